@@ -1,0 +1,460 @@
+#include "platform/db.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFileInfo>
+#include <QHash>
+#include <cmath>
+
+namespace db {
+
+namespace {
+
+std::string toStd(const QString &message, const QString &sql)
+{
+    QString s = message;
+    if (!sql.isEmpty())
+        s += QStringLiteral("\n") + sql;
+    return s.toStdString();
+}
+
+// Prepared statements are kept per connection and reused by SQL text, so a
+// document save that runs the same INSERT for 99 lines prepares it once.
+} // namespace
+
+struct StatementCache {
+    QHash<QString, sqlite3_stmt *> map;
+    void clear()
+    {
+        for (auto *st : std::as_const(map))
+            sqlite3_finalize(st);
+        map.clear();
+    }
+};
+
+Error::Error(const QString &message, const QString &sql)
+    : std::runtime_error(toStd(message, sql)), m_message(message), m_sql(sql)
+{
+}
+
+QString valueToText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        double d = v.toDouble();
+        if (!std::isfinite(d))
+            return QString::number(d);
+        QString s = QString::number(d, 'f', 4);
+        if (s.contains(QLatin1Char('.'))) {
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(QLatin1Char('.')))
+                s.chop(1);
+        }
+        if (s == QLatin1String("-0"))
+            s = QStringLiteral("0");
+        return s;
+    }
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    default:
+        return v.toString();
+    }
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection() : m_cache(std::make_unique<StatementCache>()) {}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::setDatabase(const QString &path, const QString &key)
+{
+    close();
+    m_path = path;
+    m_key = key;
+}
+
+sqlite3 *Connection::handle()
+{
+    ensureOpen();
+    return m_db;
+}
+
+void Connection::ensureOpen()
+{
+    if (!m_db)
+        open();
+}
+
+static void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path)
+{
+    QByteArray k = key.toUtf8();
+    if (sqlite3_key(handle, k.constData(), int(k.size())) != SQLITE_OK)
+        throw Error(QStringLiteral("无法设置数据库密码：%1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+    char *err = nullptr;
+    int rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+    if (err)
+        sqlite3_free(err);
+    if (rc == SQLITE_NOTADB)
+        throw Error(QStringLiteral("无法打开数据库“%1”：密码不正确或不是有效的数据库文件").arg(path));
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw Error(QStringLiteral("无法打开数据库“%1”：文件已被其他程序独占锁定").arg(path));
+    if (rc != SQLITE_OK)
+        throw Error(QStringLiteral("无法打开数据库“%1”：%2").arg(path, QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
+static void configure(sqlite3 *handle)
+{
+    sqlite3_busy_timeout(handle, 10000);
+    sqlite3_exec(handle, "PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_extended_result_codes(handle, 0);
+}
+
+void Connection::open()
+{
+    if (m_db)
+        return;
+    if (m_path.isEmpty())
+        throw Error(QStringLiteral("数据库连接未设置"));
+    if (!QFileInfo::exists(m_path))
+        throw Error(QStringLiteral("找不到数据库文件“%1”").arg(m_path));
+    sqlite3 *handle = nullptr;
+    int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(handle);
+        throw Error(QStringLiteral("无法打开数据库“%1”：%2").arg(m_path, msg));
+    }
+    try {
+        applyKeyAndCheck(handle, m_key, m_path);
+    } catch (...) {
+        sqlite3_close(handle);
+        throw;
+    }
+    configure(handle);
+    m_db = handle;
+    m_depth = 0;
+}
+
+void Connection::create(const QString &path, const QString &key)
+{
+    close();
+    if (QFileInfo::exists(path))
+        throw Error(QStringLiteral("数据库文件“%1”已存在").arg(path));
+    sqlite3 *handle = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(handle);
+        throw Error(QStringLiteral("无法创建数据库“%1”：%2").arg(path, msg));
+    }
+    try {
+        applyKeyAndCheck(handle, key, path);
+    } catch (...) {
+        sqlite3_close(handle);
+        throw;
+    }
+    configure(handle);
+    m_db = handle;
+    m_path = path;
+    m_key = key;
+    m_depth = 0;
+}
+
+void Connection::close()
+{
+    m_cache->clear();
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    m_depth = 0;
+}
+
+void Connection::fail(const QString &sql) const
+{
+    throw Error(QString::fromUtf8(sqlite3_errmsg(m_db)), sql);
+}
+
+namespace {
+
+sqlite3_stmt *prepare(StatementCache &cache, sqlite3 *handle, const QString &sql)
+{
+    auto it = cache.map.constFind(sql);
+    if (it != cache.map.constEnd()) {
+        sqlite3_reset(*it);
+        sqlite3_clear_bindings(*it);
+        return *it;
+    }
+    sqlite3_stmt *st = nullptr;
+    QByteArray text = sql.toUtf8();
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK)
+        throw Error(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+    if (!st)
+        throw Error(QStringLiteral("空语句"), sql);
+    if (cache.map.size() >= 256)
+        cache.clear();
+    cache.map.insert(sql, st);
+    return st;
+}
+
+void bindAll(sqlite3 *handle, sqlite3_stmt *st, const Params &params, const QString &sql)
+{
+    int expected = sqlite3_bind_parameter_count(st);
+    if (expected != params.size())
+        throw Error(QStringLiteral("参数个数不符：需要 %1 个，给出 %2 个").arg(expected).arg(params.size()), sql);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &v = params.at(i);
+        int rc;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(st, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw Error(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+    }
+}
+
+QVariant columnValue(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)),
+                                   sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+int Connection::exec(const QString &sql, const Params &params)
+{
+    ensureOpen();
+    sqlite3_stmt *st = prepare(*m_cache, m_db, sql);
+    bindAll(m_db, st, params, sql);
+    ++m_statements;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_reset(st);
+        throw Error(msg, sql);
+    }
+    int changed = sqlite3_changes(m_db);
+    sqlite3_reset(st);
+    return changed;
+}
+
+void Connection::execScript(const QString &sql)
+{
+    ensureOpen();
+    char *err = nullptr;
+    ++m_statements;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_free(err);
+        throw Error(msg, sql.left(400));
+    }
+}
+
+qint64 Connection::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+void Connection::begin()
+{
+    ensureOpen();
+    if (m_depth == 0)
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Connection::commit()
+{
+    if (m_depth <= 0)
+        throw Error(QStringLiteral("没有进行中的事务"));
+    if (m_depth == 1)
+        exec(QStringLiteral("COMMIT"));
+    else
+        exec(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
+    --m_depth;
+}
+
+void Connection::rollback()
+{
+    if (m_depth <= 0 || !m_db)
+        return;
+    --m_depth;
+    if (m_depth == 0) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        QByteArray name = QStringLiteral("sp%1").arg(m_depth).toUtf8();
+        sqlite3_exec(m_db, ("ROLLBACK TO " + name).constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, ("RELEASE " + name).constData(), nullptr, nullptr, nullptr);
+    }
+}
+
+// --------------------------------------------------------------------- Query
+
+Query::Query(Connection &conn) : m_conn(conn) {}
+
+void Query::setSQL(const QString &sql, const Params &params)
+{
+    close();
+    m_sql = sql;
+    m_params = params;
+}
+
+void Query::close()
+{
+    m_columns.clear();
+    m_rows.clear();
+    m_pos = 0;
+}
+
+Query &Query::open(const QString &sql, const Params &params)
+{
+    setSQL(sql, params);
+    open();
+    return *this;
+}
+
+void Query::open()
+{
+    m_columns.clear();
+    m_rows.clear();
+    m_pos = 0;
+    m_conn.ensureOpen();
+    sqlite3 *handle = m_conn.m_db;
+    sqlite3_stmt *st = prepare(*m_conn.m_cache, handle, m_sql);
+    bindAll(handle, st, m_params, m_sql);
+    ++m_conn.m_statements;
+    const int n = sqlite3_column_count(st);
+    for (int i = 0; i < n; ++i)
+        m_columns << QString::fromUtf8(sqlite3_column_name(st, i));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(columnValue(st, i));
+        m_rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        QString msg = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_reset(st);
+        m_rows.clear();
+        throw Error(msg, m_sql);
+    }
+    sqlite3_reset(st);
+}
+
+void Query::execSQL()
+{
+    close();
+    m_conn.exec(m_sql, m_params);
+}
+
+int Query::columnIndex(const QString &alias) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).compare(alias, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Query::value(const QString &alias) const
+{
+    if (eof())
+        return QVariant();
+    int c = columnIndex(alias);
+    if (c < 0)
+        return QVariant();
+    return m_rows.at(m_pos).at(c);
+}
+
+QString Query::field(const QString &alias) const
+{
+    return valueToText(value(alias));
+}
+
+QVariant Query::value(int row, int col) const
+{
+    if (row < 0 || row >= m_rows.size() || col < 0 || col >= m_columns.size())
+        return QVariant();
+    return m_rows.at(row).at(col);
+}
+
+QString Query::text(int row, int col) const
+{
+    return valueToText(value(row, col));
+}
+
+// --------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Connection &conn) : m_conn(conn)
+{
+    m_conn.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_conn.rollback();
+}
+
+void Transaction::commit()
+{
+    m_conn.commit();
+    m_done = true;
+}
+
+} // namespace db

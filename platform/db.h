@@ -1,0 +1,155 @@
+#pragma once
+// Database connection and query layer over SQLCipher.
+//
+// One Connection per database file. Statements are full SQL texts with `?`
+// placeholders; every value travels as a bound parameter. Results are read
+// by column alias as text (empty for NULL), the way the forms show them.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+
+namespace db { struct StatementCache; }
+
+namespace db {
+
+// A statement the database refused, or a file that could not be opened.
+class Error : public std::runtime_error {
+public:
+    Error(const QString &message, const QString &sql = QString());
+    QString message() const { return m_message; }
+    QString sql() const { return m_sql; }
+
+private:
+    QString m_message;
+    QString m_sql;
+};
+
+using Params = QVariantList;
+
+// Turns a stored value into the text a user sees: whole numbers bare,
+// amounts and quantities rounded to four decimals with trailing zeros
+// dropped (so sums never show binary noise), NULL as "".
+QString valueToText(const QVariant &v);
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Where the file is and its key. The connection stays closed until the
+    // first statement runs; the file is never created by opening.
+    void setDatabase(const QString &path, const QString &key);
+    QString path() const { return m_path; }
+    bool isOpen() const { return m_db != nullptr; }
+    void open();   // throws Error when missing, locked, damaged or wrong key
+    void close();
+
+    // Creates a new, empty encrypted file (used by the set-up tool and tests
+    // only). Fails when the file exists.
+    void create(const QString &path, const QString &key);
+
+    // Runs a statement that returns no rows; returns the number of rows changed.
+    int exec(const QString &sql, const Params &params = {});
+    // Runs several statements without parameters (schema scripts).
+    void execScript(const QString &sql);
+    // Key of the row this connection inserted last.
+    qint64 lastInsertId() const;
+
+    // Transactions nest: the outermost level is a real transaction, inner
+    // levels are savepoints. Prefer the Transaction scope object.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_depth; }
+
+    // Number of statements run since the connection was made (benchmarks).
+    quint64 statementCount() const { return m_statements; }
+
+    sqlite3 *handle();
+
+private:
+    friend class Query;
+    void ensureOpen();
+    [[noreturn]] void fail(const QString &sql) const;
+
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<StatementCache> m_cache;
+    QString m_path;
+    QString m_key;
+    int m_depth = 0;
+    quint64 m_statements = 0;
+};
+
+// A query component: SQL text, bound values, and the rows it returned.
+// Rows are held in order; fields are read by alias (case-insensitive).
+class Query {
+public:
+    explicit Query(Connection &conn);
+
+    void setSQL(const QString &sql, const Params &params = {});
+    QString sql() const { return m_sql; }
+    void addBindValue(const QVariant &v) { m_params.append(v); }
+
+    void open();      // runs the statement and keeps its rows
+    void execSQL();   // runs a statement that returns no rows
+    void close();
+
+    // Convenience: setSQL + open.
+    Query &open(const QString &sql, const Params &params = {});
+
+    int recordCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int columnCount() const { return int(m_columns.size()); }
+    QStringList columns() const { return m_columns; }
+    int columnIndex(const QString &alias) const;   // -1 when absent
+
+    // Cursor over the rows.
+    void first() { m_pos = 0; }
+    void next() { ++m_pos; }
+    bool eof() const { return m_pos >= m_rows.size(); }
+    int recNo() const { return int(m_pos); }
+    void moveTo(int row) { m_pos = row; }
+
+    // Field of the current row as text; "" for NULL, no row or an unknown alias.
+    QString field(const QString &alias) const;
+    QVariant value(const QString &alias) const;
+    // Any row/column, by position.
+    QString text(int row, int col) const;
+    QVariant value(int row, int col) const;
+    const QVector<QVariantList> &rows() const { return m_rows; }
+
+private:
+    Connection &m_conn;
+    QString m_sql;
+    Params m_params;
+    QStringList m_columns;
+    QVector<QVariantList> m_rows;
+    qsizetype m_pos = 0;
+};
+
+// One user action that writes: everything inside commits together or not at
+// all. Leaving the scope without commit() rolls back.
+class Transaction {
+public:
+    explicit Transaction(Connection &conn);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Connection &m_conn;
+    bool m_done = false;
+};
+
+} // namespace db
