@@ -1,1 +1,69 @@
 #include "tests/testkit.h"
+
+#include "shell/schema/schema.h"
+
+#include <QDir>
+
+namespace testkit {
+
+Env::Env(const QString &workDate)
+{
+    qputenv("TOVANEL_HOME", m_dir.path().toUtf8());
+    qunsetenv("TOVANEL_DB_KEY");
+    ui::setAppTitle(app::kTitle);
+    ui::setMessageSink(&messages);
+    rt = RunTime{};
+    m_dm = std::make_unique<TfrmDM>();
+    frmDM = m_dm.get();
+    const QString folder = app::programFolder();
+    schema::createDatabase(app::databasePath(folder), app::databaseKey(folder));
+    app::initRunTime(folder);
+    app::loadDept(conn());
+    app::loadMRX(conn());
+    rt.theUserName = QStringLiteral("管理员");
+    rt.theUserID = QStringLiteral("1");
+    rt.theWorkDate = workDate;
+    rt.theUserM = rt.theUserD = rt.theUserE = rt.theUserP = QStringLiteral("是");
+}
+
+Env::~Env()
+{
+    ui::setMessageSink(nullptr);
+    m_dm.reset();
+    frmDM = nullptr;
+    rt = RunTime{};
+}
+
+QString Env::scalar(const QString &sql, const db::Params &params)
+{
+    db::Query q(conn());
+    q.open(sql, params);
+    return q.text(0, 0);
+}
+
+int Env::count(const QString &table, const QString &where, const db::Params &params)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + schema::checkedTable(table);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return scalar(sql, params).toInt();
+}
+
+qint64 Env::addItem(const QString &table, const QString &code, const QString &name, double price)
+{
+    conn().exec(QStringLiteral("INSERT INTO %1 (theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark, "
+                               "theDel, thePY, theDate, UName) VALUES ('', ?, ?, '', '', '', ?, '', '否', '', ?, ?)")
+                    .arg(schema::checkedTable(table)),
+                {code, name, price, rt.theWorkDate, rt.theUserName});
+    return conn().lastInsertId();
+}
+
+qint64 Env::addPartner(const QString &name, const QString &type)
+{
+    conn().exec(QStringLiteral("INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, "
+                               "thePY, theDel) VALUES (?, ?, '', '', '', '', 0, 0, '', '否')"),
+                {type, name});
+    return conn().lastInsertId();
+}
+
+} // namespace testkit

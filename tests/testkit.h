@@ -1,5 +1,64 @@
 #pragma once
 // Shared fixture of the tests: a fresh temporary program folder with a new
-// database, the data module connected to it, and a recorder for the
+// database (schema and initial content), the data module connected to it,
+// the administrator logged in on a chosen work date, and a recorder for the
 // message boxes the code under test shows.
+
+#include "platform/db.h"
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+
+#include <QList>
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testkit {
+
+class MessageRecorder : public ui::MessageSink {
+public:
+    QList<ui::Box> boxes;
+    QList<bool> answers;   // answers to the next questions; default: the box's default
+    void shown(const ui::Box &box) override { boxes << box; }
+    bool answer(const ui::Box &box, bool defaultYes) override
+    {
+        boxes << box;
+        return answers.isEmpty() ? defaultYes : answers.takeFirst();
+    }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const auto &b : boxes)
+            t << b.text;
+        return t;
+    }
+    QString last() const { return boxes.isEmpty() ? QString() : boxes.last().text; }
+    void clear() { boxes.clear(); }
+};
+
+class Env {
+public:
+    explicit Env(const QString &workDate = QStringLiteral("2024-01-05"));
+    ~Env();
+    Env(const Env &) = delete;
+    Env &operator=(const Env &) = delete;
+
+    QString home() const { return m_dir.path() + QLatin1Char('/'); }
+    db::Connection &conn() { return m_dm->ADOConnection1; }
+    TfrmDM &dm() { return *m_dm; }
+    MessageRecorder messages;
+
+    // First column of the first row as text ("" when no row).
+    QString scalar(const QString &sql, const db::Params &params = {});
+    int count(const QString &table, const QString &where = QString(), const db::Params &params = {});
+    // Adds a live material or product and returns its key.
+    qint64 addItem(const QString &table, const QString &code, const QString &name, double price = 0);
+    qint64 addPartner(const QString &name, const QString &type = QStringLiteral("两者皆是"));
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TfrmDM> m_dm;
+};
+
+} // namespace testkit

@@ -1,0 +1,87 @@
+#include "platform/msgbox.h"
+#include "platform/db.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace ui {
+
+namespace {
+MessageSink *g_sink = nullptr;
+QString g_title;
+}
+
+void setMessageSink(MessageSink *sink) { g_sink = sink; }
+void setAppTitle(const QString &title) { g_title = title; }
+QString appTitle() { return g_title.isEmpty() ? QCoreApplication::applicationName() : g_title; }
+
+QString errorText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+static void showBox(QWidget *parent, const Box &box)
+{
+    if (g_sink) {
+        g_sink->shown(box);
+        return;
+    }
+    QMessageBox::Icon icon = box.kind == BoxKind::Error     ? QMessageBox::Critical
+                             : box.kind == BoxKind::Warning ? QMessageBox::Warning
+                                                            : QMessageBox::Information;
+    QMessageBox mb(icon, box.caption, box.text, QMessageBox::Ok, parent);
+    mb.exec();
+}
+
+void info(QWidget *parent, const QString &text)
+{
+    showBox(parent, {BoxKind::Information, appTitle(), text});
+}
+
+void warning(QWidget *parent, const QString &caption, const QString &text)
+{
+    showBox(parent, {BoxKind::Warning, caption, text});
+}
+
+void error(QWidget *parent, const QString &message)
+{
+    showBox(parent, {BoxKind::Error, appTitle(), errorText(message)});
+}
+
+bool ask(QWidget *parent, const QString &caption, const QString &text, bool defaultYes)
+{
+    Box box{BoxKind::Question, caption, text};
+    if (g_sink)
+        return g_sink->answer(box, defaultYes);
+    QMessageBox mb(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    mb.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    return mb.exec() == QMessageBox::Yes;
+}
+
+QString exceptionText(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const db::Error &err) {
+        return err.message();
+    } catch (const std::exception &err) {
+        return QString::fromUtf8(err.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+bool guarded(QWidget *parent, const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (...) {
+        error(parent, exceptionText(std::current_exception()));
+        return false;
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,116 @@
+#include "platform/tablemodel.h"
+
+#include <algorithm>
+
+namespace db {
+
+QueryModel::QueryModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void QueryModel::setQuery(const Query &q)
+{
+    beginResetModel();
+    const QStringList old = m_columns;
+    const QStringList oldCaptions = m_captions;
+    m_columns = q.columns();
+    m_captions = m_columns;
+    for (int i = 0; i < old.size(); ++i) {
+        int c = m_columns.indexOf(old.at(i));
+        if (c >= 0)
+            m_captions[c] = oldCaptions.at(i);
+    }
+    m_rows = q.rows();
+    endResetModel();
+}
+
+void QueryModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void QueryModel::setCaption(const QString &alias, const QString &caption)
+{
+    int c = columnIndex(alias);
+    if (c < 0)
+        return;
+    m_captions[c] = caption;
+    emit headerDataChanged(Qt::Horizontal, c, c);
+}
+
+int QueryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int QueryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant QueryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+        return QVariant();
+    const QVariant &v = m_rows.at(index.row()).at(index.column());
+    if (role == Qt::DisplayRole)
+        return valueToText(v);
+    if (role == Qt::EditRole)
+        return v;
+    return QVariant();
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_captions.size())
+        return m_captions.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+static int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.typeId() == QMetaType::LongLong || a.typeId() == QMetaType::Double;
+    const bool bn = b.typeId() == QMetaType::LongLong || b.typeId() == QMetaType::Double;
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (an && bn) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::localeAwareCompare(a.toString(), b.toString());
+}
+
+void QueryModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    emit layoutAboutToBeChanged();
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const QVariantList &x, const QVariantList &y) {
+        const int c = compareValues(x.at(column), y.at(column));
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    emit layoutChanged();
+}
+
+int QueryModel::columnIndex(const QString &alias) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).compare(alias, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant QueryModel::value(int row, const QString &alias) const
+{
+    const int c = columnIndex(alias);
+    if (row < 0 || row >= m_rows.size() || c < 0)
+        return QVariant();
+    return m_rows.at(row).at(c);
+}
+
+QString QueryModel::text(int row, const QString &alias) const
+{
+    return valueToText(value(row, alias));
+}
+
+} // namespace db

@@ -1,0 +1,71 @@
+#pragma once
+// The data module: the one database connection and the shared services
+// every window calls: statements, row counts, new keys, document numbers,
+// master-data codes, stock rows and the three flow logs.
+
+#include "platform/db.h"
+
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+class TfrmDM : public QObject {
+    Q_OBJECT
+public:
+    explicit TfrmDM(QObject *parent = nullptr);
+    ~TfrmDM() override;
+
+    db::Connection ADOConnection1;
+
+    // Runs a statement that returns no rows.
+    void myESQL(const QString &sql, const db::Params &params = {});
+    // Number of rows the query yields.
+    int myRetC(const QString &sql, const db::Params &params = {});
+    // Key of the row this connection just inserted into `table`; "0" when none.
+    QString myRetID(const QString &table);
+    // Next document number of a header table: prefix + yymmdd of the work
+    // date + the day's sequence (at least four digits, never cut).
+    QString myRetNum(const QString &table, const QString &prefix);
+    // Next master-data code: prefix + row count + 1, at least six digits.
+    QString myNum(const QString &table, const QString &prefix);
+
+    // Adds a signed quantity to the stock of one warehouse and item; the row
+    // is created when missing.
+    void mySaveKC_CL(const QString &theCK, qint64 CLID, double delta);
+    void mySaveKC_SP(const QString &theCK, qint64 SPID, double delta);
+
+    // Flow-log rows stamped with the work date and the user; WCount is the
+    // stock of the warehouse and item after the movement (0 without a row).
+    void SCL_List(const QString &theType, const QString &theNum, const QString &theCK, qint64 CLID,
+                  double ICount, double OCount, double thePrice);
+    void SSP_List(const QString &theType, const QString &theNum, const QString &theCK, qint64 SPID,
+                  double ICount, double OCount, double thePrice);
+    void SA_List(const QString &theType, const QString &theNum, const QString &theMT, qint64 UID,
+                 double IMoney, double OMoney);
+
+    // Amount in Chinese capital numerals (theDX of the documents).
+    QString NumToChar(double amount) const;
+
+private:
+    void saveStock(const char *table, const char *key, const QString &ck, qint64 id, double delta);
+    void itemLog(const char *log, const char *stock, const char *key, const QString &theType, const QString &theNum,
+                 const QString &ck, qint64 id, double in, double out, double price);
+};
+
+extern TfrmDM *frmDM;
+
+namespace dm {
+
+// A number typed into a field or cell: "" and "-" count as 0. Returns false
+// for a text that is not a number ("." or "1.2.3").
+bool parseNum(const QString &text, double *value);
+// Same, but 0 for a text that is not a number.
+double toNum(const QString &text);
+
+// One user action that writes: runs `body` in one transaction on the data
+// module's connection; on any error nothing of it stays and the standard
+// error box shows the error. Returns true when the action committed.
+bool runAction(QWidget *parent, const std::function<void()> &body);
+
+} // namespace dm

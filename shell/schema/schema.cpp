@@ -1,0 +1,333 @@
+#include "shell/schema/schema.h"
+
+#include "platform/db.h"
+#include "platform/password.h"
+#include "shell/schema/menu.h"
+#include "shell/schema/registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace schema {
+
+QStringList Table::columnNames() const
+{
+    QStringList n;
+    for (const auto &c : columns)
+        n << c.name;
+    return n;
+}
+
+namespace {
+
+Column V(const char *name, int width) { return {QString::fromLatin1(name), QStringLiteral("VARCHAR(%1)").arg(width)}; }
+Column M(const char *name) { return {QString::fromLatin1(name), QStringLiteral("MONEY")}; }
+Column I(const char *name) { return {QString::fromLatin1(name), QStringLiteral("INT")}; }
+
+Table T(const char *name, std::vector<Column> cols) { return {QString::fromLatin1(name), std::move(cols)}; }
+
+std::vector<Column> headerColumns(const reg::DocType &t)
+{
+    const QString h = QString::fromLatin1(t.header);
+    std::vector<Column> c{V("theDate", 10), V("theDel", 2), V("theNum", 14), V("myDate", 10)};
+    auto add = [&](std::initializer_list<Column> more) { c.insert(c.end(), more); };
+    switch (t.shape) {
+    case reg::Shape::Trade:
+    case reg::Shape::Order:
+        add({I("UID")});
+        if (t.shape == reg::Shape::Trade)
+            add({V("theCK", 12)});
+        else
+            add({V(h == QLatin1String("UDD") ? "JHDate" : "SHDate", 10)});
+        add({V("theJSR", 12), M("theCount"), M("theMoney"), M("theSJ"), M("theYE"), V("theMW", 12), V("theMT", 12),
+             V("Remark", 100), V("theDX", 100), V("UName", 12)});
+        break;
+    case reg::Shape::Stock: {
+        add({V("theCK", 12)});
+        const char *extra = nullptr;
+        if (h == QLatin1String("UCDB") || h == QLatin1String("USDB"))
+            extra = "theRK";
+        else if (h == QLatin1String("UCLY"))
+            extra = "theLYR";
+        else if (h == QLatin1String("UCGH"))
+            extra = "theGHR";
+        else if (h == QLatin1String("UCBCP"))
+            extra = "theWCR";
+        else if (h == QLatin1String("UCWFO"))
+            extra = "theCKR";
+        else if (h == QLatin1String("UCWFI"))
+            extra = "theRKR";
+        if (extra)
+            add({V(extra, 12)});
+        add({V("theJSR", 12), M("theCount"), M("theMoney"), V("Remark", 100), V("theDX", 100), V("UName", 12)});
+        if (h == QLatin1String("USWC"))
+            add({V("theCL", 2), V("theCLCK", 12), V("theWCR", 12)});
+        else if (h == QLatin1String("UCWFO"))
+            add({V("theJGS", 50), M("theWLF"), V("theMT", 12)});
+        else if (h == QLatin1String("UCWFI"))
+            add({V("theJGS", 50), M("theJGF"), V("theMT", 12)});
+        break;
+    }
+    case reg::Shape::Production:
+        add({V("CLCK", 12), V("SPCK", 12), V("theJSR", 12), M("CLCount"), M("CLMoney"), M("SPCount"), M("SPMoney"),
+             V("Remark", 100), V("UName", 12)});
+        break;
+    case reg::Shape::Settlement:
+        add({I("UID"), M("theMoney"), V("theMW", 12), V("theMT", 12), V("Remark", 100), V("theDX", 100),
+             V("UName", 12), V("DT", 10), V("DNum", 14)});
+        break;
+    case reg::Shape::Expense:
+        add({V("theOType", 12), V("theOMemo", 50), M("theMoney"), V("theMT", 12), V("theMW", 12), V("theJSR", 12),
+             V("Remark", 100), V("theDX", 100), V("UName", 12)});
+        break;
+    }
+    return c;
+}
+
+std::vector<Table> buildTables()
+{
+    std::vector<Table> t;
+    // Settings, users, rights
+    t.push_back(T("SDept", {V("theName", 50), V("thePhone", 100), V("theAdd", 100), V("theGG", 100), V("CLFKC", 2),
+                            V("SPFKC", 2)}));
+    t.push_back(T("SCS", {V("F1", 20), V("F2", 20), V("F3", 8), V("F4", 8), V("F5", 20), V("F6", 20), V("F7", 20),
+                          V("F8", 20), V("theT", 10)}));
+    t.push_back(T("SMRX", {V("CLW", 12), V("CLT", 12), V("CLU", 12), V("SPW", 12), V("SPT", 12), V("SPU", 12),
+                           V("MT", 12), V("MW", 12), V("MJ", 12)}));
+    t.push_back(T("SDJ", {V("theName", 20), I("theID")}));
+    t.push_back(T("SMenu", {V("MNum", 4), V("MName", 50)}));
+    // thePass holds a salted hash, hence its width.
+    t.push_back(T("SUser", {V("theName", 12), V("thePass", 128), V("Remark", 50), V("theM", 2), V("theD", 2),
+                            V("theE", 2), V("theP", 2)}));
+    t.push_back(T("SLevel", {I("UID"), V("MNum", 4)}));
+    for (const char *n : {"SW_CL", "SW_SP", "ST_CL", "ST_SP", "SU_CL", "SU_SP", "SWorker", "SMType", "SOType"})
+        t.push_back(T(n, {V("theName", 12), V("Remark", 50)}));
+    t.push_back(T("SUType", {V("theName", 12)}));
+    // Flow logs
+    for (const char *side : {"CL", "SP"}) {
+        QByteArray name = QByteArray("S") + side + "_List";
+        QByteArray key = QByteArray(side) + "ID";
+        t.push_back({QString::fromLatin1(name),
+                     {V("theDate", 10), V("UName", 12), V("theType", 12), V("theNum", 14), V("theCK", 12),
+                      I(key.constData()), M("ICount"), M("OCount"), M("thePrice"), M("WCount")}});
+    }
+    t.push_back(T("SA_List", {V("theDate", 10), V("UName", 12), V("theType", 12), V("theNum", 14), V("theMT", 12),
+                              I("UID"), M("IMoney"), M("OMoney")}));
+    // Report scratch table: one row per period
+    {
+        std::vector<Column> c{V("myDate", 10)};
+        auto group = [&](const char *g, const char *kinds) {
+            for (int i = 0; kinds[i]; ++i) {
+                QString n = QString::fromLatin1(g) + QString::number(i + 1);
+                c.push_back({n, kinds[i] == 'I' ? QStringLiteral("INT") : QStringLiteral("MONEY")});
+            }
+        };
+        for (const char *g : {"CG", "CT", "SC", "XS", "XT", "SK", "FK", "LY", "WC", "FY", "CDB", "SDB", "CBS", "SBS",
+                              "DD", "GH", "CXS", "CXT", "SCG", "SCT"}) {
+            QString s = QString::fromLatin1(g);
+            if (s == QLatin1String("SC"))
+                group(g, "IIMIM");
+            else if (s == QLatin1String("SK") || s == QLatin1String("FK") || s == QLatin1String("FY"))
+                group(g, "IM");
+            else if (QStringList{"LY", "WC", "GH", "CDB", "SDB", "CBS", "SBS"}.contains(s))
+                group(g, "IIM");
+            else
+                group(g, "IIMMM");
+        }
+        t.push_back({QStringLiteral("UBB"), c});
+    }
+    // Master data and stock
+    for (const char *n : {"UCL", "USP"})
+        t.push_back(T(n, {V("theType", 12), V("theNum", 16), V("theName", 60), V("theF3", 20), V("theF4", 20),
+                          V("theUnit", 12), M("thePrice"), V("Remark", 100), V("theDel", 2), V("thePY", 60),
+                          V("theDate", 10), V("UName", 12)}));
+    t.push_back(T("USP_CL", {I("SPID"), I("CLID"), M("thePrice"), M("theCount"), M("theMoney"), I("theBH")}));
+    t.push_back(T("SUnits", {V("theType", 12), V("theName", 60), V("thePro", 20), V("thePhone", 40), V("theAdd", 60),
+                             V("Remark", 100), M("theYS"), M("theYF"), V("thePY", 60), V("theDel", 2)}));
+    t.push_back(T("UCL_KC", {V("theCK", 12), I("CLID"), M("theCount")}));
+    t.push_back(T("USP_KC", {V("theCK", 12), I("SPID"), M("theCount")}));
+    // Documents
+    for (const auto &d : reg::docTypes()) {
+        t.push_back({QString::fromLatin1(d.header), headerColumns(d)});
+        for (const char *lines : d.lines)
+            if (lines)
+                t.push_back(T(lines, {V("theNum", 14), I("theID"), M("thePrice"), M("theCount"), M("theMoney"),
+                                      I("theBH")}));
+    }
+    t.push_back(T("UDD_P", {V("theNum", 14), V("theType", 10), V("theTNum", 14), V("myDate", 10), V("theJSR", 12),
+                            M("CLCount"), M("CLMoney"), M("SPCount"), M("SPMoney")}));
+    return t;
+}
+
+QString columnSql(const Column &c)
+{
+    if (c.type.startsWith(QLatin1String("VARCHAR"))) {
+        const QString width = c.type.mid(8, c.type.size() - 9);
+        // Texts compare without regard to the case of Latin letters, and a
+        // text longer than its width is refused.
+        return QStringLiteral("%1 %2 COLLATE NOCASE CHECK (length(%1) <= %3)").arg(c.name, c.type, width);
+    }
+    if (c.type == QLatin1String("INT"))
+        return c.name + QStringLiteral(" INTEGER");
+    return c.name + QLatin1Char(' ') + c.type;
+}
+
+} // namespace
+
+const std::vector<Table> &tables()
+{
+    static const std::vector<Table> t = buildTables();
+    return t;
+}
+
+const Table *table(const QString &name)
+{
+    for (const auto &t : tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+bool isTable(const QString &name)
+{
+    return table(name) != nullptr;
+}
+
+QString checkedTable(const QString &name)
+{
+    const Table *t = table(name);
+    if (!t)
+        throw db::Error(QStringLiteral("未知的数据表 %1").arg(name));
+    return t->name;
+}
+
+QStringList createStatements()
+{
+    QStringList s;
+    for (const auto &t : tables()) {
+        QStringList cols{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
+        for (const auto &c : t.columns)
+            cols << columnSql(c);
+        s << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
+    }
+    auto index = [&](const QString &table, const QString &cols, bool unique = false) {
+        QString name = QStringLiteral("IX_%1_%2").arg(table, QString(cols).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('_')));
+        s << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                 .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, cols);
+    };
+    for (const auto &d : reg::docTypes()) {
+        const QString h = QString::fromLatin1(d.header);
+        index(h, QStringLiteral("theNum"), true);   // a number stands once in its table
+        index(h, QStringLiteral("theDate"));        // numbering counts the day's rows
+        index(h, QStringLiteral("myDate"));         // lists filter by document date
+        for (const char *lines : d.lines)
+            if (lines) {
+                index(QString::fromLatin1(lines), QStringLiteral("theNum, theBH"));
+                index(QString::fromLatin1(lines), QStringLiteral("theID"));
+            }
+    }
+    index(QStringLiteral("UCL_KC"), QStringLiteral("theCK, CLID"), true);   // one stock row per warehouse and item
+    index(QStringLiteral("UCL_KC"), QStringLiteral("CLID"));
+    index(QStringLiteral("USP_KC"), QStringLiteral("theCK, SPID"), true);
+    index(QStringLiteral("USP_KC"), QStringLiteral("SPID"));
+    for (const char *log : {"SCL_List", "SSP_List", "SA_List"}) {
+        const QString l = QString::fromLatin1(log);
+        index(l, QStringLiteral("theDate"));
+        index(l, QStringLiteral("theNum"));
+    }
+    index(QStringLiteral("SCL_List"), QStringLiteral("CLID"));
+    index(QStringLiteral("SSP_List"), QStringLiteral("SPID"));
+    index(QStringLiteral("SA_List"), QStringLiteral("UID"));
+    for (const char *item : {"UCL", "USP"}) {
+        index(QString::fromLatin1(item), QStringLiteral("theNum"));
+        index(QString::fromLatin1(item), QStringLiteral("theName"));
+        index(QString::fromLatin1(item), QStringLiteral("thePY"));
+    }
+    index(QStringLiteral("SUnits"), QStringLiteral("theName"));
+    index(QStringLiteral("USP_CL"), QStringLiteral("SPID, theBH"));
+    index(QStringLiteral("UDD_P"), QStringLiteral("theNum"));
+    index(QStringLiteral("UDD_P"), QStringLiteral("theTNum"));
+    index(QStringLiteral("SLevel"), QStringLiteral("UID, MNum"));
+    return s;
+}
+
+void createSchema(db::Connection &conn)
+{
+    db::Transaction tx(conn);
+    for (const QString &s : createStatements())
+        conn.exec(s);
+    tx.commit();
+}
+
+void writeInitialContent(db::Connection &conn, const InitialOptions &options)
+{
+    db::Transaction tx(conn);
+    const QString yes = QStringLiteral("是"), no = QStringLiteral("否");
+
+    conn.exec(QStringLiteral("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
+                             "VALUES (?, ?, '', ?, ?, ?, ?)"),
+              {QStringLiteral("管理员"), pw::hash(options.adminPassword), yes, yes, yes, yes});
+    const qint64 admin = conn.lastInsertId();
+
+    for (const auto &top : menu::topMenus()) {
+        if (!top.rightsApply)
+            continue;
+        for (const auto &item : top.items) {
+            const QString mnum = QString::fromLatin1(item.mnum);
+            conn.exec(QStringLiteral("INSERT INTO SMenu (MNum, MName) VALUES (?, ?)"), {mnum, menu::qs(item.caption)});
+            conn.exec(QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (?, ?)"), {admin, mnum});
+        }
+    }
+
+    conn.exec(QStringLiteral("INSERT INTO SDept (theName, thePhone, theAdd, theGG, CLFKC, SPFKC) VALUES (?, ?, ?, ?, ?, ?)"),
+              {QStringLiteral("Halvoric信息科技有限公司"), options.companyPhone, options.companyAddress,
+               QStringLiteral("欢迎使用Tovanel生产管理软件！"), no, no});
+
+    for (const char *side : {"材料", "商品"}) {
+        const QString s = QString::fromUtf8(side);
+        conn.exec(QStringLiteral("INSERT INTO SCS (F1, F2, F3, F4, F5, F6, F7, F8, theT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {s + QStringLiteral("编号"), s + QStringLiteral("名称"), s + QStringLiteral("型号"),
+                   s + QStringLiteral("规格"), QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("数量"),
+                   QStringLiteral("金额"), s});
+    }
+
+    conn.exec(QStringLiteral("INSERT INTO SMRX (CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ) VALUES (?, '', '', ?, '', '', ?, ?, ?)"),
+              {QStringLiteral("材料仓库"), QStringLiteral("商品仓库"), QStringLiteral("现金"), QStringLiteral("掌柜"),
+               QStringLiteral("店小二")});
+
+    for (const auto &d : reg::docTypes())
+        conn.exec(QStringLiteral("INSERT INTO SDJ (theName, theID) VALUES (?, ?)"), {reg::qs(d.name), d.id});
+
+    auto names = [&](const char *table, std::initializer_list<const char *> values) {
+        const bool remark = QLatin1String(table) != QLatin1String("SUType");
+        for (const char *v : values)
+            conn.exec(remark ? QStringLiteral("INSERT INTO %1 (theName, Remark) VALUES (?, '')").arg(QLatin1String(table))
+                             : QStringLiteral("INSERT INTO %1 (theName) VALUES (?)").arg(QLatin1String(table)),
+                      {QString::fromUtf8(v)});
+    };
+    names("SMType", {"现金", "汇款"});
+    names("SUType", {"供应商", "客户", "两者皆是"});
+    names("SWorker", {"掌柜", "店小二"});
+    names("SW_CL", {"材料仓库"});
+    names("SW_SP", {"商品仓库"});
+    names("SOType", {"工资", "水费", "电费", "招待费", "办公用品"});
+
+    tx.commit();
+}
+
+void createDatabase(const QString &path, const QString &key, const InitialOptions &options)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    db::Connection conn;
+    conn.create(path, key);
+    try {
+        createSchema(conn);
+        writeInitialContent(conn, options);
+    } catch (...) {
+        conn.close();
+        QFile::remove(path);
+        throw;
+    }
+}
+
+} // namespace schema

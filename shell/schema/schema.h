@@ -1,0 +1,46 @@
+#pragma once
+// Every table of the database, its indexes, and the content of a new
+// database.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace db { class Connection; }
+
+namespace schema {
+
+struct Column {
+    QString name;
+    QString type;   // "VARCHAR(n)", "MONEY" or "INT"
+};
+
+struct Table {
+    QString name;
+    std::vector<Column> columns;   // without ID
+    QStringList columnNames() const;
+};
+
+const std::vector<Table> &tables();
+const Table *table(const QString &name);
+// True for a table of this schema (names spliced into SQL are checked here).
+bool isTable(const QString &name);
+// Throws db::Error unless `name` is a table of this schema.
+QString checkedTable(const QString &name);
+
+// CREATE TABLE and CREATE INDEX statements of the whole schema.
+QStringList createStatements();
+void createSchema(db::Connection &conn);
+
+struct InitialOptions {
+    QString adminPassword;   // password of the first user ("" by default)
+    QString companyPhone = QStringLiteral("电话：");
+    QString companyAddress = QStringLiteral("地址：");
+};
+void writeInitialContent(db::Connection &conn, const InitialOptions &options = {});
+
+// Creates a new encrypted database file with the schema and initial content
+// (the set-up tool and the tests). Fails when the file exists.
+void createDatabase(const QString &path, const QString &key, const InitialOptions &options = {});
+
+} // namespace schema

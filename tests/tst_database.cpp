@@ -1,0 +1,222 @@
+// The connection and query layer: opening the encrypted file, bound values,
+// text rules the forms rely on, amounts, and all-or-nothing actions.
+#include "platform/tablemodel.h"
+#include "shell/schema/schema.h"
+#include "tests/testkit.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void openRefusesMissingWrongKeyAndDamagedFile();
+    void keySettingComesFromEnvironmentOrIni();
+    void quotesAndCaseInTexts();
+    void amountsKeepDecimalsAndSumWithoutNoise();
+    void textLongerThanItsWidthIsRefused();
+    void failedActionLeavesNothingBehind();
+    void nestedActionRollsBackOnlyItsPart();
+    void numberTextsParse_data();
+    void numberTextsParse();
+    void modelSortsLoadedRows();
+};
+
+void TestDatabase::openRefusesMissingWrongKeyAndDamagedFile()
+{
+    testkit::Env env;
+    const QString path = app::databasePath(env.home());
+
+    db::Connection missing;
+    missing.setDatabase(env.home() + QStringLiteral("Data/none.edb"), QStringLiteral("pcw571"));
+    QVERIFY_THROWS_EXCEPTION(db::Error, missing.open());
+    QVERIFY(!QFile::exists(env.home() + QStringLiteral("Data/none.edb")));   // never created by opening
+
+    db::Connection wrong;
+    wrong.setDatabase(path, QStringLiteral("not-the-key"));
+    try {
+        wrong.open();
+        QFAIL("a wrong key must not open the database");
+    } catch (const db::Error &e) {
+        QVERIFY(e.message().contains(QStringLiteral("密码不正确")));
+    }
+
+    db::Connection right;
+    right.setDatabase(path, QStringLiteral("pcw571"));
+    db::Query q(right);
+    q.open(QStringLiteral("SELECT theName FROM SUser WHERE ID = 1"));
+    QCOMPARE(q.field(QStringLiteral("theName")), QStringLiteral("管理员"));
+
+    // The file on disk is encrypted: no plain SQLite header, no readable names.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(!bytes.startsWith("SQLite format 3"));
+    QVERIFY(!bytes.contains(QStringLiteral("管理员").toUtf8()));
+
+    const QString damaged = env.home() + QStringLiteral("Data/damaged.edb");
+    QFile d(damaged);
+    QVERIFY(d.open(QIODevice::WriteOnly));
+    d.write(QByteArray(8192, 'x'));
+    d.close();
+    db::Connection bad;
+    bad.setDatabase(damaged, QStringLiteral("pcw571"));
+    QVERIFY_THROWS_EXCEPTION(db::Error, bad.open());
+}
+
+void TestDatabase::keySettingComesFromEnvironmentOrIni()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    qunsetenv("TOVANEL_DB_KEY");
+    QCOMPARE(app::databaseKey(folder), QStringLiteral("pcw571"));
+    QFile ini(folder + QStringLiteral("tovanel.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Database]\nKey=from-ini\n");
+    ini.close();
+    QCOMPARE(app::databaseKey(folder), QStringLiteral("from-ini"));
+    qputenv("TOVANEL_DB_KEY", "from-env");
+    QCOMPARE(app::databaseKey(folder), QStringLiteral("from-env"));
+    qunsetenv("TOVANEL_DB_KEY");
+}
+
+void TestDatabase::quotesAndCaseInTexts()
+{
+    testkit::Env env;
+    const QString name = QStringLiteral("O'Brien \"钢\"材; DROP TABLE UCL --");
+    const qint64 id = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), name);
+    env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("Steel Bar"));
+
+    db::Query q(env.conn());
+    q.open(QStringLiteral("SELECT ID, theName FROM UCL WHERE theName = ?"), {name});
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.field(QStringLiteral("theName")), name);
+    QCOMPARE(q.field(QStringLiteral("id")), QString::number(id));   // aliases ignore case
+
+    // Equality and LIKE on names ignore the case of Latin letters.
+    QCOMPARE(env.count(QStringLiteral("UCL"), QStringLiteral("theName = ?"), {QStringLiteral("STEEL bar")}), 1);
+    QCOMPARE(env.count(QStringLiteral("UCL"), QStringLiteral("theName LIKE '%' || ? || '%'"), {QStringLiteral("eel B")}), 1);
+    QCOMPARE(env.count(QStringLiteral("UCL"), QStringLiteral("theName LIKE '%' || ? || '%'"), {QStringLiteral("o'b")}), 1);
+
+    // NULL and missing fields read as empty text.
+    q.open(QStringLiteral("SELECT NULL AS x"));
+    QCOMPARE(q.field(QStringLiteral("x")), QString());
+    QCOMPARE(q.field(QStringLiteral("nosuch")), QString());
+    q.open(QStringLiteral("SELECT ID FROM UCL WHERE ID < 0"));
+    QVERIFY(q.eof());
+    QCOMPARE(q.field(QStringLiteral("ID")), QString());
+}
+
+void TestDatabase::amountsKeepDecimalsAndSumWithoutNoise()
+{
+    testkit::Env env;
+    const qint64 a = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
+    for (double v : {0.1, 0.2, 1234.5678, -0.0001})
+        env.dm().mySaveKC_CL(QStringLiteral("W"), a, v);
+    db::Query q(env.conn());
+    q.open(QStringLiteral("SELECT theCount FROM UCL_KC"));
+    QCOMPARE(q.field(QStringLiteral("theCount")), QStringLiteral("1234.8677"));
+
+    // Ten lines of 0.1 sum to exactly 1, 0.1 + 0.2 shows as 0.3.
+    for (int i = 0; i < 10; ++i)
+        env.dm().SA_List(QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 0.1, 0.2);
+    q.open(QStringLiteral("SELECT SUM(IMoney) AS i, SUM(OMoney) AS o, SUM(IMoney) + SUM(OMoney) / 10 AS s FROM SA_List"));
+    QCOMPARE(q.field(QStringLiteral("i")), QStringLiteral("1"));
+    QCOMPARE(q.field(QStringLiteral("o")), QStringLiteral("2"));
+    QCOMPARE(q.field(QStringLiteral("s")), QStringLiteral("1.2"));
+    QCOMPARE(db::valueToText(QVariant(12.0)), QStringLiteral("12"));
+    QCOMPARE(db::valueToText(QVariant(-0.00001)), QStringLiteral("0"));
+}
+
+void TestDatabase::textLongerThanItsWidthIsRefused()
+{
+    testkit::Env env;
+    // Twelve characters fit a warehouse name, thirteen do not.
+    env.conn().exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"), {QString(12, QChar(0x4ed3))});
+    QVERIFY_THROWS_EXCEPTION(db::Error, env.conn().exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"),
+                                                        {QString(13, QLatin1Char('a'))}));
+}
+
+void TestDatabase::failedActionLeavesNothingBehind()
+{
+    testkit::Env env;
+    const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
+    const bool ok = dm::runAction(nullptr, [&] {
+        env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), item, 10);
+        env.dm().SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG2401050001"), QStringLiteral("材料仓库"), item, 10, 0, 1);
+        env.dm().myESQL(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+    });
+    QVERIFY(!ok);
+    QCOMPARE(env.count(QStringLiteral("UCL_KC")), 0);
+    QCOMPARE(env.count(QStringLiteral("SCL_List")), 0);
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QCOMPARE(env.messages.boxes.first().caption, QStringLiteral("Tovanel生产管理软件"));
+    QVERIFY(env.messages.last().startsWith(QStringLiteral("no such table")));
+    QVERIFY(env.messages.last().endsWith(QLatin1Char('.')));
+
+    // The connection is usable afterwards and a good action commits.
+    QVERIFY(dm::runAction(nullptr, [&] { env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), item, 5); }));
+    QCOMPARE(env.scalar(QStringLiteral("SELECT theCount FROM UCL_KC")), QStringLiteral("5"));
+    QCOMPARE(env.conn().transactionDepth(), 0);
+}
+
+void TestDatabase::nestedActionRollsBackOnlyItsPart()
+{
+    testkit::Env env;
+    db::Transaction outer(env.conn());
+    env.dm().mySaveKC_CL(QStringLiteral("A"), 1, 1);
+    {
+        db::Transaction inner(env.conn());
+        env.dm().mySaveKC_CL(QStringLiteral("B"), 1, 1);
+    }   // not committed: rolled back
+    outer.commit();
+    QCOMPARE(env.count(QStringLiteral("UCL_KC")), 1);
+    QCOMPARE(env.scalar(QStringLiteral("SELECT theCK FROM UCL_KC")), QStringLiteral("A"));
+}
+
+void TestDatabase::numberTextsParse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("empty") << "" << true << 0.0;
+    QTest::newRow("dash") << "-" << true << 0.0;
+    QTest::newRow("plain") << "12.5" << true << 12.5;
+    QTest::newRow("negative") << "-3" << true << -3.0;
+    QTest::newRow("dot") << "." << false << 0.0;
+    QTest::newRow("two dots") << "1.2.3" << false << 0.0;
+    QTest::newRow("letters") << "1a" << false << 0.0;
+}
+
+void TestDatabase::numberTextsParse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    double v = -1;
+    QCOMPARE(dm::parseNum(text, &v), ok);
+    if (ok)
+        QCOMPARE(v, value);
+}
+
+void TestDatabase::modelSortsLoadedRows()
+{
+    testkit::Env env;
+    for (auto [code, price] : {std::pair{"CL000001", 9.5}, {"CL000002", 10.0}, {"CL000003", 100.25}})
+        env.addItem(QStringLiteral("UCL"), QString::fromLatin1(code), QString::fromLatin1(code), price);
+    db::Query q(env.conn());
+    q.open(QStringLiteral("SELECT theNum, thePrice FROM UCL ORDER BY theNum"));
+    db::QueryModel m;
+    m.setQuery(q);
+    m.setCaption(QStringLiteral("thePrice"), QStringLiteral("单价"));
+    QCOMPARE(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("单价"));
+    m.sort(1, Qt::DescendingOrder);   // numbers sort as numbers, not as texts
+    QCOMPARE(m.text(0, QStringLiteral("thePrice")), QStringLiteral("100.25"));
+    QCOMPARE(m.text(2, QStringLiteral("thePrice")), QStringLiteral("9.5"));
+    m.sort(0, Qt::AscendingOrder);
+    QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("CL000001"));
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
