@@ -1,1 +1,59 @@
-int main() { return 0; }
+// tovanel-setup: creates a new database for the program.
+//
+//   tovanel-setup [--folder DIR] [--key KEY] [--admin-password PASS] [--if-missing]
+//
+// The file is "<folder>/Data/db.edb" (folder: TOVANEL_HOME or the folder of
+// the program files). KEY defaults to the program's database-key setting;
+// the first user "管理员" gets PASS, by default the empty password (also
+// settable through TOVANEL_ADMIN_PASSWORD). An existing file is never
+// overwritten: with --if-missing that is not an error.
+
+#include "shell/runtime.h"
+#include "shell/schema/schema.h"
+#include "platform/db.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tovanel-setup"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Creates the database Data/db.edb of the Tovanel program folder."));
+    p.addHelpOption();
+    QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("Program folder."), QStringLiteral("DIR"));
+    QCommandLineOption key(QStringLiteral("key"), QStringLiteral("Database key."), QStringLiteral("KEY"));
+    QCommandLineOption admin(QStringLiteral("admin-password"), QStringLiteral("Password of the first user."),
+                             QStringLiteral("PASS"));
+    QCommandLineOption ifMissing(QStringLiteral("if-missing"), QStringLiteral("Do nothing when the database exists."));
+    p.addOptions({folder, key, admin, ifMissing});
+    p.process(app);
+
+    const QString dir = p.isSet(folder) ? QFileInfo(p.value(folder)).absoluteFilePath() + QLatin1Char('/')
+                                        : app::programFolder();
+    const QString path = app::databasePath(dir);
+    if (QFileInfo::exists(path)) {
+        if (p.isSet(ifMissing)) {
+            std::printf("Database exists: %s\n", qPrintable(path));
+            return 0;
+        }
+        std::fprintf(stderr, "Database exists, not overwritten: %s\n", qPrintable(path));
+        return 1;
+    }
+    schema::InitialOptions options;
+    if (p.isSet(admin))
+        options.adminPassword = p.value(admin);
+    else if (qEnvironmentVariableIsSet("TOVANEL_ADMIN_PASSWORD"))
+        options.adminPassword = qEnvironmentVariable("TOVANEL_ADMIN_PASSWORD");
+    try {
+        schema::createDatabase(path, p.isSet(key) ? p.value(key) : app::databaseKey(dir), options);
+    } catch (const db::Error &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::printf("Created %s\n", qPrintable(path));
+    return 0;
+}
