@@ -1,0 +1,269 @@
+#include "documents/effects.h"
+
+#include "platform/db.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+#include "shell/schema/schema.h"
+
+namespace docs {
+
+namespace {
+
+using reg::Side;
+
+QString L(const char *s) { return QString::fromLatin1(s); }
+
+db::Connection &conn() { return frmDM->ADOConnection1; }
+
+int lineTableIndex(const reg::DocType &t, const char *table)
+{
+    for (int i = 0; i < 2; ++i)
+        if (t.lines[i] && qstrcmp(t.lines[i], table) == 0)
+            return i;
+    return -1;
+}
+
+void moveStock(Side side, const QString &ck, qint64 item, double delta)
+{
+    if (side == Side::Material)
+        frmDM->mySaveKC_CL(ck, item, delta);
+    else
+        frmDM->mySaveKC_SP(ck, item, delta);
+}
+
+void logMove(Side side, const QString &type, const QString &num, const QString &ck, qint64 item, double in,
+             double out, double price)
+{
+    if (side == Side::Material)
+        frmDM->SCL_List(type, num, ck, item, in, out, price);
+    else
+        frmDM->SSP_List(type, num, ck, item, in, out, price);
+}
+
+// A stock move of a line: the quantity goes in or out of the warehouse and
+// one flow-log row records it after the move.
+void applyMove(const reg::StockMove &m, int direction, const QString &logType, const QString &num,
+               const QString &ck, qint64 item, double count, double price)
+{
+    const int sign = m.sign * direction;
+    moveStock(m.side, ck, item, sign > 0 ? count : -count);
+    logMove(m.side, logType, num, ck, item, sign > 0 ? count : 0, sign > 0 ? 0 : count, price);
+}
+
+// Materials of a product's bill, in bill order: (material, quantity per unit, price).
+struct BillRow {
+    qint64 material;
+    double count;
+    double price;
+};
+
+QVector<BillRow> billOf(qint64 product)
+{
+    db::Query q(conn());
+    rt.theSQL = QStringLiteral("SELECT CLID, theCount, thePrice FROM USP_CL WHERE (SPID = ?) ORDER BY theBH, ID");
+    q.open(rt.theSQL, {product});
+    QVector<BillRow> rows;
+    for (q.first(); !q.eof(); q.next())
+        rows.append({q.value(QStringLiteral("CLID")).toLongLong(), q.value(QStringLiteral("theCount")).toDouble(),
+                     q.value(QStringLiteral("thePrice")).toDouble()});
+    return rows;
+}
+
+// Stock effects of all lines, in line order: each line's own moves, then,
+// for a move bound to a condition, the bill materials of the line's product.
+void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVector<Line> *lines, int direction,
+                  const QString &logType, const QString &num)
+{
+    for (int m = 0; m < t.stockMoves; ++m) {
+        const reg::StockMove &mv = t.stock[m];
+        if (mv.condition)
+            continue;
+        const int li = lineTableIndex(t, mv.lineTable);
+        const QString ck = header.value(L(mv.warehouse)).toString();
+        // Transfers move each line out and in before the next line.
+        const bool paired = m == 0 && t.stockMoves == 2 && qstrcmp(t.stock[1].lineTable, mv.lineTable) == 0 && !t.stock[1].condition;
+        for (const Line &l : lines[li]) {
+            applyMove(mv, direction, logType, num, ck, l.item, l.count, l.price);
+            if (paired)
+                applyMove(t.stock[1], direction, logType, num, header.value(L(t.stock[1].warehouse)).toString(),
+                          l.item, l.count, l.price);
+            // The conditional move takes the line product's bill materials out.
+            for (int c = 0; c < t.stockMoves; ++c) {
+                const reg::StockMove &cm = t.stock[c];
+                if (!cm.condition || lineTableIndex(t, cm.lineTable) != li)
+                    continue;
+                if (header.value(L(cm.condition)).toString() != QStringLiteral("是"))
+                    continue;
+                const QString cck = header.value(L(cm.warehouse)).toString();
+                for (const BillRow &b : billOf(l.item))
+                    applyMove(cm, direction, logType, num, cck, b.material, dm::toNum(fmt(l.count * b.count)), b.price);
+            }
+        }
+        if (paired)
+            break;
+    }
+}
+
+QVector<Line> storedLines(const char *table, const QString &num)
+{
+    db::Query q(conn());
+    rt.theSQL = QStringLiteral("SELECT theID, thePrice, theCount, theMoney FROM %1 WHERE (theNum = ?) ORDER BY theBH, ID")
+                    .arg(L(table));
+    q.open(rt.theSQL, {num});
+    QVector<Line> lines;
+    for (q.first(); !q.eof(); q.next())
+        lines.append({q.value(QStringLiteral("theID")).toLongLong(), q.value(QStringLiteral("thePrice")).toDouble(),
+                      q.value(QStringLiteral("theCount")).toDouble(), q.value(QStringLiteral("theMoney")).toDouble()});
+    return lines;
+}
+
+// The amount that moves the partner balance and goes into the cash log.
+double balanceAmount(const reg::DocType &t, const QVariantMap &h)
+{
+    return t.shape == reg::Shape::Settlement ? h.value(QStringLiteral("theMoney")).toDouble()
+                                             : h.value(QStringLiteral("theYE")).toDouble();
+}
+
+double cashAmount(const reg::DocType &t, const QVariantMap &h)
+{
+    return t.shape == reg::Shape::Settlement ? h.value(QStringLiteral("theMoney")).toDouble()
+                                             : h.value(QStringLiteral("theSJ")).toDouble();
+}
+
+void moveBalance(const reg::DocType &t, qint64 partner, double amount)
+{
+    if (!t.balanceColumn || amount == 0)
+        return;
+    rt.theSQL = QStringLiteral("UPDATE SUnits SET %1 = %1 + ? WHERE (ID = ?)").arg(L(t.balanceColumn));
+    conn().exec(rt.theSQL, {amount, partner});
+}
+
+void cashLog(const reg::DocType &t, const QString &logType, const QString &num, const QVariantMap &h, int direction)
+{
+    if (!t.cashColumn)
+        return;
+    const double amount = cashAmount(t, h);
+    const bool in = (qstrcmp(t.cashColumn, "IMoney") == 0) == (direction > 0);
+    frmDM->SA_List(logType, num, h.value(QStringLiteral("theMT")).toString(),
+                   h.value(QStringLiteral("UID")).toLongLong(), in ? amount : 0, in ? 0 : amount);
+}
+
+} // namespace
+
+QString fmt(double v)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    return QString::number(v, 'g', 15);
+}
+
+QString save(NewDocument &doc)
+{
+    const reg::DocType &t = *doc.type;
+    const schema::Table *table = schema::table(L(t.header));
+    QVariantMap &h = doc.header;
+    const QString num = frmDM->myRetNum(L(t.header), L(t.prefix));
+
+    h.insert(QStringLiteral("theDate"), rt.theWorkDate);
+    h.insert(QStringLiteral("theDel"), QStringLiteral("否"));
+    h.insert(QStringLiteral("theNum"), num);
+    h.insert(QStringLiteral("UName"), rt.theUserName);
+    const QStringList cols = table->columnNames();
+    if (cols.contains(QStringLiteral("theYE")))
+        h.insert(QStringLiteral("theYE"),
+                 dm::toNum(fmt(h.value(QStringLiteral("theMoney")).toDouble() - h.value(QStringLiteral("theSJ")).toDouble())));
+    if (cols.contains(QStringLiteral("theDX")))
+        h.insert(QStringLiteral("theDX"), frmDM->NumToChar(h.value(QStringLiteral("theMoney")).toDouble()));
+
+    db::Params values;
+    for (const QString &c : cols) {
+        if (!h.contains(c))
+            throw db::Error(QStringLiteral("单据缺少字段 %1").arg(c));
+        values << h.value(c);
+    }
+    rt.theSQL = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(table->name, cols.join(QStringLiteral(", ")),
+                         QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    conn().exec(rt.theSQL, values);
+
+    // Lines with their price updates, then the stock moves with their log rows.
+    for (int li = 0; li < 2; ++li) {
+        if (!t.lines[li])
+            continue;
+        rt.theSQL = QStringLiteral("INSERT INTO %1 (theNum, theID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)")
+                        .arg(L(t.lines[li]));
+        int bh = 0;
+        for (const Line &l : doc.lines[li])
+            conn().exec(rt.theSQL, {num, l.item, l.price, l.count, l.money, ++bh});
+    }
+    if (t.priceTable)
+        for (const Line &l : doc.lines[0])
+            conn().exec(QStringLiteral("UPDATE %1 SET thePrice = ? WHERE (ID = ?)").arg(L(t.priceTable)), {l.price, l.item});
+    stockEffects(t, h, doc.lines, +1, reg::qs(t.name), num);
+
+    if (t.partner != reg::Partner::None)
+        moveBalance(t, h.value(QStringLiteral("UID")).toLongLong(), t.balanceSign * balanceAmount(t, h));
+    cashLog(t, reg::qs(t.name), num, h, +1);
+
+    if (!doc.orderNum.isEmpty() && t.progressWord) {
+        const QString cols4 = QString::fromLatin1(t.progressColumns);
+        double clc = 0, clm = 0, spc = 0, spm = 0;
+        if (cols4 == QLatin1String("ALL")) {
+            clc = h.value(QStringLiteral("CLCount")).toDouble();
+            clm = h.value(QStringLiteral("CLMoney")).toDouble();
+            spc = h.value(QStringLiteral("SPCount")).toDouble();
+            spm = h.value(QStringLiteral("SPMoney")).toDouble();
+        } else if (cols4 == QLatin1String("CL")) {
+            clc = h.value(QStringLiteral("theCount")).toDouble();
+            clm = h.value(QStringLiteral("theMoney")).toDouble();
+        } else {
+            spc = h.value(QStringLiteral("theCount")).toDouble();
+            spm = h.value(QStringLiteral("theMoney")).toDouble();
+        }
+        rt.theSQL = QStringLiteral("INSERT INTO UDD_P (theNum, theType, theTNum, myDate, theJSR, CLCount, CLMoney, SPCount, SPMoney) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        conn().exec(rt.theSQL, {doc.orderNum, reg::qs(t.progressWord), num, h.value(QStringLiteral("myDate")),
+                                h.value(QStringLiteral("theJSR")), clc, clm, spc, spm});
+    }
+    return num;
+}
+
+DeleteResult remove(const reg::DocType &t, const QString &number)
+{
+    // Read the header as stored now, inside the action's transaction, so a
+    // document already deleted elsewhere is never reversed twice.
+    db::Query q(conn());
+    rt.theSQL = QStringLiteral("SELECT * FROM %1 WHERE (theNum = ?)").arg(L(t.header));
+    q.open(rt.theSQL, {number});
+    if (q.isEmpty())
+        return DeleteResult::NotFound;
+    if (q.field(QStringLiteral("theDel")) == QStringLiteral("是"))
+        return DeleteResult::AlreadyDeleted;
+    QVariantMap h;
+    for (const QString &c : q.columns())
+        h.insert(c, q.value(c));
+
+    const QString logType = reg::qs(t.deleteText);
+    QVector<Line> lines[2];
+    for (int li = 0; li < 2; ++li)
+        if (t.lines[li])
+            lines[li] = storedLines(t.lines[li], number);
+    if (t.deleteText)
+        stockEffects(t, h, lines, -1, logType, number);
+
+    if (t.partner != reg::Partner::None)
+        moveBalance(t, h.value(QStringLiteral("UID")).toLongLong(), -t.balanceSign * balanceAmount(t, h));
+
+    rt.theSQL = QStringLiteral("UPDATE %1 SET theDel = '是' WHERE (theNum = ?)").arg(L(t.header));
+    conn().exec(rt.theSQL, {number});
+
+    if (t.deleteText)
+        cashLog(t, logType, number, h, -1);
+    if (t.progressWord) {
+        rt.theSQL = QStringLiteral("DELETE FROM UDD_P WHERE (theTNum = ?) AND (theType = ?)");
+        conn().exec(rt.theSQL, {number, reg::qs(t.progressWord)});
+    }
+    return DeleteResult::Deleted;
+}
+
+} // namespace docs

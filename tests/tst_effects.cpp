@@ -1,0 +1,202 @@
+// Saving and deleting documents: stock, flow logs, prices, balances, cash
+// log and order progress, as the database holds them afterwards.
+#include "documents/effects.h"
+#include "tests/testkit.h"
+
+#include <QTest>
+
+class TestEffects : public QObject {
+    Q_OBJECT
+private slots:
+    void purchaseSaveAndDelete();
+    void deleteTwiceReversesOnce();
+    void transferMovesOutThenIn();
+    void completionTakesBillMaterials();
+    void paymentWithoutLines();
+    void missingHeaderColumnWritesNothing();
+};
+
+static QVariantMap tradeHeader(qint64 partner, const QString &ck, double count, double money, double paid)
+{
+    return {{"myDate", "2024-01-03"}, {"UID", partner}, {"theCK", ck}, {"theJSR", "店小二"},
+            {"theCount", count}, {"theMoney", money}, {"theSJ", paid}, {"theMW", "掌柜"},
+            {"theMT", "现金"}, {"Remark", ""}};
+}
+
+static QStringList rows(testkit::Env &env, const QString &sql, const db::Params &p = {})
+{
+    db::Query q(env.conn());
+    q.open(sql, p);
+    QStringList out;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < q.columnCount(); ++c)
+            cells << q.text(r, c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+void TestEffects::purchaseSaveAndDelete()
+{
+    testkit::Env env(QStringLiteral("2024-01-05"));
+    const qint64 sup = env.addPartner(QStringLiteral("供应商甲"), QStringLiteral("供应商"));
+    const qint64 a = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"), 1);
+    const qint64 b = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"), 1);
+    const qint64 c = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000003"), QStringLiteral("油漆"), 1);
+    const QString W = QStringLiteral("材料仓库");
+
+    docs::NewDocument d;
+    d.type = reg::byCode(QStringLiteral("CG"));
+    d.header = tradeHeader(sup, W, 16, 115, 40);
+    d.lines[0] = {{a, 10, 5, 50}, {b, 0.5, 10, 5}, {c, 60, 1, 60}};
+    d.orderNum = QStringLiteral("DD2401010001");
+    QString num;
+    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
+    QCOMPARE(num, QStringLiteral("CG2401050001"));
+
+    QCOMPARE(rows(env, "SELECT theDate, theDel, myDate, theCount, theMoney, theSJ, theYE, theDX, UName FROM UCG"),
+             QStringList{"2024-01-05|否|2024-01-03|16|115|40|75|壹佰壹拾伍元整|管理员"});
+    QCOMPARE(rows(env, "SELECT theID, thePrice, theCount, theMoney, theBH FROM UCG_List ORDER BY theBH"),
+             (QStringList{QString("%1|10|5|50|1").arg(a), QString("%1|0.5|10|5|2").arg(b), QString("%1|60|1|60|3").arg(c)}));
+    QCOMPARE(rows(env, "SELECT CLID, theCount FROM UCL_KC ORDER BY CLID"),
+             (QStringList{QString("%1|5").arg(a), QString("%1|10").arg(b), QString("%1|1").arg(c)}));
+    QCOMPARE(rows(env, "SELECT thePrice FROM UCL ORDER BY ID"), (QStringList{"10", "0.5", "60"}));
+    QCOMPARE(rows(env, "SELECT theType, theNum, ICount, OCount, thePrice, WCount FROM SCL_List ORDER BY ID"),
+             (QStringList{"材料采购单|CG2401050001|5|0|10|5", "材料采购单|CG2401050001|10|0|0.5|10",
+                          "材料采购单|CG2401050001|1|0|60|1"}));
+    QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("75"));
+    QCOMPARE(rows(env, "SELECT theType, theMT, UID, IMoney, OMoney FROM SA_List"),
+             QStringList{QString("材料采购单|现金|%1|0|40").arg(sup)});
+    QCOMPARE(rows(env, "SELECT theNum, theType, theTNum, CLCount, CLMoney, SPCount FROM UDD_P"),
+             QStringList{"DD2401010001|采购|CG2401050001|16|115|0"});
+
+    // Material B issued meanwhile: the reversal may leave its stock negative.
+    env.dm().mySaveKC_CL(W, b, -12);
+    docs::DeleteResult r;
+    QVERIFY(dm::runAction(nullptr, [&] { r = docs::remove(*d.type, num); }));
+    QCOMPARE(r, docs::DeleteResult::Deleted);
+    QCOMPARE(env.scalar("SELECT theDel FROM UCG"), QStringLiteral("是"));
+    QCOMPARE(env.count("UCG_List"), 3);   // lines stay
+    QCOMPARE(rows(env, "SELECT theCount FROM UCL_KC ORDER BY CLID"), (QStringList{"0", "-12", "0"}));
+    QCOMPARE(rows(env, "SELECT theType, ICount, OCount, thePrice, WCount FROM SCL_List WHERE ID > 3 ORDER BY ID"),
+             (QStringList{"材料采购删除|0|5|10|0", "材料采购删除|0|10|0.5|-12", "材料采购删除|0|1|60|0"}));
+    QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("0"));
+    QCOMPARE(rows(env, "SELECT theType, IMoney, OMoney FROM SA_List WHERE ID > 1"), QStringList{"材料采购删除|40|0"});
+    QCOMPARE(env.count("UDD_P"), 0);
+}
+
+void TestEffects::deleteTwiceReversesOnce()
+{
+    testkit::Env env;
+    const qint64 cus = env.addPartner(QStringLiteral("客户乙"), QStringLiteral("客户"));
+    const qint64 p = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("桌"), 100);
+    docs::NewDocument d;
+    d.type = reg::byCode(QStringLiteral("XS"));
+    d.header = tradeHeader(cus, QStringLiteral("商品仓库"), 2, 300, 100);
+    d.lines[0] = {{p, 150, 2, 300}};
+    QString num;
+    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
+    QCOMPARE(env.scalar("SELECT thePrice FROM USP"), QStringLiteral("150"));   // sale price becomes the price
+    QCOMPARE(env.scalar("SELECT theYS FROM SUnits WHERE ID = ?", {cus}), QStringLiteral("200"));
+    QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("-2"));
+
+    docs::DeleteResult first, second;
+    QVERIFY(dm::runAction(nullptr, [&] { first = docs::remove(*d.type, num); }));
+    QVERIFY(dm::runAction(nullptr, [&] { second = docs::remove(*d.type, num); }));
+    QCOMPARE(first, docs::DeleteResult::Deleted);
+    QCOMPARE(second, docs::DeleteResult::AlreadyDeleted);
+    QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("0"));
+    QCOMPARE(env.scalar("SELECT theYS FROM SUnits WHERE ID = ?", {cus}), QStringLiteral("0"));
+    QCOMPARE(env.count("SSP_List", "theType = '商品销售删除'"), 1);
+    QCOMPARE(rows(env, "SELECT theType, IMoney, OMoney FROM SA_List ORDER BY ID"),
+             (QStringList{"商品销售单|100|0", "商品销售删除|0|100"}));
+    QCOMPARE(docs::remove(*d.type, QStringLiteral("XS9999")), docs::DeleteResult::NotFound);
+}
+
+void TestEffects::transferMovesOutThenIn()
+{
+    testkit::Env env;
+    const qint64 m = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("铜线"));
+    env.dm().mySaveKC_CL(QStringLiteral("甲库"), m, 8);
+    docs::NewDocument d;
+    d.type = reg::byCode(QStringLiteral("CDB"));
+    d.header = {{"myDate", "2024-01-05"}, {"theCK", "甲库"}, {"theRK", "乙库"}, {"theJSR", "店小二"},
+                {"theCount", 3}, {"theMoney", 6}, {"Remark", ""}};
+    d.lines[0] = {{m, 2, 3, 6}};
+    QString num;
+    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
+    QCOMPARE(num, QStringLiteral("DB2401050001"));
+    QCOMPARE(rows(env, "SELECT theCK, theCount FROM UCL_KC ORDER BY ID"), (QStringList{"甲库|5", "乙库|3"}));
+    QCOMPARE(rows(env, "SELECT theType, theCK, ICount, OCount, WCount FROM SCL_List ORDER BY ID"),
+             (QStringList{"材料调拨单|甲库|0|3|5", "材料调拨单|乙库|3|0|3"}));
+    QCOMPARE(env.count("SA_List"), 0);   // no partner, no cash row
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*d.type, num); }));
+    QCOMPARE(rows(env, "SELECT theCK, theCount FROM UCL_KC ORDER BY ID"), (QStringList{"甲库|8", "乙库|0"}));
+}
+
+void TestEffects::completionTakesBillMaterials()
+{
+    testkit::Env env;
+    const qint64 prod = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("椅子"));
+    const qint64 wood = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("木板"));
+    const qint64 nail = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("钉子"));
+    env.conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, 20, 1.5, 30, 1), (?, ?, 0.1, 12, 1.2, 2)",
+                    {prod, wood, prod, nail});
+    docs::NewDocument d;
+    d.type = reg::byCode(QStringLiteral("SWC"));
+    d.header = {{"myDate", "2024-01-05"}, {"theCK", "商品仓库"}, {"theJSR", "店小二"}, {"theCount", 4},
+                {"theMoney", 400}, {"Remark", ""}, {"theCL", "是"}, {"theCLCK", "材料仓库"}, {"theWCR", "掌柜"}};
+    d.lines[0] = {{prod, 100, 4, 400}};
+    QVERIFY(dm::runAction(nullptr, [&] { docs::save(d); }));
+    QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("4"));
+    QCOMPARE(rows(env, "SELECT CLID, theCount FROM UCL_KC WHERE theCK = '材料仓库' ORDER BY CLID"),
+             (QStringList{QString("%1|-6").arg(wood), QString("%1|-48").arg(nail)}));
+    QCOMPARE(rows(env, "SELECT theType, OCount, thePrice FROM SCL_List ORDER BY ID"),
+             (QStringList{"商品完成单|6|20", "商品完成单|48|0.1"}));
+
+    // Without the box ticked only the products move.
+    d.header.insert("theCL", "否");
+    QVERIFY(dm::runAction(nullptr, [&] { docs::save(d); }));
+    QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("8"));
+    QCOMPARE(env.count("SCL_List"), 2);
+}
+
+void TestEffects::paymentWithoutLines()
+{
+    testkit::Env env;
+    const qint64 sup = env.addPartner(QStringLiteral("供应商丙"), QStringLiteral("供应商"));
+    env.conn().exec("UPDATE SUnits SET theYF = 500 WHERE ID = ?", {sup});
+    docs::NewDocument d;
+    d.type = reg::byCode(QStringLiteral("FK"));
+    d.header = {{"myDate", "2024-01-05"}, {"UID", sup}, {"theMoney", 120.5}, {"theMW", "掌柜"}, {"theMT", "汇款"},
+                {"Remark", ""}, {"DT", ""}, {"DNum", ""}};
+    QString num;
+    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
+    QCOMPARE(num, QStringLiteral("FK2401050001"));
+    QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("379.5"));
+    QCOMPARE(rows(env, "SELECT theType, theMT, IMoney, OMoney FROM SA_List"), QStringList{"付款单|汇款|0|120.5"});
+    QCOMPARE(env.scalar("SELECT theDX FROM UFK"), QStringLiteral("壹佰贰拾元伍角"));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*d.type, num); }));
+    QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("500"));
+    QCOMPARE(rows(env, "SELECT theType, IMoney, OMoney FROM SA_List WHERE ID > 1"), QStringList{"付款删除|120.5|0"});
+}
+
+void TestEffects::missingHeaderColumnWritesNothing()
+{
+    testkit::Env env;
+    const qint64 sup = env.addPartner(QStringLiteral("供应商甲"));
+    const qint64 a = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
+    docs::NewDocument d;
+    d.type = reg::byCode(QStringLiteral("CG"));
+    d.header = tradeHeader(sup, QStringLiteral("材料仓库"), 1, 1, 0);
+    d.header.remove("theMT");
+    d.lines[0] = {{a, 1, 1, 1}};
+    QVERIFY(!dm::runAction(nullptr, [&] { docs::save(d); }));
+    for (const char *t : {"UCG", "UCG_List", "UCL_KC", "SCL_List", "SA_List"})
+        QCOMPARE(env.count(QString::fromLatin1(t)), 0);
+    QCOMPARE(env.messages.boxes.size(), 1);
+}
+
+QTEST_MAIN(TestEffects)
+#include "tst_effects.moc"
