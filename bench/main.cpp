@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -174,15 +175,21 @@ int main(int argc, char **argv)
                             dmod.SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG"), QStringLiteral("材料仓库"), m, 1, 0, 1);
                         }), 0, 'f', 3);
     }   // rolled back
+    // 99-line purchases through the same code path as the entry form's save.
+    QVector<double> times;
     const quint64 before = c.statementCount();
-    const double save99 = timeIt(20, [&] {
+    for (int i = 0; i < 50; ++i) {
         docs::NewDocument d = makeDocument(f, rng, QStringLiteral("CG"), 99);
-        db::Transaction tx(c);
-        docs::save(d);
-        tx.commit();
-    });
-    out << QStringLiteral("99-line purchase save (committed): %1 ms, %2 statements\n")
-               .arg(save99, 0, 'f', 2)
-               .arg((c.statementCount() - before) / 20);
+        times << timeIt(1, [&] {
+            db::Transaction tx(c);
+            docs::save(d);
+            tx.commit();
+        });
+    }
+    std::sort(times.begin(), times.end());
+    out << QStringLiteral("99-line purchase save (committed): median %1 ms, worst %2 ms, %3 statements\n")
+               .arg(times.at(times.size() / 2), 0, 'f', 2)
+               .arg(times.last(), 0, 'f', 2)
+               .arg((c.statementCount() - before) / 50);
     return 0;
 }

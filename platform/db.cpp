@@ -116,7 +116,7 @@ static void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString 
 static void configure(sqlite3 *handle)
 {
     sqlite3_busy_timeout(handle, 10000);
-    sqlite3_exec(handle, "PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY;",
+    sqlite3_exec(handle, "PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536;",
                  nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(handle, 0);
 }

@@ -1,0 +1,52 @@
+#pragma once
+// Filled pages of a report: what is drawn where, in millimetres from the top
+// left corner of the paper. The painter draws exactly this model, so tests
+// read the same texts and positions a printed page shows.
+
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+namespace report {
+
+enum class Align { Left, Center, Right };
+
+struct Item {
+    enum Kind {
+        Text,     // `text` in `rect`, one line, clipped to the rect
+        Barcode,  // `modules`: '1' bar, '0' space, spread over `rect`
+    };
+    Kind kind = Text;
+    QRectF rect;            // mm on the page
+    QString text;           // drawn text; for a bar code the encoded data
+    QString modules;        // bar code modules
+    double fontPx = 12;     // font size in pixels of a 96 dpi screen
+    bool bold = false;
+    Align align = Align::Left;
+    bool framed = false;    // ruled cell: the rect's border is drawn
+};
+
+struct Page {
+    QList<Item> items;
+
+    QStringList texts() const;
+    // First item whose text equals `text` (or starts with it when `prefix`).
+    const Item *find(const QString &text, bool prefix = false) const;
+};
+
+struct Document {
+    QString name;                 // title of the preview window and print job
+    QSizeF pageSize{210, 297};    // mm
+    QString fontFamily = QStringLiteral("Arial");
+    QList<Page> pages;
+
+    int pageCount() const { return int(pages.size()); }
+    // Pages (0-based) holding an item with exactly this text, in order.
+    QList<int> pagesWith(const QString &text) const;
+    // Every text of every page, in drawing order.
+    QStringList allTexts() const;
+};
+
+} // namespace report

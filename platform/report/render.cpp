@@ -1,0 +1,178 @@
+#include "platform/report/render.h"
+
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+PreviewHook g_hook;
+
+const QString kCjkFallback = QStringLiteral("WenQuanYi Micro Hei");
+
+QPageLayout pageLayout(const Document &doc)
+{
+    const QSizeF size = doc.pageSize;
+    // Landscape paper is given as portrait size plus orientation, so that
+    // printers see the sheet they hold.
+    if (size.width() > size.height())
+        return QPageLayout(QPageSize(size.transposed(), QPageSize::Millimeter), QPageLayout::Landscape,
+                           QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+Qt::Alignment alignment(Align a)
+{
+    switch (a) {
+    case Align::Center: return Qt::AlignHCenter;
+    case Align::Right: return Qt::AlignRight;
+    case Align::Left: break;
+    }
+    return Qt::AlignLeft;
+}
+
+QRectF toDevice(const QRectF &mm, double dpm)
+{
+    return QRectF(mm.left() * dpm, mm.top() * dpm, mm.width() * dpm, mm.height() * dpm);
+}
+
+void paintAll(QPainter &painter, QPagedPaintDevice &device, const Document &doc, double dpm)
+{
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        if (i > 0)
+            device.newPage();
+        paintPage(painter, doc, i, dpm);
+    }
+}
+
+} // namespace
+
+void paintPage(QPainter &painter, const Document &doc, int pageIndex, double dpm)
+{
+    if (pageIndex < 0 || pageIndex >= doc.pageCount())
+        return;
+    const Page &page = doc.pages[pageIndex];
+    painter.save();
+    const double rule = std::max(1.0, std::round(0.2 * dpm));   // 0.2 mm
+    const double pad = 0.6 * dpm;
+    for (const Item &it : page.items) {
+        const QRectF r = toDevice(it.rect, dpm);
+        if (it.kind == Item::Barcode) {
+            if (it.modules.isEmpty())
+                continue;
+            const double module = r.width() / it.modules.size();
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            for (qsizetype i = 0; i < it.modules.size();) {
+                if (it.modules[i] != QLatin1Char('1')) {
+                    ++i;
+                    continue;
+                }
+                qsizetype j = i;
+                while (j < it.modules.size() && it.modules[j] == QLatin1Char('1'))
+                    ++j;
+                painter.fillRect(QRectF(r.left() + i * module, r.top(), (j - i) * module, r.height()), Qt::black);
+                i = j;
+            }
+            continue;
+        }
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        if (it.framed) {
+            painter.setPen(QPen(Qt::black, rule));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(r);
+        }
+        if (it.text.isEmpty())
+            continue;
+        QFont font;
+        font.setFamilies({doc.fontFamily, kCjkFallback});
+        font.setPixelSize(std::max(1, int(std::lround(it.fontPx * dpm * 25.4 / 96.0))));
+        font.setBold(it.bold);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+        painter.save();
+        painter.setClipRect(r);
+        painter.drawText(inner, int(alignment(it.align) | Qt::AlignVCenter | Qt::TextSingleLine), it.text);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+bool printTo(QPagedPaintDevice &device, const Document &doc)
+{
+    device.setPageLayout(pageLayout(doc));
+    if (doc.pageCount() == 0)
+        return true;
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    paintAll(painter, device, doc, device.logicalDpiX() / 25.4);
+    return painter.end();
+}
+
+bool printTo(QPrinter &printer, const Document &doc)
+{
+    printer.setFullPage(true);
+    printer.setDocName(doc.name);
+    return printTo(static_cast<QPagedPaintDevice &>(printer), doc);
+}
+
+bool writePdf(const Document &doc, const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setTitle(doc.name);
+    writer.setCreator(QStringLiteral("Tovanel"));
+    return printTo(writer, doc);
+}
+
+QImage renderPage(const Document &doc, int page, double dpi)
+{
+    const double dpm = dpi / 25.4;
+    QImage img(QSize(int(std::lround(doc.pageSize.width() * dpm)), int(std::lround(doc.pageSize.height() * dpm))),
+               QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(std::lround(dpm * 1000)));
+    img.setDotsPerMeterY(int(std::lround(dpm * 1000)));
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    paintPage(painter, doc, page, dpm);
+    painter.end();
+    return img;
+}
+
+void preview(const Document &doc, QWidget *parent)
+{
+    if (g_hook) {
+        g_hook(doc);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setDocName(doc.name);
+    printer.setPageLayout(pageLayout(doc));
+    QPrintPreviewDialog dlg(&printer, parent);
+    dlg.setWindowTitle(doc.name);
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&doc](QPrinter *p) {
+        if (doc.pageCount() == 0)
+            return;
+        QPainter painter;
+        if (!painter.begin(p))
+            return;
+        paintAll(painter, *p, doc, p->resolution() / 25.4);
+    });
+    dlg.exec();
+}
+
+void setPreviewHook(PreviewHook hook) { g_hook = std::move(hook); }
+
+} // namespace report

@@ -1,0 +1,337 @@
+#include "shell/pictures.h"
+
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace pictures {
+
+QString fileOf(const QString &kind, const QString &code)
+{
+    return rt.theAppPath + QStringLiteral("Image/") + kind + code + QStringLiteral(".jpg");
+}
+
+QString thumbOf(const QString &file)
+{
+    return file + QStringLiteral("_YS.jpg");
+}
+
+QImage loadJpeg(const QString &file)
+{
+    QImageReader reader(file, "jpeg");
+    QImage img = reader.read();
+    if (img.isNull())
+        throw std::runtime_error(
+            QStringLiteral("图片 %1 无法读取：%2").arg(QDir::toNativeSeparators(file), reader.errorString()).toStdString());
+    return img;
+}
+
+namespace {
+
+void saveJpeg(const QImage &img, const QString &file)
+{
+    if (!img.save(file, "jpeg", 100))
+        throw std::runtime_error(QStringLiteral("图片 %1 无法保存").arg(QDir::toNativeSeparators(file)).toStdString());
+}
+
+QImage stretched(const QImage &img, int width, int height)
+{
+    return img.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Item table of a picture kind; the kind is spliced into statements.
+QString itemTable(const QString &kind)
+{
+    if (kind != QLatin1String("CL") && kind != QLatin1String("SP"))
+        throw std::runtime_error(QStringLiteral("未知的图片种类 %1").arg(kind).toStdString());
+    return QLatin1Char('U') + kind;
+}
+
+QLabel *pictureArea(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);   // unscaled, from the top left corner
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    return label;
+}
+
+} // namespace
+
+} // namespace pictures
+
+// ---- TfrmPic_M ---------------------------------------------------------------
+
+TfrmPic_M::TfrmPic_M(QWidget *parent) : QDialog(parent)
+{
+    resize(700, 600);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Image1 = pictures::pictureArea(this);
+    layout->addWidget(Image1, 1);
+
+    auto *bar = new QWidget(this);
+    bar->setFixedHeight(48);
+    auto *row = new QHBoxLayout(bar);
+    auto button = [&](const QString &text) {
+        auto *b = new QPushButton(text, bar);
+        b->setAutoDefault(false);   // Enter in the percentage presses nothing
+        row->addWidget(b);
+        return b;
+    };
+    BitBtn1 = button(QStringLiteral("打开"));
+    BitBtn2 = button(QStringLiteral("上传"));
+    row->addWidget(new QLabel(QStringLiteral("压缩比例："), bar));
+    Edit1 = new QLineEdit(QStringLiteral("100"), bar);
+    Edit1->setMaxLength(4);
+    Edit1->setFixedWidth(48);
+    Edit1->installEventFilter(this);
+    row->addWidget(Edit1);
+    row->addWidget(new QLabel(QStringLiteral("%"), bar));
+    BitBtn3 = button(QStringLiteral("压缩"));
+    BitBtn4 = button(QStringLiteral("删除"));
+    BitBtn5 = button(QStringLiteral("退出"));
+    row->addStretch(1);
+    layout->addWidget(bar);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TfrmPic_M::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TfrmPic_M::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TfrmPic_M::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TfrmPic_M::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmPic_M::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        ui::guarded(this, [this] { myLoadImg(); });
+    }
+}
+
+// The percentage takes digits, Backspace and Enter; other typed characters
+// are dropped.
+bool TfrmPic_M::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == Edit1 && e->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        const QString t = k->text();
+        const bool allowed = t.isEmpty() || (t.size() == 1 && t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9'))
+                             || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Return
+                             || k->key() == Qt::Key_Enter;
+        if (!allowed)
+            return true;
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TfrmPic_M::myShow(const QImage &img)
+{
+    Image1->setPixmap(QPixmap::fromImage(img));
+}
+
+void TfrmPic_M::myLoadImg()
+{
+    if (!QFile::exists(myFile))
+        return;
+    const QImage img = pictures::loadJpeg(myFile);
+    myShow(img);
+    myWidth = img.width();
+    myHeight = img.height();
+}
+
+void TfrmPic_M::myImage_YS(const QString &file, int width, int height)
+{
+    if (!QFile::exists(file))
+        return;
+    const QImage thumb = pictures::stretched(pictures::loadJpeg(file), width, height);
+    const QString temp = file + QStringLiteral("_temp.jpg");
+    pictures::saveJpeg(thumb, temp);
+    QFile::copy(temp, pictures::thumbOf(file));   // keeps an existing thumbnail
+    QFile::remove(temp);
+}
+
+void TfrmPic_M::myOpen(const QString &file)
+{
+    ui::guarded(this, [&] {
+        myShow(pictures::loadJpeg(file));
+        mySrcFile = file;
+    });
+}
+
+void TfrmPic_M::BitBtn1Click()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.jpg"));
+    if (!file.isEmpty())
+        myOpen(file);
+}
+
+void TfrmPic_M::BitBtn2Click()
+{
+    if (mySrcFile.isEmpty())
+        return;
+    ui::guarded(this, [this] {
+        QDir().mkpath(QFileInfo(myFile).absolutePath());
+        bool copied = true;
+        if (QFileInfo(mySrcFile).canonicalFilePath() != QFileInfo(myFile).canonicalFilePath()) {
+            QFile::remove(myFile);
+            copied = QFile::copy(mySrcFile, myFile);
+        }
+        QFile::remove(pictures::thumbOf(myFile));
+        if (!copied) {
+            ui::info(this, QStringLiteral("图片上传 失败！"));
+            return;
+        }
+        myImage_YS(myFile, 200, 200);
+        ui::info(this, QStringLiteral("图片上传 成功！"));
+        myLoadImg();
+    });
+}
+
+void TfrmPic_M::BitBtn3Click()
+{
+    if (myWidth == 0 || myHeight == 0 || Edit1->text().isEmpty())
+        return;
+    const int p = Edit1->text().toInt();
+    const int height = p * myHeight / 100;
+    const int width = p * myWidth / 100;
+    if (width < 1 || height < 1 || !QFile::exists(myFile))
+        return;   // no picture of that size can be written
+    ui::guarded(this, [&] {
+        pictures::saveJpeg(pictures::stretched(pictures::loadJpeg(myFile), width, height), myFile);
+        ui::info(this, QStringLiteral("图片压缩 成功！"));
+        myLoadImg();
+    });
+}
+
+void TfrmPic_M::BitBtn4Click()
+{
+    if (!QFile::exists(myFile))
+        return;
+    QFile::remove(myFile);
+    QFile::remove(pictures::thumbOf(myFile));
+    ui::info(this, QStringLiteral("图片删除 成功！"));
+    Image1->clear();
+    myWidth = myHeight = 0;
+    ui::guarded(this, [this] { myLoadImg(); });
+}
+
+// ---- TfrmPic_V ---------------------------------------------------------------
+
+TfrmPic_V::TfrmPic_V(QWidget *parent) : QDialog(parent)
+{
+    resize(700, 600);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Image1 = pictures::pictureArea(this);
+    layout->addWidget(Image1);
+}
+
+void TfrmPic_V::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (QFile::exists(myFile))
+        ui::guarded(this, [this] { Image1->setPixmap(QPixmap::fromImage(pictures::loadJpeg(myFile))); });
+}
+
+// ---- TfrmPic_L ---------------------------------------------------------------
+
+TfrmPic_L::TfrmPic_L(QWidget *parent) : QDialog(parent)
+{
+    resize(960, 530);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    m_tiles = new QWidget;
+    scroll->setWidget(m_tiles);
+    layout->addWidget(scroll);
+}
+
+void TfrmPic_L::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        ui::guarded(this, [this] { myList(); });
+    }
+}
+
+// Every item of the filter, deleted ones included, four tiles a row.
+void TfrmPic_L::myList()
+{
+    db::Query q(frmDM->ADOConnection1);
+    rt.theSQL = QStringLiteral("SELECT ID, theNum FROM %1 WHERE (ID > 0) ").arg(pictures::itemTable(myKind)) + myWhere
+                + QStringLiteral(" ORDER BY ID");
+    q.open(rt.theSQL, myParams);
+    for (int i = 0; i < q.recordCount(); ++i) {
+        q.moveTo(i);
+        myImage(q.field(QStringLiteral("ID")), q.field(QStringLiteral("theNum")), (i / 4) * 240 + 8,
+                (i % 4) * 224 + 16);
+    }
+    const int rows = (q.recordCount() + 3) / 4;
+    m_tiles->resize(4 * 224 + 16, rows * 240 + 8);
+}
+
+void TfrmPic_L::myImage(const QString &ID, const QString &caption, int top, int left)
+{
+    auto *box = new QGroupBox(myKind + caption, m_tiles);
+    box->setGeometry(left, top, 216, 234);
+    auto *img = new QLabel(box);
+    img->setObjectName(QStringLiteral("Img_") + ID);
+    img->setGeometry(8, 16, 200, 200);
+    img->setAlignment(Qt::AlignCenter);
+    img->installEventFilter(this);
+    // Only the thumbnail is read here, never the picture itself.
+    const QString thumb = pictures::thumbOf(pictures::fileOf(myKind, caption));
+    if (QFile::exists(thumb))
+        img->setPixmap(QPixmap::fromImage(pictures::loadJpeg(thumb)));
+    box->show();
+}
+
+bool TfrmPic_L::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonRelease && watched->objectName().startsWith(QLatin1String("Img_"))) {
+        myClick(watched);
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TfrmPic_L::myClick(QObject *img)
+{
+    const QString name = img->objectName();
+    if (name.size() <= 4)
+        return;
+    const QString id = name.mid(4);
+    ui::guarded(this, [&] {
+        db::Query q(frmDM->ADOConnection1);
+        rt.theSQL = QStringLiteral("SELECT theNum, theName FROM %1 WHERE (ID = ?)").arg(pictures::itemTable(myKind));
+        q.open(rt.theSQL, {id});
+        const QString code = q.field(QStringLiteral("theNum"));
+        TfrmPic_V view(this);
+        view.setWindowTitle(code + QLatin1Char(' ') + q.field(QStringLiteral("theName")));
+        view.myFile = pictures::fileOf(myKind, code);
+        view.exec();
+    });
+}

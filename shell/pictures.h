@@ -1,0 +1,107 @@
+#pragma once
+// Item pictures: one JPEG per material or product in the folder "Image"
+// below the program folder, named kind + item code + ".jpg" ("CL" for a
+// material, "SP" for a product), with a 200 × 200 thumbnail named after the
+// picture file plus "_YS.jpg". Nothing about pictures is in the database.
+//
+// TfrmPic_M manages the picture of one item, TfrmPic_V shows it, TfrmPic_L
+// shows the thumbnails of a list of items.
+
+#include "platform/db.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace pictures {
+
+// Picture file of an item: program folder + "Image/" + kind + code + ".jpg".
+QString fileOf(const QString &kind, const QString &code);
+// Its thumbnail: the picture file's name + "_YS.jpg".
+QString thumbOf(const QString &file);
+// Loads a JPEG file; throws when the file cannot be read as a JPEG.
+QImage loadJpeg(const QString &file);
+
+} // namespace pictures
+
+class TfrmPic_M : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmPic_M(QWidget *parent = nullptr);
+
+    QString myFile;     // the item's picture file, set by the opener
+    QString mySrcFile;  // the file chosen with 打开
+    int myWidth = 0;    // size of the picture last shown from myFile
+    int myHeight = 0;
+
+    void myLoadImg();
+    // Writes the thumbnail file + "_YS.jpg" of `file` stretched to width ×
+    // height; an existing thumbnail is kept.
+    static void myImage_YS(const QString &file, int width, int height);
+
+    // 打开 with the file already chosen (the button asks for it).
+    void myOpen(const QString &file);
+    void BitBtn1Click();   // 打开
+    void BitBtn2Click();   // 上传
+    void BitBtn3Click();   // 压缩
+    void BitBtn4Click();   // 删除
+
+    QLabel *Image1 = nullptr;       // the picture area
+    QLineEdit *Edit1 = nullptr;     // compression percentage
+    QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr,
+                *BitBtn5 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void myShow(const QImage &img);
+    bool m_shown = false;
+};
+
+class TfrmPic_V : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmPic_V(QWidget *parent = nullptr);
+
+    QString myFile;   // the picture to show, set by the opener
+    QLabel *Image1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    bool m_shown = false;
+};
+
+class TfrmPic_L : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmPic_L(QWidget *parent = nullptr);
+
+    QString myKind;       // "CL" or "SP"
+    QString myWhere;      // the opener's filter: clauses beginning " AND (", values as `?`
+    db::Params myParams;  // the values of myWhere
+
+    // Adds the tile of one item at the given place.
+    void myImage(const QString &ID, const QString &caption, int top, int left);
+    // Opens the picture of the tile whose picture box is `img` ("Img_" + ID).
+    void myClick(QObject *img);
+
+    QWidget *tiles() const { return m_tiles; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void myList();
+    QWidget *m_tiles = nullptr;
+    bool m_shown = false;
+};

@@ -1,0 +1,59 @@
+#include "shell/print/dmp.h"
+
+#include "platform/msgbox.h"
+#include "shell/print/docprint.h"
+#include "shell/print/labels.h"
+#include "shell/schema/registry.h"
+
+#include <QApplication>
+#include <QWidget>
+
+TfrmDMP *frmDMP = nullptr;
+TfrmDMP1 *frmDMP1 = nullptr;
+
+namespace {
+
+// Prints a document type held by `module`; any other code is a fault of
+// the caller and ends in the standard error box.
+void printOf(const char *module, const QString &code, const QString &theNum)
+{
+    QWidget *parent = QApplication::activeWindow();
+    const reg::DocType *dt = reg::byCode(code);
+    if (!dt || qstrcmp(dt->printModule, module) != 0) {
+        ui::error(parent, QStringLiteral("%1 不打印单据类型 %2").arg(QString::fromLatin1(module), code));
+        return;
+    }
+    print::printDocument(*dt, theNum, parent);
+}
+
+} // namespace
+
+TfrmDMP::TfrmDMP(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("frmDMP"));
+}
+
+void TfrmDMP::Print(const QString &code, const QString &theNum)
+{
+    printOf("TfrmDMP", code, theNum);
+}
+
+TfrmDMP1::TfrmDMP1(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("frmDMP1"));
+}
+
+void TfrmDMP1::Print(const QString &code, const QString &theNum)
+{
+    printOf("TfrmDMP1", code, theNum);
+}
+
+void TfrmDMP1::PrintCLTM(const QString &condition, const db::Params &params)
+{
+    print::printLabels(QStringLiteral("UCL"), condition, params, QApplication::activeWindow());
+}
+
+void TfrmDMP1::PrintSPTM(const QString &condition, const db::Params &params)
+{
+    print::printLabels(QStringLiteral("USP"), condition, params, QApplication::activeWindow());
+}

@@ -1,0 +1,227 @@
+// Item pictures: upload with thumbnail, compression, deletion, the
+// percentage input, unreadable files and the thumbnail list.
+
+#include "tests/testkit.h"
+
+#include "shell/pictures.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString makeJpeg(const QString &path, int w, int h, QColor colour)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    img.save(path, "jpeg", 100);
+    return path;
+}
+
+QSize sizeOf(const QString &file)
+{
+    return QImage(file).size();
+}
+
+bool reddish(const QString &file)
+{
+    const QImage img(file);
+    const QColor c = img.pixelColor(img.width() / 2, img.height() / 2);
+    return c.red() > 200 && c.blue() < 60;
+}
+
+} // namespace
+
+class TestPictures : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { env = std::make_unique<testkit::Env>(); }
+    void cleanup() { env.reset(); }
+    void uploadCompressDelete();
+    void percentageTakesDigitsOnly();
+    void unreadableFile();
+    void tileList();
+
+private:
+    std::unique_ptr<testkit::Env> env;
+};
+
+void TestPictures::uploadCompressDelete()
+{
+    QTemporaryDir src;
+    const QString red = makeJpeg(src.filePath("red.jpg"), 1001, 601, Qt::red);
+    const QString blue = makeJpeg(src.filePath("blue.jpg"), 300, 100, Qt::blue);
+    const QString file = pictures::fileOf(QStringLiteral("CL"), QStringLiteral("CL000001"));
+    QCOMPARE(file, env->home() + QStringLiteral("Image/CLCL000001.jpg"));
+    const QString thumb = file + QStringLiteral("_YS.jpg");
+
+    TfrmPic_M m;
+    m.myFile = file;
+    m.show();   // no picture yet: nothing shown, nothing remembered
+
+    // 上传 and 压缩 do nothing before a file is chosen and a picture shown.
+    m.BitBtn2Click();
+    m.Edit1->setText(QStringLiteral("50"));
+    m.BitBtn3Click();
+    m.myOpen(red);
+    QCOMPARE(m.mySrcFile, red);
+    QCOMPARE(m.Image1->pixmap().size(), QSize(1001, 601));
+    m.BitBtn3Click();   // only a chosen file is shown, not the item's picture
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(env->messages.boxes.size(), 0);
+
+    // Upload: the picture in the new Image folder and its 200 × 200 thumbnail.
+    m.BitBtn2Click();
+    QCOMPARE(env->messages.texts(), QStringList{QStringLiteral("图片上传 成功！")});
+    QCOMPARE(sizeOf(file), QSize(1001, 601));
+    QCOMPARE(sizeOf(thumb), QSize(200, 200));
+    QVERIFY(reddish(thumb));
+    QVERIFY(!QFile::exists(file + QStringLiteral("_temp.jpg")));
+    QCOMPARE(m.myWidth, 1001);
+
+    // Compress at 50 %: 1001 × 601 becomes 500 × 300; the thumbnail stays.
+    m.BitBtn3Click();
+    QCOMPARE(env->messages.last(), QStringLiteral("图片压缩 成功！"));
+    QCOMPARE(sizeOf(file), QSize(500, 300));
+    QCOMPARE(m.Image1->pixmap().size(), QSize(500, 300));
+    QCOMPARE(sizeOf(thumb), QSize(200, 200));
+    // Above 100 % enlarges; 0 % gives no picture and does nothing.
+    m.Edit1->setText(QStringLiteral("150"));
+    m.BitBtn3Click();
+    QCOMPARE(sizeOf(file), QSize(750, 450));
+    env->messages.clear();
+    m.Edit1->setText(QStringLiteral("0"));
+    m.BitBtn3Click();
+    QCOMPARE(sizeOf(file), QSize(750, 450));
+    QCOMPARE(env->messages.boxes.size(), 0);
+
+    // A new upload replaces the picture and makes a new thumbnail.
+    m.myOpen(blue);
+    m.BitBtn2Click();
+    QCOMPARE(sizeOf(file), QSize(300, 100));
+    QVERIFY(!reddish(thumb));
+    QCOMPARE(sizeOf(thumb), QSize(200, 200));
+
+    // Delete: picture and thumbnail gone, the display cleared.
+    env->messages.clear();
+    m.BitBtn4Click();
+    QCOMPARE(env->messages.texts(), QStringList{QStringLiteral("图片删除 成功！")});
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(!QFile::exists(thumb));
+    QVERIFY(m.Image1->pixmap().isNull());
+    m.BitBtn4Click();   // nothing left to delete: no message
+    QCOMPARE(env->messages.boxes.size(), 1);
+}
+
+void TestPictures::percentageTakesDigitsOnly()
+{
+    TfrmPic_M m;
+    m.myFile = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000001"));
+    m.show();
+    QCOMPARE(m.Edit1->text(), QStringLiteral("100"));
+    QCOMPARE(m.Edit1->maxLength(), 4);
+    m.Edit1->setFocus();
+    QTest::keyClick(m.Edit1, Qt::Key_Backspace);
+    QTest::keyClick(m.Edit1, Qt::Key_Backspace);
+    QTest::keyClicks(m.Edit1, QStringLiteral("a-5.%x0 7"));
+    QCOMPARE(m.Edit1->text(), QStringLiteral("1507"));
+    QTest::keyClicks(m.Edit1, QStringLiteral("9"));
+    QCOMPARE(m.Edit1->text(), QStringLiteral("1507"));   // at most four digits
+    // Enter presses no button: the form stays open, no message.
+    QTest::keyClick(m.Edit1, Qt::Key_Return);
+    QVERIFY(m.isVisible());
+    QCOMPARE(env->messages.boxes.size(), 0);
+}
+
+void TestPictures::unreadableFile()
+{
+    QTemporaryDir src;
+    const QString junk = src.filePath(QStringLiteral("junk.jpg"));
+    QFile f(junk);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+
+    TfrmPic_M m;
+    m.myFile = pictures::fileOf(QStringLiteral("CL"), QStringLiteral("CL000009"));
+    m.myOpen(junk);
+    QCOMPARE(env->messages.boxes.size(), 1);
+    QCOMPARE(env->messages.boxes[0].kind, ui::BoxKind::Error);
+    QVERIFY(m.mySrcFile.isEmpty());
+    m.BitBtn2Click();   // nothing chosen, nothing uploaded
+    QVERIFY(!QFile::exists(m.myFile));
+
+    // The viewer of an item whose picture file is damaged.
+    QDir().mkpath(env->home() + QStringLiteral("Image"));
+    QVERIFY(QFile::copy(junk, m.myFile));
+    TfrmPic_V v;
+    v.myFile = m.myFile;
+    v.show();
+    QCOMPARE(env->messages.boxes.size(), 2);
+    QVERIFY(v.Image1->pixmap().isNull());
+}
+
+void TestPictures::tileList()
+{
+    QList<qint64> ids;
+    for (int i = 1; i <= 5; ++i)
+        ids << env->addItem(QStringLiteral("UCL"), QStringLiteral("CL00000%1").arg(i), QStringLiteral("钢板%1").arg(i));
+    env->addItem(QStringLiteral("UCL"), QStringLiteral("XX000001"), QStringLiteral("别的"));
+    env->conn().exec(QStringLiteral("UPDATE UCL SET theDel = '是' WHERE ID = ?"), {ids[2]});
+    // A picture with thumbnail for the first item only.
+    QTemporaryDir src;
+    TfrmPic_M m;
+    m.myFile = pictures::fileOf(QStringLiteral("CL"), QStringLiteral("CL000001"));
+    m.myOpen(makeJpeg(src.filePath("a.jpg"), 400, 300, Qt::red));
+    m.BitBtn2Click();
+
+    TfrmPic_L l;
+    l.setWindowTitle(QStringLiteral("材料图片列表"));
+    l.myKind = QStringLiteral("CL");
+    l.myWhere = QStringLiteral(" AND (theNum LIKE ?)");
+    l.myParams = {QStringLiteral("CL%")};
+    l.show();
+
+    // Deleted items of the filter are listed too, four to a row.
+    const QList<QGroupBox *> boxes = l.tiles()->findChildren<QGroupBox *>();
+    QCOMPARE(boxes.size(), 5);
+    QStringList titles;
+    for (auto *b : boxes)
+        titles << b->title();
+    QCOMPARE(titles, (QStringList{"CLCL000001", "CLCL000002", "CLCL000003", "CLCL000004", "CLCL000005"}));
+    QCOMPARE(boxes[0]->geometry(), QRect(16, 8, 216, 234));
+    QCOMPARE(boxes[3]->geometry(), QRect(16 + 3 * 224, 8, 216, 234));
+    QCOMPARE(boxes[4]->geometry(), QRect(16, 248, 216, 234));
+
+    // The first tile shows the thumbnail, the others stay empty.
+    auto *img1 = boxes[0]->findChild<QLabel *>(QStringLiteral("Img_%1").arg(ids[0]));
+    auto *img2 = boxes[1]->findChild<QLabel *>(QStringLiteral("Img_%1").arg(ids[1]));
+    QVERIFY(img1 && img2);
+    QCOMPARE(img1->geometry(), QRect(8, 16, 200, 200));
+    QCOMPARE(img1->pixmap().size(), QSize(200, 200));
+    QVERIFY(img2->pixmap().isNull());
+
+    // A click opens the item's picture with its code and name as caption.
+    QString caption, file;
+    QSize shownSize;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *v = qobject_cast<TfrmPic_V *>(QApplication::activeModalWidget())) {
+            caption = v->windowTitle();
+            file = v->myFile;
+            shownSize = v->Image1->pixmap().size();
+            v->reject();
+        }
+    });
+    QTest::mouseClick(img1, Qt::LeftButton);
+    QCOMPARE(caption, QStringLiteral("CL000001 钢板1"));
+    QCOMPARE(file, env->home() + QStringLiteral("Image/CLCL000001.jpg"));
+    QCOMPARE(shownSize, QSize(400, 300));
+}
+
+QTEST_MAIN(TestPictures)
+#include "tst_pictures.moc"
