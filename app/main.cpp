@@ -1,1 +1,20 @@
-int main() { return 0; }
+// Tovanel生产管理软件: one copy per desktop, login first, then the main window.
+#include "shell/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    // The program ends only when the login dialog is closed or the exit
+    // question is answered Yes, never because a window was hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    int rc = 0;
+    {
+        app::Shell shell;
+        if (!shell.start())
+            return 0;
+        rc = QApplication::exec();
+    }
+    return rc;
+}

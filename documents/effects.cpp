@@ -96,7 +96,7 @@ void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVecto
                     continue;
                 const QString cck = header.value(L(cm.warehouse)).toString();
                 for (const BillRow &b : billOf(l.item))
-                    applyMove(cm, direction, logType, num, cck, b.material, dm::toNum(fmt(l.count * b.count)), b.price);
+                    applyMove(cm, direction, logType, num, cck, b.material, dm::toNum(dm::numText(l.count * b.count)), b.price);
             }
         }
         if (paired)
@@ -150,13 +150,6 @@ void cashLog(const reg::DocType &t, const QString &logType, const QString &num, 
 
 } // namespace
 
-QString fmt(double v)
-{
-    if (v == 0)
-        return QStringLiteral("0");
-    return QString::number(v, 'g', 15);
-}
-
 QString save(NewDocument &doc)
 {
     const reg::DocType &t = *doc.type;
@@ -171,7 +164,7 @@ QString save(NewDocument &doc)
     const QStringList cols = table->columnNames();
     if (cols.contains(QStringLiteral("theYE")))
         h.insert(QStringLiteral("theYE"),
-                 dm::toNum(fmt(h.value(QStringLiteral("theMoney")).toDouble() - h.value(QStringLiteral("theSJ")).toDouble())));
+                 dm::toNum(dm::numText(h.value(QStringLiteral("theMoney")).toDouble() - h.value(QStringLiteral("theSJ")).toDouble())));
     if (cols.contains(QStringLiteral("theDX")))
         h.insert(QStringLiteral("theDX"), frmDM->NumToChar(h.value(QStringLiteral("theMoney")).toDouble()));
 

@@ -42,7 +42,4 @@ enum class DeleteResult { Deleted, AlreadyDeleted, NotFound };
 // and lines as stored now; a document no longer live is left alone.
 DeleteResult remove(const reg::DocType &type, const QString &number);
 
-// General decimal form with at most 15 significant digits ("10", "2.5").
-QString fmt(double v);
-
 } // namespace docs

@@ -158,6 +158,13 @@ double toNum(const QString &text)
     return parseNum(text, &v) ? v : 0;
 }
 
+QString numText(double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return QStringLiteral("0");
+    return QString::number(value, 'g', 15);
+}
+
 bool runAction(QWidget *parent, const std::function<void()> &body)
 {
     return ui::guarded(parent, [&] {

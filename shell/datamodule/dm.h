@@ -62,6 +62,9 @@ namespace dm {
 bool parseNum(const QString &text, double *value);
 // Same, but 0 for a text that is not a number.
 double toNum(const QString &text);
+// A number computed on a form, as cells, totals and saved texts show it:
+// general decimal form with at most 15 significant digits ("10", "2.5").
+QString numText(double value);
 
 // One user action that writes: runs `body` in one transaction on the data
 // module's connection; on any error nothing of it stays and the standard

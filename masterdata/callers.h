@@ -1,0 +1,104 @@
+#pragma once
+// What a window offers the lookup dialogs and new-record forms it opens.
+//
+// A document entry form (and the bill-of-materials editor) lets a lookup
+// dialog or a new-item form write the chosen item into its current line and
+// recompute its totals: it implements LineGridTarget. A form with partner
+// fields lets the partner dialog or the new-partner form fill them: it
+// implements PartnerTarget. The dialog is handed its opener as a pointer and
+// keeps it in a CallerRef, so it never writes into a window that is gone.
+//
+// Implementations must be QObjects (every form is); a CallerRef reaches only
+// targets that are.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace md {
+
+// The line grids of an entry form. StringGrid1 is the line grid of every
+// entry form (the material grid of the production form); StringGrid2 is the
+// product grid of the production form only.
+enum class Grid { StringGrid1 = 1, StringGrid2 = 2 };
+
+// Lines are rows 1 to kLines (row 0 holds the titles). Columns of a line:
+namespace col {
+constexpr int Code = 1;      // item code (while empty of an item: the search text)
+constexpr int Name = 2;
+constexpr int F3 = 3;        // first free attribute
+constexpr int F4 = 4;        // second free attribute
+constexpr int Unit = 5;
+constexpr int Price = 6;
+constexpr int Count = 7;     // quantity
+constexpr int Money = 8;     // amount = price x quantity
+constexpr int ID = 9;        // hidden: item key; a line counts only when set
+constexpr int Stock = 10;    // hidden: stock in the warehouse when picked
+constexpr int BomCount = 11; // hidden, production material grid: quantity per product unit
+} // namespace col
+constexpr int kLines = 99;
+
+// A form with a line grid.
+class LineGridTarget {
+public:
+    virtual ~LineGridTarget() = default;
+
+    // The current line (1..99) of the grid: the line the search started in.
+    virtual int currentRow(Grid grid) const = 0;
+    // Cell text by column number (col:: above) and line; "" outside the grid.
+    virtual QString cell(Grid grid, int column, int row) const = 0;
+    // Sets a cell; a grid the form does not have is ignored.
+    virtual void setCell(Grid grid, int column, int row, const QString &text) = 0;
+    // Totals of StringGrid1 (every entry form) and of StringGrid2 (production).
+    virtual void mySum() = 0;
+    virtual void mySum2() = 0;
+    // Production only: loads the bill of materials of product SPID into the
+    // material grid. Other forms do nothing.
+    virtual void myZDCL(const QString &SPID) = 0;
+    // Makes a cell current and gives the grid the focus.
+    virtual void focusCell(Grid grid, int column, int row) = 0;
+};
+
+// The partner fields of an entry, receipt or payment form.
+enum class PartnerEdit {
+    Edit1 = 1,   // partner name
+    Edit2 = 2,   // contact person
+    Edit3 = 3,   // telephone
+    Edit4 = 4,   // address
+    Edit7 = 7,   // amount box of the receipt and payment forms
+};
+
+class PartnerTarget {
+public:
+    virtual ~PartnerTarget() = default;
+
+    // SUnits.ID of the chosen partner ("" while none is chosen).
+    virtual QString myUnitID() const = 0;
+    virtual void setMyUnitID(const QString &id) = 0;
+    virtual QString partnerText(PartnerEdit edit) const = 0;
+    virtual void setPartnerText(PartnerEdit edit, const QString &text) = 0;
+    // Focus to the line grid StringGrid1 (forms without one do nothing).
+    virtual void focusGrid() = 0;
+    virtual void focusEdit(PartnerEdit edit) = 0;
+};
+
+// A guarded reference to an opener: empty once the opener's QObject is gone.
+template <class Target>
+class CallerRef {
+public:
+    CallerRef() = default;
+    void reset(Target *target = nullptr)
+    {
+        m_target = target;
+        m_object = dynamic_cast<QObject *>(target);
+    }
+    Target *get() const { return m_object ? m_target : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+    Target *operator->() const { return get(); }
+
+private:
+    Target *m_target = nullptr;
+    QPointer<QObject> m_object;
+};
+
+} // namespace md

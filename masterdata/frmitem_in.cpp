@@ -1,0 +1,256 @@
+#include "masterdata/frmitem_in.h"
+
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+#include "shell/datamodule/lookups.h"
+#include "shell/forms.h"
+#include "shell/runtime.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+
+namespace {
+
+// Label 64 pixels left of its control, one row of the group box.
+void place(QWidget *box, const QString &caption, QWidget *control, int x, int y, int width, QLabel **label = nullptr)
+{
+    auto *l = new QLabel(caption, box);
+    l->setGeometry(x - 64, y + 3, 62, 16);
+    control->setGeometry(x, y, width, 21);
+    if (label)
+        *label = l;
+}
+
+QLineEdit *lineEdit(QWidget *parent, const char *name, int maxBytes)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    forms::limitBytes(e, maxBytes);
+    return e;
+}
+
+using Entry = TfrmItem_In::CallerEntry;
+// clang-format off
+const Entry kMaterialCallers[] = {
+    {"CG",  md::Grid::StringGrid1, false},   // 材料采购单
+    {"CT",  md::Grid::StringGrid1, false},   // 材料采购退货单
+    {"SC",  md::Grid::StringGrid1, false},   // 生产单, material grid
+    {"CDD", md::Grid::StringGrid1, false},   // 材料订单
+    {"SP",  md::Grid::StringGrid1, false},   // bill of materials
+};
+const Entry kProductCallers[] = {
+    {"XS",  md::Grid::StringGrid1, false},   // 商品销售单
+    {"XT",  md::Grid::StringGrid1, false},   // 商品销售退货单
+    {"SC",  md::Grid::StringGrid2, true},    // 生产单, product grid
+    {"SWC", md::Grid::StringGrid1, false},   // 商品完成单
+    {"DD",  md::Grid::StringGrid1, false},   // 商品订单
+    {"SCG", md::Grid::StringGrid1, false},   // 商品采购单
+    {"SCT", md::Grid::StringGrid1, false},   // 商品采购退货单
+};
+// clang-format on
+
+} // namespace
+
+const TfrmItem_In::CallerEntry *TfrmItem_In::callerEntry(const md::ItemSide &side, const QString &code)
+{
+    auto find = [&code](const auto &table) -> const Entry * {
+        for (const Entry &e : table)
+            if (code == QLatin1String(e.code))
+                return &e;
+        return nullptr;
+    };
+    return side.kind == md::ItemKind::Material ? find(kMaterialCallers) : find(kProductCallers);
+}
+
+TfrmItem_In::TfrmItem_In(const md::ItemSide &side, QWidget *owner) : QDialog(owner), m_side(side)
+{
+    const QString w = side.word;
+    setObjectName(side.kind == md::ItemKind::Material ? QStringLiteral("frmCL_In") : QStringLiteral("frmSP_In"));
+    setWindowTitle(side.caption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(516, 288);
+
+    GroupBox1 = new QGroupBox(w + QStringLiteral("信息"), this);
+    GroupBox1->setGeometry(16, 8, 465, 185);
+
+    DBLookupComboBox1 = new QComboBox(GroupBox1);
+    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    place(GroupBox1, w + QStringLiteral("分类："), DBLookupComboBox1, 80, 20, 145);
+    Edit1 = lineEdit(GroupBox1, "Edit1", 16);
+    place(GroupBox1, w + QStringLiteral("编号："), Edit1, 304, 20, 145);
+    Edit2 = lineEdit(GroupBox1, "Edit2", 60);
+    place(GroupBox1, w + QStringLiteral("名称："), Edit2, 80, 52, 369);
+    Edit3 = lineEdit(GroupBox1, "Edit3", 20);
+    place(GroupBox1, QString(), Edit3, 80, 84, 145, &Label3);
+    Edit4 = lineEdit(GroupBox1, "Edit4", 20);
+    place(GroupBox1, QString(), Edit4, 304, 84, 145, &Label4);
+    DBLookupComboBox2 = new QComboBox(GroupBox1);
+    DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
+    place(GroupBox1, QStringLiteral("单位："), DBLookupComboBox2, 80, 116, 145);
+    Edit5 = new QLineEdit(GroupBox1);
+    Edit5->setObjectName(QStringLiteral("Edit5"));
+    Edit5->setMaxLength(10);
+    // Edit5KeyPress: digits and the point only.
+    Edit5->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit5));
+    place(GroupBox1, QStringLiteral("单价："), Edit5, 304, 116, 145);
+    Edit6 = lineEdit(GroupBox1, "Edit6", 100);
+    place(GroupBox1, QStringLiteral("备注："), Edit6, 80, 148, 369);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("连续新增"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(96, 212, 97, 17);
+    CheckBox1->setChecked(true);
+    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(288, 208, 75, 25);
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(392, 208, 75, 25);
+    BitBtn2->setAutoDefault(false);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    // FormCreate
+    Label3->setText(side.f3Caption() + QStringLiteral("："));
+    Label4->setText(side.f4Caption() + QStringLiteral("："));
+    ui::guarded(this, [this] {
+        dm::bindLookup(DBLookupComboBox1, m_side.categories);
+        dm::bindLookup(DBLookupComboBox2, m_side.units);
+        dm::setLookupValue(DBLookupComboBox1, rt.*m_side.defType);
+        dm::setLookupValue(DBLookupComboBox2, rt.*m_side.defUnit);
+    });
+}
+
+void TfrmItem_In::prepareForCaller(const QString &code, md::LineGridTarget *opener)
+{
+    setWindowTitle(QStringLiteral("新增 ") + m_side.word);
+    myFrom = code;
+    m_opener.reset(opener);
+    CheckBox1->setEnabled(false);
+    CheckBox1->setVisible(false);
+}
+
+void TfrmItem_In::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmItem_In::FormShow()
+{
+    ui::guarded(this, [this] {
+        if (!myID.isEmpty())
+            myLoad();
+        else
+            myNew();
+    });
+}
+
+void TfrmItem_In::myNew()
+{
+    myID = QStringLiteral("0");
+    Edit1->setText(frmDM->myNum(m_side.table, m_side.prefix));
+    Edit2->clear();
+    Edit3->clear();
+    Edit4->clear();
+    Edit5->clear();
+    Edit6->clear();
+}
+
+void TfrmItem_In::myLoad()
+{
+    rt.theSQL = QStringLiteral("SELECT theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark FROM %1 "
+                               "WHERE (ID = ?) ")
+                    .arg(m_side.table);
+    db::Query q(frmDM->ADOConnection1);
+    q.open(rt.theSQL, {myID.toLongLong()});
+    if (q.recordCount() != 1) {
+        myNew();
+        return;
+    }
+    dm::setLookupValue(DBLookupComboBox1, q.field(QStringLiteral("theType")));
+    Edit1->setText(q.field(QStringLiteral("theNum")));
+    Edit2->setText(q.field(QStringLiteral("theName")));
+    Edit3->setText(q.field(QStringLiteral("theF3")));
+    Edit4->setText(q.field(QStringLiteral("theF4")));
+    dm::setLookupValue(DBLookupComboBox2, q.field(QStringLiteral("theUnit")));
+    Edit5->setText(q.field(QStringLiteral("thePrice")));
+    Edit6->setText(q.field(QStringLiteral("Remark")));
+}
+
+md::ItemRecord TfrmItem_In::record() const
+{
+    md::ItemRecord r;
+    r.theType = dm::lookupValue(DBLookupComboBox1);
+    r.theNum = Edit1->text();
+    r.theName = Edit2->text();
+    r.theF3 = Edit3->text();
+    r.theF4 = Edit4->text();
+    r.theUnit = dm::lookupValue(DBLookupComboBox2);
+    r.thePrice = Edit5->text();
+    r.Remark = Edit6->text();
+    return r;
+}
+
+void TfrmItem_In::BitBtn1Click()
+{
+    const md::ItemRecord rec = record();
+    std::optional<md::Refusal<md::ItemField>> refusal;
+    if (!ui::guarded(this, [&] { refusal = md::checkItem(m_side, rec, myID); }))
+        return;
+    if (refusal) {
+        ui::info(this, refusal->text);
+        if (refusal->moveFocus) {
+            QWidget *focus[] = {DBLookupComboBox1, Edit1, Edit2, Edit3, Edit4, DBLookupComboBox2, Edit5, Edit6};
+            focus[int(refusal->field)]->setFocus();
+        }
+        return;
+    }
+    const bool wasNew = md::isNewRecord(myID);
+    QString id;
+    if (!dm::runAction(this, [&] { id = md::saveItem(m_side, rec, myID); }))
+        return;
+    emit saved(id);
+
+    if (!myFrom.isEmpty()) {
+        ui::guarded(this, [&] { writeToCaller(rec, id); });
+        accept();
+        return;
+    }
+    ui::info(this, m_side.word + QStringLiteral("信息 保存成功！"));
+    if (!wasNew || !CheckBox1->isChecked()) {
+        accept();
+        return;
+    }
+    ui::guarded(this, [this] { myNew(); });
+    Edit2->setFocus();
+}
+
+void TfrmItem_In::writeToCaller(const md::ItemRecord &rec, const QString &id)
+{
+    md::LineGridTarget *target = m_opener.get();
+    const CallerEntry *entry = callerEntry(m_side, myFrom);
+    if (!target || !entry)
+        return;
+    md::PickedItem item;
+    item.code = rec.theNum;
+    item.name = rec.theName;
+    item.f3 = rec.theF3;
+    item.f4 = rec.theF4;
+    item.unit = rec.theUnit;
+    item.price = rec.thePrice.isEmpty() ? QStringLiteral("0") : rec.thePrice;
+    item.id = id;
+    md::writeItemLine(*target, entry->grid, target->currentRow(entry->grid), item, false);
+    if (entry->sum2)
+        target->mySum2();
+    else
+        target->mySum();
+}

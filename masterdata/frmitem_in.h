@@ -1,0 +1,95 @@
+#pragma once
+// Entry form of a material (TfrmCL_In, "材料录入") or a product (TfrmSP_In,
+// "商品录入"): one class driven by the item side.
+//
+// Three modes:
+//  - new item from the menu: myID and myFrom empty;
+//  - edit: the management window sets myID to the item's ID and connects
+//    saved() to its refresh;
+//  - new item for a waiting caller: prepareForCaller(code, opener); the saved
+//    item is written into the opener's current line, its totals are
+//    recomputed and the form closes (exec() returns Accepted).
+
+#include "masterdata/callers.h"
+#include "masterdata/itemside.h"
+#include "masterdata/records.h"
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TfrmItem_In : public QDialog {
+    Q_OBJECT
+public:
+    TfrmItem_In(const md::ItemSide &side, QWidget *owner);
+
+    const md::ItemSide &side() const { return m_side; }
+
+    QString myID;     // item being edited; "0" in the new-record state
+    QString myFrom;   // code of the waiting caller; "" otherwise
+
+    QGroupBox *GroupBox1 = nullptr;
+    QComboBox *DBLookupComboBox1 = nullptr;   // category
+    QLineEdit *Edit1 = nullptr;               // code
+    QLineEdit *Edit2 = nullptr;               // name
+    QLabel *Label3 = nullptr;                 // caption of the first attribute
+    QLineEdit *Edit3 = nullptr;
+    QLabel *Label4 = nullptr;                 // caption of the second attribute
+    QLineEdit *Edit4 = nullptr;
+    QComboBox *DBLookupComboBox2 = nullptr;   // unit
+    QLineEdit *Edit5 = nullptr;               // price
+    QLineEdit *Edit6 = nullptr;               // remark
+    QCheckBox *CheckBox1 = nullptr;           // 连续新增
+    QPushButton *BitBtn1 = nullptr;           // 保存
+    QPushButton *BitBtn2 = nullptr;           // 退出
+
+    // Sets the form up for a caller that waits for a new item: caption
+    // "新增 材料" / "新增 商品", myFrom := code, 连续新增 disabled and hidden.
+    void prepareForCaller(const QString &code, md::LineGridTarget *opener);
+    void setOpener(md::LineGridTarget *opener) { m_opener.reset(opener); }
+
+    void FormShow();      // myLoad when myID is set, else myNew
+    void myNew();
+    void myLoad();
+    void BitBtn1Click();  // 保存
+
+    // The caller codes this side accepts, and where their item goes.
+    struct CallerEntry {
+        const char *code;
+        md::Grid grid;
+        bool sum2;        // mySum2 in place of mySum
+    };
+    static const CallerEntry *callerEntry(const md::ItemSide &side, const QString &code);
+
+signals:
+    // A record was written (edit or new); carries its ID.
+    void saved(const QString &id);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    md::ItemRecord record() const;
+    void writeToCaller(const md::ItemRecord &rec, const QString &id);
+
+    const md::ItemSide &m_side;
+    md::CallerRef<md::LineGridTarget> m_opener;
+};
+
+class TfrmCL_In : public TfrmItem_In {
+    Q_OBJECT
+public:
+    explicit TfrmCL_In(QWidget *owner = nullptr) : TfrmItem_In(md::materialSide(), owner) {}
+};
+
+class TfrmSP_In : public TfrmItem_In {
+    Q_OBJECT
+public:
+    explicit TfrmSP_In(QWidget *owner = nullptr) : TfrmItem_In(md::productSide(), owner) {}
+};

@@ -1,0 +1,79 @@
+#pragma once
+// Bill-of-materials editor of one product (TfrmSP_CL, "材料明细").
+//
+// The product management window creates it, calls myShowProduct(ID) (or
+// sets mySPID and Edit1 to Edit8 itself) and shows it modally. Materials are
+// searched by code, name or input code in column 1 of a line; the material
+// lookup dialog and the new-material form write into the current line
+// through the LineGridTarget interface. 保存 replaces the whole bill.
+
+#include "masterdata/callers.h"
+
+#include <QDialog>
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStyledItemDelegate;
+class QTableWidget;
+
+class TfrmSP_CL : public QDialog, public md::LineGridTarget {
+    Q_OBJECT
+public:
+    explicit TfrmSP_CL(QWidget *owner = nullptr);
+
+    QString mySPID;   // the product's ID
+
+    QGroupBox *GroupBox1 = nullptr;   // 商品信息, display only
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr;
+    QLineEdit *Edit5 = nullptr, *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr;
+    QLabel *Label4 = nullptr, *Label5 = nullptr;
+    QTableWidget *StringGrid1 = nullptr;
+    QLabel *Label9 = nullptr;    // 合计数量：
+    QLabel *Label10 = nullptr;   // 合计金额：
+    QPushButton *BitBtn1 = nullptr;   // 保存
+    QPushButton *BitBtn2 = nullptr;   // 退出
+
+    // Sets mySPID and fills the product boxes from the product's row.
+    void myShowProduct(const QString &SPID);
+
+    void FormShow();   // loads the bill
+    void myNew();      // empties the grid, cursor to line 1, column 1
+    void myFindCL();   // material search for the current line
+    void BitBtn1Click();
+    void StringGrid1DblClick() { myFindCL(); }
+    // Key rules for a typed character ('\r' Enter, '\b' backspace); returns
+    // false when the character is dropped.
+    bool StringGrid1KeyPress(QChar key);
+    // Line upkeep after every key.
+    void StringGrid1KeyUp();
+
+    // Current line (1..99) and column of the grid.
+    int line() const;
+    int column() const;
+    void setCurrent(int column, int line);
+    QString cell(int column, int line) const { return cell(md::Grid::StringGrid1, column, line); }
+    void setCell(int column, int line, const QString &text) { setCell(md::Grid::StringGrid1, column, line, text); }
+    bool hasMaterial(int line) const;
+
+    // md::LineGridTarget
+    int currentRow(md::Grid grid) const override;
+    QString cell(md::Grid grid, int column, int row) const override;
+    void setCell(md::Grid grid, int column, int row, const QString &text) override;
+    void mySum() override;
+    void mySum2() override {}
+    void myZDCL(const QString &) override {}
+    void focusCell(md::Grid grid, int column, int row) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void loadBill();
+    bool keyPressed(QObject *from, QKeyEvent *event);
+
+    QStyledItemDelegate *m_delegate = nullptr;
+};

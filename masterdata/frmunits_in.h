@@ -1,0 +1,63 @@
+#pragma once
+// Entry form of a business partner (TfrmUnits_In, "往来单位录入").
+//
+// Modes as the item entry form: new from the menu; edit (myID set by the
+// partner management window, which connects saved() to its refresh); new
+// for a waiting caller (prepareForCaller): the saved partner becomes the
+// caller's partner and the form closes (exec() returns Accepted).
+
+#include "masterdata/callers.h"
+#include "masterdata/records.h"
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+class TfrmUnits_In : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmUnits_In(QWidget *owner = nullptr);
+
+    QString myID;     // partner being edited; "0" in the new-record state
+    QString myFrom;   // code of the waiting caller; "" otherwise
+
+    QGroupBox *GroupBox1 = nullptr;
+    QLineEdit *Edit1 = nullptr;               // 单位名称
+    QComboBox *DBLookupComboBox1 = nullptr;   // 单位类型
+    QLineEdit *Edit2 = nullptr;               // 联系人
+    QLineEdit *Edit3 = nullptr;               // 联系电话
+    QLineEdit *Edit4 = nullptr;               // 地址
+    QLineEdit *Edit5 = nullptr;               // 备注
+    QLineEdit *Edit6 = nullptr;               // 应收金额
+    QLineEdit *Edit7 = nullptr;               // 应付金额
+    QCheckBox *CheckBox1 = nullptr;           // 连续新增
+    QPushButton *BitBtn1 = nullptr;           // 保存
+    QPushButton *BitBtn2 = nullptr;           // 退出
+
+    // For a caller waiting for a new partner: caption "新增 供应商" or
+    // "新增 客户" and the matching type preset by the caller's side, myFrom :=
+    // code, 连续新增 unticked and hidden.
+    void prepareForCaller(const QString &code, md::PartnerTarget *opener);
+    void setOpener(md::PartnerTarget *opener) { m_opener.reset(opener); }
+
+    void FormShow();      // myLoad when myID is set, else myNew
+    void myNew();
+    void myLoad();
+    void BitBtn1Click();  // 保存
+
+signals:
+    void saved(const QString &id);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    md::PartnerRecord record() const;
+
+    md::CallerRef<md::PartnerTarget> m_opener;
+};

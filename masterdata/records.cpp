@@ -1,0 +1,163 @@
+#include "masterdata/records.h"
+
+#include "shell/datamodule/dm.h"
+#include "shell/datamodule/imcode.h"
+#include "shell/runtime.h"
+#include "shell/schema/schema.h"
+
+namespace md {
+
+namespace {
+
+// The item and partner entry forms compute the input code this way.
+QString inputCode(const QString &name)
+{
+    return dm::GetIMCode(name, 2, 255);
+}
+
+// Number of other live rows of `table` whose `column` equals `value`.
+int liveDuplicates(const QString &table, const char *column, const QString &value, const QString &myID)
+{
+    QString sql = QStringLiteral("SELECT ID FROM %1 WHERE (%2 = ?) AND (theDel = '否')")
+                      .arg(schema::checkedTable(table), QLatin1String(column));
+    db::Params params{value};
+    if (!isNewRecord(myID)) {
+        sql += QStringLiteral(" AND (ID <> ?)");
+        params << myID.toLongLong();
+    }
+    rt.theSQL = sql;
+    return frmDM->myRetC(sql, params);
+}
+
+double numberOrZero(const QString &text)
+{
+    double v = 0;
+    dm::parseNum(text, &v);
+    return v;
+}
+
+} // namespace
+
+QString notNumberText(const QString &label)
+{
+    return label + QStringLiteral(" 不是有效的数字，请重新录入！");
+}
+
+std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemRecord &rec, const QString &myID)
+{
+    const QString &w = side.word;
+    const QString empty = QStringLiteral(" 不能为空！");
+    if (rec.theType.isEmpty())
+        return Refusal<ItemField>{ItemField::Type, w + QStringLiteral("分类") + empty};
+    if (rec.theNum.isEmpty())
+        return Refusal<ItemField>{ItemField::Num, w + QStringLiteral("编号") + empty};
+    if (rec.theName.isEmpty())
+        return Refusal<ItemField>{ItemField::Name, w + QStringLiteral("名称") + empty};
+    if (rec.theUnit.isEmpty())
+        return Refusal<ItemField>{ItemField::Unit, w + QStringLiteral("单位") + empty};
+    double price = 0;
+    if (!dm::parseNum(rec.thePrice, &price))
+        return Refusal<ItemField>{ItemField::Price, notNumberText(QStringLiteral("单价"))};
+    if (liveDuplicates(side.table, "theNum", rec.theNum, myID) > 0)
+        return Refusal<ItemField>{ItemField::Num, w + QStringLiteral("编号 已存在，请重新录入！"), false};
+    return std::nullopt;
+}
+
+QString saveItem(const ItemSide &side, const ItemRecord &rec, const QString &myID)
+{
+    const QString table = schema::checkedTable(side.table);
+    const double price = numberOrZero(rec.thePrice);
+    const QString py = inputCode(rec.theName);
+    if (!isNewRecord(myID)) {
+        rt.theSQL = QStringLiteral("UPDATE %1 SET theType = ?, theNum = ?, theName = ?, theF3 = ?, theF4 = ?, "
+                                   "theUnit = ?, thePrice = ?, Remark = ?, thePY = ? WHERE (ID = ?)")
+                        .arg(table);
+        frmDM->myESQL(rt.theSQL, {rec.theType, rec.theNum, rec.theName, rec.theF3, rec.theF4, rec.theUnit, price,
+                                  rec.Remark, py, myID.toLongLong()});
+        return myID;
+    }
+    rt.theSQL = QStringLiteral("INSERT INTO %1 (theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark, "
+                               "theDel, thePY, theDate, UName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, ?)")
+                    .arg(table);
+    frmDM->myESQL(rt.theSQL, {rec.theType, rec.theNum, rec.theName, rec.theF3, rec.theF4, rec.theUnit, price,
+                              rec.Remark, py, rt.theWorkDate, rt.theUserName});
+    return frmDM->myRetID(table);
+}
+
+std::optional<Refusal<PartnerField>> checkPartner(const PartnerRecord &rec, const QString &myID)
+{
+    if (rec.theName.isEmpty())
+        return Refusal<PartnerField>{PartnerField::Name, QStringLiteral("单位名称 不能为空！")};
+    if (rec.theType.isEmpty())
+        return Refusal<PartnerField>{PartnerField::Type, QStringLiteral("单位类型 不能为空！")};
+    if (isNewRecord(myID)) {
+        double v = 0;
+        if (!dm::parseNum(rec.theYS, &v))
+            return Refusal<PartnerField>{PartnerField::YS, notNumberText(QStringLiteral("应收金额"))};
+        if (!dm::parseNum(rec.theYF, &v))
+            return Refusal<PartnerField>{PartnerField::YF, notNumberText(QStringLiteral("应付金额"))};
+    }
+    if (liveDuplicates(QStringLiteral("SUnits"), "theName", rec.theName, myID) > 0)
+        return Refusal<PartnerField>{PartnerField::Name, QStringLiteral("单位名称 已存在，请重新录入！")};
+    return std::nullopt;
+}
+
+QString savePartner(const PartnerRecord &rec, const QString &myID)
+{
+    const QString py = inputCode(rec.theName);
+    if (!isNewRecord(myID)) {
+        rt.theSQL = QStringLiteral("UPDATE SUnits SET theType = ?, theName = ?, thePro = ?, thePhone = ?, "
+                                   "theAdd = ?, Remark = ?, thePY = ? WHERE (ID = ?)");
+        frmDM->myESQL(rt.theSQL, {rec.theType, rec.theName, rec.thePro, rec.thePhone, rec.theAdd, rec.Remark, py,
+                                  myID.toLongLong()});
+        return myID;
+    }
+    rt.theSQL = QStringLiteral("INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, "
+                               "thePY, theDel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '否')");
+    frmDM->myESQL(rt.theSQL, {rec.theType, rec.theName, rec.thePro, rec.thePhone, rec.theAdd, rec.Remark,
+                              numberOrZero(rec.theYS), numberOrZero(rec.theYF), py});
+    return frmDM->myRetID(QStringLiteral("SUnits"));
+}
+
+namespace {
+// clang-format off
+const PartnerCaller kPartnerCallers[] = {
+    {"CG",  true,  false},   // 材料采购单
+    {"CT",  true,  false},   // 材料采购退货单
+    {"SCG", true,  false},   // 商品采购单
+    {"SCT", true,  false},   // 商品采购退货单
+    {"CDD", true,  false},   // 材料订单
+    {"FK",  true,  true},    // 付款单
+    {"XS",  false, false},   // 商品销售单
+    {"XT",  false, false},   // 商品销售退货单
+    {"CXS", false, false},   // 材料销售单
+    {"CXT", false, false},   // 材料销售退货单
+    {"DD",  false, false},   // 商品订单
+    {"SK",  false, true},    // 收款单
+};
+// clang-format on
+} // namespace
+
+const PartnerCaller *partnerCaller(const QString &code)
+{
+    for (const PartnerCaller &c : kPartnerCallers)
+        if (code == QLatin1String(c.code))
+            return &c;
+    return nullptr;
+}
+
+void writePartner(PartnerTarget &target, const PartnerCaller &caller, const QString &id, const QString &name,
+                  const QString &contact, const QString &phone, const QString &address)
+{
+    target.setMyUnitID(id);
+    target.setPartnerText(PartnerEdit::Edit1, name);
+    target.setPartnerText(PartnerEdit::Edit2, contact);
+    target.setPartnerText(PartnerEdit::Edit3, phone);
+    target.setPartnerText(PartnerEdit::Edit4, address);
+    if (caller.amountBox)
+        target.focusEdit(PartnerEdit::Edit7);
+    else
+        target.focusGrid();
+}
+
+} // namespace md

@@ -1,0 +1,74 @@
+#pragma once
+// Item and partner records: the checks of a save, in the order the entry
+// forms make them, and the statements that write them. The forms read their
+// boxes into a record, show the first refusal, and run the save in one
+// transaction.
+
+#include "masterdata/itemside.h"
+
+#include <QString>
+#include <optional>
+
+namespace md {
+
+// The first check a save fails: the message, the box that gets the focus,
+// and whether the focus moves at all.
+template <class Field>
+struct Refusal {
+    Field field;
+    QString text;
+    bool moveFocus = true;
+};
+
+// "单价 不是有效的数字，请重新录入！": a number box holding "." or "1.2.3".
+QString notNumberText(const QString &label);
+
+// True for the new-record state of an entry form (myID "0" or empty).
+inline bool isNewRecord(const QString &myID)
+{
+    return myID.isEmpty() || myID == QLatin1String("0");
+}
+
+// ---- materials and products (UCL / USP) ----
+
+struct ItemRecord {
+    QString theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark;
+};
+enum class ItemField { Type, Num, Name, F3, F4, Unit, Price, Remark };
+
+// Category, code, name and unit required; the price a number; the code not
+// held by another live item (new items, and edits too).
+std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemRecord &rec, const QString &myID);
+// Inserts (myID new) or updates the item; returns its ID. The input code is
+// computed from the name; an empty price is 0. Run inside a transaction.
+QString saveItem(const ItemSide &side, const ItemRecord &rec, const QString &myID);
+
+// ---- business partners (SUnits) ----
+
+struct PartnerRecord {
+    QString theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF;
+};
+enum class PartnerField { Name, Type, Pro, Phone, Add, Remark, YS, YF };
+
+// Name and type required; on a new partner both balances numbers; the name
+// not held by another live partner (new partners, and edits too).
+std::optional<Refusal<PartnerField>> checkPartner(const PartnerRecord &rec, const QString &myID);
+// Inserts (with the opening balances) or updates (balances untouched) the
+// partner; returns its ID. Run inside a transaction.
+QString savePartner(const PartnerRecord &rec, const QString &myID);
+
+// The forms that wait for a partner (new-partner form, partner dialog), by
+// the code they pass as myFrom.
+struct PartnerCaller {
+    const char *code;
+    bool supplier;    // supplier side ("供应商"), else customer side ("客户")
+    bool amountBox;   // receipt / payment form: focus to Edit7, not the grid
+};
+const PartnerCaller *partnerCaller(const QString &code);
+
+// Writes a chosen partner into the caller: myUnitID, Edit1 to Edit4; then
+// the focus to the grid, or to Edit7 on the receipt and payment forms.
+void writePartner(PartnerTarget &target, const PartnerCaller &caller, const QString &id, const QString &name,
+                  const QString &contact, const QString &phone, const QString &address);
+
+} // namespace md

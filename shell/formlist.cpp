@@ -1,0 +1,50 @@
+// The windows the main menu opens, by form class name. Each window is wired
+// by one line here (see shell/forms.h); a menu command whose window is not
+// listed does nothing.
+#include "shell/forms.h"
+
+#include "documents/entry/entryform.h"
+#include "masterdata/frmitem_in.h"
+#include "masterdata/frmunits_in.h"
+#include "shell/frmabout.h"
+#include "shell/frmclean.h"
+#include "shell/frmcpass.h"
+#include "shell/frmcs.h"
+#include "shell/frmdept.h"
+#include "shell/frmmrx.h"
+#include "shell/frmuser.h"
+#include "shell/namelists.h"
+
+namespace forms {
+
+void registerAll()
+{
+    // 文件
+    add<TfrmUser>("TfrmUser", &frmUser);
+    add<TfrmCPass>("TfrmCPass", &frmCPass);
+    add<TfrmDept>("TfrmDept");
+    add<TfrmMType>("TfrmMType");
+    add<TfrmCS>("TfrmCS");
+    add<TfrmMRX>("TfrmMRX");
+    add<TfrmWorker>("TfrmWorker");
+    add<TfrmClean>("TfrmClean");
+    // 费用
+    add<TfrmSOType>("TfrmSOType");
+    // 往来
+    add<TfrmUnits_In>("TfrmUnits_In");
+    // 基础
+    add<TfrmCL_In>("TfrmCL_In");
+    add<TfrmSP_In>("TfrmSP_In");
+    add<TfrmSW_CL>("TfrmSW_CL");
+    add<TfrmST_CL>("TfrmST_CL");
+    add<TfrmSU_CL>("TfrmSU_CL");
+    add<TfrmSW_SP>("TfrmSW_SP");
+    add<TfrmST_SP>("TfrmST_SP");
+    add<TfrmSU_SP>("TfrmSU_SP");
+    // 采购
+    add<TfrmCG_In>("TfrmCG_In", &frmCG_In);
+    // 帮助
+    add<TfrmAbout>("TfrmAbout", &frmAbout);
+}
+
+} // namespace forms

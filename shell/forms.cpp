@@ -1,0 +1,84 @@
+#include "shell/forms.h"
+
+#include "shell/datamodule/gbk.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QValidator>
+
+namespace forms {
+
+namespace {
+
+QHash<QString, Factory> &factories()
+{
+    static QHash<QString, Factory> f;
+    return f;
+}
+
+class GbkLengthValidator : public QValidator {
+public:
+    GbkLengthValidator(int maxBytes, QObject *parent) : QValidator(parent), m_max(maxBytes) {}
+    State validate(QString &input, int &) const override
+    {
+        return dm::gbkLength(input) <= m_max ? Acceptable : Invalid;
+    }
+    void fixup(QString &input) const override { input = dm::gbkLeft(input, m_max); }
+
+private:
+    int m_max;
+};
+
+} // namespace
+
+void registerForm(const QString &className, Factory factory)
+{
+    factories().insert(className, std::move(factory));
+}
+
+bool isRegistered(const QString &className)
+{
+    return factories().contains(className);
+}
+
+QWidget *create(const QString &className, QWidget *owner)
+{
+    auto it = factories().constFind(className);
+    if (it == factories().constEnd())
+        return nullptr;
+    return (*it)(owner);
+}
+
+void showDialog(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->exec();
+}
+
+QMdiSubWindow *showWindow(QMdiArea *area, QWidget *window)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    QMdiSubWindow *sub = area->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose, true);
+    sub->setWindowIcon(QIcon());
+    sub->showMaximized();
+    return sub;
+}
+
+void limitBytes(QLineEdit *edit, int maxBytes)
+{
+    edit->setMaxLength(maxBytes);
+    edit->setValidator(new GbkLengthValidator(maxBytes, edit));
+}
+
+void makePasswordField(QLineEdit *edit, int maxBytes)
+{
+    limitBytes(edit, maxBytes);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 64; }"));
+}
+
+} // namespace forms

@@ -1,0 +1,69 @@
+#pragma once
+// Opening the windows of the main menu.
+//
+// Every window that a menu command opens is registered here under its form
+// class name ("TfrmCG_M"); the menu table (shell/schema/menu.h) says whether
+// it opens as a modal dialog or as a maximized MDI child. A window is wired
+// by one line in registerAll() (shell/formlist.cpp):
+//
+//     forms::add<TfrmCG_M>("TfrmCG_M", &frmCG_M);
+//
+// The class needs a constructor taking the owner `QWidget *`. Dialogs derive
+// from QDialog; MDI windows are plain widgets. The optional form variable
+// (a QPointer) is set to the instance created last, the way other windows
+// reach it. A command whose class is not registered does nothing.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QDialog;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace forms {
+
+using Factory = std::function<QWidget *(QWidget *owner)>;
+
+// Registers (or replaces) the factory of a form class.
+void registerForm(const QString &className, Factory factory);
+bool isRegistered(const QString &className);
+// Creates a new instance owned by `owner`; nullptr when not registered.
+QWidget *create(const QString &className, QWidget *owner);
+
+template <class T>
+void add(const QString &className)
+{
+    registerForm(className, [](QWidget *owner) -> QWidget * { return new T(owner); });
+}
+
+template <class T>
+void add(const QString &className, QPointer<T> *formVariable)
+{
+    registerForm(className, [formVariable](QWidget *owner) -> QWidget * {
+        T *w = new T(owner);
+        *formVariable = w;
+        return w;
+    });
+}
+
+// The windows of the shell and of every later part; called once at start.
+void registerAll();
+
+// Shows a modal dialog centred on its owner; after closing it stays hidden
+// and owned by its owner.
+void showDialog(QDialog *dialog);
+// Shows a widget as a maximized MDI child of `area` that frees itself when
+// closed.
+QMdiSubWindow *showWindow(QMdiArea *area, QWidget *window);
+
+// Limits a text field to `maxBytes` bytes of GBK text (a Chinese character
+// counts two bytes, a letter or digit one).
+void limitBytes(QLineEdit *edit, int maxBytes);
+
+// Password fields show "@" for every character.
+void makePasswordField(QLineEdit *edit, int maxBytes);
+
+} // namespace forms

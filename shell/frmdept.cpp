@@ -1,0 +1,150 @@
+#include "shell/frmdept.h"
+
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+#include "shell/forms.h"
+#include "shell/quitaftersettings.h"
+#include "shell/runtime.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace settings {
+
+namespace {
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+}
+
+bool readDept(db::Connection &conn, DeptRow *row)
+{
+    rt.theSQL = QStringLiteral("SELECT theName, thePhone, theAdd, theGG, CLFKC, SPFKC FROM SDept WHERE (ID = 1)");
+    db::Query q(conn);
+    q.open(rt.theSQL);
+    if (q.recordCount() != 1)
+        return false;
+    row->theName = q.field(QStringLiteral("theName"));
+    row->thePhone = q.field(QStringLiteral("thePhone"));
+    row->theAdd = q.field(QStringLiteral("theAdd"));
+    row->theGG = q.field(QStringLiteral("theGG"));
+    row->CLFKC = q.field(QStringLiteral("CLFKC"));
+    row->SPFKC = q.field(QStringLiteral("SPFKC"));
+    return true;
+}
+
+void writeDept(db::Connection &conn, const DeptRow &row, bool rowExists)
+{
+    const db::Params values{row.theName, row.thePhone, row.theAdd, row.theGG, row.CLFKC, row.SPFKC};
+    if (rowExists)
+        rt.theSQL = QStringLiteral("UPDATE SDept SET theName = ?, thePhone = ?, theAdd = ?, theGG = ?, "
+                                   "CLFKC = ?, SPFKC = ? WHERE (ID = 1)");
+    else
+        // The new row takes the key this form reads, so a later save
+        // updates it instead of adding rows nobody reads.
+        rt.theSQL = QStringLiteral("INSERT INTO SDept (ID, theName, thePhone, theAdd, theGG, CLFKC, SPFKC) "
+                                   "VALUES (1, ?, ?, ?, ?, ?, ?)");
+    conn.exec(rt.theSQL, values);
+}
+
+} // namespace settings
+
+TfrmDept::TfrmDept(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmDept"));
+    setWindowTitle(QStringLiteral("单位信息"));
+
+    auto *box = new QGroupBox(QStringLiteral("单位信息"), this);
+    auto *form = new QFormLayout(box);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto edit = [box](const char *name, int maxBytes) {
+        auto *e = new QLineEdit(box);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMinimumWidth(300);
+        forms::limitBytes(e, maxBytes);
+        return e;
+    };
+    Edit1 = edit("Edit1", 50);
+    Edit2 = edit("Edit2", 100);
+    Edit3 = edit("Edit3", 100);
+    Edit4 = edit("Edit4", 100);
+    CheckBox1 = new QCheckBox(QStringLiteral("材料出库支持负库存"), box);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox2 = new QCheckBox(QStringLiteral("商品出库支持负库存"), box);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+
+    form->addRow(QStringLiteral("单位名称："), Edit1);
+    form->addRow(new QLabel(QStringLiteral("下面的第一行到第三行对应打印单据的底部"), box));
+    form->addRow(QStringLiteral("第  一  行："), Edit2);
+    form->addRow(QStringLiteral("第  二  行："), Edit3);
+    form->addRow(QStringLiteral("第  三  行："), Edit4);
+    auto *switches = new QHBoxLayout;
+    switches->addWidget(CheckBox1);
+    switches->addWidget(CheckBox2);
+    switches->addStretch();
+    form->addRow(switches);
+
+    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addLayout(buttons);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TfrmDept::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmDept::FormShow()
+{
+    ui::guarded(this, [this] {
+        settings::DeptRow row;
+        m_rowExists = settings::readDept(frmDM->ADOConnection1, &row);
+        if (!m_rowExists)
+            return;
+        Edit1->setText(row.theName);
+        Edit2->setText(row.thePhone);
+        Edit3->setText(row.theAdd);
+        Edit4->setText(row.theGG);
+        CheckBox1->setChecked(row.CLFKC == settings::kYes);
+        CheckBox2->setChecked(row.SPFKC == settings::kYes);
+    });
+}
+
+bool TfrmDept::BitBtn1Click()
+{
+    if (Edit1->text().isEmpty()) {
+        ui::info(this, QStringLiteral("单位名称 不能为空！"));
+        Edit1->setFocus();
+        return false;
+    }
+    settings::DeptRow row;
+    row.theName = Edit1->text();
+    row.thePhone = Edit2->text();
+    row.theAdd = Edit3->text();
+    row.theGG = Edit4->text();
+    row.CLFKC = CheckBox1->isChecked() ? settings::kYes : settings::kNo;
+    row.SPFKC = CheckBox2->isChecked() ? settings::kYes : settings::kNo;
+    if (!dm::runAction(this, [&] { settings::writeDept(frmDM->ADOConnection1, row, m_rowExists); }))
+        return false;
+    app::quitAfterSettings(this, settings::kDeptSaved);
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// 单位信息: the company row SDept (name, the three footer lines of printed
+// documents, the two negative-stock switches).
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace db { class Connection; }
+
+namespace settings {
+
+struct DeptRow {
+    QString theName, thePhone, theAdd, theGG;
+    QString CLFKC, SPFKC;   // "是" or "否"
+};
+
+// The company row (ID 1). Returns false when there is no such row.
+bool readDept(db::Connection &conn, DeptRow *row);
+// UPDATE of row 1 when it was read, otherwise INSERT as row 1 (the row this
+// form and the print modules read back).
+void writeDept(db::Connection &conn, const DeptRow &row, bool rowExists);
+
+inline const QString kDeptSaved = QStringLiteral("单位信息 保存成功，请重新打开软件！");
+
+} // namespace settings
+
+class TfrmDept : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmDept(QWidget *parent = nullptr);
+
+    QLineEdit *Edit1 = nullptr;   // 单位名称
+    QLineEdit *Edit2 = nullptr;   // 第一行
+    QLineEdit *Edit3 = nullptr;   // 第二行
+    QLineEdit *Edit4 = nullptr;   // 第三行
+    QCheckBox *CheckBox1 = nullptr;   // 材料出库支持负库存
+    QCheckBox *CheckBox2 = nullptr;   // 商品出库支持负库存
+    QPushButton *BitBtn1 = nullptr;   // 保存
+    QPushButton *BitBtn2 = nullptr;   // 退出
+
+    // Reads the row and remembers whether it exists (runs when shown).
+    void FormShow();
+    // "保存": checks, writes, and ends the program. Returns true when saved.
+    bool BitBtn1Click();
+    bool myRowExists() const { return m_rowExists; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_rowExists = false;
+};

@@ -1,0 +1,153 @@
+#include "shell/frmlevel.h"
+
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+#include "shell/frmuser.h"
+#include "shell/runtime.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+
+TfrmLevel::TfrmLevel(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmLevel"));
+    resize(800, 380);
+
+    auto *hint = new QLabel(QStringLiteral("勾选表示该用户拥有权限"), this);
+    GroupBox1 = new QGroupBox(this);
+    CheckListBox1 = new QListWidget(GroupBox1);
+    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+    // Five columns of entries, filled top to bottom.
+    CheckListBox1->setFlow(QListView::TopToBottom);
+    CheckListBox1->setWrapping(true);
+    CheckListBox1->setResizeMode(QListView::Adjust);
+    CheckListBox1->setUniformItemSizes(true);
+    CheckListBox1->setGridSize(QSize(150, 20));
+    (new QVBoxLayout(GroupBox1))->addWidget(CheckListBox1);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("全选"), this);
+    CheckBox2 = new QCheckBox(QStringLiteral("修改"), this);
+    CheckBox3 = new QCheckBox(QStringLiteral("删除"), this);
+    CheckBox4 = new QCheckBox(QStringLiteral("导出"), this);
+    CheckBox5 = new QCheckBox(QStringLiteral("打印"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
+    BitBtn1->setAutoDefault(false);
+    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
+    BitBtn2->setAutoDefault(false);
+    Lab_UID = new QLabel(this);
+    Lab_UID->setObjectName(QStringLiteral("Lab_UID"));
+    Lab_UID->hide();
+
+    auto *bottom = new QHBoxLayout;
+    for (QCheckBox *c : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5})
+        bottom->addWidget(c);
+    bottom->addStretch();
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
+    layout->addWidget(GroupBox1, 1);
+    layout->addLayout(bottom);
+
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TfrmLevel::setBoxCaption(const QString &caption)
+{
+    GroupBox1->setTitle(caption);
+}
+
+void TfrmLevel::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_loaded)
+        ui::guarded(this, [this] { myLoad(); });
+}
+
+void TfrmLevel::myLoad()
+{
+    m_loaded = true;
+    CheckListBox1->clear();
+    const QString id = Lab_UID->text();
+
+    rt.theSQL = QStringLiteral("SELECT MNum FROM SLevel WHERE (UID = ?)");
+    db::Query level(frmDM->ADOConnection1);
+    level.open(rt.theSQL, {id});
+    QSet<QString> granted;
+    for (level.first(); !level.eof(); level.next())
+        granted.insert(level.field(QStringLiteral("MNum")));
+
+    rt.theSQL = QStringLiteral("SELECT MNum, MName FROM SMenu ORDER BY MNum");
+    db::Query q(frmDM->ADOConnection1);
+    q.open(rt.theSQL);
+    for (q.first(); !q.eof(); q.next()) {
+        const QString mnum = q.field(QStringLiteral("MNum"));
+        auto *item = new QListWidgetItem(mnum + QLatin1Char('&') + q.field(QStringLiteral("MName")), CheckListBox1);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(granted.contains(mnum) ? Qt::Checked : Qt::Unchecked);
+    }
+    // Columns wide enough for the longest entry, so no caption is cut.
+    int widest = 0;
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        widest = qMax(widest, CheckListBox1->fontMetrics().horizontalAdvance(CheckListBox1->item(i)->text()));
+    CheckListBox1->setGridSize(QSize(qMax(150, widest + 36), CheckListBox1->fontMetrics().height() + 6));
+
+    rt.theSQL = QStringLiteral("SELECT theM, theD, theE, theP FROM SUser WHERE (ID = ?)");
+    db::Query user(frmDM->ADOConnection1);
+    user.open(rt.theSQL, {id});
+    const QString yes = QStringLiteral("是");
+    CheckBox2->setChecked(user.field(QStringLiteral("theM")) == yes);
+    CheckBox3->setChecked(user.field(QStringLiteral("theD")) == yes);
+    CheckBox4->setChecked(user.field(QStringLiteral("theE")) == yes);
+    CheckBox5->setChecked(user.field(QStringLiteral("theP")) == yes);
+}
+
+void TfrmLevel::CheckBox1Click()
+{
+    const bool on = CheckBox1->isChecked();
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        CheckListBox1->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    for (QCheckBox *c : {CheckBox2, CheckBox3, CheckBox4, CheckBox5})
+        c->setChecked(on);
+}
+
+bool TfrmLevel::BitBtn1Click()
+{
+    const QString id = Lab_UID->text();
+    bool saved = false;
+    // All or nothing: the old rows go only together with the new ones.
+    dm::runAction(this, [&] {
+        if (!users::mayAdminister())
+            return;
+        frmDM->myESQL(QStringLiteral("DELETE FROM SLevel WHERE UID = ?"), {id});
+        for (int i = 0; i < CheckListBox1->count(); ++i) {
+            const QListWidgetItem *item = CheckListBox1->item(i);
+            if (item->checkState() == Qt::Checked)
+                frmDM->myESQL(QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (?, ?)"),
+                              {id, item->text().left(4)});
+        }
+        auto flag = [](const QCheckBox *c) { return c->isChecked() ? QStringLiteral("是") : QStringLiteral("否"); };
+        rt.theSQL = QStringLiteral("UPDATE SUser SET theM = ?, theD = ?, theE = ?, theP = ? WHERE (ID = ?)");
+        const int changed = frmDM->ADOConnection1.exec(
+            rt.theSQL, {flag(CheckBox2), flag(CheckBox3), flag(CheckBox4), flag(CheckBox5), id});
+        // Rights of a user deleted meanwhile would be rows without a user.
+        if (changed != 1)
+            throw db::Error(QStringLiteral("该用户已不存在"), rt.theSQL);
+        saved = true;
+    });
+    if (!saved)
+        return false;
+    ui::info(this, GroupBox1->title() + QStringLiteral(" 保存成功！"));
+    if (auto *owner = qobject_cast<TfrmUser *>(parentWidget()))
+        ui::guarded(owner, [owner] { owner->myRef(); });
+    close();
+    return true;
+}

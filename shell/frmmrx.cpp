@@ -1,0 +1,146 @@
+#include "shell/frmmrx.h"
+
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+#include "shell/datamodule/lookups.h"
+#include "shell/quitaftersettings.h"
+#include "shell/runtime.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace settings {
+
+const QStringList &mrxColumns()
+{
+    static const QStringList c{QStringLiteral("CLW"), QStringLiteral("CLT"), QStringLiteral("CLU"),
+                               QStringLiteral("SPW"), QStringLiteral("SPT"), QStringLiteral("SPU"),
+                               QStringLiteral("MT"),  QStringLiteral("MW"),  QStringLiteral("MJ")};
+    return c;
+}
+
+bool readMRX(db::Connection &conn, QStringList *values, qint64 *id)
+{
+    rt.theSQL = QStringLiteral("SELECT ID, CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ FROM SMRX");
+    db::Query q(conn);
+    q.open(rt.theSQL);
+    if (q.recordCount() != 1)
+        return false;
+    values->clear();
+    for (const QString &c : mrxColumns())
+        values->append(q.field(c));
+    *id = q.value(QStringLiteral("ID")).toLongLong();
+    return true;
+}
+
+void writeMRX(db::Connection &conn, const QStringList &values, qint64 id)
+{
+    Q_ASSERT(values.size() == mrxColumns().size());
+    db::Params params;
+    for (const QString &v : values)
+        params << v;
+    if (id != 0) {
+        // The row that was read, whatever its key.
+        rt.theSQL = QStringLiteral("UPDATE SMRX SET CLW = ?, CLT = ?, CLU = ?, SPW = ?, SPT = ?, SPU = ?, "
+                                   "MT = ?, MW = ?, MJ = ? WHERE (ID = ?)");
+        params << id;
+    } else {
+        rt.theSQL = QStringLiteral("INSERT INTO SMRX (CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    }
+    conn.exec(rt.theSQL, params);
+}
+
+} // namespace settings
+
+namespace {
+
+struct MrxField {
+    const char *label;
+    dm::Lookup list;
+};
+const MrxField kFields[9] = {
+    {"材料仓库：", dm::Lookup::SW_CL}, {"材料分类：", dm::Lookup::ST_CL},   {"材料单位：", dm::Lookup::SU_CL},
+    {"商品仓库：", dm::Lookup::SW_SP}, {"商品分类：", dm::Lookup::ST_SP},   {"商品单位：", dm::Lookup::SU_SP},
+    {"收  付  款：", dm::Lookup::MType}, {"收付款人：", dm::Lookup::Worker}, {"经  手  人：", dm::Lookup::Worker},
+};
+
+} // namespace
+
+TfrmMRX::TfrmMRX(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmMRX"));
+    setWindowTitle(QStringLiteral("默认项设置"));
+
+    auto *box = new QGroupBox(QStringLiteral("默认项设置"), this);
+    auto *form = new QFormLayout(box);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (int i = 0; i < 9; ++i) {
+        auto *combo = new QComboBox(box);
+        combo->setObjectName(QStringLiteral("DBLookupComboBox%1").arg(i + 1));
+        combo->setMinimumWidth(200);
+        DBLookupComboBox[i] = combo;
+        form->addRow(QString::fromUtf8(kFields[i].label), combo);
+    }
+
+    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addLayout(buttons);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
+
+    FormCreate();
+}
+
+void TfrmMRX::FormCreate()
+{
+    ui::guarded(this, [this] {
+        for (int i = 0; i < 9; ++i)
+            dm::bindLookup(DBLookupComboBox[i], kFields[i].list);
+    });
+}
+
+void TfrmMRX::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmMRX::FormShow()
+{
+    ui::guarded(this, [this] {
+        QStringList values;
+        qint64 id = 0;
+        m_id = settings::readMRX(frmDM->ADOConnection1, &values, &id) ? id : 0;
+        if (m_id == 0)
+            return;
+        for (int i = 0; i < 9; ++i)
+            dm::setLookupValue(DBLookupComboBox[i], values.at(i));
+    });
+}
+
+bool TfrmMRX::BitBtn1Click()
+{
+    QStringList values;
+    for (QComboBox *combo : DBLookupComboBox)
+        values << dm::lookupValue(combo);
+    if (!dm::runAction(this, [&] { settings::writeMRX(frmDM->ADOConnection1, values, m_id); }))
+        return false;
+    app::quitAfterSettings(this, settings::kMRXSaved);
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// 默认项设置: the entry defaults row SMRX (warehouse, category and unit of
+// each item side, payment method, payer or payee, handler).
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QPushButton;
+
+namespace db { class Connection; }
+
+namespace settings {
+
+// The nine columns of SMRX in their order.
+const QStringList &mrxColumns();
+
+// The defaults row. Returns false unless the table holds exactly one row;
+// `id` receives its key.
+bool readMRX(db::Connection &conn, QStringList *values, qint64 *id);
+// UPDATE of the row read (`id`), or INSERT when there was none (`id` 0).
+void writeMRX(db::Connection &conn, const QStringList &values, qint64 id);
+
+inline const QString kMRXSaved = QStringLiteral("默认项 保存成功，请重新打开软件！");
+
+} // namespace settings
+
+class TfrmMRX : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmMRX(QWidget *parent = nullptr);
+
+    // In column order: 材料仓库, 材料分类, 材料单位, 商品仓库, 商品分类,
+    // 商品单位, 收付款, 收付款人, 经手人.
+    QComboBox *DBLookupComboBox[9] = {};
+    QPushButton *BitBtn1 = nullptr;   // 保存
+    QPushButton *BitBtn2 = nullptr;   // 退出
+
+    void FormShow();
+    bool BitBtn1Click();
+    bool myRowExists() const { return m_id != 0; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormCreate();
+    qint64 m_id = 0;
+};

@@ -1,0 +1,220 @@
+#include "shell/frmuser.h"
+
+#include "platform/msgbox.h"
+#include "platform/password.h"
+#include "platform/tablemodel.h"
+#include "shell/datamodule/dm.h"
+#include "shell/forms.h"
+#include "shell/frmlevel.h"
+#include "shell/runtime.h"
+
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QVBoxLayout>
+
+QPointer<TfrmUser> frmUser;
+
+namespace users {
+
+QString initialPassword()
+{
+    if (qEnvironmentVariableIsSet("TOVANEL_INITIAL_PASSWORD"))
+        return qEnvironmentVariable("TOVANEL_INITIAL_PASSWORD");
+    const QString ini = QDir(app::programFolder()).filePath(QStringLiteral("tovanel.ini"));
+    if (QFile::exists(ini)) {
+        QSettings s(ini, QSettings::IniFormat);
+        const QVariant v = s.value(QStringLiteral("Users/InitialPassword"));
+        if (v.isValid())
+            return v.toString();
+    }
+    return QStringLiteral("480917");
+}
+
+bool mayAdminister()
+{
+    rt.theSQL = QStringLiteral("SELECT ID FROM SLevel WHERE (UID = ?) AND (MNum = ?)");
+    return frmDM->myRetC(rt.theSQL, {rt.theUserID, kAdminMNum}) > 0;
+}
+
+} // namespace users
+
+TfrmUser::TfrmUser(QWidget *parent) : QDialog(parent)
+{
+    frmUser = this;
+    setObjectName(QStringLiteral("frmUser"));
+    setWindowTitle(QStringLiteral("用户设置"));
+    resize(500, 420);
+
+    auto *listBox = new QGroupBox(QStringLiteral("用户列表信息"), this);
+    DBGrid1 = new QTableView(listBox);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
+    DBGrid1->verticalHeader()->hide();
+    ADOQuery1 = new db::QueryModel(this);
+    DBGrid1->setModel(ADOQuery1);
+    (new QVBoxLayout(listBox))->addWidget(DBGrid1);
+
+    PopupMenu1 = new QMenu(this);
+    QAction *l1 = PopupMenu1->addAction(QStringLiteral("权限设置 &L"));
+    l1->setObjectName(QStringLiteral("L1"));
+    PopupMenu1->addSeparator();
+    QAction *d1 = PopupMenu1->addAction(QStringLiteral("删除 &D"));
+    d1->setObjectName(QStringLiteral("D1"));
+    connect(l1, &QAction::triggered, this, [this] { L1Click(); });
+    connect(d1, &QAction::triggered, this, [this] { D1Click(); });
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->exec(DBGrid1->viewport()->mapToGlobal(pos)); });
+
+    auto *entryBox = new QGroupBox(QStringLiteral("用户信息"), this);
+    auto *form = new QFormLayout(entryBox);
+    Edit1 = new QLineEdit(entryBox);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    forms::limitBytes(Edit1, 12);
+    Edit2 = new QLineEdit(entryBox);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    forms::limitBytes(Edit2, 50);
+    Label3 = new QLabel(QStringLiteral("新增的用户初始密码为：") + users::initialPassword(), entryBox);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    form->addRow(QStringLiteral("用  户  名："), Edit1);
+    form->addRow(QStringLiteral("备        注："), Edit2);
+    form->addRow(QString(), Label3);
+
+    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAutoDefault(false);
+    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setAutoDefault(false);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(listBox, 1);
+    layout->addWidget(entryBox);
+    layout->addLayout(buttons);
+
+    ui::guarded(this, [this] { myRef(); });
+}
+
+void TfrmUser::myRef()
+{
+    rt.theSQL = QStringLiteral("SELECT theName AS 用户名, Remark AS 备注, theM AS 修改, theD AS 删除, "
+                               "theE AS 导出, theP AS 打印, ID FROM SUser");
+    db::Query q(frmDM->ADOConnection1);
+    q.open(rt.theSQL);
+    ADOQuery1->setQuery(q);
+    const int idCol = ADOQuery1->columnIndex(QStringLiteral("ID"));
+    for (int c = 0; c < ADOQuery1->columnCount(); ++c)
+        DBGrid1->setColumnHidden(c, c == idCol);
+    DBGrid1->setColumnWidth(1, 190);
+    for (int c = 2; c < 6; ++c)
+        DBGrid1->setColumnWidth(c, 40);
+    if (ADOQuery1->rowCount() > 0)
+        setCurrentRow(0);
+}
+
+int TfrmUser::currentRow() const
+{
+    if (ADOQuery1->rowCount() == 0)
+        return -1;
+    const QModelIndex i = DBGrid1->currentIndex();
+    return i.isValid() ? i.row() : 0;
+}
+
+void TfrmUser::setCurrentRow(int row)
+{
+    DBGrid1->setCurrentIndex(ADOQuery1->index(row, 0));
+}
+
+void TfrmUser::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Edit1->setFocus();
+}
+
+void TfrmUser::BitBtn1Click()
+{
+    const QString name = Edit1->text();
+    if (name.isEmpty()) {
+        ui::info(this, QStringLiteral("用户名 不能为空！"));
+        Edit1->setFocus();
+        return;
+    }
+    bool saved = false;
+    dm::runAction(this, [&] {
+        if (!users::mayAdminister())
+            return;
+        if (frmDM->myRetC(QStringLiteral("SELECT ID FROM SUser WHERE (theName = ?)"), {name}) > 0) {
+            ui::info(this, QStringLiteral("用户名 已存在，请重新录入！"));
+            Edit1->setFocus();
+            return;
+        }
+        const QString no = QStringLiteral("否");
+        frmDM->myESQL(QStringLiteral("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                      {name, pw::hash(users::initialPassword()), Edit2->text(), no, no, no, no});
+        saved = true;
+    });
+    if (!saved)
+        return;
+    ui::info(this, QStringLiteral("用户名 保存成功！"));
+    Edit1->clear();
+    Edit2->clear();
+    Edit1->setFocus();
+    ui::guarded(this, [this] { myRef(); });
+}
+
+void TfrmUser::D1Click()
+{
+    const int row = currentRow();
+    if (row < 0 || !rt.mayDelete())
+        return;
+    const QString id = ADOQuery1->text(row, QStringLiteral("ID"));
+    const QString name = ADOQuery1->text(row, QStringLiteral("用户名"));
+    // The logged-in user is recognised by his key, not only by his name.
+    if (id == rt.theUserID || name == rt.theUserName) {
+        ui::info(this, QStringLiteral("不能删除当前登录的用户！"));
+        return;
+    }
+    bool allowed = false;
+    if (!ui::guarded(this, [&] { allowed = users::mayAdminister(); }) || !allowed)
+        return;
+    if (!ui::ask(this, QStringLiteral("删除"), QStringLiteral("确认要删除吗？该删除将不可恢复！"), false))
+        return;
+    if (!dm::runAction(this, [&] {
+            frmDM->myESQL(QStringLiteral("DELETE FROM SLevel WHERE (UID = ?)"), {id});
+            frmDM->myESQL(QStringLiteral("DELETE FROM SUser WHERE (ID = ?)"), {id});
+        }))
+        return;
+    ui::guarded(this, [this] { myRef(); });
+}
+
+void TfrmUser::L1Click()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    auto *level = new TfrmLevel(this);
+    const QString caption = ADOQuery1->text(row, QStringLiteral("用户名")) + QStringLiteral(" 的权限设置");
+    level->setWindowTitle(caption);
+    level->setBoxCaption(caption);
+    level->Lab_UID->setText(ADOQuery1->text(row, QStringLiteral("ID")));
+    forms::showDialog(level);
+}

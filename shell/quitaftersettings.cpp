@@ -1,0 +1,14 @@
+#include "shell/quitaftersettings.h"
+
+#include "platform/msgbox.h"
+#include "shell/startup.h"
+
+namespace app {
+
+void quitAfterSettings(QWidget *parent, const QString &message)
+{
+    ui::info(parent, message);
+    endProgram();
+}
+
+} // namespace app

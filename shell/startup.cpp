@@ -1,0 +1,73 @@
+#include "shell/startup.h"
+
+#include "platform/msgbox.h"
+#include "platform/singleinstance.h"
+#include "shell/datamodule/dm.h"
+#include "shell/forms.h"
+#include "shell/frmlogin.h"
+#include "shell/frmmain.h"
+#include "shell/print/dmp.h"
+#include "shell/runtime.h"
+
+#include <QCoreApplication>
+
+namespace app {
+
+namespace {
+std::function<void()> g_endHandler;
+}
+
+void endProgram()
+{
+    if (g_endHandler)
+        g_endHandler();
+    else
+        QCoreApplication::exit(0);
+}
+
+void setEndProgramHandler(std::function<void()> handler)
+{
+    g_endHandler = std::move(handler);
+}
+
+Shell::Shell() = default;
+
+Shell::~Shell()
+{
+    m_login.reset();
+    m_main.reset();
+    if (frmDMP1 == m_dmp1.get())
+        frmDMP1 = nullptr;
+    m_dmp1.reset();
+    if (frmDMP == m_dmp.get())
+        frmDMP = nullptr;
+    m_dmp.reset();
+    m_dm.reset();
+    m_guard.reset();
+}
+
+bool Shell::start()
+{
+    m_guard = std::make_unique<platform::SingleInstance>(kGuardName);
+    if (!m_guard->acquired()) {
+        m_guard.reset();
+        ui::warning(nullptr, kWarningCaption, kAlreadyRunning);
+        return false;
+    }
+
+    ui::setAppTitle(kTitle);
+    forms::registerAll();
+
+    m_dm = std::make_unique<TfrmDM>();
+    frmDM = m_dm.get();
+    m_dmp = std::make_unique<TfrmDMP>();
+    frmDMP = m_dmp.get();
+    m_dmp1 = std::make_unique<TfrmDMP1>();
+    frmDMP1 = m_dmp1.get();
+    m_main = std::make_unique<TfrmMain>();
+    m_login = std::make_unique<TfrmLogin>();
+    m_login->show();
+    return true;
+}
+
+} // namespace app

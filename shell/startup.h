@@ -1,0 +1,59 @@
+#pragma once
+// Start of the program: the single-instance guard, the application-wide
+// objects in their fixed order, and the hand-over to the login dialog.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QObject;
+class TfrmDM;
+class TfrmDMP;
+class TfrmDMP1;
+class TfrmMain;
+class TfrmLogin;
+
+namespace platform { class SingleInstance; }
+
+namespace app {
+
+inline const QString kGuardName = QStringLiteral("Kaldrum");
+inline const QString kAlreadyRunning = QStringLiteral("Tovanel生产管理软件 已经打开了！");
+inline const QString kWarningCaption = QStringLiteral("警告");
+// Date texts everywhere: "yyyy-MM-dd".
+inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// Ends the program: leaves the message loop. Windows that end the program
+// (login closed, exit confirmed, settings saved) call this. A test may
+// install its own handler to see the request.
+void endProgram();
+void setEndProgramHandler(std::function<void()> handler);
+
+// The application-wide objects of one run, created in this order: data
+// module, print modules, main window (hidden), login dialog. Destroyed in
+// the reverse order; the guard is released last.
+class Shell {
+public:
+    Shell();
+    ~Shell();
+    Shell(const Shell &) = delete;
+    Shell &operator=(const Shell &) = delete;
+
+    // Takes the guard; when another copy holds it, shows the warning and
+    // returns false without creating anything. Otherwise creates the
+    // objects and shows the login dialog.
+    bool start();
+
+    TfrmMain *mainWindow() const { return m_main.get(); }
+    TfrmLogin *loginDialog() const { return m_login.get(); }
+
+private:
+    std::unique_ptr<platform::SingleInstance> m_guard;
+    std::unique_ptr<TfrmDM> m_dm;
+    std::unique_ptr<TfrmDMP> m_dmp;
+    std::unique_ptr<TfrmDMP1> m_dmp1;
+    std::unique_ptr<TfrmMain> m_main;
+    std::unique_ptr<TfrmLogin> m_login;
+};
+
+} // namespace app

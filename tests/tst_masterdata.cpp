@@ -1,0 +1,453 @@
+// Material, product and partner entry forms, driven through their widgets
+// and handlers.
+#include "masterdata/frmitem_in.h"
+#include "masterdata/frmunits_in.h"
+#include "shell/datamodule/lookups.h"
+#include "shell/forms.h"
+#include "tests/fakecallers.h"
+#include "tests/testkit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using testkit::Env;
+
+namespace {
+
+void addNames(Env &env, const char *table, QStringList names)
+{
+    for (const QString &n : names)
+        env.conn().exec(QStringLiteral("INSERT INTO %1 (theName, Remark) VALUES (?, '')").arg(QLatin1String(table)),
+                        {n});
+}
+
+void prepareLists(Env &env)
+{
+    addNames(env, "ST_CL", {QStringLiteral("钢材类"), QStringLiteral("辅料")});
+    addNames(env, "SU_CL", {QStringLiteral("吨"), QStringLiteral("根")});
+    addNames(env, "ST_SP", {QStringLiteral("成品")});
+    addNames(env, "SU_SP", {QStringLiteral("台")});
+}
+
+// Fills a new material in the form: category, name, unit, price.
+void fillItem(TfrmItem_In &f, const QString &name, const QString &price = QString(),
+              const QString &type = QStringLiteral("钢材类"), const QString &unit = QStringLiteral("吨"))
+{
+    dm::setLookupValue(f.DBLookupComboBox1, type);
+    f.Edit2->setText(name);
+    dm::setLookupValue(f.DBLookupComboBox2, unit);
+    f.Edit5->setText(price);
+}
+
+} // namespace
+
+class TestMasterData : public QObject {
+    Q_OBJECT
+private slots:
+    void itemRefusals_data();
+    void itemRefusals();
+    void newItemFromMenuKeepsOpenWithNextCode();
+    void duplicateCodeRefusedUntilHolderDeleted();
+    void editItem();
+    void editToAnotherLiveCodeRefused();
+    void newItemForCaller_data();
+    void newItemForCaller();
+    void productForProduction();
+    void partnerRefusals_data();
+    void partnerRefusals();
+    void partnerNewAndEdit();
+    void partnerForCaller_data();
+    void partnerForCaller();
+    void menuOpensForms();
+};
+
+void TestMasterData::itemRefusals_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    // The checks run in this order: the first failing one is reported.
+    QTest::newRow("category") << "" << "" << "" << "" << "." << "材料分类 不能为空！" << "DBLookupComboBox1";
+    QTest::newRow("code") << "辅料" << "" << "" << "" << "." << "材料编号 不能为空！" << "Edit1";
+    QTest::newRow("name") << "辅料" << "CL9" << "" << "" << "." << "材料名称 不能为空！" << "Edit2";
+    QTest::newRow("unit") << "辅料" << "CL9" << "钢管" << "" << "." << "材料单位 不能为空！" << "DBLookupComboBox2";
+    QTest::newRow("lone point") << "辅料" << "CL9" << "钢管" << "根" << "." << "单价 不是有效的数字，请重新录入！"
+                                << "Edit5";
+    QTest::newRow("two points") << "辅料" << "CL9" << "钢管" << "根" << "1.2.3"
+                                << "单价 不是有效的数字，请重新录入！" << "Edit5";
+}
+
+void TestMasterData::itemRefusals()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+    QFETCH(QString, price);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    Env env;
+    prepareLists(env);
+    TfrmCL_In f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    dm::setLookupValue(f.DBLookupComboBox1, type);
+    f.Edit1->setText(code);
+    f.Edit2->setText(name);
+    dm::setLookupValue(f.DBLookupComboBox2, unit);
+    f.Edit5->setText(price);
+    f.Edit3->setFocus();
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.texts(), QStringList{message});
+    QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+    QCOMPARE(env.count("UCL"), 0);
+    QVERIFY(f.isVisible());
+}
+
+void TestMasterData::newItemFromMenuKeepsOpenWithNextCode()
+{
+    Env env;
+    prepareLists(env);
+    TfrmCL_In f;
+    f.show();
+    QCOMPARE(f.windowTitle(), QStringLiteral("材料录入"));
+    QCOMPARE(f.Label3->text(), QStringLiteral("材料型号："));
+    QCOMPARE(f.Edit1->text(), QStringLiteral("CL000001"));
+    fillItem(f, QStringLiteral("钢材"));
+    f.Edit3->setText(QStringLiteral("Q235"));
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("材料信息 保存成功！")});
+    QCOMPARE(env.scalar("SELECT theNum || '|' || theName || '|' || thePrice || '|' || thePY || '|' || theDel || '|' || "
+                        "theDate || '|' || UName || '|' || theType || '|' || theUnit || '|' || theF3 FROM UCL"),
+             QStringLiteral("CL000001|钢材|0|GC|否|2024-01-05|管理员|钢材类|吨|Q235"));
+
+    // 连续新增: the next code, name and attributes empty, same category and unit.
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.myID, QStringLiteral("0"));
+    QCOMPARE(f.Edit1->text(), QStringLiteral("CL000002"));
+    QVERIFY(f.Edit2->text().isEmpty() && f.Edit3->text().isEmpty() && f.Edit5->text().isEmpty());
+    QCOMPARE(dm::lookupValue(f.DBLookupComboBox1), QStringLiteral("钢材类"));
+    QCOMPARE(dm::lookupValue(f.DBLookupComboBox2), QStringLiteral("吨"));
+
+    // With 连续新增 unticked the form closes after the save. Typed keys: the
+    // price box takes digits and points only; the name at most 60 GBK bytes.
+    f.CheckBox1->setChecked(false);
+    testkit::typeText(f.Edit2, QString(31, QChar(0x94dd)));   // 铝 x 31
+    QCOMPARE(f.Edit2->text(), QString(30, QChar(0x94dd)));
+    f.Edit2->setText(QStringLiteral("铝材"));
+    QTest::keyClicks(f.Edit5, QStringLiteral("1a2.5x"));
+    QCOMPARE(f.Edit5->text(), QStringLiteral("12.5"));
+    f.BitBtn1Click();
+    QVERIFY(!f.isVisible());
+    QCOMPARE(env.scalar("SELECT thePrice FROM UCL WHERE theNum = 'CL000002'"), QStringLiteral("12.5"));
+}
+
+void TestMasterData::duplicateCodeRefusedUntilHolderDeleted()
+{
+    Env env;
+    prepareLists(env);
+    const qint64 other = env.addItem("UCL", "CL000001", "旧料");
+    TfrmCL_In f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QCOMPARE(f.Edit1->text(), QStringLiteral("CL000002"));
+    f.Edit1->setText(QStringLiteral("cl000001"));   // codes compare without Latin case
+    fillItem(f, QStringLiteral("新料"));
+    f.Edit3->setFocus();
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.last(), QStringLiteral("材料编号 已存在，请重新录入！"));
+    QCOMPARE(QApplication::focusWidget(), f.Edit3);   // the focus stays
+    QCOMPARE(env.count("UCL"), 1);
+
+    env.conn().exec("UPDATE UCL SET theDel = '是' WHERE ID = ?", {other});
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.last(), QStringLiteral("材料信息 保存成功！"));
+    QCOMPARE(env.count("UCL", "theNum = 'cl000001' AND theDel = '否'"), 1);
+}
+
+void TestMasterData::editItem()
+{
+    Env env;
+    prepareLists(env);
+    env.conn().exec("INSERT INTO UCL (theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark, theDel, "
+                    "thePY, theDate, UName) VALUES ('辅料', 'CL000001', '钢材', 'a', 'b', '根', 3.5, 'r', '否', "
+                    "'GC', '2023-12-01', '张三')");
+    const QString id = env.scalar("SELECT ID FROM UCL");
+    TfrmCL_In f;
+    QSignalSpy saved(&f, &TfrmItem_In::saved);
+    f.myID = id;
+    f.show();
+    QCOMPARE(dm::lookupValue(f.DBLookupComboBox1), QStringLiteral("辅料"));
+    QCOMPARE(f.Edit1->text(), QStringLiteral("CL000001"));
+    QCOMPARE(f.Edit5->text(), QStringLiteral("3.5"));
+    QCOMPARE(dm::lookupValue(f.DBLookupComboBox2), QStringLiteral("根"));
+    f.Edit2->setText(QStringLiteral("铝材"));
+    f.Edit5->setText(QString());
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("材料信息 保存成功！")});
+    QVERIFY(!f.isVisible());   // an edit closes the form
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.at(0).at(0).toString(), id);
+    QCOMPARE(env.count("UCL"), 1);
+    QCOMPARE(env.scalar("SELECT theName || '|' || thePY || '|' || thePrice || '|' || theDate || '|' || UName FROM UCL"),
+             QStringLiteral("铝材|LC|0|2023-12-01|张三"));
+
+    // An ID that matches no row behaves as a new item.
+    TfrmCL_In g;
+    g.myID = QStringLiteral("999");
+    g.show();
+    QCOMPARE(g.myID, QStringLiteral("0"));
+    QCOMPARE(g.Edit1->text(), QStringLiteral("CL000002"));
+}
+
+void TestMasterData::editToAnotherLiveCodeRefused()
+{
+    Env env;
+    prepareLists(env);
+    const qint64 a = env.addItem("UCL", "CL000001", "甲");
+    const qint64 b = env.addItem("UCL", "CL000002", "乙");
+    env.conn().exec("UPDATE UCL SET theType = '辅料', theUnit = '根'");
+    TfrmCL_In f;
+    f.myID = QString::number(b);
+    f.show();
+    f.Edit1->setText(QStringLiteral("CL000001"));
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("材料编号 已存在，请重新录入！")});
+    QCOMPARE(env.scalar("SELECT theNum FROM UCL WHERE ID = ?", {b}), QStringLiteral("CL000002"));
+
+    // Its own code is no duplicate; a deleted holder does not count either.
+    f.Edit1->setText(QStringLiteral("CL000002"));
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.last(), QStringLiteral("材料信息 保存成功！"));
+    env.conn().exec("UPDATE UCL SET theDel = '是' WHERE ID = ?", {a});
+    TfrmCL_In g;
+    g.myID = QString::number(b);
+    g.show();
+    g.Edit1->setText(QStringLiteral("CL000001"));
+    g.BitBtn1Click();
+    QCOMPARE(env.messages.last(), QStringLiteral("材料信息 保存成功！"));
+    QCOMPARE(env.scalar("SELECT theNum FROM UCL WHERE ID = ?", {b}), QStringLiteral("CL000001"));
+}
+
+void TestMasterData::newItemForCaller_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("price") << "8.25" << "8.25";
+    QTest::newRow("empty price") << "" << "0";
+}
+
+void TestMasterData::newItemForCaller()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, shown);
+    Env env;
+    prepareLists(env);
+    testkit::FakeLineTarget caller;
+    caller.row1 = 3;
+    caller.setCell(md::Grid::StringGrid1, md::col::Stock, 3, QStringLiteral("keep"));
+    TfrmCL_In f(&caller);
+    f.prepareForCaller(QStringLiteral("CG"), &caller);
+    f.show();
+    QCOMPARE(f.windowTitle(), QStringLiteral("新增 材料"));
+    QVERIFY(!f.CheckBox1->isVisible() && !f.CheckBox1->isEnabled());
+    fillItem(f, QStringLiteral("钢材"), price);
+    f.Edit3->setText(QStringLiteral("Q235"));
+    f.Edit4->setText(QStringLiteral("6m"));
+    f.BitBtn1Click();
+
+    QVERIFY(env.messages.texts().isEmpty());   // no message for a caller
+    QVERIFY(!f.isVisible());
+    QCOMPARE(f.result(), int(QDialog::Accepted));
+    const QString id = env.scalar("SELECT ID FROM UCL");
+    QCOMPARE(caller.line(3), (QStringList{"CL000001", "钢材", "Q235", "6m", "吨", shown, "1", shown, id, "keep"}));
+    QCOMPARE(caller.calls, QStringList{"mySum"});
+    QVERIFY(caller.line(1).join(QString()).isEmpty());
+}
+
+void TestMasterData::productForProduction()
+{
+    Env env;
+    prepareLists(env);
+    testkit::FakeLineTarget caller;
+    caller.row1 = 1;
+    caller.row2 = 2;
+    TfrmSP_In f(&caller);
+    f.prepareForCaller(QStringLiteral("SC"), &caller);
+    f.show();
+    QCOMPARE(f.windowTitle(), QStringLiteral("新增 商品"));
+    QCOMPARE(f.Edit1->text(), QStringLiteral("SP000001"));
+    fillItem(f, QStringLiteral("机床"), QStringLiteral("100"), QStringLiteral("成品"), QStringLiteral("台"));
+    f.BitBtn1Click();
+    QCOMPARE(caller.line(2, 9, md::Grid::StringGrid2).mid(0, 8),
+             (QStringList{"SP000001", "机床", "", "", "台", "100", "1", "100"}));
+    QVERIFY(caller.line(1).join(QString()).isEmpty());
+    // Only the product totals: a new product has no bill to load.
+    QCOMPARE(caller.calls, QStringList{"mySum2"});
+
+    // A caller that is gone receives nothing; the item is still saved.
+    auto *gone = new testkit::FakeLineTarget;
+    TfrmSP_In g;
+    g.prepareForCaller(QStringLiteral("XS"), gone);
+    g.show();
+    delete gone;
+    fillItem(g, QStringLiteral("车床"), QStringLiteral("1"), QStringLiteral("成品"), QStringLiteral("台"));
+    g.BitBtn1Click();
+    QVERIFY(env.messages.texts().isEmpty());
+    QCOMPARE(env.count("USP"), 2);
+    QVERIFY(!g.isVisible());
+}
+
+void TestMasterData::partnerRefusals_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("ys");
+    QTest::addColumn<QString>("yf");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("name") << "" << "" << "." << "." << "单位名称 不能为空！" << "Edit1";
+    QTest::newRow("type") << "甲公司" << "" << "." << "." << "单位类型 不能为空！" << "DBLookupComboBox1";
+    QTest::newRow("receivable") << "甲公司" << "客户" << "." << "." << "应收金额 不是有效的数字，请重新录入！"
+                                << "Edit6";
+    QTest::newRow("payable") << "甲公司" << "客户" << "1" << "1.2.3" << "应付金额 不是有效的数字，请重新录入！"
+                             << "Edit7";
+    QTest::newRow("duplicate") << "老客户" << "客户" << "" << "" << "单位名称 已存在，请重新录入！" << "Edit1";
+}
+
+void TestMasterData::partnerRefusals()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QFETCH(QString, ys);
+    QFETCH(QString, yf);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    Env env;
+    env.addPartner(QStringLiteral("老客户"), QStringLiteral("客户"));
+    TfrmUnits_In f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QCOMPARE(dm::lookupValue(f.DBLookupComboBox1), QString());   // no type preselected
+    f.Edit1->setText(name);
+    dm::setLookupValue(f.DBLookupComboBox1, type);
+    f.Edit6->setText(ys);
+    f.Edit7->setText(yf);
+    f.Edit5->setFocus();
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.texts(), QStringList{message});
+    QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+    QCOMPARE(env.count("SUnits"), 1);
+}
+
+void TestMasterData::partnerNewAndEdit()
+{
+    Env env;
+    const qint64 old = env.addPartner(QStringLiteral("老客户"), QStringLiteral("客户"));
+    env.conn().exec("UPDATE SUnits SET theDel = '是' WHERE ID = ?", {old});
+    TfrmUnits_In f;
+    f.show();
+    f.Edit1->setText(QStringLiteral("老客户"));   // a deleted partner's name may be used again
+    dm::setLookupValue(f.DBLookupComboBox1, QStringLiteral("两者皆是"));
+    f.Edit2->setText(QStringLiteral("王五"));
+    f.Edit6->setText(QStringLiteral("100.5"));
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("往来单位 保存成功！")});
+    const QString id = env.scalar("SELECT ID FROM SUnits WHERE theDel = '否'");
+    QCOMPARE(env.scalar("SELECT theType || '|' || thePro || '|' || theYS || '|' || theYF || '|' || thePY FROM SUnits "
+                        "WHERE ID = ?",
+                        {id}),
+             QStringLiteral("两者皆是|王五|100.5|0|LKH"));
+    QVERIFY(f.isVisible());   // 连续新增: ready for the next one, type kept
+    QVERIFY(f.Edit1->text().isEmpty() && f.Edit6->text().isEmpty());
+    QCOMPARE(dm::lookupValue(f.DBLookupComboBox1), QStringLiteral("两者皆是"));
+
+    // Edit: balances shown but not written; another live name is refused.
+    env.addPartner(QStringLiteral("乙厂"), QStringLiteral("供应商"));
+    TfrmUnits_In e;
+    QSignalSpy saved(&e, &TfrmUnits_In::saved);
+    e.myID = id;
+    e.show();
+    QCOMPARE(e.Edit6->text(), QStringLiteral("100.5"));
+    QVERIFY(!e.Edit6->isEnabled() && !e.Edit7->isEnabled() && !e.CheckBox1->isVisible());
+    e.Edit1->setText(QStringLiteral("乙厂"));
+    e.BitBtn1Click();
+    QCOMPARE(env.messages.last(), QStringLiteral("单位名称 已存在，请重新录入！"));
+    QCOMPARE(saved.count(), 0);
+    e.Edit1->setText(QStringLiteral("丙店"));
+    e.Edit6->setText(QStringLiteral("999"));
+    e.BitBtn1Click();
+    QCOMPARE(env.messages.last(), QStringLiteral("往来单位 保存成功！"));
+    QCOMPARE(saved.count(), 1);
+    QVERIFY(!e.isVisible());
+    QCOMPARE(env.scalar("SELECT theName || '|' || theYS || '|' || thePY FROM SUnits WHERE ID = ?", {id}),
+             QStringLiteral("丙店|100.5|BD"));
+}
+
+void TestMasterData::partnerForCaller_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("purchase") << "CG" << "新增 供应商" << "供应商" << "grid";
+    QTest::newRow("sale") << "XS" << "新增 客户" << "客户" << "grid";
+    QTest::newRow("receipt") << "SK" << "新增 客户" << "客户" << "Edit7";
+    QTest::newRow("payment") << "FK" << "新增 供应商" << "供应商" << "Edit7";
+}
+
+void TestMasterData::partnerForCaller()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, caption);
+    QFETCH(QString, type);
+    QFETCH(QString, focus);
+    Env env;
+    testkit::FakePartnerTarget caller;
+    caller.setPartnerText(md::PartnerEdit::Edit7, QStringLiteral("50"));
+    TfrmUnits_In f(&caller);
+    f.prepareForCaller(code, &caller);
+    f.show();
+    QCOMPARE(f.windowTitle(), caption);
+    QCOMPARE(dm::lookupValue(f.DBLookupComboBox1), type);
+    QVERIFY(!f.CheckBox1->isVisible() && !f.CheckBox1->isChecked());
+    f.Edit1->setText(QStringLiteral("新单位"));
+    f.Edit2->setText(QStringLiteral("李四"));
+    f.Edit3->setText(QStringLiteral("123"));
+    f.Edit4->setText(QStringLiteral("北京"));
+    f.BitBtn1Click();
+    QVERIFY(env.messages.texts().isEmpty());
+    QVERIFY(!f.isVisible());
+    QCOMPARE(caller.unitID, env.scalar("SELECT ID FROM SUnits WHERE theName = '新单位'"));
+    QCOMPARE(caller.edits.value(1), QStringLiteral("新单位"));
+    QCOMPARE(caller.edits.value(2), QStringLiteral("李四"));
+    QCOMPARE(caller.edits.value(3), QStringLiteral("123"));
+    QCOMPARE(caller.edits.value(4), QStringLiteral("北京"));
+    QCOMPARE(caller.edits.value(7), QStringLiteral("50"));   // the amount box keeps its content
+    QCOMPARE(caller.focus, QStringList{focus});
+    QCOMPARE(env.scalar("SELECT theType FROM SUnits"), type);
+}
+
+void TestMasterData::menuOpensForms()
+{
+    Env env;
+    forms::registerAll();
+    const char *classes[] = {"TfrmUnits_In", "TfrmCL_In", "TfrmSP_In"};
+    const char *titles[] = {"往来单位录入", "材料录入", "商品录入"};
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<QWidget> w(forms::create(QLatin1String(classes[i]), nullptr));
+        QVERIFY(qobject_cast<QDialog *>(w.get()));
+        QCOMPARE(w->windowTitle(), QString::fromUtf8(titles[i]));
+    }
+}
+
+QTEST_MAIN(TestMasterData)
+#include "tst_masterdata.moc"

@@ -1,0 +1,368 @@
+// Start-up, the main window (menu, toolbar, windows it opens, exit question)
+// and the lookup-list fillers.
+#include "tests/testkit.h"
+
+#include "platform/password.h"
+#include "platform/singleinstance.h"
+#include "shell/datamodule/lookups.h"
+#include "shell/forms.h"
+#include "shell/frmabout.h"
+#include "shell/frmlogin.h"
+#include "shell/frmmain.h"
+#include "shell/print/dmp.h"
+#include "shell/schema/menu.h"
+#include "shell/startup.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using testkit::Env;
+
+namespace {
+
+int g_dialogs = 0;
+
+class FakeDialog : public QDialog {
+public:
+    explicit FakeDialog(QWidget *owner) : QDialog(owner)
+    {
+        ++g_dialogs;
+        QTimer::singleShot(0, this, &QDialog::accept);
+    }
+};
+
+class FakeWindow : public QWidget {
+public:
+    explicit FakeWindow(QWidget *owner) : QWidget(owner) {}
+};
+
+bool logIn(const QString &name, const QString &password)
+{
+    dm::setLookupValue(frmLogin->DBLookupComboBox1, name);
+    frmLogin->Edit1->setText(password);
+    return frmLogin->BitBtn1Click();
+}
+
+struct EndCounter {
+    int ended = 0;
+    EndCounter() { app::setEndProgramHandler([this] { ++ended; }); }
+    ~EndCounter() { app::setEndProgramHandler(nullptr); }
+};
+
+} // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_runtime;
+
+private slots:
+    void initTestCase()
+    {
+        // The guard lives in the runtime folder: keep it apart from any copy
+        // of the program running on this desktop.
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    }
+
+    void startShowsOnlyTheLoginDialog()
+    {
+        Env env;
+        env.messages.clear();
+        rt = RunTime{};
+        app::Shell shell;
+        QVERIFY(shell.start());
+        QVERIFY(env.messages.boxes.isEmpty());
+        QVERIFY(frmDM && frmDMP && frmDMP1 && frmMain && frmLogin);
+        QVERIFY(frmLogin->isVisible());
+        QVERIFY(!frmMain->isVisible());
+        QCOMPARE(frmMain->windowTitle(), app::kTitle);
+        QCOMPARE(rt.theVersion, QStringLiteral("5.9.0.6"));
+        QCOMPARE(rt.theEdition, QStringLiteral("单机版"));
+        QCOMPARE(rt.theAppPath, env.home());
+        QCOMPARE(rt.theCompany, QStringLiteral("Halvoric信息科技有限公司"));
+        QCOMPARE(rt.theDefCLW, QStringLiteral("材料仓库"));
+        QCOMPARE(frmLogin->DateTimePicker1->displayFormat(), QStringLiteral("yyyy-MM-dd"));
+
+        QVERIFY(logIn(QStringLiteral("管理员"), QString()));
+        QVERIFY(frmMain->isVisible());
+        QVERIFY(!frmLogin->isVisible());
+    }
+
+    void secondCopyIsRefused()
+    {
+        Env env;
+        {
+            // Another copy in this process holds the guard.
+            platform::SingleInstance first(app::kGuardName);
+            QVERIFY(first.acquired());
+            env.messages.clear();
+            app::Shell shell;
+            QVERIFY(!shell.start());
+            QCOMPARE(env.messages.boxes.size(), 1);
+            QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Warning);
+            QCOMPARE(env.messages.boxes.first().caption, QStringLiteral("警告"));
+            QCOMPARE(env.messages.last(), QStringLiteral("Tovanel生产管理软件 已经打开了！"));
+            QVERIFY(!shell.mainWindow() && !shell.loginDialog());
+            QVERIFY(!frmMain && !frmLogin);
+        }
+
+        // The real program, waiting at its login dialog, holds it too.
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tovanel");
+        if (!QFile::exists(program))
+            QSKIP("the program is not built");
+        QProcess copy;
+        copy.start(program, {});
+        QVERIFY(copy.waitForStarted());
+        const QString lock = platform::SingleInstance::lockPath(app::kGuardName);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 15000);
+        QTest::qWait(300);
+        QCOMPARE(copy.state(), QProcess::Running);
+        env.messages.clear();
+        {
+            app::Shell shell;
+            QVERIFY(!shell.start());
+            QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("Tovanel生产管理软件 已经打开了！")});
+        }
+        // A copy that died without releasing the guard does not block the next.
+        copy.kill();
+        QVERIFY(copy.waitForFinished());
+        env.messages.clear();
+        app::Shell shell;
+        QVERIFY(shell.start());
+        QVERIFY(env.messages.boxes.isEmpty());
+    }
+
+    void missingDatabaseGivesTwoErrorsAndNoLogin()
+    {
+        Env env;
+        QTemporaryDir empty;
+        const QByteArray home = qgetenv("TOVANEL_HOME");
+        qputenv("TOVANEL_HOME", empty.path().toUtf8());
+        env.messages.clear();
+        rt = RunTime{};
+        {
+            app::Shell shell;
+            QVERIFY(shell.start());
+            QCOMPARE(env.messages.boxes.size(), 2);
+            for (const ui::Box &b : env.messages.boxes) {
+                QCOMPARE(b.kind, ui::BoxKind::Error);
+                QCOMPARE(b.caption, app::kTitle);
+                QVERIFY(b.text.endsWith(QLatin1Char('.')));
+            }
+            QVERIFY(rt.theCompany.isEmpty() && rt.theCLF3.isEmpty() && rt.theDefCLW.isEmpty());
+            QVERIFY(frmLogin->isVisible());
+            QCOMPARE(frmLogin->DBLookupComboBox1->count(), 0);
+            env.messages.clear();
+            QVERIFY(!logIn(QString(), QString()));
+            QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("用户名 不能为空！")});
+            QVERIFY(!frmMain->isVisible());
+        }
+        QVERIFY(!QFile::exists(empty.filePath(QStringLiteral("Data/db.edb"))));
+        qputenv("TOVANEL_HOME", home);
+    }
+
+    void placementRule_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("1024") << 1024 << true;
+        QTest::newRow("1366") << 1366 << true;
+        QTest::newRow("1367") << 1367 << false;
+        QTest::newRow("1920") << 1920 << false;
+    }
+    void placementRule()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, maximized);
+        QCOMPARE(TfrmMain::myMaximizedFor(width), maximized);
+    }
+
+    void menuAndToolBarFollowTheMenuTable()
+    {
+        Env env;
+        TfrmMain main;
+        const QStringList tops{"文件【&F】", "订单【&O】", "采购【&I】", "生产【&P】", "销售【&O】",
+                               "往来【&C】", "调拨【&A】", "报损【&L】", "外发【&O】", "费用【&O】",
+                               "报表【&R】", "基础【&B】", "帮助【&H】"};
+        QStringList captions;
+        for (QAction *a : main.menuBar()->actions())
+            captions << a->text();
+        QCOMPARE(captions, tops);
+        // Every item sits at the index of its code, separators counted.
+        for (const menu::TopMenu &top : menu::topMenus())
+            for (const menu::Item &item : top.items) {
+                if (!top.rightsApply)
+                    continue;
+                const QString mnum = QString::fromLatin1(item.mnum);
+                QAction *a = main.menuItem(mnum.left(2).toInt(), mnum.mid(2).toInt());
+                QVERIFY2(a, item.mnum);
+                QCOMPARE(a->objectName(), QString::fromLatin1(item.name));
+                QCOMPARE(a->isSeparator(), item.kind == menu::Kind::Separator);
+                if (!a->isSeparator())
+                    QCOMPARE(a->text(), QString::fromUtf8(item.caption));
+            }
+        QCOMPARE(main.menuItem(2, 4)->objectName(), QStringLiteral("N40"));
+
+        QStringList buttons;
+        for (QToolButton *b : main.ToolBar1->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->objectName().startsWith(QLatin1String("SpeedButton")))
+                buttons << b->text();
+        QCOMPARE(buttons, (QStringList{"订单", "采购单", "生产单", "领用单", "完成单", "销售单", "材料录入", "商品录入",
+                                       "材料库存", "商品库存", "收款单", "付款单", "费用单", "日报表", "退出"}));
+        QCOMPARE(main.StatusPanels[0]->text(), app::kTitle);
+    }
+
+    void commandsOpenTheirWindowsOnlyWhenGranted()
+    {
+        Env env;
+        env.conn().exec(QStringLiteral("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
+                                       "VALUES ('clerk', ?, '', '是', '是', '是', '是')"),
+                        {pw::hash(QStringLiteral("pw"))});
+        const qint64 clerk = env.conn().lastInsertId();
+        env.conn().exec(QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (?, '0201')"), {clerk});
+        forms::registerAll();
+        forms::add<FakeDialog>(QStringLiteral("TfrmCG_In"));
+        forms::add<FakeWindow>(QStringLiteral("TfrmCG_M"));
+        g_dialogs = 0;
+
+        TfrmMain main;
+        TfrmLogin login;
+        QVERIFY(logIn(QStringLiteral("clerk"), QStringLiteral("pw")));
+        // 采购单 on the toolbar: its menu item is hidden, so nothing opens.
+        main.toolButton(QStringLiteral("SpeedButton1"))->click();
+        QCOMPARE(g_dialogs, 0);
+        QCOMPARE(main.Image1->subWindowList().size(), 0);
+
+        // 材料采购管理 twice: two maximized windows that free themselves.
+        main.menuItem(QStringLiteral("N35"))->trigger();
+        main.menuItem(QStringLiteral("N35"))->trigger();
+        const auto subs = main.Image1->subWindowList();
+        QCOMPARE(subs.size(), 2);
+        QVERIFY(subs.at(0)->isMaximized() || subs.at(1)->isMaximized());
+        QPointer<QWidget> first = subs.at(0)->widget();
+        subs.at(0)->close();
+        QTRY_VERIFY(first.isNull());
+        QCOMPARE(main.Image1->subWindowList().size(), 1);
+
+        // Once granted, the same button opens the entry dialog.
+        main.menuItem(QStringLiteral("N19"))->setVisible(true);
+        main.toolButton(QStringLiteral("SpeedButton1"))->click();
+        QCOMPARE(g_dialogs, 1);
+        // A command whose window is not wired does nothing.
+        const menu::Item unwired{"0299", "未接入", "N999", "TfrmNotWired", menu::Kind::Window, false};
+        main.myItemClick(unwired);
+        QCOMPARE(main.Image1->subWindowList().size(), 1);
+        QCOMPARE(g_dialogs, 1);
+    }
+
+    void exitQuestionNoKeepsTheWindows()
+    {
+        Env env;
+        forms::add<FakeWindow>(QStringLiteral("TfrmCG_M"));
+        EndCounter end;
+        TfrmMain main;
+        main.myShow();
+        main.menuItem(QStringLiteral("N35"))->setVisible(true);
+        main.menuItem(QStringLiteral("N35"))->trigger();
+        main.menuItem(QStringLiteral("N35"))->trigger();
+        env.messages.clear();
+        env.messages.answers = {false};
+        main.toolButton(QStringLiteral("SpeedButton12"))->click();   // 退出
+        QCOMPARE(env.messages.boxes.size(), 1);
+        const ui::Box box = env.messages.boxes.first();
+        QCOMPARE(box.kind, ui::BoxKind::Question);
+        QCOMPARE(box.caption, QStringLiteral("确认退出"));
+        QCOMPARE(box.text, QStringLiteral("确认要退出 Tovanel生产管理软件 吗？  ^_^  "));
+        QVERIFY(main.isVisible());
+        QCOMPARE(main.Image1->subWindowList().size(), 2);
+        QCOMPARE(end.ended, 0);
+
+        env.messages.answers = {true};
+        main.menuItem(QStringLiteral("E1"))->trigger();
+        QVERIFY(!main.isVisible());
+        QCOMPARE(end.ended, 1);
+    }
+
+    void aboutBoxOpensFromTheHelpMenu()
+    {
+        Env env;
+        forms::registerAll();
+        TfrmMain main;
+        QPointer<TfrmAbout> seen;
+        QStringList lines;
+        QTimer::singleShot(0, [&] {
+            seen = frmAbout;
+            if (seen) {
+                for (QLabel *l : seen->findChildren<QLabel *>())
+                    lines << l->text();
+                seen->accept();
+            }
+        });
+        main.menuItem(QStringLiteral("N54"))->trigger();
+        QVERIFY(seen);
+        QCOMPARE(seen->windowTitle(), QStringLiteral("关于"));
+        QCOMPARE(seen->parentWidget(), &main);   // hidden, owned by the main window
+        QVERIFY(!seen->isVisible());
+        for (const QString &t : {QStringLiteral("软件名称："), QStringLiteral("Tovanel生产管理软件"),
+                                 QStringLiteral("产品版本："), QStringLiteral("5.9.0.6 单机版"),
+                                 QStringLiteral("Halvoric信息科技有限公司")})
+            QVERIFY2(lines.contains(t), qPrintable(t));
+    }
+
+    void lookupListsAreSharedAndKeepTheirChoice()
+    {
+        Env env;
+        env.conn().exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('一号库', ''), ('二号库', '')"));
+        QComboBox from, to, other;
+        dm::DBComSW_CL(&from);
+        dm::DBComSW_CL(&to);
+        QCOMPARE(dm::lookupValue(&from), QString());   // starts without a choice
+        QVERIFY(dm::lookupNames(dm::Lookup::SW_CL).contains(QStringLiteral("一号库")));
+        dm::setLookupValue(&from, QStringLiteral("一号库"));
+        dm::setLookupValue(&to, QStringLiteral("二号库"));
+        QCOMPARE(dm::lookupValue(&from), QStringLiteral("一号库"));
+        QCOMPARE(dm::lookupValue(&to), QStringLiteral("二号库"));
+        dm::setLookupValue(&to, QStringLiteral("不存在"));
+        QCOMPARE(dm::lookupValue(&to), QString());
+        dm::setLookupValue(&to, QStringLiteral("二号库"));
+
+        // A name added later shows in open lists once some form binds the list.
+        env.conn().exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('三号库', '')"));
+        QCOMPARE(from.findText(QStringLiteral("三号库")), -1);
+        dm::DBComSW_CL(&other);
+        QVERIFY(from.findText(QStringLiteral("三号库")) >= 0);
+        QCOMPARE(dm::lookupValue(&from), QStringLiteral("一号库"));
+        QCOMPARE(dm::lookupValue(&to), QStringLiteral("二号库"));
+
+        // Operation names of a flow log, each once.
+        QComboBox ops;
+        dm::DBComCLType(&ops);
+        QCOMPARE(ops.count(), 0);
+        env.dm().SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG1"), QStringLiteral("一号库"), 1, 1, 0, 1);
+        env.dm().SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG2"), QStringLiteral("一号库"), 1, 1, 0, 1);
+        env.dm().SCL_List(QStringLiteral("材料采购删除"), QStringLiteral("CG1"), QStringLiteral("一号库"), 1, 0, 1, 1);
+        dm::DBComCLType(&ops);
+        QCOMPARE(ops.count(), 2);
+
+        // A failing statement reaches the caller; the combo box gets no list.
+        env.conn().exec(QStringLiteral("DROP TABLE SOType"));
+        QComboBox expense;
+        QVERIFY(!ui::guarded(nullptr, [&] { dm::DBComOType(&expense); }));
+        QCOMPARE(env.messages.last().isEmpty(), false);
+        QCOMPARE(expense.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
