@@ -84,7 +84,7 @@ const ItemEntry kProductOpeners[] = {
 
 // ---- the common dialog ----
 
-TfrmFindBase::TfrmFindBase(QWidget *owner) : QDialog(owner), ADOQuery1(frmDM->ADOConnection1)
+TfrmFindBase::TfrmFindBase(QWidget *owner) : forms::TDialog(owner), ADOQuery1(frmDM->ADOConnection1)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     DBGrid1 = new QTableView(this);
@@ -108,13 +108,6 @@ TfrmFindBase::TfrmFindBase(QWidget *owner) : QDialog(owner), ADOQuery1(frmDM->AD
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { DBGrid1DblClick(); });
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { DBGrid1TitleClick(section); });
-}
-
-void TfrmFindBase::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TfrmFindBase::FormShow()

@@ -16,6 +16,7 @@
 // result's aliases, see md::itemSelect) and closes the dialog; Esc closes it
 // and writes nothing. A click on a column title sorts the loaded rows.
 
+#include "shell/forms.h"
 #include "masterdata/callers.h"
 #include "masterdata/itemside.h"
 #include "platform/db.h"
@@ -27,7 +28,7 @@ class QTableView;
 class QIdentityProxyModel;
 namespace db { class QueryModel; }
 
-class TfrmFindBase : public QDialog {
+class TfrmFindBase : public forms::TDialog {
     Q_OBJECT
 public:
     explicit TfrmFindBase(QWidget *owner);
@@ -37,7 +38,7 @@ public:
     QTableView *DBGrid1 = nullptr;
     db::QueryModel *DataSource1 = nullptr;   // the rows shown
 
-    void FormShow();                    // takes the result and applies the layout
+    void FormShow() override;                    // takes the result and applies the layout
     virtual void myLoad() = 0;          // writes the current row into the opener, closes
     void DBGrid1DblClick() { myLoad(); }
     void DBGrid1TitleClick(int column); // ascending (red, bold), then descending (blue, bold)
@@ -50,7 +51,6 @@ public:
     bool sortAscending() const { return m_sortAscending; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     virtual void applyLayout() = 0;
     void setWidths(const QList<int> &widths, int hiddenFrom, int hiddenTo);

@@ -10,6 +10,7 @@
 //    item is written into the opener's current line, its totals are
 //    recomputed and the form closes (exec() returns Accepted).
 
+#include "shell/forms.h"
 #include "masterdata/callers.h"
 #include "masterdata/itemside.h"
 #include "masterdata/records.h"
@@ -24,7 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TfrmItem_In : public QDialog {
+class TfrmItem_In : public forms::TDialog {
     Q_OBJECT
 public:
     TfrmItem_In(const md::ItemSide &side, QWidget *owner);
@@ -54,7 +55,7 @@ public:
     void prepareForCaller(const QString &code, md::LineGridTarget *opener);
     void setOpener(md::LineGridTarget *opener) { m_opener.reset(opener); }
 
-    void FormShow();      // myLoad when myID is set, else myNew
+    void FormShow() override;      // myLoad when myID is set, else myNew
     void myNew();
     void myLoad();
     void BitBtn1Click();  // 保存
@@ -70,9 +71,6 @@ public:
 signals:
     // A record was written (edit or new); carries its ID.
     void saved(const QString &id);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     md::ItemRecord record() const;

@@ -61,7 +61,7 @@ QLineEdit *productBox(QWidget *box, const QString &caption, int x, int y, int wi
 
 } // namespace
 
-TfrmSP_CL::TfrmSP_CL(QWidget *owner) : QDialog(owner)
+TfrmSP_CL::TfrmSP_CL(QWidget *owner) : forms::TDialog(owner)
 {
     setObjectName(QStringLiteral("frmSP_CL"));
     setWindowTitle(QStringLiteral("材料明细"));
@@ -155,13 +155,6 @@ void TfrmSP_CL::myShowProduct(const QString &SPID)
     QLineEdit *boxes[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8};
     for (int i = 0; i < 8; ++i)
         boxes[i]->setText(q.field(QLatin1String(fields[i])));
-}
-
-void TfrmSP_CL::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TfrmSP_CL::FormShow()

@@ -7,6 +7,7 @@
 // lookup dialog and the new-material form write into the current line
 // through the LineGridTarget interface. 保存 replaces the whole bill.
 
+#include "shell/forms.h"
 #include "masterdata/callers.h"
 
 #include <QDialog>
@@ -19,7 +20,7 @@ class QPushButton;
 class QStyledItemDelegate;
 class QTableWidget;
 
-class TfrmSP_CL : public QDialog, public md::LineGridTarget {
+class TfrmSP_CL : public forms::TDialog, public md::LineGridTarget {
     Q_OBJECT
 public:
     explicit TfrmSP_CL(QWidget *owner = nullptr);
@@ -39,7 +40,7 @@ public:
     // Sets mySPID and fills the product boxes from the product's row.
     void myShowProduct(const QString &SPID);
 
-    void FormShow();   // loads the bill
+    void FormShow() override;   // loads the bill
     void myNew();      // empties the grid, cursor to line 1, column 1
     void myFindCL();   // material search for the current line
     void BitBtn1Click();
@@ -68,7 +69,6 @@ public:
     void focusCell(md::Grid grid, int column, int row) override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -44,7 +44,7 @@ QLineEdit *amountEdit(QWidget *parent, const char *name)
 
 } // namespace
 
-TfrmUnits_In::TfrmUnits_In(QWidget *owner) : QDialog(owner)
+TfrmUnits_In::TfrmUnits_In(QWidget *owner) : forms::TDialog(owner)
 {
     setObjectName(QStringLiteral("frmUnits_In"));
     setWindowTitle(QStringLiteral("往来单位录入"));
@@ -101,13 +101,6 @@ void TfrmUnits_In::prepareForCaller(const QString &code, md::PartnerTarget *open
     }
     CheckBox1->setChecked(false);
     CheckBox1->setVisible(false);
-}
-
-void TfrmUnits_In::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TfrmUnits_In::FormShow()

@@ -6,6 +6,7 @@
 // for a waiting caller (prepareForCaller): the saved partner becomes the
 // caller's partner and the form closes (exec() returns Accepted).
 
+#include "shell/forms.h"
 #include "masterdata/callers.h"
 #include "masterdata/records.h"
 
@@ -18,7 +19,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-class TfrmUnits_In : public QDialog {
+class TfrmUnits_In : public forms::TDialog {
     Q_OBJECT
 public:
     explicit TfrmUnits_In(QWidget *owner = nullptr);
@@ -45,16 +46,13 @@ public:
     void prepareForCaller(const QString &code, md::PartnerTarget *opener);
     void setOpener(md::PartnerTarget *opener) { m_opener.reset(opener); }
 
-    void FormShow();      // myLoad when myID is set, else myNew
+    void FormShow() override;      // myLoad when myID is set, else myNew
     void myNew();
     void myLoad();
     void BitBtn1Click();  // 保存
 
 signals:
     void saved(const QString &id);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     md::PartnerRecord record() const;

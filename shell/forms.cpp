@@ -3,7 +3,10 @@
 #include "shell/datamodule/gbk.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QHash>
+#include <QPushButton>
+#include <QShowEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -79,6 +82,29 @@ void makePasswordField(QLineEdit *edit, int maxBytes)
     limitBytes(edit, maxBytes);
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 64; }"));
+}
+
+void TDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+QHBoxLayout *buttonRow(QDialog *dialog, const QString &action, QPushButton **actionButton, QPushButton **closeButton)
+{
+    auto *ok = new QPushButton(action, dialog);
+    ok->setObjectName(QStringLiteral("BitBtn1"));
+    auto *close = new QPushButton(QStringLiteral("退出"), dialog);
+    close->setObjectName(QStringLiteral("BitBtn2"));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(close);
+    *actionButton = ok;
+    *closeButton = close;
+    return row;
 }
 
 } // namespace forms

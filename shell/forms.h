@@ -13,17 +13,34 @@
 // (a QPointer) is set to the instance created last, the way other windows
 // reach it. A command whose class is not registered does nothing.
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 
-class QDialog;
+class QHBoxLayout;
+class QPushButton;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 
 namespace forms {
+
+// A dialog whose FormShow runs each time the program shows it (not when the
+// window system merely exposes it again).
+class TDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    virtual void FormShow() {}
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+// The bottom row of a dialog: the action button (object name "BitBtn1") and
+// "退出" ("BitBtn2", closes the dialog), right-aligned.
+QHBoxLayout *buttonRow(QDialog *dialog, const QString &action, QPushButton **actionButton, QPushButton **closeButton);
 
 using Factory = std::function<QWidget *(QWidget *owner)>;
 

@@ -1,3 +1,4 @@
+#include "shell/forms.h"
 #include "shell/frmclean.h"
 
 #include "platform/msgbox.h"
@@ -136,18 +137,10 @@ TfrmClean::TfrmClean(QWidget *parent) : QDialog(parent)
     layout->addWidget(group(QStringLiteral("业务数据"), clean::kBusinessRows));
     layout->addWidget(group(QStringLiteral("基础数据"), clean::kBaseRows));
 
-    BitBtn1 = new QPushButton(QStringLiteral("清空"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    QHBoxLayout *buttons = forms::buttonRow(this, QStringLiteral("清空"), &BitBtn1, &BitBtn2);
     layout->addLayout(buttons);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
 }
 
 QCheckBox *TfrmClean::myBox(const QString &caption) const

@@ -43,7 +43,7 @@ void writeCaptions(db::Connection &conn, const QString &side, const Captions &ca
 
 } // namespace settings
 
-TfrmCS::TfrmCS(QWidget *parent) : QDialog(parent)
+TfrmCS::TfrmCS(QWidget *parent) : forms::TDialog(parent)
 {
     setObjectName(QStringLiteral("frmCS"));
     setWindowTitle(QStringLiteral("参数设置"));
@@ -65,25 +65,10 @@ TfrmCS::TfrmCS(QWidget *parent) : QDialog(parent)
     layout->addWidget(side(QStringLiteral("材料参数设置"), &Edit1, &Edit2, "Edit1", "Edit2"));
     layout->addWidget(side(QStringLiteral("商品参数设置"), &Edit3, &Edit4, "Edit3", "Edit4"));
 
-    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    QHBoxLayout *buttons = forms::buttonRow(this, QStringLiteral("保存"), &BitBtn1, &BitBtn2);
     layout->addLayout(buttons);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
-}
-
-void TfrmCS::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TfrmCS::FormShow()

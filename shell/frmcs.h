@@ -2,6 +2,7 @@
 // 参数设置: the captions of the two free item attributes (theF3, theF4) of
 // materials and of products, one SCS row per side.
 
+#include "shell/forms.h"
 #include <QDialog>
 #include <QString>
 
@@ -30,7 +31,7 @@ inline const QString kCSSaved = QStringLiteral("参数设置 保存成功，请�
 
 } // namespace settings
 
-class TfrmCS : public QDialog {
+class TfrmCS : public forms::TDialog {
     Q_OBJECT
 public:
     explicit TfrmCS(QWidget *parent = nullptr);
@@ -42,13 +43,10 @@ public:
     QPushButton *BitBtn1 = nullptr;   // 保存
     QPushButton *BitBtn2 = nullptr;   // 退出
 
-    void FormShow();
+    void FormShow() override;
     bool BitBtn1Click();
     bool myMaterialRowExists() const { return m_clExists; }
     bool myProductRowExists() const { return m_spExists; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     bool m_clExists = false;

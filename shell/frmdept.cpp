@@ -55,7 +55,7 @@ void writeDept(db::Connection &conn, const DeptRow &row, bool rowExists)
 
 } // namespace settings
 
-TfrmDept::TfrmDept(QWidget *parent) : QDialog(parent)
+TfrmDept::TfrmDept(QWidget *parent) : forms::TDialog(parent)
 {
     setObjectName(QStringLiteral("frmDept"));
     setWindowTitle(QStringLiteral("单位信息"));
@@ -90,27 +90,12 @@ TfrmDept::TfrmDept(QWidget *parent) : QDialog(parent)
     switches->addStretch();
     form->addRow(switches);
 
-    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    QHBoxLayout *buttons = forms::buttonRow(this, QStringLiteral("保存"), &BitBtn1, &BitBtn2);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addLayout(buttons);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
-}
-
-void TfrmDept::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TfrmDept::FormShow()

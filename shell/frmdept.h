@@ -2,6 +2,7 @@
 // 单位信息: the company row SDept (name, the three footer lines of printed
 // documents, the two negative-stock switches).
 
+#include "shell/forms.h"
 #include <QDialog>
 #include <QString>
 
@@ -28,7 +29,7 @@ inline const QString kDeptSaved = QStringLiteral("单位信息 保存成功，�
 
 } // namespace settings
 
-class TfrmDept : public QDialog {
+class TfrmDept : public forms::TDialog {
     Q_OBJECT
 public:
     explicit TfrmDept(QWidget *parent = nullptr);
@@ -43,13 +44,10 @@ public:
     QPushButton *BitBtn2 = nullptr;   // 退出
 
     // Reads the row and remembers whether it exists (runs when shown).
-    void FormShow();
+    void FormShow() override;
     // "保存": checks, writes, and ends the program. Returns true when saved.
     bool BitBtn1Click();
     bool myRowExists() const { return m_rowExists; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     bool m_rowExists = false;

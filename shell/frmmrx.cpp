@@ -1,3 +1,4 @@
+#include "shell/forms.h"
 #include "shell/frmmrx.h"
 
 #include "platform/msgbox.h"
@@ -72,7 +73,7 @@ const MrxField kFields[9] = {
 
 } // namespace
 
-TfrmMRX::TfrmMRX(QWidget *parent) : QDialog(parent)
+TfrmMRX::TfrmMRX(QWidget *parent) : forms::TDialog(parent)
 {
     setObjectName(QStringLiteral("frmMRX"));
     setWindowTitle(QStringLiteral("默认项设置"));
@@ -88,20 +89,12 @@ TfrmMRX::TfrmMRX(QWidget *parent) : QDialog(parent)
         form->addRow(QString::fromUtf8(kFields[i].label), combo);
     }
 
-    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    QHBoxLayout *buttons = forms::buttonRow(this, QStringLiteral("保存"), &BitBtn1, &BitBtn2);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addLayout(buttons);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
 
     FormCreate();
 }
@@ -112,13 +105,6 @@ void TfrmMRX::FormCreate()
         for (int i = 0; i < 9; ++i)
             dm::bindLookup(DBLookupComboBox[i], kFields[i].list);
     });
-}
-
-void TfrmMRX::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TfrmMRX::FormShow()

@@ -2,6 +2,7 @@
 // 默认项设置: the entry defaults row SMRX (warehouse, category and unit of
 // each item side, payment method, payer or payee, handler).
 
+#include "shell/forms.h"
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,7 @@ inline const QString kMRXSaved = QStringLiteral("默认项 保存成功，请重
 
 } // namespace settings
 
-class TfrmMRX : public QDialog {
+class TfrmMRX : public forms::TDialog {
     Q_OBJECT
 public:
     explicit TfrmMRX(QWidget *parent = nullptr);
@@ -37,12 +38,9 @@ public:
     QPushButton *BitBtn1 = nullptr;   // 保存
     QPushButton *BitBtn2 = nullptr;   // 退出
 
-    void FormShow();
+    void FormShow() override;
     bool BitBtn1Click();
     bool myRowExists() const { return m_id != 0; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void FormCreate();

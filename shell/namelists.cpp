@@ -125,14 +125,7 @@ TfrmNameList::TfrmNameList(const namelists::List &list, QWidget *parent) : QDial
     form->addRow(label + QStringLiteral("："), Edit1);
     form->addRow(QStringLiteral("备        注："), Edit2);
 
-    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    QHBoxLayout *buttons = forms::buttonRow(this, QStringLiteral("保存"), &BitBtn1, &BitBtn2);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(listBox, 1);
@@ -140,7 +133,6 @@ TfrmNameList::TfrmNameList(const namelists::List &list, QWidget *parent) : QDial
     layout->addLayout(buttons);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
     connect(D1, &QAction::triggered, this, [this] { D1Click(); });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->exec(DBGrid1->viewport()->mapToGlobal(pos)); });
