@@ -4,6 +4,7 @@
 //
 //   tovanel-bench [--documents N] [--folder DIR] [--keep]
 
+#include "bench/lists.h"
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -191,5 +192,7 @@ int main(int argc, char **argv)
                .arg(times.at(times.size() / 2), 0, 'f', 2)
                .arg(times.last(), 0, 'f', 2)
                .arg((c.statementCount() - before) / 50);
+
+    benchLists(c, out);
     return 0;
 }

@@ -3,7 +3,9 @@
 // listed does nothing.
 #include "shell/forms.h"
 
+#include "documents/detail/cg_mx.h"
 #include "documents/entry/entryform.h"
+#include "documents/manage/purchaselists.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmunits_in.h"
 #include "shell/frmabout.h"
@@ -43,6 +45,15 @@ void registerAll()
     add<TfrmSU_SP>("TfrmSU_SP");
     // 采购
     add<TfrmCG_In>("TfrmCG_In", &frmCG_In);
+    add<TfrmCG_M>("TfrmCG_M", &frmCG_M);
+    add<TfrmCG_Q>("TfrmCG_Q", &frmCG_Q);
+    add<TfrmCG_MX>("TfrmCG_MX", &frmCG_MX);
+    add<TfrmCT_M>("TfrmCT_M", &frmCT_M);
+    add<TfrmCT_Q>("TfrmCT_Q", &frmCT_Q);
+    add<TfrmSCG_M>("TfrmSCG_M", &frmSCG_M);
+    add<TfrmSCG_Q>("TfrmSCG_Q", &frmSCG_Q);
+    add<TfrmSCT_M>("TfrmSCT_M", &frmSCT_M);
+    add<TfrmSCT_Q>("TfrmSCT_Q", &frmSCT_Q);
     // 帮助
     add<TfrmAbout>("TfrmAbout", &frmAbout);
 }

@@ -1,0 +1,129 @@
+#include "bench/lists.h"
+
+#include "documents/detail/linedetail.h"
+#include "documents/manage/export.h"
+#include "documents/manage/listquery.h"
+#include "documents/manage/purchaselists.h"
+#include "platform/db.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+// Resident and peak memory of the process in MB, from /proc.
+double memoryMB(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The clause that "查询" builds with only the date box ticked and the
+// default dates.
+lists::Where defaultMonth(const lists::ListDesc &d)
+{
+    QVector<lists::FilterValue> v(d.filters.size());
+    for (int i = 0; i < d.filters.size(); ++i)
+        if (d.filters.at(i).input == lists::Input::DateRange) {
+            const lists::Filter &f = d.filters.at(i);
+            v[i].ticked = true;
+            v[i].from = lists::defaultDate(f.dateBase, f.fromMonths, f.fromDays);
+            v[i].to = lists::defaultDate(f.dateBase, f.toMonths, f.toDays);
+        }
+    return lists::buildWhere(d.filters, v);
+}
+
+// The header list, its totals and the lines of the first row, as myRef runs them.
+int refresh(db::Connection &conn, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &header,
+            lists::GridModel &lines, QVariantList *totals)
+{
+    lists::runList(conn, d.list, w, header);
+    *totals = lists::runTotals(conn, d.list, d.totals, w);
+    if (!d.lines.isEmpty())
+        lists::runList(conn, d.lines.first().select, lists::Where{QString(), {header.text(0, d.numberColumn)}}, lines);
+    return header.rowCount();
+}
+
+} // namespace
+
+void benchLists(db::Connection &conn, QTextStream &out)
+{
+    const lists::ListDesc manage = lists::tradeManage(lists::purchaseMember(QStringLiteral("CG")));
+    const lists::ListDesc query = lists::tradeQuery(lists::purchaseMember(QStringLiteral("CG")));
+
+    // 1. The default one-month query of 材料采购管理, with totals and lines.
+    {
+        const lists::Where w = defaultMonth(manage);
+        lists::GridModel header, lines;
+        QVariantList totals;
+        int rows = refresh(conn, manage, w, header, lines, &totals);   // warm the cache
+        const int repeat = 20;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < repeat; ++i)
+            rows = refresh(conn, manage, w, header, lines, &totals);
+        out << QStringLiteral("TfrmCG_M one month (%1 rows) + totals + lines: %2 ms\n")
+                   .arg(rows)
+                   .arg(ms(t) / repeat, 0, 'f', 2)
+            << Qt::flush;
+    }
+
+    // 2. Unfiltered lists: all purchases, and all their lines.
+    auto unfiltered = [&](const QString &label, const lists::ListDesc &d) {
+        const double before = memoryMB("VmRSS:");
+        lists::GridModel header;
+        lists::GridModel lines;
+        QVariantList totals;
+        QElapsedTimer t;
+        t.start();
+        const int rows = refresh(conn, d, lists::Where{}, header, lines, &totals);
+        const double took = ms(t);
+        const double held = memoryMB("VmRSS:") - before;
+        out << QStringLiteral("%1 unfiltered: %2 rows in %3 ms, +%4 MB held (peak RSS %5 MB)\n")
+                   .arg(label)
+                   .arg(rows)
+                   .arg(took, 0, 'f', 0)
+                   .arg(held, 0, 'f', 0)
+                   .arg(memoryMB("VmHWM:"), 0, 'f', 0)
+            << Qt::flush;
+    };
+    unfiltered(QStringLiteral("TfrmCG_M"), manage);
+    {
+        const lists::DetailMember cg{"CG", "材料采购明细", "采购日期", "供应商", "供  应  商", true, "材料采购明细表"};
+        unfiltered(QStringLiteral("TfrmCG_MX"), lists::partnerDetail(cg));
+    }
+
+    // 3. The export of 50,000 rows of 材料采购查询 (title sorted first).
+    {
+        lists::GridModel rows;
+        lists::Where w;
+        w.sql = QStringLiteral(" AND (UCG.ID IN (SELECT ID FROM UCG WHERE theDel = '否' ORDER BY theNum DESC LIMIT 50000)) ");
+        lists::runList(conn, query.list, w, rows);
+        const QVariantList totals = lists::runTotals(conn, query.list, query.totals, w);
+        rows.sort(rows.columnIndex(QStringLiteral("theMoney")), Qt::DescendingOrder);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("export.xlsx"));
+        QElapsedTimer t;
+        t.start();
+        const bool ok = lists::writeSheet(path, lists::sheetOf(query, rows, totals));
+        out << QStringLiteral("TfrmCG_Q export of %1 rows: %2 ms, %3 KB%4\n")
+                   .arg(rows.rowCount())
+                   .arg(ms(t), 0, 'f', 0)
+                   .arg(QFileInfo(path).size() / 1024)
+                   .arg(ok ? QString() : QStringLiteral(" FAILED"))
+            << Qt::flush;
+    }
+}

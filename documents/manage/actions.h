@@ -1,0 +1,48 @@
+#pragma once
+// The management actions of the list windows' popup menus: print, the
+// settlement hand-over into the payment or receipt entry form, and delete
+// with reversal (the reversal itself is docs::remove, driven by the
+// document registry).
+
+#include "documents/manage/listdesc.h"
+
+#include <QPointer>
+#include <functional>
+
+namespace lists {
+
+// What a settlement hand-over gives the payment or receipt entry form:
+// the fields it presets (myFrom, myDT, myDNum, the amount Edit7, myUnitID,
+// Edit1 to Edit4, the remark Edit8) and the window that asked, which the
+// form refreshes with myRef after saving, if the window still exists.
+struct Handover {
+    QPointer<ListWindow> window;
+    Settlement settlement;
+    QString number;        // myDNum
+    QString amount;        // the outstanding amount, for Edit7
+    QString unitId;        // myUnitID
+    QString partner, contact, phone, address;   // Edit1 to Edit4
+    QString remark;        // Edit8: remark prefix + number
+};
+
+// The entry forms install the hand-over: create the form owned by
+// `h.window`, preset it, disable the partner box, untick and hide
+// "连续新增", show it modally. Until one is installed the hand-over stops
+// after its own checks.
+using HandoverHandler = std::function<void(const Handover &h)>;
+void setHandoverHandler(HandoverHandler handler);
+
+// Prints one document through the print module of its type.
+void printDocument(const QString &docCode, const QString &number, QWidget *parent);
+
+// Popup items of the management windows.
+PopupItem printItem();                       // N1 "打印 &P"
+PopupItem deleteItem();                      // D1 "删除 &D"
+PopupItem separator(const QString &name);    // "-"
+PopupItem settleItem(const QString &name, const QString &caption, const Settlement &s);
+
+// The delete question.
+inline const QString kDeleteCaption = QStringLiteral("删除");
+inline const QString kDeleteQuestion = QStringLiteral("确认要删除吗？该删除将不可恢复！");
+
+} // namespace lists

@@ -1,0 +1,56 @@
+#pragma once
+// The Excel export of the lists (`myExcel`): one sheet layout for every
+// query, detail, statistics, report and log list.
+//
+//   row 1   company + title, merged over A to the last column; 宋体 16, bold, centred
+//   row 2   "序号" and the column captions; bold, centred
+//   rows    running number (centred) and the values, in the rows' current order
+//   last    "合计" (centred) and each total under its column
+//   rows 2 to the last: thin borders, size 9; column A 4 wide; landscape page;
+//   centre footer "Tovanel生产管理软件 <our address> 共&N页，第&P页"
+//
+// Text columns (codes, dates, phone numbers) are written as text cells;
+// stored numbers as numbers; a null as an empty cell.
+
+#include "documents/manage/listdesc.h"
+#include "platform/tablemodel.h"
+
+#include <QHash>
+
+class QWidget;
+
+namespace lists {
+
+// The web address in the page footer.
+inline const QString kWebAddress = QStringLiteral("https://tovanel.example");
+QString pageFooter();   // in Excel's footer codes, "&C…"
+
+struct SheetSource {
+    QString title;                 // the full title: company + title
+    QVector<Column> columns;       // in sheet order; Hidden and NoExport ones are skipped
+    const db::QueryModel *rows = nullptr;
+    QHash<QString, QVariant> totals;   // by column alias; missing or null: empty cell
+    bool totalsRow = true;
+    bool needsRight = true;        // false: exported whatever the export right
+};
+
+// Writes the workbook. False when the file cannot be written (`error` says why).
+bool writeSheet(const QString &path, const SheetSource &src, QString *error = nullptr);
+
+// The default file of an export: "<program folder>Export/<title>.xlsx".
+QString defaultExportPath(const QString &title);
+
+enum class ExportResult { Denied, Cancelled, Written, Failed };
+
+// The export command of a list window. Without the export right (where the
+// sheet needs it) nothing happens. `path` empty asks the user for the file (default in the export
+// folder); a failure shows "无法创建Xls文件，请确认是否安装EXCEL" in the
+// standard error box. A written workbook is opened with the desktop's
+// program for .xlsx files (not on the offscreen platform of the tests).
+ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &path = QString());
+
+// The sheet of a list description: its list columns, its loaded rows, and
+// the totals of its last query in the "合计" row.
+SheetSource sheetOf(const ListDesc &desc, const db::QueryModel &rows, const QVariantList &totals);
+
+} // namespace lists

@@ -1,0 +1,174 @@
+#include "documents/manage/listquery.h"
+
+#include "platform/db.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+
+#include <QColor>
+#include <QFont>
+
+namespace lists {
+
+const Column *Select::column(const QString &alias) const
+{
+    const int i = indexOf(alias);
+    return i < 0 ? nullptr : &columns.at(i);
+}
+
+int Select::indexOf(const QString &alias) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).alias.compare(alias, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QDate defaultDate(DateBase base, int months, int days)
+{
+    QDate d = base == DateBase::Clock ? QDate::currentDate()
+                                      : QDate::fromString(rt.theWorkDate, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::currentDate();
+    // addMonths keeps the day, cut to the last day of a shorter month.
+    return d.addMonths(months).addDays(days);
+}
+
+static QString isoDate(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+Where buildWhere(const QVector<Filter> &filters, const QVector<FilterValue> &values)
+{
+    Where w;
+    for (int i = 0; i < filters.size() && i < values.size(); ++i) {
+        const Filter &f = filters.at(i);
+        const FilterValue &v = values.at(i);
+        if (!v.ticked || (f.columns.isEmpty() && f.input != Input::Choice))
+            continue;
+        switch (f.input) {
+        case Input::Edit:
+            if (f.op.isEmpty()) {
+                QStringList parts;
+                for (const QString &c : f.columns) {
+                    parts << c + QStringLiteral(" LIKE '%' || ? || '%'");
+                    w.params << v.text;
+                }
+                w.sql += QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
+            } else {
+                w.sql += QStringLiteral(" AND (%1 %2 ?) ").arg(f.columns.first(), f.op);
+                w.params << dm::toNum(v.text);
+            }
+            break;
+        case Input::DateRange:
+            w.sql += QStringLiteral(" AND (%1 BETWEEN ? AND ?) ").arg(f.columns.first());
+            w.params << isoDate(v.from) << isoDate(v.to);
+            break;
+        case Input::Date:
+            w.sql += QStringLiteral(" AND (%1 = ?) ").arg(f.columns.first());
+            w.params << isoDate(v.from);
+            break;
+        case Input::Lookup:
+            w.sql += QStringLiteral(" AND (%1 = ?) ").arg(f.columns.first());
+            w.params << v.text;
+            break;
+        case Input::Choice:
+            if (v.choice >= 0 && v.choice < f.choices.size())
+                w.sql += f.choices.at(v.choice).clause;
+            break;
+        }
+    }
+    return w;
+}
+
+static QString tail(const Select &s, const Where &where)
+{
+    QString sql = QStringLiteral(" FROM ") + s.from;
+    if (!s.where.isEmpty())
+        sql += QStringLiteral(" WHERE (") + s.where + QStringLiteral(")");
+    else if (!where.sql.isEmpty())
+        sql += QStringLiteral(" WHERE (1 = 1)");
+    sql += where.sql;
+    return sql;
+}
+
+QString selectSql(const Select &s, const Where &where)
+{
+    QStringList cols;
+    for (const Column &c : s.columns)
+        cols << c.expr + QStringLiteral(" AS ") + c.alias;
+    QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + tail(s, where);
+    if (!s.groupBy.isEmpty())
+        sql += QStringLiteral(" GROUP BY ") + s.groupBy;
+    if (!s.orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + s.orderBy;
+    return sql;
+}
+
+QString totalsSql(const Select &s, const QVector<Total> &totals, const Where &where)
+{
+    QStringList cols;
+    for (const Total &t : totals) {
+        const Column *c = s.column(t.column);
+        const QString expr = !t.expr.isEmpty() ? t.expr : QStringLiteral("SUM(%1)").arg(c ? c->expr : t.column);
+        cols << expr + QStringLiteral(" AS ") + t.column;
+    }
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + tail(s, where);
+}
+
+void GridModel::setMark(int column, Mark mark)
+{
+    const int old = m_markCol;
+    m_markCol = mark == Mark::None ? -1 : column;
+    m_mark = mark;
+    if (old >= 0)
+        emit headerDataChanged(Qt::Horizontal, old, old);
+    if (m_markCol >= 0)
+        emit headerDataChanged(Qt::Horizontal, m_markCol, m_markCol);
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section == m_markCol && m_mark != Mark::None) {
+        if (role == Qt::ForegroundRole)
+            return QColor(m_mark == Mark::Ascending ? Qt::red : Qt::blue);
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+    }
+    return db::QueryModel::headerData(section, orientation, role);
+}
+
+void runList(db::Connection &conn, const Select &s, const Where &where, db::QueryModel &model)
+{
+    model.clear();
+    rt.theSQL = selectSql(s, where);
+    db::Query q(conn);
+    q.open(rt.theSQL, where.params);
+    model.setQuery(q);
+    for (const Column &c : s.columns)
+        model.setCaption(c.alias, c.caption);
+}
+
+QVariantList runTotals(db::Connection &conn, const Select &s, const QVector<Total> &totals, const Where &where)
+{
+    QVariantList out;
+    if (totals.isEmpty())
+        return out;
+    rt.theSQL = totalsSql(s, totals, where);
+    db::Query q(conn);
+    q.open(rt.theSQL, where.params);
+    for (const Total &t : totals)
+        out << q.value(t.column);
+    return out;
+}
+
+QString totalText(const QVariant &v)
+{
+    const QString s = db::valueToText(v);
+    return s.isEmpty() ? QStringLiteral("0") : s;
+}
+
+} // namespace lists

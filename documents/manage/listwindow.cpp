@@ -1,0 +1,326 @@
+#include "documents/manage/listwindow.h"
+
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace lists {
+
+namespace {
+
+QTableView *makeGrid(QWidget *parent, const QString &name, QAbstractItemModel *model)
+{
+    auto *v = new QTableView(parent);
+    v->setObjectName(name);
+    v->setModel(model);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setSortingEnabled(false);
+    v->setContextMenuPolicy(Qt::NoContextMenu);
+    v->verticalHeader()->setDefaultSectionSize(20);
+    v->horizontalHeader()->setSectionsClickable(true);
+    v->horizontalHeader()->setHighlightSections(false);
+    return v;
+}
+
+QMenu *makeMenu(ListWindow *w, const QVector<PopupItem> &items)
+{
+    auto *m = new QMenu(w);
+    for (const PopupItem &item : items) {
+        if (item.caption == QLatin1String("-")) {
+            m->addSeparator()->setObjectName(item.name);
+            continue;
+        }
+        QAction *a = m->addAction(item.caption);
+        a->setObjectName(item.name);
+        const auto action = item.action;
+        QObject::connect(a, &QAction::triggered, w, [w, action] {
+            if (action)
+                ui::guarded(w, [&] { action(*w); });
+        });
+    }
+    return m;
+}
+
+} // namespace
+
+ListWindow::ListWindow(ListDesc desc, QWidget *owner) : QWidget(owner), m_desc(std::move(desc))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(m_desc.caption);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    setFont(f);
+
+    auto *top = new QHBoxLayout;
+    m_panel = new FilterPanel(m_desc.filters, this);
+    top->addWidget(m_panel, 0, Qt::AlignTop | Qt::AlignLeft);
+    auto *buttons = new QHBoxLayout;
+    m_run = new QPushButton(m_desc.runCaption, this);
+    m_run->setObjectName(QStringLiteral("BitBtn1"));
+    m_run->setDefault(true);
+    buttons->addWidget(m_run);
+    if (m_desc.buttons == Buttons::Query) {
+        m_excel = new QPushButton(QStringLiteral("Excel"), this);
+        m_excel->setObjectName(QStringLiteral("BitBtn3"));
+        m_excel->setEnabled(false);
+        buttons->addWidget(m_excel);
+    }
+    m_close = new QPushButton(QStringLiteral("退出"), this);
+    m_close->setObjectName(QStringLiteral("BitBtn2"));
+    buttons->addWidget(m_close);
+    for (QPushButton *b : {m_run, m_excel, m_close})
+        if (b)
+            b->setFixedSize(75, 25);
+    auto *buttonCol = new QVBoxLayout;
+    buttonCol->addStretch();
+    buttonCol->addLayout(buttons);
+    top->addLayout(buttonCol);
+    top->addStretch();
+
+    m_model = new GridModel(this);
+    m_grid = makeGrid(this, QStringLiteral("DBGrid1"), m_model);
+    if (!m_desc.hint.isEmpty())
+        m_grid->setToolTip(m_desc.hint);
+
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(4, 4, 4, 4);
+    main->addLayout(top);
+    main->addWidget(m_grid, 1);
+    for (int i = 0; i < m_desc.lines.size(); ++i) {
+        auto *model = new GridModel(this);
+        QTableView *v = makeGrid(this, QStringLiteral("DBGrid%1").arg(i + 2), model);
+        v->setFixedHeight(m_desc.lines.at(i).height);
+        main->addWidget(v);
+        m_lineGrids << v;
+        m_lineModels << model;
+        m_linePopups << (m_desc.lines.at(i).popup.isEmpty() ? nullptr : makeMenu(this, m_desc.lines.at(i).popup));
+    }
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 0, 0, 0);
+    const int labels = qMax(5, int(m_desc.totals.size()) + 1);
+    for (int i = 0; i < labels; ++i) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        l->setFixedWidth(200);
+        bar->addWidget(l);
+        m_labels << l;
+    }
+    bar->addStretch();
+    auto *barWidget = new QWidget(this);
+    barWidget->setFixedHeight(33);
+    barWidget->setLayout(bar);
+    main->addWidget(barWidget);
+
+    if (!m_desc.popup.isEmpty())
+        m_popup = makeMenu(this, m_desc.popup);
+
+    connect(m_run, &QPushButton::clicked, this, &ListWindow::BitBtn1Click);
+    connect(m_panel, &FilterPanel::returnPressed, this, &ListWindow::BitBtn1Click);
+    connect(m_close, &QPushButton::clicked, this, &ListWindow::closeWindow);
+    if (m_excel)
+        connect(m_excel, &QPushButton::clicked, this, &ListWindow::BitBtn3Click);
+    connect(m_grid, &QTableView::clicked, this, &ListWindow::DBGrid1CellClick);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &ListWindow::DBGrid1TitleClick);
+
+    // The lookup lists of the filter panel; no statement of the list runs
+    // before the first "查询".
+    ui::guarded(this, [this] { m_panel->bindLookups(); });
+}
+
+ListWindow::~ListWindow() = default;
+
+QTableView *ListWindow::lineGrid(int i) const
+{
+    return m_lineGrids.value(i);
+}
+
+GridModel *ListWindow::lineModel(int i) const
+{
+    return m_lineModels.value(i);
+}
+
+QLabel *ListWindow::totalLabel(int i) const
+{
+    return m_labels.value(i);
+}
+
+QStringList ListWindow::totalTexts() const
+{
+    QStringList t;
+    for (QLabel *l : m_labels)
+        t << l->text();
+    return t;
+}
+
+QAction *ListWindow::popupAction(const QString &name) const
+{
+    if (m_popup)
+        for (QAction *a : m_popup->actions())
+            if (a->objectName() == name)
+                return a;
+    for (QMenu *m : m_linePopups)
+        if (m)
+            for (QAction *a : m->actions())
+                if (a->objectName() == name)
+                    return a;
+    return nullptr;
+}
+
+bool ListWindow::hasRows() const
+{
+    return m_model->rowCount() > 0;
+}
+
+int ListWindow::currentRow() const
+{
+    if (!hasRows())
+        return -1;
+    const int r = m_grid->currentIndex().row();
+    return r >= 0 && r < m_model->rowCount() ? r : 0;
+}
+
+QString ListWindow::current(const QString &alias) const
+{
+    const int r = currentRow();
+    return r < 0 ? QString() : m_model->text(r, alias);
+}
+
+void ListWindow::BitBtn1Click()
+{
+    if (!ui::guarded(this, [this] { prepareQuery(); }))
+        return;
+    m_where = buildWhere(m_desc.filters, m_panel->values());
+    if (!myRef())
+        return;
+    if (m_excel)
+        m_excel->setEnabled(true);
+    attachPopups();
+}
+
+void ListWindow::attachPopups()
+{
+    if (m_popupAttached)
+        return;
+    m_popupAttached = true;
+    if (m_popup) {
+        m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_grid, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &pos) { m_popup->exec(m_grid->viewport()->mapToGlobal(pos)); });
+    }
+    for (int i = 0; i < m_lineGrids.size(); ++i) {
+        QMenu *menu = m_linePopups.at(i);
+        if (!menu)
+            continue;
+        QTableView *v = m_lineGrids.at(i);
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this,
+                [menu, v](const QPoint &pos) { menu->exec(v->viewport()->mapToGlobal(pos)); });
+    }
+}
+
+void ListWindow::applyColumns(QTableView *view, const Select &s)
+{
+    const int defaultWidth = view->horizontalHeader()->defaultSectionSize();
+    auto *model = static_cast<db::QueryModel *>(view->model());
+    for (const Column &c : s.columns) {
+        const int i = model->columnIndex(c.alias);
+        if (i < 0)
+            continue;
+        view->setColumnHidden(i, c.flags & Hidden);
+        view->setColumnWidth(i, c.width > 0 ? c.width : defaultWidth);
+    }
+}
+
+bool ListWindow::myRef()
+{
+    // A fresh list comes in the statement's order, with plain titles.
+    m_sortCol = -1;
+    m_sortAsc = false;
+    m_model->setMark(-1, GridModel::Mark::None);
+
+    const bool ok = ui::guarded(this, [this] {
+        runList(frmDM->ADOConnection1, m_desc.list, m_where, *m_model);
+        applyColumns(m_grid, m_desc.list);
+        if (hasRows())
+            m_grid->setCurrentIndex(m_model->index(0, 0));
+        m_totals = runTotals(frmDM->ADOConnection1, m_desc.list, m_desc.totals, m_where);
+        m_labels.at(0)->setText(QStringLiteral("记录：") + QString::number(m_model->rowCount()));
+        for (int i = 0; i < m_desc.totals.size(); ++i) {
+            const Column *c = m_desc.list.column(m_desc.totals.at(i).column);
+            m_labels.at(i + 1)->setText((c ? c->caption : m_desc.totals.at(i).column) + QStringLiteral("：")
+                                        + totalText(m_totals.value(i)));
+        }
+    });
+    if (!ok)
+        return false;
+    myList();
+    emit refreshed();
+    return true;
+}
+
+void ListWindow::myList()
+{
+    ui::guarded(this, [this] {
+        const int row = currentRow();
+        for (int i = 0; i < m_lineGrids.size(); ++i) {
+            const LineGrid &lg = m_desc.lines.at(i);
+            const QString key = row < 0 ? QString() : m_model->text(row, lg.key);
+            runList(frmDM->ADOConnection1, lg.select, Where{QString(), {key}}, *m_lineModels.at(i));
+            applyColumns(m_lineGrids.at(i), lg.select);
+        }
+    });
+}
+
+void ListWindow::DBGrid1CellClick(const QModelIndex &index)
+{
+    if (index.isValid())
+        myList();
+}
+
+void ListWindow::DBGrid1TitleClick(int column)
+{
+    if (!m_desc.titleSort || column < 0 || column >= m_model->columnCount())
+        return;
+    if (m_sortCol == column && m_sortAsc) {
+        m_model->sort(column, Qt::DescendingOrder);
+        m_model->setMark(column, GridModel::Mark::Descending);
+        m_sortAsc = false;
+    } else {
+        m_model->sort(column, Qt::AscendingOrder);
+        m_model->setMark(column, GridModel::Mark::Ascending);
+        m_sortCol = column;
+        m_sortAsc = true;
+    }
+}
+
+void ListWindow::BitBtn3Click()
+{
+    myExcel(QString());
+}
+
+ExportResult ListWindow::myExcel(const QString &path)
+{
+    return lists::myExcel(this, sheetOf(m_desc, *m_model, m_totals), path);
+}
+
+void ListWindow::closeWindow()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+} // namespace lists

@@ -1,0 +1,113 @@
+#pragma once
+// The list window: filter panel, header grid, line grids, totals bar, title
+// sorting, popup menu and Excel button, all from one description
+// (listdesc.h). A named window is a description plus the hooks that truly
+// differ:
+//
+//     class TfrmCG_M : public lists::ListWindow {
+//     public:
+//         explicit TfrmCG_M(QWidget *owner = nullptr);   // : ListWindow(cgManage(), owner)
+//     };
+//
+// Lifecycle: created with the default dates, nothing ticked, grids and
+// totals bar empty, no popup and "Excel" disabled. "查询" builds `myWhere`
+// from the ticked pairs, runs `myRef` and from then on attaches the popup
+// (management windows) or enables "Excel" (query windows). `myRef` re-runs
+// the filter of the last "查询". The window frees itself when closed.
+
+#include "documents/manage/export.h"
+#include "documents/manage/filterpanel.h"
+#include "documents/manage/listdesc.h"
+#include "documents/manage/listquery.h"
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+
+namespace lists {
+
+class ListWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ListWindow(ListDesc desc, QWidget *owner = nullptr);
+    ~ListWindow() override;
+
+    const ListDesc &desc() const { return m_desc; }
+    FilterPanel *panel() const { return m_panel; }
+    QTableView *headerGrid() const { return m_grid; }
+    QTableView *lineGrid(int i = 0) const;
+    GridModel *headerModel() const { return m_model; }
+    GridModel *lineModel(int i = 0) const;
+    QLabel *totalLabel(int i) const;   // 0 is Label1 ("记录：")
+    QStringList totalTexts() const;
+    QPushButton *runButton() const { return m_run; }
+    QPushButton *excelButton() const { return m_excel; }
+    QMenu *popupMenu() const { return m_popup; }
+    bool popupAttached() const { return m_popupAttached; }
+    QAction *popupAction(const QString &name) const;
+    const Where &myWhere() const { return m_where; }
+    // An opener may preset the filter before calling myRef (a flow log
+    // opened for one item); the next "查询" rebuilds it from the panel.
+    void setMyWhere(const Where &where) { m_where = where; }
+    const QVariantList &totals() const { return m_totals; }
+
+    // The current row of the header grid and its values by alias.
+    bool hasRows() const;
+    int currentRow() const;
+    QString current(const QString &alias) const;
+
+public slots:
+    // "查询": builds myWhere from the filter panel and runs myRef.
+    void BitBtn1Click();
+    // Header list, totals and lines with the last filter. False when a
+    // statement failed (the error box was shown).
+    bool myRef();
+    // Lines of the current header row.
+    void myList();
+    void DBGrid1CellClick(const QModelIndex &index);
+    void DBGrid1TitleClick(int column);
+    // "Excel": asks for the file, then myExcel.
+    void BitBtn3Click();
+    ExportResult myExcel(const QString &path);
+
+    // Management actions (actions.cpp).
+    void N1Click();   // print the current document
+    void D1Click();   // delete the current document with reversal
+    void settle(const lists::Settlement &s);   // payment or receipt hand-over
+
+signals:
+    void refreshed();   // after every successful myRef
+
+protected:
+    // Runs first in "查询", before the filter is read (a window that
+    // changes its statement per run, such as a grouping, does it here).
+    virtual void prepareQuery() {}
+    ListDesc &mutableDesc() { return m_desc; }
+
+private:
+    void applyColumns(QTableView *view, const Select &s);
+    void attachPopups();
+    void closeWindow();
+
+    ListDesc m_desc;
+    Where m_where;
+    QVariantList m_totals;
+    FilterPanel *m_panel = nullptr;
+    QTableView *m_grid = nullptr;
+    GridModel *m_model = nullptr;
+    QVector<QTableView *> m_lineGrids;
+    QVector<GridModel *> m_lineModels;
+    QVector<QMenu *> m_linePopups;
+    QVector<QLabel *> m_labels;
+    QPushButton *m_run = nullptr, *m_excel = nullptr, *m_close = nullptr;
+    QMenu *m_popup = nullptr;
+    bool m_popupAttached = false;
+    int m_sortCol = -1;
+    bool m_sortAsc = false;
+};
+
+} // namespace lists

@@ -1,0 +1,457 @@
+#include "platform/xlsx.h"
+
+#include <QDir>
+#include <QFile>
+#include <QXmlStreamReader>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <xlsxwriter.h>
+
+#include <dlfcn.h>
+#include <vector>
+
+namespace xlsx {
+
+QString columnName(int col)
+{
+    QString s;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        s.prepend(QChar(u'A' + (c - 1) % 26));
+    return s;
+}
+
+QString cellName(int row, int col)
+{
+    return columnName(col) + QString::number(row + 1);
+}
+
+// ---------------------------------------------------------------- writer
+//
+// libxlsxwriter packs the workbook through the minizip functions (zipOpen,
+// zipWriteInFileInZip, …). QuaZip, which the reader below and the imports
+// use, exports functions of the same names with other arguments; in one
+// process the dynamic linker binds libxlsxwriter's calls to QuaZip's, and
+// the writer crashes while packing. So the program does not link
+// libxlsxwriter: the writer loads it with RTLD_DEEPBIND, which makes the
+// library and its own dependencies (the system minizip) bind to each other
+// before anything loaded globally.
+
+namespace {
+
+struct Api {
+    decltype(&workbook_new_opt) newOpt = nullptr;
+    decltype(&workbook_add_worksheet) addWorksheet = nullptr;
+    decltype(&workbook_add_format) addFormat = nullptr;
+    decltype(&workbook_close) close = nullptr;
+    decltype(&format_set_font_name) fontName = nullptr;
+    decltype(&format_set_font_size) fontSize = nullptr;
+    decltype(&format_set_bold) bold = nullptr;
+    decltype(&format_set_align) align = nullptr;
+    decltype(&format_set_border) border = nullptr;
+    decltype(&worksheet_set_column_opt) setColumn = nullptr;
+    decltype(&worksheet_merge_range) merge = nullptr;
+    decltype(&worksheet_write_string) writeString = nullptr;
+    decltype(&worksheet_write_number) writeNumber = nullptr;
+    decltype(&worksheet_write_blank) writeBlank = nullptr;
+    decltype(&worksheet_set_landscape) landscape = nullptr;
+    decltype(&worksheet_set_footer) footer = nullptr;
+    decltype(&lxw_strerror) strerror = nullptr;
+
+    template <class F>
+    static bool take(void *lib, const char *name, F *f)
+    {
+        *f = reinterpret_cast<F>(dlsym(lib, name));
+        return *f != nullptr;
+    }
+    bool load(void *lib)
+    {
+        return take(lib, "workbook_new_opt", &newOpt) && take(lib, "workbook_add_worksheet", &addWorksheet)
+               && take(lib, "workbook_add_format", &addFormat) && take(lib, "workbook_close", &close)
+               && take(lib, "format_set_font_name", &fontName) && take(lib, "format_set_font_size", &fontSize)
+               && take(lib, "format_set_bold", &bold) && take(lib, "format_set_align", &align)
+               && take(lib, "format_set_border", &border) && take(lib, "worksheet_set_column_opt", &setColumn)
+               && take(lib, "worksheet_merge_range", &merge) && take(lib, "worksheet_write_string", &writeString)
+               && take(lib, "worksheet_write_number", &writeNumber) && take(lib, "worksheet_write_blank", &writeBlank)
+               && take(lib, "worksheet_set_landscape", &landscape) && take(lib, "worksheet_set_footer", &footer)
+               && take(lib, "lxw_strerror", &strerror);
+    }
+};
+
+const Api &api()
+{
+    static const Api a = [] {
+        Api x;
+        void *lib = dlopen("libxlsxwriter.so." LXW_SOVERSION, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        if (!lib || !x.load(lib))
+            x = Api{};
+        return x;
+    }();
+    return a;
+}
+
+} // namespace
+
+struct Writer::Impl {
+    QByteArray path;
+    QByteArray tmpdir;
+    lxw_workbook *book = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    std::vector<lxw_format *> formats;
+    bool closed = false;
+
+    lxw_format *format(int f) const { return f >= 0 && f < int(formats.size()) ? formats[size_t(f)] : nullptr; }
+};
+
+Writer::Writer(const QString &path) : d(std::make_unique<Impl>())
+{
+    d->path = QFile::encodeName(path);
+    d->tmpdir = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options options{};
+    // Rows go to a temporary file as they are written: memory stays flat
+    // however long the list is.
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = d->tmpdir.data();
+    // Without the library (not installed) the writer stays unusable and
+    // reports that it could not create the file.
+    if (api().newOpt)
+        d->book = api().newOpt(d->path.constData(), &options);
+    if (d->book)
+        d->sheet = api().addWorksheet(d->book, nullptr);
+}
+
+Writer::~Writer()
+{
+    if (!d->closed && d->book) {
+        // Abandoned: libxlsxwriter can only release by writing, so write
+        // and remove whatever came of it.
+        api().close(d->book);
+        QFile::remove(QFile::decodeName(d->path));
+    }
+}
+
+int Writer::addFormat(const Format &f)
+{
+    if (!d->book)
+        return -1;
+    const Api &x = api();
+    lxw_format *fmt = x.addFormat(d->book);
+    if (!f.fontName.isEmpty())
+        x.fontName(fmt, f.fontName.toUtf8().constData());
+    if (f.fontSize > 0)
+        x.fontSize(fmt, f.fontSize);
+    if (f.bold)
+        x.bold(fmt);
+    if (f.hCenter)
+        x.align(fmt, LXW_ALIGN_CENTER);
+    if (f.vCenter)
+        x.align(fmt, LXW_ALIGN_VERTICAL_CENTER);
+    if (f.border)
+        x.border(fmt, LXW_BORDER_THIN);
+    d->formats.push_back(fmt);
+    return int(d->formats.size()) - 1;
+}
+
+void Writer::setColumnWidth(int firstCol, int lastCol, double width)
+{
+    if (!d->sheet)
+        return;
+    lxw_row_col_options hidden{};
+    hidden.hidden = LXW_TRUE;
+    api().setColumn(d->sheet, lxw_col_t(firstCol), lxw_col_t(lastCol), width, nullptr, width == 0 ? &hidden : nullptr);
+}
+
+void Writer::mergeRange(int row1, int col1, int row2, int col2, const QString &text, int format)
+{
+    if (d->sheet)
+        api().merge(d->sheet, lxw_row_t(row1), lxw_col_t(col1), lxw_row_t(row2), lxw_col_t(col2),
+                    text.toUtf8().constData(), d->format(format));
+}
+
+void Writer::writeText(int row, int col, const QString &text, int format)
+{
+    if (d->sheet)
+        api().writeString(d->sheet, lxw_row_t(row), lxw_col_t(col), text.toUtf8().constData(), d->format(format));
+}
+
+void Writer::writeNumber(int row, int col, double value, int format)
+{
+    if (d->sheet)
+        api().writeNumber(d->sheet, lxw_row_t(row), lxw_col_t(col), value, d->format(format));
+}
+
+void Writer::writeBlank(int row, int col, int format)
+{
+    if (d->sheet)
+        api().writeBlank(d->sheet, lxw_row_t(row), lxw_col_t(col), d->format(format));
+}
+
+void Writer::setLandscape()
+{
+    if (d->sheet)
+        api().landscape(d->sheet);
+}
+
+void Writer::setFooter(const QString &footer)
+{
+    if (d->sheet)
+        api().footer(d->sheet, footer.toUtf8().constData());
+}
+
+bool Writer::close(QString *error)
+{
+    if (d->closed)
+        return false;
+    d->closed = true;
+    if (!d->book || !d->sheet) {
+        if (error)
+            *error = QStringLiteral("cannot start workbook");
+        return false;
+    }
+    const lxw_error e = api().close(d->book);
+    d->book = nullptr;
+    if (e != LXW_NO_ERROR) {
+        if (error)
+            *error = QString::fromUtf8(api().strerror(e));
+        QFile::remove(QFile::decodeName(d->path));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- reader
+
+namespace {
+
+bool readEntry(QuaZip &zip, const QString &name, QByteArray *data)
+{
+    if (!zip.setCurrentFile(name))
+        return false;
+    QuaZipFile f(&zip);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    *data = f.readAll();
+    f.close();
+    return true;
+}
+
+QString attr(const QXmlStreamReader &x, const char *name)
+{
+    return x.attributes().value(QLatin1String(name)).toString();
+}
+
+// Text of the element the reader stands on, runs included (<si>, <is>).
+QString richText(QXmlStreamReader &x)
+{
+    const QString end = x.name().toString();
+    QString s;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("t"))
+            s += x.readElementText();
+        else if (x.isEndElement() && x.name() == end)
+            break;
+    }
+    return s;
+}
+
+struct Style {
+    int font = 0;
+    int border = 0;
+    QString hAlign, vAlign;
+};
+struct Font {
+    QString name;
+    double size = 0;
+    bool bold = false;
+};
+
+struct Styles {
+    QVector<Font> fonts;
+    QVector<bool> borders;   // all four sides set
+    QVector<Style> xfs;
+};
+
+Styles readStyles(const QByteArray &xml)
+{
+    Styles st;
+    QXmlStreamReader x(xml);
+    QString section;
+    Font font;
+    int sides = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        const QString n = x.name().toString();
+        if (x.isStartElement()) {
+            if (n == QLatin1String("fonts") || n == QLatin1String("borders") || n == QLatin1String("cellXfs")
+                || n == QLatin1String("cellStyleXfs"))
+                section = n;
+            else if (section == QLatin1String("fonts")) {
+                if (n == QLatin1String("font"))
+                    font = Font{};
+                else if (n == QLatin1String("b"))
+                    font.bold = attr(x, "val") != QLatin1String("0");
+                else if (n == QLatin1String("sz"))
+                    font.size = attr(x, "val").toDouble();
+                else if (n == QLatin1String("name"))
+                    font.name = attr(x, "val");
+            } else if (section == QLatin1String("borders")) {
+                if (n == QLatin1String("border"))
+                    sides = 0;
+                else if ((n == QLatin1String("left") || n == QLatin1String("right") || n == QLatin1String("top")
+                          || n == QLatin1String("bottom"))
+                         && !attr(x, "style").isEmpty())
+                    ++sides;
+            } else if (section == QLatin1String("cellXfs")) {
+                if (n == QLatin1String("xf")) {
+                    Style s;
+                    s.font = attr(x, "fontId").toInt();
+                    s.border = attr(x, "borderId").toInt();
+                    st.xfs << s;
+                } else if (n == QLatin1String("alignment") && !st.xfs.isEmpty()) {
+                    st.xfs.last().hAlign = attr(x, "horizontal");
+                    st.xfs.last().vAlign = attr(x, "vertical");
+                }
+            }
+        } else if (x.isEndElement()) {
+            if (n == section)
+                section.clear();
+            else if (section == QLatin1String("fonts") && n == QLatin1String("font"))
+                st.fonts << font;
+            else if (section == QLatin1String("borders") && n == QLatin1String("border"))
+                st.borders << (sides == 4);
+        }
+    }
+    return st;
+}
+
+// Zip path of the first sheet, from the workbook and its relations.
+QString firstSheetPath(QuaZip &zip)
+{
+    QByteArray book, rels;
+    if (!readEntry(zip, QStringLiteral("xl/workbook.xml"), &book)
+        || !readEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), &rels))
+        return QString();
+    QString rid;
+    QXmlStreamReader x(book);
+    while (!x.atEnd() && rid.isEmpty()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("sheet"))
+            for (const auto &a : x.attributes())
+                if (a.name() == QLatin1String("id"))
+                    rid = a.value().toString();
+    }
+    QXmlStreamReader r(rels);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("Relationship") && attr(r, "Id") == rid) {
+            QString target = attr(r, "Target");
+            return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+        }
+    }
+    return QString();
+}
+
+int rowOf(const QString &ref)
+{
+    int i = 0;
+    while (i < ref.size() && ref.at(i).isLetter())
+        ++i;
+    return ref.mid(i).toInt() - 1;
+}
+
+} // namespace
+
+bool readFirstSheet(const QString &path, Sheet *sheet, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    *sheet = Sheet{};
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return fail(QStringLiteral("not a zip container"));
+    const QString sheetPath = firstSheetPath(zip);
+    QByteArray xml, stylesXml, stringsXml;
+    if (sheetPath.isEmpty() || !readEntry(zip, sheetPath, &xml))
+        return fail(QStringLiteral("no sheet"));
+    readEntry(zip, QStringLiteral("xl/styles.xml"), &stylesXml);
+    readEntry(zip, QStringLiteral("xl/sharedStrings.xml"), &stringsXml);
+    zip.close();
+
+    QStringList shared;
+    {
+        QXmlStreamReader x(stringsXml);
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("si"))
+                shared << richText(x);
+        }
+    }
+    const Styles styles = readStyles(stylesXml);
+
+    QXmlStreamReader x(xml);
+    QString ref, type;
+    int style = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            const auto n = x.name();
+            if (n == QLatin1String("c")) {
+                ref = attr(x, "r");
+                type = attr(x, "t");
+                style = attr(x, "s").toInt();
+                Cell c;
+                if (style >= 0 && style < styles.xfs.size()) {
+                    const Style &s = styles.xfs.at(style);
+                    if (s.font >= 0 && s.font < styles.fonts.size()) {
+                        c.fontName = styles.fonts.at(s.font).name;
+                        c.fontSize = styles.fonts.at(s.font).size;
+                        c.bold = styles.fonts.at(s.font).bold;
+                    }
+                    c.border = s.border >= 0 && s.border < styles.borders.size() && styles.borders.at(s.border);
+                    c.hAlign = s.hAlign;
+                    c.vAlign = s.vAlign;
+                }
+                sheet->cells.insert(ref, c);
+                sheet->lastRow = qMax(sheet->lastRow, rowOf(ref));
+            } else if (n == QLatin1String("v")) {
+                const QString v = x.readElementText();
+                Cell &c = sheet->cells[ref];
+                if (type == QLatin1String("s")) {
+                    c.value = shared.value(v.toInt());
+                    c.isText = true;
+                } else if (type == QLatin1String("str")) {
+                    c.value = v;
+                    c.isText = true;
+                } else {
+                    c.value = v;
+                    c.isNumber = true;
+                }
+            } else if (n == QLatin1String("is")) {
+                Cell &c = sheet->cells[ref];
+                c.value = richText(x);
+                c.isText = true;
+            } else if (n == QLatin1String("col")) {
+                const int first = attr(x, "min").toInt() - 1, last = attr(x, "max").toInt() - 1;
+                for (int col = first; col <= last; ++col) {
+                    sheet->widths.insert(col, attr(x, "width").toDouble());
+                    if (attr(x, "hidden") == QLatin1String("1"))
+                        sheet->hiddenColumns.insert(col, true);
+                }
+            } else if (n == QLatin1String("mergeCell")) {
+                sheet->merged << attr(x, "ref");
+            } else if (n == QLatin1String("pageSetup")) {
+                sheet->orientation = attr(x, "orientation");
+            } else if (n == QLatin1String("oddFooter")) {
+                sheet->footer = x.readElementText();
+            }
+        }
+    }
+    if (x.hasError())
+        return fail(x.errorString());
+    return true;
+}
+
+} // namespace xlsx

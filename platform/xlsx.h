@@ -1,0 +1,94 @@
+#pragma once
+// Excel workbooks (.xlsx): a writer over libxlsxwriter and a small reader
+// over the zip container (QuaZip + QXmlStreamReader).
+//
+// Rows and columns count from 0 (row 0 column 0 is cell A1). The writer
+// streams rows to disk: write the rows in increasing order, and each row's
+// cells before the next row's. Nothing is on disk until close() succeeds.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+namespace xlsx {
+
+// Cell formatting. Empty font name or size 0 keep Excel's defaults.
+struct Format {
+    QString fontName;
+    double fontSize = 0;
+    bool bold = false;
+    bool hCenter = false;
+    bool vCenter = false;
+    bool border = false;   // thin continuous border on all four sides
+};
+
+// "A", "B", … "Z", "AA", … for a column counted from 0.
+QString columnName(int col);
+// "A1"-style reference of a cell counted from 0.
+QString cellName(int row, int col);
+
+class Writer {
+public:
+    // Prepares a new workbook with one sheet "Sheet1" that close() writes
+    // to `path`.
+    explicit Writer(const QString &path);
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    // A format handle for the cell functions; -1 means no format.
+    int addFormat(const Format &f);
+
+    void setColumnWidth(int firstCol, int lastCol, double width);   // width 0 hides
+    void mergeRange(int row1, int col1, int row2, int col2, const QString &text, int format = -1);
+    void writeText(int row, int col, const QString &text, int format = -1);
+    void writeNumber(int row, int col, double value, int format = -1);
+    void writeBlank(int row, int col, int format = -1);
+
+    void setLandscape();
+    // Page footer in Excel's header/footer codes ("&C…" centre, "&P" page).
+    void setFooter(const QString &footer);
+
+    // Writes the file. False when it could not be written; `error` then
+    // holds the reason.
+    bool close(QString *error = nullptr);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// What a reader sees of one cell.
+struct Cell {
+    QString value;      // text, or the number as stored ("12.5")
+    bool isText = false;
+    bool isNumber = false;
+    // Formatting of the cell's style.
+    QString fontName;
+    double fontSize = 0;
+    bool bold = false;
+    QString hAlign, vAlign;   // "center", "" …
+    bool border = false;      // all four sides bordered
+};
+
+// The first sheet of a workbook as stored.
+struct Sheet {
+    QHash<QString, Cell> cells;   // by reference, "B3"
+    QStringList merged;           // "A1:R1"
+    QHash<int, double> widths;    // column (from 0) → width
+    QHash<int, bool> hiddenColumns;
+    QString orientation;          // "landscape", "portrait" or ""
+    QString footer;               // the odd-page footer text
+    int lastRow = -1;             // highest row (from 0) holding a cell
+
+    Cell cell(int row, int col) const { return cells.value(cellName(row, col)); }
+    QString text(int row, int col) const { return cell(row, col).value; }
+};
+
+// Reads the first sheet of `path`. False when the file is no readable
+// workbook; `error` then holds the reason.
+bool readFirstSheet(const QString &path, Sheet *sheet, QString *error = nullptr);
+
+} // namespace xlsx

@@ -1,0 +1,231 @@
+// The Excel export of the lists, read back from the written workbook:
+// title, captions, rows in the grid's order, text and number cells, the
+// 合计 row from the totals query, formats, page setup and the rights.
+#include "documents/detail/cg_mx.h"
+#include "documents/effects.h"
+#include "documents/manage/purchaselists.h"
+#include "platform/xlsx.h"
+#include "tests/testkit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+class TestExport : public QObject {
+    Q_OBJECT
+private slots:
+    void querySheetReadBack();
+    void emptyListGivesTotalsInRowThree();
+    void exportFollowsTitleSort();
+    void rightAndFailure();
+    void detailSheet();
+};
+
+namespace {
+
+QString purchase(qint64 partner, const QString &date, const QVector<docs::Line> &lines, double paid)
+{
+    const QString work = rt.theWorkDate;
+    rt.theWorkDate = date;
+    double count = 0, money = 0;
+    for (const auto &l : lines) {
+        count += l.count;
+        money += l.money;
+    }
+    docs::NewDocument d;
+    d.type = reg::byCode(QStringLiteral("CG"));
+    d.header = {{"myDate", date}, {"UID", partner}, {"theCK", "材料仓库"}, {"theJSR", "店小二"}, {"theCount", count},
+                {"theMoney", money}, {"theSJ", paid}, {"theMW", "掌柜"}, {"theMT", "现金"}, {"Remark", "加急"}};
+    d.lines[0] = lines;
+    QString num;
+    if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
+        qFatal("purchase not saved");
+    rt.theWorkDate = work;
+    return num;
+}
+
+struct Seed {
+    qint64 sup = 0, m1 = 0, m2 = 0;
+};
+
+Seed seed(testkit::Env &env)
+{
+    Seed s;
+    s.sup = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
+    env.conn().exec("UPDATE SUnits SET thePhone = '013800138000', thePro = '王五' WHERE ID = ?", {s.sup});
+    s.m1 = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"), 10);
+    s.m2 = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"), 1);
+    purchase(s.sup, "2024-01-02", {{s.m1, 12.5, 4, 50}}, 50);
+    purchase(s.sup, "2024-01-04", {{s.m2, 0.1, 3, 0.3}}, 0);
+    purchase(s.sup, "2024-01-05", {{s.m1, 11, 2, 22}, {s.m2, 0.4, 50, 20}}, 12);
+    return s;
+}
+
+xlsx::Sheet readBack(const QString &path)
+{
+    xlsx::Sheet sheet;
+    QString error;
+    if (!xlsx::readFirstSheet(path, &sheet, &error))
+        qWarning() << "unreadable workbook" << error;
+    return sheet;
+}
+
+QStringList rowTexts(const xlsx::Sheet &s, int row, int cols)
+{
+    QStringList out;
+    for (int c = 0; c < cols; ++c)
+        out << s.text(row, c);
+    return out;
+}
+
+} // namespace
+
+void TestExport::querySheetReadBack()
+{
+    testkit::Env env;
+    seed(env);
+    rt.theCompany = QStringLiteral("星辰机械");
+    TfrmCG_Q w;
+    w.BitBtn1Click();
+    const QString path = env.home() + "Export/采购.xlsx";
+    QDir().mkpath(env.home() + "Export");
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    QVERIFY(env.messages.boxes.isEmpty());
+    const xlsx::Sheet s = readBack(path);
+
+    QCOMPARE(s.merged, QStringList{"A1:R1"});
+    QCOMPARE(s.text(0, 0), QStringLiteral("星辰机械材料采购表"));
+    QCOMPARE(s.cell(0, 0).fontName, QStringLiteral("宋体"));
+    QCOMPARE(s.cell(0, 0).fontSize, 16.0);
+    QVERIFY(s.cell(0, 0).bold);
+    QCOMPARE(s.cell(0, 0).hAlign, QStringLiteral("center"));
+    QCOMPARE(s.cell(0, 0).vAlign, QStringLiteral("center"));
+    QVERIFY(!s.cell(0, 0).border);
+
+    QCOMPARE(rowTexts(s, 1, 18),
+             (QStringList{"序号", "单号", "采购日期", "供应商", "联系人", "联系电话", "联系地址", "材料仓库", "经手人",
+                          "合计数量", "合计金额", "付款金额", "应付金额", "付款人", "付款方式", "备注", "录入日期", "录入人"}));
+    QVERIFY(s.cell(1, 5).bold && s.cell(1, 5).border && s.cell(1, 5).fontSize == 9);
+    QCOMPARE(s.cell(1, 5).hAlign, QStringLiteral("center"));
+    QCOMPARE(s.cell(1, 5).vAlign, QStringLiteral("center"));
+
+    // Newest first, as listed; dates and the phone number as text cells,
+    // the figures as numbers, keys (ID, UID) left out.
+    QCOMPARE(rowTexts(s, 2, 19),
+             (QStringList{"1", "CG2401050001", "2024-01-05", "宏达五金", "王五", "013800138000", "", "材料仓库", "店小二",
+                          "52", "42", "12", "30", "掌柜", "现金", "加急", "2024-01-05", "管理员", ""}));
+    QVERIFY(s.cell(2, 2).isText);
+    QVERIFY(s.cell(2, 16).isText);
+    QVERIFY(s.cell(2, 5).isText);
+    QVERIFY(s.cell(2, 0).isNumber);
+    QCOMPARE(s.cell(2, 0).hAlign, QStringLiteral("center"));
+    for (int c : {9, 10, 11, 12})
+        QVERIFY(s.cell(2, c).isNumber);
+    QVERIFY(s.cell(2, 6).border);   // an empty value still has its frame
+    QCOMPARE(s.text(3, 1), QStringLiteral("CG2401040001"));
+    QCOMPARE(s.text(3, 10), QStringLiteral("0.3"));
+    QCOMPARE(s.text(4, 0), QStringLiteral("3"));
+
+    // The 合计 row from the totals query.
+    QCOMPARE(rowTexts(s, 5, 14), (QStringList{"合计", "", "", "", "", "", "", "", "", "59", "92.3", "62", "30.3", ""}));
+    QCOMPARE(s.cell(5, 0).hAlign, QStringLiteral("center"));
+    QVERIFY(s.cell(5, 10).isNumber);
+    QCOMPARE(s.lastRow, 5);
+    for (int c = 0; c < 18; ++c) {
+        QVERIFY2(s.cell(5, c).border && s.cell(5, c).fontSize == 9, qPrintable(xlsx::cellName(5, c)));
+        QVERIFY(s.cell(3, c).border && s.cell(3, c).fontSize == 9);
+    }
+    QVERIFY(s.widths.value(0) >= 4 && s.widths.value(0) < 5);   // 4 characters and Excel's padding
+    QCOMPARE(s.orientation, QStringLiteral("landscape"));
+    QCOMPARE(s.footer, QStringLiteral("&CTovanel生产管理软件 https://tovanel.example 共&N页，第&P页"));
+}
+
+void TestExport::emptyListGivesTotalsInRowThree()
+{
+    testkit::Env env;
+    rt.theCompany.clear();
+    TfrmCG_Q w;
+    w.BitBtn1Click();
+    QCOMPARE(w.totalTexts().at(1), QStringLiteral("合计数量：0"));
+    const QString path = env.home() + "empty.xlsx";
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    const xlsx::Sheet s = readBack(path);
+    QCOMPARE(s.text(0, 0), QStringLiteral("材料采购表"));   // no company name: the title alone
+    QCOMPARE(s.text(1, 1), QStringLiteral("单号"));
+    QCOMPARE(s.text(2, 0), QStringLiteral("合计"));
+    for (int c = 1; c < 18; ++c) {
+        QCOMPARE(s.text(2, c), QString());   // empty sums stay empty here
+        QVERIFY(s.cell(2, c).border);
+    }
+    QCOMPARE(s.lastRow, 2);
+}
+
+void TestExport::exportFollowsTitleSort()
+{
+    testkit::Env env;
+    seed(env);
+    TfrmCG_Q w;
+    w.BitBtn1Click();
+    const int money = w.headerModel()->columnIndex("theMoney");
+    w.DBGrid1TitleClick(money);
+    w.DBGrid1TitleClick(money);   // descending
+    const QString path = env.home() + "sorted.xlsx";
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    const xlsx::Sheet s = readBack(path);
+    QCOMPARE((QStringList{s.text(2, 10), s.text(3, 10), s.text(4, 10)}), (QStringList{"50", "42", "0.3"}));
+    QCOMPARE((QStringList{s.text(2, 1), s.text(3, 1), s.text(4, 1)}),
+             (QStringList{"CG2401020001", "CG2401050001", "CG2401040001"}));
+    QCOMPARE((QStringList{s.text(2, 0), s.text(3, 0), s.text(4, 0)}), (QStringList{"1", "2", "3"}));
+}
+
+void TestExport::rightAndFailure()
+{
+    testkit::Env env;
+    seed(env);
+    TfrmCG_Q w;
+    w.BitBtn1Click();
+    rt.theUserE = QStringLiteral("否");
+    const QString path = env.home() + "denied.xlsx";
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Denied);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(env.messages.boxes.isEmpty());
+
+    rt.theUserE = QString();   // only "否" denies
+    QCOMPARE(w.myExcel(env.home() + "no/such/folder/x.xlsx"), lists::ExportResult::Failed);
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QVERIFY(env.messages.last().startsWith(QStringLiteral("无法创建Xls文件，请确认是否安装EXCEL")));
+    QCOMPARE(lists::defaultExportPath(QStringLiteral("材料采购表")), env.home() + "Export/材料采购表.xlsx");
+}
+
+void TestExport::detailSheet()
+{
+    testkit::Env env;
+    const Seed sd = seed(env);
+    rt.theCompany.clear();
+    rt.theCLF3 = QStringLiteral("钢号");
+    rt.theCLF4 = QStringLiteral("厚度");
+    env.conn().exec("UPDATE UCL SET theF3 = 'Q235', theF4 = '002' WHERE ID = ?", {sd.m1});
+    TfrmCG_MX w;
+    QVERIFY(!w.excelButton()->isEnabled());
+    w.BitBtn1Click();
+    QVERIFY(w.excelButton()->isEnabled());
+    QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：4", "数量：59", "金额：92.3"}));
+    const QString path = env.home() + "mx.xlsx";
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    const xlsx::Sheet s = readBack(path);
+    QCOMPARE(s.merged, QStringList{"A1:N1"});
+    QCOMPARE(s.text(0, 0), QStringLiteral("材料采购明细表"));
+    QCOMPARE(rowTexts(s, 1, 14), (QStringList{"序号", "单号", "采购日期", "供应商", "材料仓库", "经手人", "材料编号",
+                                              "材料名称", "钢号", "厚度", "单位", "单价", "数量", "金额"}));
+    QCOMPARE(rowTexts(s, 2, 14), (QStringList{"1", "CG2401050001", "2024-01-05", "宏达五金", "材料仓库", "店小二",
+                                              "CL000001", "钢板", "Q235", "002", "", "11", "2", "22"}));
+    QVERIFY(s.cell(2, 2).isText);
+    QVERIFY(s.cell(2, 6).isText);
+    QVERIFY(s.cell(2, 9).isText);   // "002" stays as typed
+    QCOMPARE(rowTexts(s, 6, 14), (QStringList{"合计", "", "", "", "", "", "", "", "", "", "", "", "59", "92.3"}));
+}
+
+QTEST_MAIN(TestExport)
+#include "tst_export.moc"
