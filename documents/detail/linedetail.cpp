@@ -12,28 +12,6 @@ QString s(const char *t)
     return QString::fromUtf8(t);
 }
 
-Column col(const QString &alias, const QString &expr, const QString &caption, int width = 0, int flags = 0)
-{
-    Column c;
-    c.alias = alias;
-    c.expr = expr;
-    c.caption = caption;
-    c.width = width;
-    c.flags = flags;
-    return c;
-}
-
-Filter pair(const QString &caption, Input input, const QStringList &columns, int place, int box)
-{
-    Filter f;
-    f.caption = caption;
-    f.input = input;
-    f.columns = columns;
-    f.place = place;
-    f.box = box;
-    return f;
-}
-
 } // namespace
 
 ListDesc partnerDetail(const DetailMember &m)

@@ -162,6 +162,36 @@ struct ListDesc {
 // Default dates of a picker.
 QDate defaultDate(DateBase base, int months, int days);
 
+// Shorthands for writing descriptions.
+inline Column col(const QString &alias, const QString &expr, const QString &caption, int width = 0, int flags = 0)
+{
+    Column c;
+    c.alias = alias;
+    c.expr = expr;
+    c.caption = caption;
+    c.width = width;
+    c.flags = flags;
+    return c;
+}
+
+inline Filter pair(const QString &caption, Input input, const QStringList &columns, int place = -1, int box = 0)
+{
+    Filter f;
+    f.caption = caption;
+    f.input = input;
+    f.columns = columns;
+    f.place = place;
+    f.box = box;
+    return f;
+}
+
+inline Filter lookupPair(const QString &caption, const QString &column, dm::Lookup list, int place = -1, int box = 0)
+{
+    Filter f = pair(caption, Input::Lookup, {column}, place, box);
+    f.lookup = list;
+    return f;
+}
+
 // The hint of the management windows' header grids.
 inline const QString kPopupHint = QStringLiteral("亲，鼠标右键，有惊喜哟！");
 

@@ -13,34 +13,14 @@ QString s(const char *t)
     return QString::fromUtf8(t);
 }
 
-Column col(const QString &alias, const QString &expr, const QString &caption, int width = 0, int flags = 0)
-{
-    Column c;
-    c.alias = alias;
-    c.expr = expr;
-    c.caption = caption;
-    c.width = width;
-    c.flags = flags;
-    return c;
-}
-
 Filter edit(const QString &caption, const QStringList &columns)
 {
-    Filter f;
-    f.caption = caption;
-    f.input = Input::Edit;
-    f.columns = columns;
-    return f;
+    return pair(caption, Input::Edit, columns);
 }
 
 Filter lookup(const QString &caption, const QString &column, dm::Lookup list)
 {
-    Filter f;
-    f.caption = caption;
-    f.input = Input::Lookup;
-    f.columns = {column};
-    f.lookup = list;
-    return f;
+    return lookupPair(caption, column, list);
 }
 
 const reg::DocType &typeOf(const TradeMember &m)
