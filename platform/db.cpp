@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <cmath>
 
 namespace db {
@@ -380,12 +381,39 @@ void Query::open()
     const int n = sqlite3_column_count(st);
     for (int i = 0; i < n; ++i)
         m_columns << QString::fromUtf8(sqlite3_column_name(st, i));
+    // Texts that repeat down a list (warehouses, users, dates, names) share
+    // one copy, so long lists take far less memory. A column whose texts
+    // keep differing (numbers, remarks) stops being pooled early.
+    struct Pool {
+        QSet<QString> texts;
+        QString last;
+        bool active = true;
+    };
+    std::vector<Pool> pools(size_t(qMax(n, 0)));
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.append(columnValue(st, i));
+        for (int i = 0; i < n; ++i) {
+            QVariant v = columnValue(st, i);
+            Pool &p = pools[size_t(i)];
+            if (p.active && v.typeId() == QMetaType::QString) {
+                const QString s = v.toString();
+                if (s == p.last) {
+                    v = QVariant(p.last);
+                } else if (auto it = p.texts.constFind(s); it != p.texts.constEnd()) {
+                    p.last = *it;
+                    v = QVariant(p.last);
+                } else if (p.texts.size() < 256) {
+                    p.texts.insert(s);
+                    p.last = s;
+                } else {
+                    p.active = false;
+                    p.texts.clear();
+                }
+            }
+            row.append(std::move(v));
+        }
         m_rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE) {
