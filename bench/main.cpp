@@ -2,9 +2,14 @@
 // documents with their lines, stock moves and flow-log rows) and times the
 // actions whose cost must not grow with the data.
 //
-//   tovanel-bench [--documents N] [--folder DIR] [--keep]
+//   tovanel-bench [--documents N] [--folder DIR]
+//
+// With --folder an existing database there is reused (only the timings
+// run); otherwise a new one is built in a temporary folder.
 
+#include "bench/imports.h"
 #include "bench/lists.h"
+#include "bench/reports.h"
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -194,5 +199,7 @@ int main(int argc, char **argv)
                .arg((c.statementCount() - before) / 50);
 
     benchLists(c, out);
+    benchReports(c, out);
+    benchImports(c, out);
     return 0;
 }

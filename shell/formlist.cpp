@@ -6,8 +6,12 @@
 #include "documents/detail/cg_mx.h"
 #include "documents/entry/entryform.h"
 #include "documents/manage/purchaselists.h"
+#include "masterdata/frmimport.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmunits_in.h"
+#include "masterdata/mdmanage.h"
+#include "reports/flowlogs.h"
+#include "reports/stockreport.h"
 #include "shell/frmabout.h"
 #include "shell/frmclean.h"
 #include "shell/frmcpass.h"
@@ -34,9 +38,18 @@ void registerAll()
     add<TfrmSOType>("TfrmSOType");
     // 往来
     add<TfrmUnits_In>("TfrmUnits_In");
+    add<TfrmUnits_D>("TfrmUnits_D");
+    add<TfrmUnits_M>("TfrmUnits_M", &frmUnits_M);
+    add<TfrmUnits_Q>("TfrmUnits_Q", &frmUnits_Q);
     // 基础
     add<TfrmCL_In>("TfrmCL_In");
     add<TfrmSP_In>("TfrmSP_In");
+    add<TfrmCL_D>("TfrmCL_D");
+    add<TfrmCL_M>("TfrmCL_M", &frmCL_M);
+    add<TfrmCL_Q>("TfrmCL_Q", &frmCL_Q);
+    add<TfrmSP_D>("TfrmSP_D");
+    add<TfrmSP_M>("TfrmSP_M", &frmSP_M);
+    add<TfrmSP_Q>("TfrmSP_Q", &frmSP_Q);
     add<TfrmSW_CL>("TfrmSW_CL");
     add<TfrmST_CL>("TfrmST_CL");
     add<TfrmSU_CL>("TfrmSU_CL");
@@ -54,6 +67,12 @@ void registerAll()
     add<TfrmSCG_Q>("TfrmSCG_Q", &frmSCG_Q);
     add<TfrmSCT_M>("TfrmSCT_M", &frmSCT_M);
     add<TfrmSCT_Q>("TfrmSCT_Q", &frmSCT_Q);
+    // 报表
+    add<TfrmKC_CL>("TfrmKC_CL", &frmKC_CL);
+    add<TfrmKC_SP>("TfrmKC_SP", &frmKC_SP);
+    add<TfrmCL_List>("TfrmCL_List", &frmCL_List);
+    add<TfrmSP_List>("TfrmSP_List", &frmSP_List);
+    add<TfrmA_List>("TfrmA_List", &frmA_List);
     // 帮助
     add<TfrmAbout>("TfrmAbout", &frmAbout);
 }

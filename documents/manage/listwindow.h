@@ -62,21 +62,21 @@ public:
 
 public slots:
     // "查询": builds myWhere from the filter panel and runs myRef.
-    void BitBtn1Click();
+    virtual void BitBtn1Click();
     // Header list, totals and lines with the last filter. False when a
     // statement failed (the error box was shown).
-    bool myRef();
+    virtual bool myRef();
     // Lines of the current header row.
     void myList();
     void DBGrid1CellClick(const QModelIndex &index);
     void DBGrid1TitleClick(int column);
     // "Excel": asks for the file, then myExcel.
     void BitBtn3Click();
-    ExportResult myExcel(const QString &path);
+    virtual ExportResult myExcel(const QString &path);
 
     // Management actions (actions.cpp).
     void N1Click();   // print the current document
-    void D1Click();   // delete the current document with reversal
+    virtual void D1Click();   // delete the current document with reversal
     void settle(const lists::Settlement &s);   // payment or receipt hand-over
 
 signals:

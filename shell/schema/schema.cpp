@@ -235,9 +235,14 @@ QStringList createStatements()
         index(l, QStringLiteral("theDate"));
         index(l, QStringLiteral("theNum"));
     }
-    index(QStringLiteral("SCL_List"), QStringLiteral("CLID"));
-    index(QStringLiteral("SSP_List"), QStringLiteral("SPID"));
-    index(QStringLiteral("SA_List"), QStringLiteral("UID"));
+    // The flow logs sum their quantities and amounts per live item or
+    // partner: covering indexes answer that without reading the rows.
+    index(QStringLiteral("SCL_List"), QStringLiteral("CLID, ICount, OCount"));
+    index(QStringLiteral("SSP_List"), QStringLiteral("SPID, ICount, OCount"));
+    index(QStringLiteral("SA_List"), QStringLiteral("UID, IMoney, OMoney"));
+    index(QStringLiteral("SCL_List"), QStringLiteral("theType"));   // the operation-name lists
+    index(QStringLiteral("SSP_List"), QStringLiteral("theType"));
+    index(QStringLiteral("SA_List"), QStringLiteral("theType"));
     for (const char *item : {"UCL", "USP"}) {
         index(QString::fromLatin1(item), QStringLiteral("theNum"));
         index(QString::fromLatin1(item), QStringLiteral("theName"));

@@ -1,0 +1,158 @@
+#include "bench/reports.h"
+
+#include "documents/manage/listquery.h"
+#include "platform/db.h"
+#include "reports/flowlogs.h"
+#include "reports/pagedmodel.h"
+#include "reports/stockreport.h"
+#include "shell/datamodule/lookups.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct Timing {
+    double first = 0;    // the first run (pages not yet in the cache)
+    double median = 0;   // of the repeated runs after it
+    double worst = 0;
+};
+
+Timing timeIt(int repeat, const std::function<void()> &fn)
+{
+    Timing r;
+    QElapsedTimer t;
+    t.start();
+    fn();
+    r.first = ms(t);
+    QVector<double> runs;
+    for (int i = 0; i < repeat; ++i) {
+        t.restart();
+        fn();
+        runs << ms(t);
+    }
+    std::sort(runs.begin(), runs.end());
+    r.median = runs.at(runs.size() / 2);
+    r.worst = runs.last();
+    return r;
+}
+
+QString line(const QString &label, const Timing &t, const QString &what)
+{
+    return QStringLiteral("%1 %2: first %3 ms, median %4 ms, worst %5 ms\n")
+        .arg(label)
+        .arg(what)
+        .arg(t.first, 0, 'f', 1)
+        .arg(t.median, 0, 'f', 2)
+        .arg(t.worst, 0, 'f', 2);
+}
+
+// Whether an index of `table` starts with `columns` (e.g. "CLID, ICount, OCount").
+bool hasIndex(db::Connection &conn, const QString &table, const QString &columns)
+{
+    db::Query q(conn);
+    q.open(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"), {table});
+    const QStringList wanted = columns.split(QStringLiteral(", "));
+    for (int r = 0; r < q.recordCount(); ++r) {
+        db::Query info(conn);
+        info.open(QStringLiteral("PRAGMA index_info(\"%1\")").arg(q.text(r, 0)));
+        QStringList cols;
+        for (int i = 0; i < info.recordCount(); ++i)
+            cols << info.text(i, 2);
+        if (cols.mid(0, wanted.size()) == wanted)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void benchReports(db::Connection &conn, QTextStream &out)
+{
+    // 1. The stock report of every material: list and totals, as 查询
+    //    with nothing ticked runs them.
+    {
+        const lists::ListDesc d = stock::stockReport(stock::Side::Material);
+        lists::GridModel rows;
+        QVariantList totals;
+        const Timing t = timeIt(10, [&] {
+            lists::runList(conn, d.list, lists::Where{}, rows);
+            totals = lists::runTotals(conn, d.list, d.totals, lists::Where{});
+        });
+        out << line(QStringLiteral("TfrmKC_CL"), t,
+                    QStringLiteral("all %1 stock rows + totals (库存数量 %2)")
+                        .arg(rows.rowCount())
+                        .arg(lists::totalText(totals.value(0))))
+            << Qt::flush;
+    }
+
+    // 2. 查询 of each flow log with nothing ticked: the first page, the
+    //    count and the two sums.
+    struct LogCase {
+        reports::Log log;
+        const char *name;
+        const char *table;
+        const char *sumsIndex;
+    };
+    const LogCase logs[] = {
+        {reports::Log::Material, "TfrmCL_List", "SCL_List", "CLID, ICount, OCount"},
+        {reports::Log::Product, "TfrmSP_List", "SSP_List", "SPID, ICount, OCount"},
+        {reports::Log::Cash, "TfrmA_List", "SA_List", "UID, IMoney, OMoney"},
+    };
+    for (const LogCase &c : logs) {
+        const lists::ListDesc d = reports::flowLog(c.log);
+        QVector<lists::Total> totals = d.totals;
+        totals << lists::Total{QStringLiteral("rowCount"), QStringLiteral("COUNT(*)")};
+        reports::PagedModel rows;
+        QVariantList sums;
+        const Timing t = timeIt(10, [&] {
+            rows.setQuery(conn, d.list, lists::Where{}, reports::kLogKey);
+            sums = lists::runTotals(conn, d.list, totals, lists::Where{});
+        });
+        out << line(QString::fromLatin1(c.name), t,
+                    QStringLiteral("查询 (first %1 of %2 rows) + sums%3")
+                        .arg(rows.rowCount())
+                        .arg(sums.value(2).toLongLong())
+                        .arg(hasIndex(conn, QString::fromLatin1(c.table), QString::fromLatin1(c.sumsIndex))
+                                 ? QString()
+                                 : QStringLiteral(" [no index %1 (%2)]")
+                                       .arg(QString::fromLatin1(c.table), QString::fromLatin1(c.sumsIndex))))
+            << Qt::flush;
+    }
+
+    // 3. The log of one material, as the stock report opens it.
+    {
+        db::Query q(conn);
+        q.open(QStringLiteral("SELECT CLID FROM UCL_KC ORDER BY ID LIMIT 1 OFFSET 17"));
+        const lists::ListDesc d = reports::flowLog(reports::Log::Material);
+        const lists::Where w = reports::itemLogFilter(reports::Log::Material, q.value(0, 0).toLongLong());
+        reports::PagedModel rows;
+        const Timing t = timeIt(20, [&] {
+            rows.setQuery(conn, d.list, w, reports::kLogKey);
+            lists::runTotals(conn, d.list, d.totals, w);
+        });
+        out << line(QStringLiteral("TfrmCL_List"), t, QStringLiteral("one material (%1 rows) + sums").arg(rows.rowCount()))
+            << Qt::flush;
+    }
+
+    // 4. The operation names a material log window reads when it opens.
+    {
+        QComboBox box;
+        const Timing t = timeIt(5, [&] { dm::DBComCLType(&box); });
+        out << line(QStringLiteral("DBComCLType"), t,
+                    QStringLiteral("%1 operation names%2")
+                        .arg(box.count())
+                        .arg(hasIndex(conn, QStringLiteral("SCL_List"), QStringLiteral("theType"))
+                                 ? QString()
+                                 : QStringLiteral(" [no index SCL_List (theType)]")))
+            << Qt::flush;
+    }
+}

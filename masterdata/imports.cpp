@@ -1,0 +1,226 @@
+#include "masterdata/imports.h"
+
+#include "shell/datamodule/dm.h"
+#include "shell/datamodule/gbk.h"
+#include "shell/datamodule/imcode.h"
+#include "shell/runtime.h"
+#include "shell/schema/schema.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace md {
+
+namespace {
+
+// Positions in the column lists below.
+enum ItemCol { ICategory, ICode, IName, IF3, IF4, IUnit, IPrice, IStock, IRemark };
+enum UnitCol { UType, UName, UPro, UPhone, UAdd, URemark, UYS, UYF };
+
+// Sheet columns of `columns`, by caption; a missing caption is refused
+// before anything is written.
+QVector<int> locate(const workbook::Table &sheet, const QVector<ImportColumn> &columns)
+{
+    QVector<int> at;
+    for (const ImportColumn &c : columns) {
+        const int i = sheet.columnOf(c.caption);
+        if (i < 0)
+            throw ImportError(QStringLiteral("表格头部缺少 ") + c.caption);
+        at << i;
+    }
+    return at;
+}
+
+[[noreturn]] void notNumber(int sheetRow, const QString &caption)
+{
+    throw ImportError(QStringLiteral("第 %1 行 %2 不是有效的数字，没有导入任何数据").arg(sheetRow).arg(caption));
+}
+
+// The cell of one row, cut to the column's byte limit.
+QString cell(const workbook::Table &sheet, int row, const QVector<int> &at, const QVector<ImportColumn> &columns,
+             int which)
+{
+    const QString text = sheet.text(row, at.at(which));
+    const int max = columns.at(which).maxBytes;
+    return max > 0 ? dm::gbkLeft(text, max) : text;
+}
+
+double number(const QString &text)
+{
+    double v = 0;
+    sheetNumber(text, &v);
+    return v;
+}
+
+bool exists(const QString &sql, const QString &value)
+{
+    rt.theSQL = sql;
+    return frmDM->myRetC(sql, {value}) > 0;
+}
+
+// Adds a name to a name list (ST_CL, SU_CL, …) unless it is listed;
+// `known` remembers the names seen listed.
+void addToNameList(const QString &table, const QString &name, QSet<QString> &known)
+{
+    if (name.isEmpty() || known.contains(name))
+        return;
+    const QString t = schema::checkedTable(table);
+    if (!exists(QStringLiteral("SELECT ID FROM %1 WHERE (theName = ?)").arg(t), name)) {
+        rt.theSQL = QStringLiteral("INSERT INTO %1 (theName, Remark) VALUES (?, '')").arg(t);
+        frmDM->myESQL(rt.theSQL, {name});
+    }
+    known.insert(name);
+}
+
+bool liveCode(const QString &table, const QString &code)
+{
+    return exists(QStringLiteral("SELECT ID FROM %1 WHERE (theNum = ?) AND (theDel = '否')").arg(table), code);
+}
+
+// The data module's next code (prefix + row count + 1), moved on past
+// the codes live items already hold.
+QString newCode(const ItemSide &side)
+{
+    QString code = frmDM->myNum(side.table, side.prefix);
+    qint64 n = code.mid(side.prefix.size()).toLongLong();
+    while (liveCode(side.table, code)) {
+        ++n;
+        code = side.prefix + QString::number(n).rightJustified(6, QLatin1Char('0'));
+    }
+    return code;
+}
+
+} // namespace
+
+bool sheetNumber(const QString &text, double *value)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        *value = 0;
+        return true;
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+QVector<ImportColumn> itemImportColumns(const ItemSide &side)
+{
+    const QString w = side.word;
+    return {{w + QStringLiteral("分类"), 12}, {w + QStringLiteral("编号"), 16}, {w + QStringLiteral("名称"), 60},
+            {w + QStringLiteral("型号"), 20}, {w + QStringLiteral("规格"), 20}, {QStringLiteral("单位"), 20},
+            {QStringLiteral("单价"), 0},      {QStringLiteral("库存数量"), 0},   {QStringLiteral("备注"), 100}};
+}
+
+QVector<ImportColumn> unitImportColumns()
+{
+    return {{QStringLiteral("单位类型"), 8}, {QStringLiteral("单位名称"), 60}, {QStringLiteral("联系人"), 20},
+            {QStringLiteral("联系电话"), 40}, {QStringLiteral("联系地址"), 60}, {QStringLiteral("备注"), 100},
+            {QStringLiteral("应收金额"), 0},  {QStringLiteral("应付金额"), 0}};
+}
+
+QString importLogName(const ItemSide &side)
+{
+    return side.word + QStringLiteral("导入");
+}
+
+int importItems(const ItemSide &side, const workbook::Table &sheet, const QString &warehouse)
+{
+    const QVector<ImportColumn> columns = itemImportColumns(side);
+    const QVector<int> at = locate(sheet, columns);
+    const bool stock = !warehouse.isEmpty();
+    double v = 0;
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        if (sheet.text(r, at.at(IName)).isEmpty())
+            continue;
+        if (!sheetNumber(sheet.text(r, at.at(IPrice)), &v))
+            notNumber(sheet.sheetRows.value(r), columns.at(IPrice).caption);
+        if (stock && !sheetNumber(sheet.text(r, at.at(IStock)), &v))
+            notNumber(sheet.sheetRows.value(r), columns.at(IStock).caption);
+    }
+
+    const QString table = schema::checkedTable(side.table);
+    const QString categories = QStringLiteral("ST_") + side.prefix;
+    const QString units = QStringLiteral("SU_") + side.prefix;
+    const QString log = importLogName(side);
+    const QString insert = QStringLiteral("INSERT INTO %1 (theType, theNum, theName, theF3, theF4, theUnit, thePrice, "
+                                          "Remark, theDel, thePY, theDate, UName) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, ?)")
+                               .arg(table);
+    QSet<QString> knownCategories, knownUnits;
+    int count = 0;
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        const QString name = cell(sheet, r, at, columns, IName);
+        if (name.isEmpty())
+            continue;
+        QString code = cell(sheet, r, at, columns, ICode);
+        if (code.isEmpty())
+            code = dm::gbkLeft(newCode(side), columns.at(ICode).maxBytes);
+        const QString category = cell(sheet, r, at, columns, ICategory);
+        const QString unit = cell(sheet, r, at, columns, IUnit);
+        const double price = number(cell(sheet, r, at, columns, IPrice));
+        const double quantity = number(cell(sheet, r, at, columns, IStock));
+        const QString py = dm::GetIMCode(name, 2, 255);
+
+        addToNameList(categories, category, knownCategories);
+        addToNameList(units, unit, knownUnits);
+        if (liveCode(table, code))
+            continue;
+        rt.theSQL = insert;
+        frmDM->myESQL(insert, {category, code, name, cell(sheet, r, at, columns, IF3), cell(sheet, r, at, columns, IF4),
+                               unit, price, cell(sheet, r, at, columns, IRemark), py, rt.theWorkDate,
+                               rt.theUserName});
+        if (stock) {
+            const qint64 id = frmDM->ADOConnection1.lastInsertId();
+            if (side.kind == ItemKind::Material) {
+                frmDM->mySaveKC_CL(warehouse, id, quantity);
+                frmDM->SCL_List(log, QString(), warehouse, id, quantity, 0, price);
+            } else {
+                frmDM->mySaveKC_SP(warehouse, id, quantity);
+                frmDM->SSP_List(log, QString(), warehouse, id, quantity, 0, price);
+            }
+        }
+        ++count;
+    }
+    return count;
+}
+
+int importUnits(const workbook::Table &sheet)
+{
+    const QVector<ImportColumn> columns = unitImportColumns();
+    const QVector<int> at = locate(sheet, columns);
+    double v = 0;
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        if (sheet.text(r, at.at(UName)).isEmpty())
+            continue;
+        for (int c : {UYS, UYF})
+            if (!sheetNumber(sheet.text(r, at.at(c)), &v))
+                notNumber(sheet.sheetRows.value(r), columns.at(c).caption);
+    }
+
+    int count = 0;
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        QString type = sheet.text(r, at.at(UType));
+        if (type.isEmpty())
+            type = QStringLiteral("两者皆是");
+        const QString name = cell(sheet, r, at, columns, UName);
+        if (name.isEmpty())
+            continue;
+        type = dm::gbkLeft(type, columns.at(UType).maxBytes);
+        if (exists(QStringLiteral("SELECT ID FROM SUnits WHERE (theName = ?) AND (theDel = '否')"), name))
+            continue;
+        rt.theSQL = QStringLiteral("INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, "
+                                   "theYF, thePY, theDel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '否')");
+        frmDM->myESQL(rt.theSQL, {type, name, cell(sheet, r, at, columns, UPro), cell(sheet, r, at, columns, UPhone),
+                                  cell(sheet, r, at, columns, UAdd), cell(sheet, r, at, columns, URemark),
+                                  number(sheet.text(r, at.at(UYS))), number(sheet.text(r, at.at(UYF))),
+                                  dm::GetIMCode(name, 2, 255)});
+        ++count;
+    }
+    return count;
+}
+
+} // namespace md

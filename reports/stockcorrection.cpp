@@ -1,0 +1,175 @@
+#include "reports/stockcorrection.h"
+
+#include "documents/manage/listwindow.h"
+#include "platform/msgbox.h"
+#include "reports/stockreport.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+QPointer<TfrmKC_M> frmKC_M;
+
+namespace stock {
+
+namespace {
+
+// clang-format off
+const SideInfo kSides[] = {
+    {"UCL", "UCL_KC", "CLID", "材料", "材料库存修改"},
+    {"USP", "USP_KC", "SPID", "商品", "商品库存修改"},
+};
+// clang-format on
+
+} // namespace
+
+const SideInfo &info(Side side)
+{
+    return kSides[side == Side::Product ? 1 : 0];
+}
+
+Correction correct(Side side, const QString &ck, qint64 itemId, double count, double price)
+{
+    const SideInfo &s = info(side);
+    db::Connection &conn = frmDM->ADOConnection1;
+    Correction c;
+    rt.theSQL = QStringLiteral("SELECT ID, theCount FROM %1 WHERE (theCK = ?) AND (%2 = ?)")
+                    .arg(QLatin1String(s.stockTable), QLatin1String(s.key));
+    db::Query q(conn);
+    q.open(rt.theSQL, {ck, itemId});
+    if (q.isEmpty())
+        return c;
+    c.found = true;
+    c.before = q.value(0, 1).toDouble();
+    c.after = count;
+    rt.theSQL = QStringLiteral("UPDATE %1 SET theCount = ? WHERE (ID = ?)").arg(QLatin1String(s.stockTable));
+    frmDM->myESQL(rt.theSQL, {count, q.value(0, 0)});
+
+    // The difference as a plain decimal of at most 15 significant digits,
+    // so 12.5 − 10 logs 2.5 and 0.3 − 0.1 logs 0.2.
+    const double diff = dm::numText(count - c.before).toDouble();
+    if (diff > 0)
+        c.in = diff;
+    else if (diff < 0)
+        c.out = -diff;
+    else
+        return c;
+    if (side == Side::Material)
+        frmDM->SCL_List(kCorrection, QString(), ck, itemId, c.in, c.out, price);
+    else
+        frmDM->SSP_List(kCorrection, QString(), ck, itemId, c.in, c.out, price);
+    return c;
+}
+
+int removeRow(Side side, qint64 stockRowId)
+{
+    rt.theSQL = QStringLiteral("DELETE FROM %1 WHERE (ID = ?)").arg(QLatin1String(info(side).stockTable));
+    return frmDM->ADOConnection1.exec(rt.theSQL, {stockRowId});
+}
+
+bool parseCount(const QString &text, double *value)
+{
+    if (text == QLatin1String(".")) {
+        *value = 0;
+        return true;
+    }
+    return dm::parseNum(text, value);   // "" and "-" are 0
+}
+
+} // namespace stock
+
+TfrmKC_M::TfrmKC_M(QWidget *owner) : TDialog(owner)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    Label1 = new QLabel(GroupBox1);
+    Label2 = new QLabel(GroupBox1);
+    Label3 = new QLabel(QStringLiteral("库存数量："), GroupBox1);
+    Edit1 = new QLineEdit(GroupBox1);
+    Edit2 = new QLineEdit(GroupBox1);
+    Edit3 = new QLineEdit(GroupBox1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    // The count takes digits, ".", "-"; Backspace and Enter work as usual.
+    Edit3->setMaxLength(10);
+    Edit3->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), Edit3));
+    Edit2->setMinimumWidth(160);
+
+    auto *row = new QHBoxLayout(GroupBox1);
+    for (QWidget *w : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Label2),
+                       static_cast<QWidget *>(Edit2), static_cast<QWidget *>(Label3), static_cast<QWidget *>(Edit3)})
+        row->addWidget(w);
+
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(GroupBox1);
+    main->addLayout(forms::buttonRow(this, QStringLiteral("保存"), &BitBtn1, &BitBtn2));
+    BitBtn1->setDefault(true);
+    BitBtn1->setAutoDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &TfrmKC_M::BitBtn1Click);
+}
+
+stock::Side TfrmKC_M::side() const
+{
+    return myTitle == QString::fromUtf8(stock::info(stock::Side::Product).title) ? stock::Side::Product
+                                                                               : stock::Side::Material;
+}
+
+void TfrmKC_M::FormShow()
+{
+    Edit1->setText(myItemNum);
+    Edit2->setText(myItemName);
+    Edit3->setText(myCount);
+    GroupBox1->setTitle(myTitle);
+    setWindowTitle(myTitle);
+    const QString word = QString::fromUtf8(stock::info(side()).word);
+    Label1->setText(word + QStringLiteral("编号："));
+    Label2->setText(word + QStringLiteral("名称："));
+    Edit3->setFocus();
+}
+
+bool TfrmKC_M::BitBtn1Click()
+{
+    const QString typed = Edit3->text();
+    double count = 0;
+    if (!stock::parseCount(typed, &count)) {
+        ui::error(this, QStringLiteral("“%1”不是有效的数值").arg(typed));
+        Edit3->setFocus();
+        return false;
+    }
+    const stock::Side s = side();
+    stock::Correction c;
+    if (!dm::runAction(this, [&] {
+            c = stock::correct(s, myCK, myItemID.toLongLong(), count, dm::toNum(myPrice));
+        }))
+        return false;   // nothing stays; the dialog stays open
+
+    if (!c.found)
+        ui::info(this, QStringLiteral("该库存记录已不存在，请重新查询！"));
+    else
+        emit saved();
+
+    // The report that opened the dialog and the report of its kind opened
+    // last, if they still exist.
+    QList<lists::ListWindow *> reports;
+    if (myReport)
+        reports << myReport.data();
+    lists::ListWindow *last = s == stock::Side::Product ? static_cast<lists::ListWindow *>(frmKC_SP.data())
+                                                        : static_cast<lists::ListWindow *>(frmKC_CL.data());
+    if (last && !reports.contains(last))
+        reports << last;
+    for (lists::ListWindow *r : reports)
+        r->myRef();
+    close();
+    return c.found;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Stock rows set or removed directly, outside the documents: the stock
+// correction (a count set to a typed value, its difference written to the
+// flow log as "库存修改") and the deletion of a stock row from the stock
+// reports. The functions run inside the caller's transaction (one user
+// action, dm::runAction).
+
+#include "platform/db.h"
+#include "shell/forms.h"
+
+#include <QPointer>
+#include <QString>
+
+class QLabel;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace lists { class ListWindow; }
+
+namespace stock {
+
+enum class Side { Material, Product };
+
+struct SideInfo {
+    const char *itemTable;     // "UCL"
+    const char *stockTable;    // "UCL_KC"
+    const char *key;           // "CLID"
+    const char *word;          // "材料"
+    const char *title;         // "材料库存修改"
+};
+const SideInfo &info(Side side);
+
+// The operation name of a correction in the flow logs.
+inline const QString kCorrection = QStringLiteral("库存修改");
+
+struct Correction {
+    bool found = false;    // false: no stock row of that warehouse and item; nothing written
+    double before = 0;     // the count the row held
+    double after = 0;
+    double in = 0, out = 0;   // the logged difference (both 0: no log row)
+};
+
+// Sets the count of the stock row of warehouse `ck` and item `itemId` and
+// logs the difference from the count the row holds now (not from a count
+// shown earlier): more is logged as in, less as out, equal logs nothing.
+// The log row carries `price`.
+Correction correct(Side side, const QString &ck, qint64 itemId, double count, double price);
+
+// Deletes one stock row by its key; writes no flow-log row. Returns the
+// rows deleted (0 when it was gone already).
+int removeRow(Side side, qint64 stockRowId);
+
+// A count typed for a correction: "", "." and "-" mean 0. False for a text
+// that is not a number.
+bool parseCount(const QString &text, double *value);
+
+} // namespace stock
+
+// The stock correction dialog, opened by a stock report's popup item
+// "修改库存数量 &M" with the fields of the report's current row.
+class TfrmKC_M : public forms::TDialog {
+    Q_OBJECT
+public:
+    explicit TfrmKC_M(QWidget *owner = nullptr);
+
+    // Set by the opening report before the dialog shows.
+    QString myTitle;       // "材料库存修改" or "商品库存修改"
+    QString myCK;          // warehouse of the stock row
+    QString myItemID;      // CLID or SPID
+    QString myCount;       // the count the report showed
+    QString myItemNum;
+    QString myItemName;
+    QString myPrice;       // the item's current price, written into the log row
+    // The report to refresh after a save (null once it is closed).
+    QPointer<lists::ListWindow> myReport;
+
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr;
+    QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
+
+    stock::Side side() const;
+    void FormShow() override;
+
+public slots:
+    // "保存": sets the count and logs the difference; true when saved.
+    bool BitBtn1Click();
+
+signals:
+    void saved();
+};
+
+extern QPointer<TfrmKC_M> frmKC_M;
