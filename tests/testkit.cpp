@@ -2,6 +2,7 @@
 
 #include "shell/schema/schema.h"
 
+#include <QDebug>
 #include <QDir>
 
 namespace testkit {
@@ -47,6 +48,36 @@ int Env::count(const QString &table, const QString &where, const db::Params &par
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     return scalar(sql, params).toInt();
+}
+
+QStringList Env::rows(const QString &sql, const db::Params &params)
+{
+    db::Query q(conn());
+    q.open(sql, params);
+    QStringList out;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < q.columnCount(); ++c)
+            cells << q.text(r, c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+xlsx::Sheet readBack(const QString &path)
+{
+    xlsx::Sheet sheet;
+    if (!xlsx::readFirstSheet(path, &sheet))
+        qWarning() << "unreadable workbook" << path;
+    return sheet;
+}
+
+QStringList rowTexts(const xlsx::Sheet &sheet, int row, int cols)
+{
+    QStringList out;
+    for (int c = 0; c < cols; ++c)
+        out << sheet.text(row, c);
+    return out;
 }
 
 qint64 Env::addItem(const QString &table, const QString &code, const QString &name, double price)

@@ -6,6 +6,7 @@
 
 #include "platform/db.h"
 #include "platform/msgbox.h"
+#include "platform/xlsx.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 
@@ -37,6 +38,11 @@ public:
     void clear() { boxes.clear(); }
 };
 
+// The first sheet of a written workbook (empty, with a warning, when unreadable).
+xlsx::Sheet readBack(const QString &path);
+// Texts of cells 0..cols-1 of a sheet row.
+QStringList rowTexts(const xlsx::Sheet &sheet, int row, int cols);
+
 class Env {
 public:
     explicit Env(const QString &workDate = QStringLiteral("2024-01-05"));
@@ -52,6 +58,8 @@ public:
     // First column of the first row as text ("" when no row).
     QString scalar(const QString &sql, const db::Params &params = {});
     int count(const QString &table, const QString &where = QString(), const db::Params &params = {});
+    // Every row of a query, its cells joined with "|".
+    QStringList rows(const QString &sql, const db::Params &params = {});
     // Adds a live material or product and returns its key.
     qint64 addItem(const QString &table, const QString &code, const QString &name, double price = 0);
     qint64 addPartner(const QString &name, const QString &type = QStringLiteral("两者皆是"));

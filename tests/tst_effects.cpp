@@ -23,20 +23,6 @@ static QVariantMap tradeHeader(qint64 partner, const QString &ck, double count, 
             {"theMT", "现金"}, {"Remark", ""}};
 }
 
-static QStringList rows(testkit::Env &env, const QString &sql, const db::Params &p = {})
-{
-    db::Query q(env.conn());
-    q.open(sql, p);
-    QStringList out;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < q.columnCount(); ++c)
-            cells << q.text(r, c);
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 void TestEffects::purchaseSaveAndDelete()
 {
     testkit::Env env(QStringLiteral("2024-01-05"));
@@ -55,20 +41,20 @@ void TestEffects::purchaseSaveAndDelete()
     QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
     QCOMPARE(num, QStringLiteral("CG2401050001"));
 
-    QCOMPARE(rows(env, "SELECT theDate, theDel, myDate, theCount, theMoney, theSJ, theYE, theDX, UName FROM UCG"),
+    QCOMPARE(env.rows("SELECT theDate, theDel, myDate, theCount, theMoney, theSJ, theYE, theDX, UName FROM UCG"),
              QStringList{"2024-01-05|否|2024-01-03|16|115|40|75|壹佰壹拾伍元整|管理员"});
-    QCOMPARE(rows(env, "SELECT theID, thePrice, theCount, theMoney, theBH FROM UCG_List ORDER BY theBH"),
+    QCOMPARE(env.rows("SELECT theID, thePrice, theCount, theMoney, theBH FROM UCG_List ORDER BY theBH"),
              (QStringList{QString("%1|10|5|50|1").arg(a), QString("%1|0.5|10|5|2").arg(b), QString("%1|60|1|60|3").arg(c)}));
-    QCOMPARE(rows(env, "SELECT CLID, theCount FROM UCL_KC ORDER BY CLID"),
+    QCOMPARE(env.rows("SELECT CLID, theCount FROM UCL_KC ORDER BY CLID"),
              (QStringList{QString("%1|5").arg(a), QString("%1|10").arg(b), QString("%1|1").arg(c)}));
-    QCOMPARE(rows(env, "SELECT thePrice FROM UCL ORDER BY ID"), (QStringList{"10", "0.5", "60"}));
-    QCOMPARE(rows(env, "SELECT theType, theNum, ICount, OCount, thePrice, WCount FROM SCL_List ORDER BY ID"),
+    QCOMPARE(env.rows("SELECT thePrice FROM UCL ORDER BY ID"), (QStringList{"10", "0.5", "60"}));
+    QCOMPARE(env.rows("SELECT theType, theNum, ICount, OCount, thePrice, WCount FROM SCL_List ORDER BY ID"),
              (QStringList{"材料采购单|CG2401050001|5|0|10|5", "材料采购单|CG2401050001|10|0|0.5|10",
                           "材料采购单|CG2401050001|1|0|60|1"}));
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("75"));
-    QCOMPARE(rows(env, "SELECT theType, theMT, UID, IMoney, OMoney FROM SA_List"),
+    QCOMPARE(env.rows("SELECT theType, theMT, UID, IMoney, OMoney FROM SA_List"),
              QStringList{QString("材料采购单|现金|%1|0|40").arg(sup)});
-    QCOMPARE(rows(env, "SELECT theNum, theType, theTNum, CLCount, CLMoney, SPCount FROM UDD_P"),
+    QCOMPARE(env.rows("SELECT theNum, theType, theTNum, CLCount, CLMoney, SPCount FROM UDD_P"),
              QStringList{"DD2401010001|采购|CG2401050001|16|115|0"});
 
     // Material B issued meanwhile: the reversal may leave its stock negative.
@@ -78,11 +64,11 @@ void TestEffects::purchaseSaveAndDelete()
     QCOMPARE(r, docs::DeleteResult::Deleted);
     QCOMPARE(env.scalar("SELECT theDel FROM UCG"), QStringLiteral("是"));
     QCOMPARE(env.count("UCG_List"), 3);   // lines stay
-    QCOMPARE(rows(env, "SELECT theCount FROM UCL_KC ORDER BY CLID"), (QStringList{"0", "-12", "0"}));
-    QCOMPARE(rows(env, "SELECT theType, ICount, OCount, thePrice, WCount FROM SCL_List WHERE ID > 3 ORDER BY ID"),
+    QCOMPARE(env.rows("SELECT theCount FROM UCL_KC ORDER BY CLID"), (QStringList{"0", "-12", "0"}));
+    QCOMPARE(env.rows("SELECT theType, ICount, OCount, thePrice, WCount FROM SCL_List WHERE ID > 3 ORDER BY ID"),
              (QStringList{"材料采购删除|0|5|10|0", "材料采购删除|0|10|0.5|-12", "材料采购删除|0|1|60|0"}));
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("0"));
-    QCOMPARE(rows(env, "SELECT theType, IMoney, OMoney FROM SA_List WHERE ID > 1"), QStringList{"材料采购删除|40|0"});
+    QCOMPARE(env.rows("SELECT theType, IMoney, OMoney FROM SA_List WHERE ID > 1"), QStringList{"材料采购删除|40|0"});
     QCOMPARE(env.count("UDD_P"), 0);
 }
 
@@ -109,7 +95,7 @@ void TestEffects::deleteTwiceReversesOnce()
     QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("0"));
     QCOMPARE(env.scalar("SELECT theYS FROM SUnits WHERE ID = ?", {cus}), QStringLiteral("0"));
     QCOMPARE(env.count("SSP_List", "theType = '商品销售删除'"), 1);
-    QCOMPARE(rows(env, "SELECT theType, IMoney, OMoney FROM SA_List ORDER BY ID"),
+    QCOMPARE(env.rows("SELECT theType, IMoney, OMoney FROM SA_List ORDER BY ID"),
              (QStringList{"商品销售单|100|0", "商品销售删除|0|100"}));
     QCOMPARE(docs::remove(*d.type, QStringLiteral("XS9999")), docs::DeleteResult::NotFound);
 }
@@ -127,12 +113,12 @@ void TestEffects::transferMovesOutThenIn()
     QString num;
     QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
     QCOMPARE(num, QStringLiteral("DB2401050001"));
-    QCOMPARE(rows(env, "SELECT theCK, theCount FROM UCL_KC ORDER BY ID"), (QStringList{"甲库|5", "乙库|3"}));
-    QCOMPARE(rows(env, "SELECT theType, theCK, ICount, OCount, WCount FROM SCL_List ORDER BY ID"),
+    QCOMPARE(env.rows("SELECT theCK, theCount FROM UCL_KC ORDER BY ID"), (QStringList{"甲库|5", "乙库|3"}));
+    QCOMPARE(env.rows("SELECT theType, theCK, ICount, OCount, WCount FROM SCL_List ORDER BY ID"),
              (QStringList{"材料调拨单|甲库|0|3|5", "材料调拨单|乙库|3|0|3"}));
     QCOMPARE(env.count("SA_List"), 0);   // no partner, no cash row
     QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*d.type, num); }));
-    QCOMPARE(rows(env, "SELECT theCK, theCount FROM UCL_KC ORDER BY ID"), (QStringList{"甲库|8", "乙库|0"}));
+    QCOMPARE(env.rows("SELECT theCK, theCount FROM UCL_KC ORDER BY ID"), (QStringList{"甲库|8", "乙库|0"}));
 }
 
 void TestEffects::completionTakesBillMaterials()
@@ -150,9 +136,9 @@ void TestEffects::completionTakesBillMaterials()
     d.lines[0] = {{prod, 100, 4, 400}};
     QVERIFY(dm::runAction(nullptr, [&] { docs::save(d); }));
     QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("4"));
-    QCOMPARE(rows(env, "SELECT CLID, theCount FROM UCL_KC WHERE theCK = '材料仓库' ORDER BY CLID"),
+    QCOMPARE(env.rows("SELECT CLID, theCount FROM UCL_KC WHERE theCK = '材料仓库' ORDER BY CLID"),
              (QStringList{QString("%1|-6").arg(wood), QString("%1|-48").arg(nail)}));
-    QCOMPARE(rows(env, "SELECT theType, OCount, thePrice FROM SCL_List ORDER BY ID"),
+    QCOMPARE(env.rows("SELECT theType, OCount, thePrice FROM SCL_List ORDER BY ID"),
              (QStringList{"商品完成单|6|20", "商品完成单|48|0.1"}));
 
     // Without the box ticked only the products move.
@@ -175,11 +161,11 @@ void TestEffects::paymentWithoutLines()
     QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
     QCOMPARE(num, QStringLiteral("FK2401050001"));
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("379.5"));
-    QCOMPARE(rows(env, "SELECT theType, theMT, IMoney, OMoney FROM SA_List"), QStringList{"付款单|汇款|0|120.5"});
+    QCOMPARE(env.rows("SELECT theType, theMT, IMoney, OMoney FROM SA_List"), QStringList{"付款单|汇款|0|120.5"});
     QCOMPARE(env.scalar("SELECT theDX FROM UFK"), QStringLiteral("壹佰贰拾元伍角"));
     QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*d.type, num); }));
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("500"));
-    QCOMPARE(rows(env, "SELECT theType, IMoney, OMoney FROM SA_List WHERE ID > 1"), QStringList{"付款删除|120.5|0"});
+    QCOMPARE(env.rows("SELECT theType, IMoney, OMoney FROM SA_List WHERE ID > 1"), QStringList{"付款删除|120.5|0"});
 }
 
 void TestEffects::missingHeaderColumnWritesNothing()

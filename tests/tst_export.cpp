@@ -71,14 +71,6 @@ xlsx::Sheet readBack(const QString &path)
     return sheet;
 }
 
-QStringList rowTexts(const xlsx::Sheet &s, int row, int cols)
-{
-    QStringList out;
-    for (int c = 0; c < cols; ++c)
-        out << s.text(row, c);
-    return out;
-}
-
 } // namespace
 
 void TestExport::querySheetReadBack()
@@ -103,7 +95,7 @@ void TestExport::querySheetReadBack()
     QCOMPARE(s.cell(0, 0).vAlign, QStringLiteral("center"));
     QVERIFY(!s.cell(0, 0).border);
 
-    QCOMPARE(rowTexts(s, 1, 18),
+    QCOMPARE(testkit::rowTexts(s, 1, 18),
              (QStringList{"序号", "单号", "采购日期", "供应商", "联系人", "联系电话", "联系地址", "材料仓库", "经手人",
                           "合计数量", "合计金额", "付款金额", "应付金额", "付款人", "付款方式", "备注", "录入日期", "录入人"}));
     QVERIFY(s.cell(1, 5).bold && s.cell(1, 5).border && s.cell(1, 5).fontSize == 9);
@@ -112,7 +104,7 @@ void TestExport::querySheetReadBack()
 
     // Newest first, as listed; dates and the phone number as text cells,
     // the figures as numbers, keys (ID, UID) left out.
-    QCOMPARE(rowTexts(s, 2, 19),
+    QCOMPARE(testkit::rowTexts(s, 2, 19),
              (QStringList{"1", "CG2401050001", "2024-01-05", "宏达五金", "王五", "013800138000", "", "材料仓库", "店小二",
                           "52", "42", "12", "30", "掌柜", "现金", "加急", "2024-01-05", "管理员", ""}));
     QVERIFY(s.cell(2, 2).isText);
@@ -128,7 +120,7 @@ void TestExport::querySheetReadBack()
     QCOMPARE(s.text(4, 0), QStringLiteral("3"));
 
     // The 合计 row from the totals query.
-    QCOMPARE(rowTexts(s, 5, 14), (QStringList{"合计", "", "", "", "", "", "", "", "", "59", "92.3", "62", "30.3", ""}));
+    QCOMPARE(testkit::rowTexts(s, 5, 14), (QStringList{"合计", "", "", "", "", "", "", "", "", "59", "92.3", "62", "30.3", ""}));
     QCOMPARE(s.cell(5, 0).hAlign, QStringLiteral("center"));
     QVERIFY(s.cell(5, 10).isNumber);
     QCOMPARE(s.lastRow, 5);
@@ -217,14 +209,14 @@ void TestExport::detailSheet()
     const xlsx::Sheet s = readBack(path);
     QCOMPARE(s.merged, QStringList{"A1:N1"});
     QCOMPARE(s.text(0, 0), QStringLiteral("材料采购明细表"));
-    QCOMPARE(rowTexts(s, 1, 14), (QStringList{"序号", "单号", "采购日期", "供应商", "材料仓库", "经手人", "材料编号",
+    QCOMPARE(testkit::rowTexts(s, 1, 14), (QStringList{"序号", "单号", "采购日期", "供应商", "材料仓库", "经手人", "材料编号",
                                               "材料名称", "钢号", "厚度", "单位", "单价", "数量", "金额"}));
-    QCOMPARE(rowTexts(s, 2, 14), (QStringList{"1", "CG2401050001", "2024-01-05", "宏达五金", "材料仓库", "店小二",
+    QCOMPARE(testkit::rowTexts(s, 2, 14), (QStringList{"1", "CG2401050001", "2024-01-05", "宏达五金", "材料仓库", "店小二",
                                               "CL000001", "钢板", "Q235", "002", "", "11", "2", "22"}));
     QVERIFY(s.cell(2, 2).isText);
     QVERIFY(s.cell(2, 6).isText);
     QVERIFY(s.cell(2, 9).isText);   // "002" stays as typed
-    QCOMPARE(rowTexts(s, 6, 14), (QStringList{"合计", "", "", "", "", "", "", "", "", "", "", "", "59", "92.3"}));
+    QCOMPARE(testkit::rowTexts(s, 6, 14), (QStringList{"合计", "", "", "", "", "", "", "", "", "", "", "", "59", "92.3"}));
 }
 
 QTEST_MAIN(TestExport)

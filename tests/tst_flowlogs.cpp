@@ -127,22 +127,6 @@ void apply(lists::ListWindow &w, const QString &step)
     }
 }
 
-xlsx::Sheet readBack(const QString &path)
-{
-    xlsx::Sheet sheet;
-    if (!xlsx::readFirstSheet(path, &sheet))
-        qWarning() << "unreadable workbook" << path;
-    return sheet;
-}
-
-QStringList rowTexts(const xlsx::Sheet &s, int r, int cols)
-{
-    QStringList out;
-    for (int c = 0; c < cols; ++c)
-        out << s.text(r, c);
-    return out;
-}
-
 std::unique_ptr<reports::LogWindow> make(reports::Log log)
 {
     switch (log) {
@@ -350,19 +334,19 @@ void TestFlowLogs::pagesCountAndExport()
     TfrmCL_List fresh;
     fresh.BitBtn1Click();
     QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
-    const xlsx::Sheet s = readBack(path);
+    const xlsx::Sheet s = testkit::readBack(path);
     QCOMPARE(s.merged, QStringList{"A1:Q1"});
     QCOMPARE(s.text(0, 0), QStringLiteral("星辰机械材料流动日志"));
-    QCOMPARE(rowTexts(s, 1, 17), (QStringList{"序号", "材料仓库", "材料分类", "材料编号", "材料名称", rt.theCLF3, rt.theCLF4,
+    QCOMPARE(testkit::rowTexts(s, 1, 17), (QStringList{"序号", "材料仓库", "材料分类", "材料编号", "材料名称", rt.theCLF3, rt.theCLF4,
                                               "单位", "备注", "操作日期", "操作名称", "单号", "入库数量", "出库数量", "单价",
                                               "库存数量", "用户名"}));
-    QCOMPARE(rowTexts(s, 2, 17), (QStringList{"1", "材料仓库", "", "CL000001", "钢板", "", "", "", "", "2024-01-05",
+    QCOMPARE(testkit::rowTexts(s, 2, 17), (QStringList{"1", "材料仓库", "", "CL000001", "钢板", "", "", "", "", "2024-01-05",
                                               "材料采购单", "CG2401001234", "1234", "0", "2", "0", "管理员"}));
     for (int c : {3, 9, 11})
         QVERIFY2(s.cell(2, c).isText, qPrintable(QString::number(c)));
     QVERIFY(s.cell(2, 12).isNumber);
     QCOMPARE(s.text(n + 1, 0), QString::number(n));
-    QCOMPARE(rowTexts(s, n + 2, 17), (QStringList{"合计", "", "", "", "", "", "", "", "", "", "", "", "761995", "0", "", "", ""}));
+    QCOMPARE(testkit::rowTexts(s, n + 2, 17), (QStringList{"合计", "", "", "", "", "", "", "", "", "", "", "", "761995", "0", "", "", ""}));
     QCOMPARE(s.lastRow, n + 2);
     QCOMPARE(fresh.totalTexts().first(), QStringLiteral("记录：1235"));
 }
@@ -378,18 +362,18 @@ void TestFlowLogs::exportOfEmptyListAndRight()
     QDir().mkpath(env.home() + "Export");
     const QString path = env.home() + "Export/cash.xlsx";
     QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
-    xlsx::Sheet s = readBack(path);
+    xlsx::Sheet s = testkit::readBack(path);
     QCOMPARE(s.merged, QStringList{"A1:L1"});
     for (int c : {4, 6, 8})
         QVERIFY2(s.cell(2, c).isText, qPrintable(QString::number(c)));
-    QCOMPARE(rowTexts(s, 3, 12), (QStringList{"合计", "", "", "", "", "", "", "", "", "0", "40", ""}));
+    QCOMPARE(testkit::rowTexts(s, 3, 12), (QStringList{"合计", "", "", "", "", "", "", "", "", "0", "40", ""}));
 
     w.panel()->edit(1)->setText("无此单位");
     w.BitBtn1Click();
     QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：0", "收入金额：0", "支出金额：0"}));
     QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
-    s = readBack(path);
-    QCOMPARE(rowTexts(s, 2, 12), (QStringList{"合计", "", "", "", "", "", "", "", "", "", "", ""}));
+    s = testkit::readBack(path);
+    QCOMPARE(testkit::rowTexts(s, 2, 12), (QStringList{"合计", "", "", "", "", "", "", "", "", "", "", ""}));
     QCOMPARE(s.lastRow, 2);
 
     rt.theUserE = QStringLiteral("否");

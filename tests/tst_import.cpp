@@ -70,26 +70,12 @@ QString book(QTemporaryDir &dir, const QString &name, const QStringList &header,
     return path;
 }
 
-QStringList rows(testkit::Env &env, const QString &sql, const db::Params &p = {})
-{
-    db::Query q(env.conn());
-    q.open(sql, p);
-    QStringList out;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < q.columnCount(); ++c)
-            cells << q.text(r, c);
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 QStringList snapshot(testkit::Env &env)
 {
     QStringList s;
     for (const char *t : {"UCL", "USP", "ST_CL", "SU_CL", "ST_SP", "SU_SP", "UCL_KC", "USP_KC", "SCL_List", "SSP_List",
                           "SUnits"})
-        s << rows(env, QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(t)));
+        s << env.rows(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(t)));
     return s;
 }
 
@@ -126,7 +112,7 @@ void TestImport::materialsWithSkipsCutsAndStock()
     env.addItem("UCL", "CL000006", "旧螺母");
     const qint64 gone = env.addItem("UCL", "CL000007", "旧油漆");
     env.conn().exec("UPDATE UCL SET theDel = '是' WHERE ID = ?", {gone});
-    const QStringList before = rows(env, "SELECT * FROM UCL ORDER BY ID");
+    const QStringList before = env.rows("SELECT * FROM UCL ORDER BY ID");
 
     const QString fortyChars = QString(40, QChar(0x94A2));   // 钢 × 40
     Cells first = material("板材", "CL900001", "A" + fortyChars, 12.5, 10, "张");
@@ -161,8 +147,8 @@ void TestImport::materialsWithSkipsCutsAndStock()
 
     const QString user = rt.theUserName;
     const QString tail = "|否|%1|2024-01-05|" + user;
-    QCOMPARE(rows(env, "SELECT * FROM UCL WHERE ID <= ? ORDER BY ID", {gone}), before);
-    QCOMPARE(rows(env, "SELECT theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark, theDel, thePY, "
+    QCOMPARE(env.rows("SELECT * FROM UCL WHERE ID <= ? ORDER BY ID", {gone}), before);
+    QCOMPARE(env.rows("SELECT theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark, theDel, thePY, "
                        "theDate, UName FROM UCL WHERE ID > ? ORDER BY ID",
                   {gone}),
              (QStringList{
@@ -176,18 +162,18 @@ void TestImport::materialsWithSkipsCutsAndStock()
              }));
 
     // New names only, and those of the skipped live-code row too.
-    QCOMPARE(rows(env, "SELECT theName, Remark FROM ST_CL ORDER BY ID"),
+    QCOMPARE(env.rows("SELECT theName, Remark FROM ST_CL ORDER BY ID"),
              (QStringList{"板材|", "紧固件|", "abcdefghijk|"}));
-    QCOMPARE(rows(env, "SELECT theName FROM SU_CL ORDER BY ID"), (QStringList{"张", "盒", "桶", "根", "个"}));
+    QCOMPARE(env.rows("SELECT theName FROM SU_CL ORDER BY ID"), (QStringList{"张", "盒", "桶", "根", "个"}));
 
     // Opening stock and one log row per imported item, a zero quantity included.
     const QString ids = "SELECT ID FROM UCL WHERE theNum = ? AND theDel = '否'";
     auto id = [&](const char *code) { return env.scalar(ids, {code}); };
-    QCOMPARE(rows(env, "SELECT theCK, CLID, theCount FROM UCL_KC ORDER BY ID"),
+    QCOMPARE(env.rows("SELECT theCK, CLID, theCount FROM UCL_KC ORDER BY ID"),
              (QStringList{"材料仓库|" + id("CL900001") + "|10", "材料仓库|" + id("CL000007") + "|0",
                           "材料仓库|" + id("CL000008") + "|5", "材料仓库|" + id("CL000009") + "|6",
                           "材料仓库|" + id("SP-LONG-CODE-123") + "|-2"}));
-    QCOMPARE(rows(env, "SELECT theDate, UName, theType, theNum, theCK, CLID, ICount, OCount, thePrice, WCount "
+    QCOMPARE(env.rows("SELECT theDate, UName, theType, theNum, theCK, CLID, ICount, OCount, thePrice, WCount "
                        "FROM SCL_List ORDER BY ID"),
              (QStringList{"2024-01-05|" + user + "|材料导入||材料仓库|" + id("CL900001") + "|10|0|12.5|10",
                           "2024-01-05|" + user + "|材料导入||材料仓库|" + id("CL000007") + "|0|0|0|0",
@@ -222,11 +208,11 @@ void TestImport::productsStockOnlyWithTheBoxTicked()
     if (!ticked) {
         // The quantity column is not read: "十" does not stop the import.
         QCOMPARE(env.messages.texts(), QStringList{"成功导入 2 数据！"});
-        QCOMPARE(rows(env, "SELECT theNum, theName, theType, thePrice FROM USP ORDER BY ID"),
+        QCOMPARE(env.rows("SELECT theNum, theName, theType, thePrice FROM USP ORDER BY ID"),
                  (QStringList{"SP000001|书桌|家具|350", "SP000002|椅子||0"}));
         QCOMPARE(env.count("USP_KC"), 0);
         QCOMPARE(env.count("SSP_List"), 0);
-        QCOMPARE(rows(env, "SELECT theName FROM ST_SP"), QStringList{"家具"});
+        QCOMPARE(env.rows("SELECT theName FROM ST_SP"), QStringList{"家具"});
         QCOMPARE(env.count("ST_CL") + env.count("SU_CL"), 0);
     } else {
         QCOMPARE(env.messages.last(), QStringLiteral("第 3 行 库存数量 不是有效的数字，没有导入任何数据."));
@@ -260,7 +246,7 @@ void TestImport::partners()
     QVERIFY(d.myOpen(path));
     d.BitBtn1Click();
     QCOMPARE(env.messages.texts(), QStringList{"成功导入 4 数据！"});
-    QCOMPARE(rows(env, "SELECT theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, thePY, theDel "
+    QCOMPARE(env.rows("SELECT theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, thePY, theDel "
                        "FROM SUnits WHERE ID > ? ORDER BY ID",
                   {gone}),
              (QStringList{"两者皆是|宏达五金|王五|0571-8888|杭州|老客户|1200|0|HDWJ|否",

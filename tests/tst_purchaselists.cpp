@@ -55,20 +55,6 @@ QString save(const QString &code, qint64 partner, const QString &ck, const QVect
     return num;
 }
 
-QStringList rows(testkit::Env &env, const QString &sql, const db::Params &p = {})
-{
-    db::Query q(env.conn());
-    q.open(sql, p);
-    QStringList out;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < q.columnCount(); ++c)
-            cells << q.text(r, c);
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 QStringList titles(const QAbstractItemModel *m, const QTableView *v)
 {
     QStringList t;
@@ -216,15 +202,15 @@ void TestPurchaseLists::deleteThreeLinePurchase()
     QCOMPARE(env.scalar("SELECT theDel FROM UCG WHERE theNum = ?", {num}), QStringLiteral("是"));
     QCOMPARE(env.scalar("SELECT theDel FROM UCG WHERE theNum = ?", {other}), QStringLiteral("否"));
     QCOMPARE(env.count("UCG_List", "theNum = ?", {num}), 3);
-    QCOMPARE(rows(env, "SELECT CLID, theCount FROM UCL_KC ORDER BY CLID"),
+    QCOMPARE(env.rows("SELECT CLID, theCount FROM UCL_KC ORDER BY CLID"),
              (QStringList{QString("%1|1").arg(a), QString("%1|-12").arg(b), QString("%1|0").arg(c)}));
-    QCOMPARE(rows(env, "SELECT theType, theNum, theCK, CLID, ICount, OCount, thePrice, WCount FROM SCL_List "
+    QCOMPARE(env.rows("SELECT theType, theNum, theCK, CLID, ICount, OCount, thePrice, WCount FROM SCL_List "
                        "WHERE theType = '材料采购删除' ORDER BY ID"),
              (QStringList{QString("材料采购删除|%1|材料仓库|%2|0|5|10|1").arg(num).arg(a),
                           QString("材料采购删除|%1|材料仓库|%2|0|10|0.5|-12").arg(num).arg(b),
                           QString("材料采购删除|%1|材料仓库|%2|0|1|60|0").arg(num).arg(c)}));
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("0"));
-    QCOMPARE(rows(env, "SELECT theType, theNum, theMT, UID, IMoney, OMoney FROM SA_List WHERE theType = '材料采购删除'"),
+    QCOMPARE(env.rows("SELECT theType, theNum, theMT, UID, IMoney, OMoney FROM SA_List WHERE theType = '材料采购删除'"),
              QStringList{QString("材料采购删除|%1|现金|%2|40|0").arg(num).arg(sup)});
     QCOMPARE(env.count("UDD_P"), 0);
     // The list is refreshed with the last filter.
@@ -253,7 +239,7 @@ void TestPurchaseLists::deleteNotConfirmedOrNotAllowed()
     auto snapshot = [&] {
         QStringList s;
         for (const QString &t : tables)
-            s << rows(env, "SELECT * FROM " + t + " ORDER BY ID");
+            s << env.rows("SELECT * FROM " + t + " ORDER BY ID");
         return s;
     };
     const QStringList before = snapshot();
@@ -311,11 +297,11 @@ void TestPurchaseLists::deleteOtherMembers()
     TfrmSCG_M s;
     s.BitBtn1Click();
     s.D1Click();
-    QCOMPARE(rows(env, "SELECT SPID, theCount FROM USP_KC ORDER BY SPID"),
+    QCOMPARE(env.rows("SELECT SPID, theCount FROM USP_KC ORDER BY SPID"),
              (QStringList{QString("%1|0").arg(p1), QString("%1|0").arg(p2)}));
-    QCOMPARE(rows(env, "SELECT theType, ICount, OCount FROM SSP_List WHERE theNum = ? AND ID > 2 ORDER BY ID", {scg}),
+    QCOMPARE(env.rows("SELECT theType, ICount, OCount FROM SSP_List WHERE theNum = ? AND ID > 2 ORDER BY ID", {scg}),
              (QStringList{"商品采购删除|0|2", "商品采购删除|0|4"}));
-    QCOMPARE(rows(env, "SELECT theType, IMoney, OMoney FROM SA_List WHERE theNum = ? ORDER BY ID", {scg}),
+    QCOMPARE(env.rows("SELECT theType, IMoney, OMoney FROM SA_List WHERE theNum = ? ORDER BY ID", {scg}),
              (QStringList{"商品采购单|0|150", "商品采购删除|150|0"}));
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("-50"));
 
@@ -323,11 +309,11 @@ void TestPurchaseLists::deleteOtherMembers()
     t.BitBtn1Click();
     t.D1Click();
     QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC"), QStringLiteral("20"));
-    QCOMPARE(rows(env, "SELECT theType, ICount, OCount, WCount FROM SCL_List WHERE theType = '材料采购退货删除'"),
+    QCOMPARE(env.rows("SELECT theType, ICount, OCount, WCount FROM SCL_List WHERE theType = '材料采购退货删除'"),
              QStringList{"材料采购退货删除|15|0|20"});
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("0"));
     // The refund received comes out again, so the cash log nets to zero.
-    QCOMPARE(rows(env, "SELECT theType, IMoney, OMoney FROM SA_List WHERE theNum = ? ORDER BY ID", {ct}),
+    QCOMPARE(env.rows("SELECT theType, IMoney, OMoney FROM SA_List WHERE theNum = ? ORDER BY ID", {ct}),
              (QStringList{"材料采购退货单|100|0", "材料采购退货删除|0|100"}));
     QCOMPARE(env.count("UDD_P"), 0);
 }

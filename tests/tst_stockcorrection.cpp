@@ -31,20 +31,6 @@ namespace {
 
 const QString W = QStringLiteral("材料仓库");
 
-QStringList rows(testkit::Env &env, const QString &sql, const db::Params &p = {})
-{
-    db::Query q(env.conn());
-    q.open(sql, p);
-    QStringList out;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < q.columnCount(); ++c)
-            cells << q.text(r, c);
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 // Selects row `row` of the report and saves `text` in the correction
 // dialog that its popup opens. Returns whether the dialog was still open
 // after the save (it then is closed without saving).
@@ -104,7 +90,7 @@ void TestStockCorrection::correctionLogsTheDifference()
     QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC"), count);
     QCOMPARE(countShown(w), count);   // the report was refreshed
     const QStringList logged =
-        rows(env, "SELECT theDate, UName, theType, theNum, theCK, CLID, ICount, OCount, WCount, thePrice FROM SCL_List");
+        env.rows("SELECT theDate, UName, theType, theNum, theCK, CLID, ICount, OCount, WCount, thePrice FROM SCL_List");
     if (log.isEmpty()) {
         QVERIFY(logged.isEmpty());
     } else {
@@ -126,7 +112,7 @@ void TestStockCorrection::differenceFromTheStoredCount()
 
     QVERIFY(!correct(w, 0, "12"));
     QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC"), QStringLiteral("12"));
-    QCOMPARE(rows(env, "SELECT ICount, OCount, WCount FROM SCL_List"), QStringList{"0|3|12"});
+    QCOMPARE(env.rows("SELECT ICount, OCount, WCount FROM SCL_List"), QStringList{"0|3|12"});
     // The stock and the log agree: 15 − 3 = 12.
 }
 
@@ -188,7 +174,7 @@ void TestStockCorrection::badNumberOrFailureLeavesNothing()
     });
     w.popupAction("M1")->trigger();
     QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC"), QStringLiteral("4"));
-    QCOMPARE(rows(env, "SELECT ICount, OCount FROM SCL_List"), QStringList{"0|6"});
+    QCOMPARE(env.rows("SELECT ICount, OCount FROM SCL_List"), QStringList{"0|6"});
 }
 
 // Without the modify right the popup item does nothing; 退出 writes nothing.
@@ -263,7 +249,7 @@ void TestStockCorrection::productCorrection()
     w.popupAction("M1")->trigger();
     QCOMPARE(seen, (QStringList{"商品库存修改", "商品库存修改", "商品编号：", "商品名称：", "库存数量：", "SP000001", "书桌", "3"}));
     QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("5"));
-    QCOMPARE(rows(env, "SELECT theType, theNum, theCK, SPID, ICount, OCount, thePrice, WCount FROM SSP_List"),
+    QCOMPARE(env.rows("SELECT theType, theNum, theCK, SPID, ICount, OCount, thePrice, WCount FROM SSP_List"),
              QStringList{QString("库存修改||商品仓库|%1|2|0|120|5").arg(desk)});
     QCOMPARE(env.count("SCL_List"), 0);
 }

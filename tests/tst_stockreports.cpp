@@ -117,22 +117,6 @@ void apply(lists::ListWindow &w, const QString &step)
         w.panel()->edit(i)->setText(v);
 }
 
-xlsx::Sheet readBack(const QString &path)
-{
-    xlsx::Sheet sheet;
-    if (!xlsx::readFirstSheet(path, &sheet))
-        qWarning() << "unreadable workbook" << path;
-    return sheet;
-}
-
-QStringList rowTexts(const xlsx::Sheet &s, int row, int cols)
-{
-    QStringList out;
-    for (int c = 0; c < cols; ++c)
-        out << s.text(row, c);
-    return out;
-}
-
 } // namespace
 
 // Live items only, newest stock row first, valued at the current price;
@@ -283,15 +267,15 @@ void TestStockReports::exportReadBack()
     QDir().mkpath(env.home() + "Export");
     const QString path = env.home() + "Export/kc.xlsx";
     QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
-    const xlsx::Sheet s = readBack(path);
+    const xlsx::Sheet s = testkit::readBack(path);
     QCOMPARE(s.merged, QStringList{"A1:K1"});
     QCOMPARE(s.text(0, 0), QStringLiteral("星辰机械材料库存报表"));
-    QCOMPARE(rowTexts(s, 1, 12), (QStringList{"序号", "材料仓库", "材料分类", "材料编号", "材料名称", rt.theCLF3, rt.theCLF4,
+    QCOMPARE(testkit::rowTexts(s, 1, 12), (QStringList{"序号", "材料仓库", "材料分类", "材料编号", "材料名称", rt.theCLF3, rt.theCLF4,
                                               "单位", "单价", "库存数量", "备注", ""}));
-    QCOMPARE(rowTexts(s, 2, 11), (QStringList{"1", "材料仓库", "五金", "CL000003", "油漆", "", "", "桶", "10", "-2", ""}));
+    QCOMPARE(testkit::rowTexts(s, 2, 11), (QStringList{"1", "材料仓库", "五金", "CL000003", "油漆", "", "", "桶", "10", "-2", ""}));
     QVERIFY(s.cell(2, 3).isText);
-    QCOMPARE(rowTexts(s, 5, 11), (QStringList{"4", "材料仓库", "板材", "CL000001", "钢板", "Q235", "2mm", "张", "2.5", "10", "进口"}));
-    QCOMPARE(rowTexts(s, 6, 12), (QStringList{"合计", "", "", "", "", "", "", "", "", "12", "", ""}));
+    QCOMPARE(testkit::rowTexts(s, 5, 11), (QStringList{"4", "材料仓库", "板材", "CL000001", "钢板", "Q235", "2mm", "张", "2.5", "10", "进口"}));
+    QCOMPARE(testkit::rowTexts(s, 6, 12), (QStringList{"合计", "", "", "", "", "", "", "", "", "12", "", ""}));
     QCOMPARE(s.lastRow, 6);
     const QList<double> widths{4, 10, 10, 10, 28, 10, 10, 8, 8, 8, 8};
     for (int c = 0; c < widths.size(); ++c)   // characters plus Excel's padding
@@ -301,8 +285,8 @@ void TestStockReports::exportReadBack()
     w.panel()->edit(1)->setText("XX");
     w.BitBtn1Click();
     QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
-    const xlsx::Sheet e = readBack(path);
-    QCOMPARE(rowTexts(e, 2, 11), (QStringList{"合计", "", "", "", "", "", "", "", "", "", ""}));
+    const xlsx::Sheet e = testkit::readBack(path);
+    QCOMPARE(testkit::rowTexts(e, 2, 11), (QStringList{"合计", "", "", "", "", "", "", "", "", "", ""}));
 
     rt.theUserE = QStringLiteral("否");
     QFile::remove(path);
