@@ -94,17 +94,7 @@ QString newCode(const ItemSide &side)
 
 bool sheetNumber(const QString &text, double *value)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        *value = 0;
-        return true;
-    }
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    *value = v;
-    return true;
+    return dm::parseNum(text, value, false);
 }
 
 QVector<ImportColumn> itemImportColumns(const ItemSide &side)

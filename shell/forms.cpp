@@ -91,13 +91,18 @@ void TDialog::showEvent(QShowEvent *event)
         FormShow();
 }
 
-QHBoxLayout *buttonRow(QDialog *dialog, const QString &action, QPushButton **actionButton, QPushButton **closeButton)
+QHBoxLayout *buttonRow(QDialog *dialog, const QString &action, QPushButton **actionButton, QPushButton **closeButton,
+                       bool enterActs)
 {
     auto *ok = new QPushButton(action, dialog);
     ok->setObjectName(QStringLiteral("BitBtn1"));
     auto *close = new QPushButton(QStringLiteral("退出"), dialog);
     close->setObjectName(QStringLiteral("BitBtn2"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+    if (!enterActs) {
+        ok->setAutoDefault(false);
+        close->setAutoDefault(false);
+    }
     auto *row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);

@@ -39,8 +39,10 @@ protected:
 };
 
 // The bottom row of a dialog: the action button (object name "BitBtn1") and
-// "退出" ("BitBtn2", closes the dialog), right-aligned.
-QHBoxLayout *buttonRow(QDialog *dialog, const QString &action, QPushButton **actionButton, QPushButton **closeButton);
+// "退出" ("BitBtn2", closes the dialog), right-aligned. With enterActs false
+// neither button is pressed by Enter in a field.
+QHBoxLayout *buttonRow(QDialog *dialog, const QString &action, QPushButton **actionButton, QPushButton **closeButton,
+                       bool enterActs = true);
 
 using Factory = std::function<QWidget *(QWidget *owner)>;
 

@@ -137,10 +137,10 @@ QString TfrmDM::NumToChar(double amount) const
 
 namespace dm {
 
-bool parseNum(const QString &text, double *value)
+bool parseNum(const QString &text, double *value, bool dashIsZero)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty() || t == QLatin1String("-")) {
+    if (t.isEmpty() || (dashIsZero && t == QLatin1String("-"))) {
         *value = 0;
         return true;
     }

@@ -57,9 +57,10 @@ extern TfrmDM *frmDM;
 
 namespace dm {
 
-// A number typed into a field or cell: "" and "-" count as 0. Returns false
-// for a text that is not a number ("." or "1.2.3").
-bool parseNum(const QString &text, double *value);
+// A number typed into a field or cell: "" (and, unless dashIsZero is false,
+// "-") count as 0. Returns false for a text that is not a number ("." or
+// "1.2.3").
+bool parseNum(const QString &text, double *value, bool dashIsZero = true);
 // Same, but 0 for a text that is not a number.
 double toNum(const QString &text);
 // A number computed on a form, as cells, totals and saved texts show it:
