@@ -17,7 +17,7 @@
 #include "shell/schema/schema.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -107,7 +107,10 @@ docs::NewDocument makeDocument(const Fixture &f, QRandomGenerator &rng, const QS
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Some timings drive real windows: they run on the offscreen platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser p;
     p.addHelpOption();
     QCommandLineOption docsOpt(QStringLiteral("documents"), QStringLiteral("Documents to build (default 200000)."), QStringLiteral("N"), QStringLiteral("200000"));
