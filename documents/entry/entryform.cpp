@@ -163,7 +163,7 @@ void TEntryForm::buildUi()
     StringGrid1->setGeometry(8, 16, 833, 217);
     StringGrid1->setItemDelegate(new GridDelegate(this));
     StringGrid1->verticalHeader()->setDefaultSectionSize(18);
-    StringGrid1->verticalHeader()->setMinimumWidth(30);
+    StringGrid1->verticalHeader()->setMinimumWidth(36);
     StringGrid1->setColumnHidden(md::col::ID - 1, true);
     StringGrid1->setColumnHidden(md::col::Stock - 1, true);
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
