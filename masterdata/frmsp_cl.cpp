@@ -274,7 +274,8 @@ bool TfrmSP_CL::StringGrid1KeyPress(QChar key)
     else if (c == md::col::Money)
         pass = false;
     else if (c == md::col::Count)
-        pass = enter || key == QLatin1Char('\b') || key == QLatin1Char('.') || key.isDigit();
+        pass = enter || key == QLatin1Char('\b') || key == QLatin1Char('.') ||
+               (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
     if (enter && pass && has) {
         if (c == md::col::Code)
             setCurrent(md::col::Count, r);

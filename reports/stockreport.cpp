@@ -132,7 +132,9 @@ StockReport::StockReport(Side side, QWidget *owner) : ListWindow(stockReport(sid
     QButtonGroup *choices = panel()->choices(kCountChoice);
     choices->button(0)->setObjectName(QStringLiteral("RadioButton1"));
     choices->button(1)->setObjectName(QStringLiteral("RadioButton2"));
-    // The panel ticks the box first (its connection is older), then the list runs.
+    // A new choice ticks the box and lists; the choice already made does
+    // nothing, not even tick the box, so the panel's own tick is replaced.
+    disconnect(choices, &QButtonGroup::idClicked, panel(), nullptr);
     connect(choices, &QButtonGroup::idClicked, this, &StockReport::choiceClicked);
     connect(panel()->checkBox(kCountChoice), &QCheckBox::clicked, this, [this] { BitBtn1Click(); });
 }
@@ -156,6 +158,7 @@ void StockReport::choiceClicked(int id)
     if (id == m_choice)
         return;   // the choice already made
     m_choice = id;
+    panel()->checkBox(kCountChoice)->setChecked(true);
     BitBtn1Click();
 }
 

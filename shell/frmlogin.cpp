@@ -167,8 +167,8 @@ bool TfrmLogin::BitBtn1Click()
             qWarning("myDefault.ini could not be written");
 
         m_loggedIn = true;
-        frmMain->myShow();
         hide();
+        frmMain->myShow();
     }) && m_loggedIn;
 }
 

@@ -214,6 +214,7 @@ void TestBom::keyRules_data()
     QTest::newRow("quantity, digit") << 7 << true << "5" << true;
     QTest::newRow("quantity, point") << 7 << true << "." << true;
     QTest::newRow("quantity, letter") << 7 << true << "x" << false;
+    QTest::newRow("quantity, full-width digit") << 7 << true << "５" << false;
     QTest::newRow("amount, digit") << 8 << true << "1" << false;
 }
 

@@ -57,6 +57,24 @@ void TestEffects::purchaseSaveAndDelete()
     QCOMPARE(env.rows("SELECT theNum, theType, theTNum, CLCount, CLMoney, SPCount FROM UDD_P"),
              QStringList{"DD2401010001|采购|CG2401050001|16|115|0"});
 
+    // A product purchase of the same day counts its own table: the same
+    // number, told apart in the logs by the type's name; it writes no
+    // progress row even when an order is named.
+    const qint64 p = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("桌"), 1);
+    docs::NewDocument sp;
+    sp.type = reg::byCode(QStringLiteral("SCG"));
+    sp.header = tradeHeader(sup, QStringLiteral("商品仓库"), 2, 20, 20);
+    sp.lines[0] = {{p, 10, 2, 20}};
+    sp.orderNum = QStringLiteral("DD2401010001");
+    QString spNum;
+    QVERIFY(dm::runAction(nullptr, [&] { spNum = docs::save(sp); }));
+    QCOMPARE(spNum, num);
+    QCOMPARE(env.rows("SELECT theType, theNum, ICount, WCount FROM SSP_List"), QStringList{"商品采购单|CG2401050001|2|2"});
+    QCOMPARE(env.scalar("SELECT thePrice FROM USP WHERE ID = ?", {p}), QStringLiteral("10"));
+    QCOMPARE(env.count("UDD_P"), 1);
+    QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("75"));   // paid in full
+    QCOMPARE(env.count("SA_List", "theType = '商品采购单' AND OMoney = 20"), 1);
+
     // Material B issued meanwhile: the reversal may leave its stock negative.
     env.dm().mySaveKC_CL(W, b, -12);
     docs::DeleteResult r;
@@ -68,8 +86,12 @@ void TestEffects::purchaseSaveAndDelete()
     QCOMPARE(env.rows("SELECT theType, ICount, OCount, thePrice, WCount FROM SCL_List WHERE ID > 3 ORDER BY ID"),
              (QStringList{"材料采购删除|0|5|10|0", "材料采购删除|0|10|0.5|-12", "材料采购删除|0|1|60|0"}));
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("0"));
-    QCOMPARE(env.rows("SELECT theType, IMoney, OMoney FROM SA_List WHERE ID > 1"), QStringList{"材料采购删除|40|0"});
+    QCOMPARE(env.rows("SELECT theType, IMoney, OMoney FROM SA_List WHERE ID > 2"), QStringList{"材料采购删除|40|0"});
     QCOMPARE(env.count("UDD_P"), 0);
+    // The product purchase with the same number is left alone.
+    QCOMPARE(env.scalar("SELECT theDel FROM USCG"), QStringLiteral("否"));
+    QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("2"));
+    QCOMPARE(env.count("SSP_List"), 1);
 }
 
 void TestEffects::deleteTwiceReversesOnce()
@@ -119,6 +141,24 @@ void TestEffects::transferMovesOutThenIn()
     QCOMPARE(env.count("SA_List"), 0);   // no partner, no cash row
     QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*d.type, num); }));
     QCOMPARE(env.rows("SELECT theCK, theCount FROM UCL_KC ORDER BY ID"), (QStringList{"甲库|8", "乙库|0"}));
+
+    // An outsourcing issue carries a fee and a payment method but writes no
+    // cash row; made from an order it writes an "外发" progress row.
+    docs::NewDocument wo;
+    wo.type = reg::byCode(QStringLiteral("CWFO"));
+    wo.header = {{"myDate", "2024-01-05"}, {"theCK", "甲库"}, {"theCKR", "店小二"}, {"theJSR", "店小二"},
+                 {"theCount", 3}, {"theMoney", 6}, {"Remark", ""}, {"theJGS", "加工厂"}, {"theWLF", 30}, {"theMT", "现金"}};
+    wo.lines[0] = {{m, 2, 3, 6}};
+    wo.orderNum = QStringLiteral("DD2401010001");
+    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(wo); }));
+    QCOMPARE(num, QStringLiteral("WO2401050001"));
+    QCOMPARE(env.count("SA_List"), 0);
+    QCOMPARE(env.rows("SELECT theType, CLCount, CLMoney, SPCount, SPMoney FROM UDD_P"), QStringList{"外发|3|6|0|0"});
+    QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC WHERE theCK = '甲库'"), QStringLiteral("5"));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*wo.type, num); }));
+    QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC WHERE theCK = '甲库'"), QStringLiteral("8"));
+    QCOMPARE(env.rows("SELECT theType, ICount, OCount FROM SCL_List ORDER BY ID DESC LIMIT 1"), QStringList{"材料外发出库删除|3|0"});
+    QCOMPARE(env.count("SA_List") + env.count("UDD_P"), 0);
 }
 
 void TestEffects::completionTakesBillMaterials()

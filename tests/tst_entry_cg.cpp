@@ -108,6 +108,11 @@ void TestEntryCG::enterAndSavePurchase()
     QCOMPARE(f.Edit5->text(), QStringLiteral("104"));
     QCOMPARE(f.Edit6->text(), QStringLiteral("10"));
     QCOMPARE(f.Edit7->text(), QStringLiteral("10"));
+    // Any key released in the grid, even an arrow key, resets the amount paid.
+    f.Edit7->setText(QStringLiteral("4"));
+    f.focusCell(G::StringGrid1, col::Count, 1);
+    QTest::keyClick(f.StringGrid1, Qt::Key_Right);
+    QCOMPARE(f.Edit7->text(), QStringLiteral("10"));
     f.Edit7->setText(QStringLiteral("4"));
     f.Edit8->setText(QStringLiteral("O'Neil's \"first\" order"));
     f.DateTimePicker1->setDate(QDate(2024, 1, 2));

@@ -17,7 +17,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using lists::GridModel;
 
@@ -338,6 +340,17 @@ void TestListKit::linesFollowClickOnly()
     QCOMPARE(w.currentRow(), 2);
     QCOMPARE(lineColumn(w, "theNum"), QStringList{"CG2312200001"});
     QCOMPARE(lineColumn(w, "theCount"), QStringList{"100"});
+
+    // A right-click makes its row current for the popup; the lines stay.
+    QTimer::singleShot(200, [] {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    const QRect first = g->visualRect(w.headerModel()->index(0, 0));
+    QTest::mouseClick(g->viewport(), Qt::RightButton, {}, first.center());
+    QCOMPARE(w.currentRow(), 0);
+    QCOMPARE(w.current("theNum"), QStringLiteral("CG2401050001"));
+    QCOMPARE(lineColumn(w, "theNum"), QStringList{"CG2312200001"});
 }
 
 void TestListKit::titleSortBothWays()

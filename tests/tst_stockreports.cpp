@@ -220,6 +220,11 @@ void TestStockReports::countChoiceListsAtOnce()
     box->click();                         // unticked: every row
     QVERIFY(!box->isChecked());
     QCOMPARE(listed(w).size(), 4);
+    // The choice already made neither ticks the box nor lists.
+    env.dm().mySaveKC_CL(W, s.screw, -1);
+    w.findChild<QAbstractButton *>("RadioButton2")->click();
+    QVERIFY(!box->isChecked());
+    QCOMPARE(listed(w).size(), 4);
 }
 
 // The number edits drop every key but digits and "."; a ticked one that

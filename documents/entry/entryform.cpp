@@ -253,6 +253,10 @@ bool TEntryForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // Any key released in the grid, arrows and Tab included, recomputes the
+    // current line and the totals (and so resets the amount paid).
+    if (watched == StringGrid1 && event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+        ui::guarded(this, [&] { lineEdited(currentRow(md::Grid::StringGrid1)); });
     return QDialog::eventFilter(watched, event);
 }
 
