@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds everything into ./build (Release with debug info).
+# Configures and builds into ./build (release with debug info): the given
+# targets, or everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+if [ $# -gt 0 ]; then
+  cmake --build build -j"$(nproc)" --target "$@"
+else
+  cmake --build build -j"$(nproc)"
+fi

@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
-tools/build.sh
+tools/build.sh tovanel tovanel-setup
 build/bin/tovanel-setup --if-missing
 exec build/bin/tovanel "$@"
