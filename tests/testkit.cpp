@@ -1,6 +1,14 @@
 #include "tests/testkit.h"
 
+#include "documents/manage/filterpanel.h"
+#include "documents/manage/listwindow.h"
 #include "shell/schema/schema.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 
 #include <QDebug>
 #include <QDir>
@@ -78,6 +86,28 @@ QStringList rowTexts(const xlsx::Sheet &sheet, int row, int cols)
     for (int c = 0; c < cols; ++c)
         out << sheet.text(row, c);
     return out;
+}
+
+void choose(QComboBox *box, const QString &name)
+{
+    box->setCurrentIndex(box->findText(name));
+    emit box->activated(box->currentIndex());
+}
+
+void applyFilter(lists::ListWindow &w, const QString &step)
+{
+    const int i = step.section(QLatin1Char('='), 0, 0).toInt();
+    const QString v = step.section(QLatin1Char('='), 1);
+    if (v.startsWith(QLatin1Char('#'))) {
+        w.panel()->choices(i)->button(v.mid(1).toInt())->click();
+    } else if (w.panel()->dateFrom(i)) {
+        w.panel()->dateFrom(i)->setDate(QDate::fromString(v.section(QStringLiteral(".."), 0, 0), QStringLiteral("yyyy-MM-dd")));
+        w.panel()->dateTo(i)->setDate(QDate::fromString(v.section(QStringLiteral(".."), 1, 1), QStringLiteral("yyyy-MM-dd")));
+    } else if (w.panel()->combo(i)) {
+        choose(w.panel()->combo(i), v);
+    } else {
+        w.panel()->edit(i)->setText(v);
+    }
 }
 
 qint64 Env::addItem(const QString &table, const QString &code, const QString &name, double price)

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QComboBox;
+namespace lists { class ListWindow; }
+
 namespace testkit {
 
 class MessageRecorder : public ui::MessageSink {
@@ -42,6 +45,13 @@ public:
 xlsx::Sheet readBack(const QString &path);
 // Texts of cells 0..cols-1 of a sheet row.
 QStringList rowTexts(const xlsx::Sheet &sheet, int row, int cols);
+
+// Chooses a name in a combo box the way a click does (activated is emitted).
+void choose(QComboBox *box, const QString &name);
+// One step of filling a list window's filter panel: "index=text" types into
+// the edit or chooses in the combo of pair `index`; "index=from..to" sets
+// its two date pickers; "index=#n" clicks radio button n.
+void applyFilter(lists::ListWindow &window, const QString &step);
 
 class Env {
 public:

@@ -106,27 +106,6 @@ QStringList row(const reports::LogWindow &w, int r)
     return out;
 }
 
-void choose(QComboBox *box, const QString &name)
-{
-    box->setCurrentIndex(box->findText(name));
-    emit box->activated(box->currentIndex());
-}
-
-// "index=text" types or chooses; "index=from..to" sets the two pickers.
-void apply(lists::ListWindow &w, const QString &step)
-{
-    const int i = step.section('=', 0, 0).toInt();
-    const QString v = step.section('=', 1);
-    if (w.panel()->dateFrom(i)) {
-        w.panel()->dateFrom(i)->setDate(QDate::fromString(v.section("..", 0, 0), "yyyy-MM-dd"));
-        w.panel()->dateTo(i)->setDate(QDate::fromString(v.section("..", 1, 1), "yyyy-MM-dd"));
-    } else if (w.panel()->combo(i)) {
-        choose(w.panel()->combo(i), v);
-    } else {
-        w.panel()->edit(i)->setText(v);
-    }
-}
-
 std::unique_ptr<reports::LogWindow> make(reports::Log log)
 {
     switch (log) {
@@ -251,7 +230,7 @@ void TestFlowLogs::criteria()
     seed(env);
     TfrmCL_List w;
     for (const QString &s : steps)
-        apply(w, s);
+        testkit::applyFilter(w, s);
     w.BitBtn1Click();
     QCOMPARE(ids(w), rows);
     QCOMPARE(w.totalTexts().first(), "记录：" + QString::number(rows.size()));
@@ -280,7 +259,7 @@ void TestFlowLogs::cashLog()
                                      "CG2401050001", "0", "40", "管理员"}));
     QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：3", "收入金额：130", "支出金额：40"}));
 
-    choose(w.panel()->combo(0), "供应商");
+    testkit::choose(w.panel()->combo(0), "供应商");
     w.BitBtn1Click();
     QCOMPARE(ids(w), QStringList{"1"});   // not the 两者皆是 partner
     w.panel()->checkBox(0)->setChecked(false);

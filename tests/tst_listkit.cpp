@@ -120,12 +120,6 @@ void type(QLineEdit *e, const QString &text)
         e->insert(text);
 }
 
-void choose(QComboBox *box, const QString &name)
-{
-    box->setCurrentIndex(box->findText(name));
-    emit box->activated(box->currentIndex());
-}
-
 } // namespace
 
 void TestListKit::newWindowIsEmpty_data()
@@ -185,8 +179,8 @@ void TestListKit::clauseOrderWhateverTickOrder()
             switch (i) {
             case 0: type(w.panel()->edit(0), "0105"); break;
             case 2: type(w.panel()->edit(2), "宏达"); break;
-            case 7: choose(w.panel()->combo(7), "店小二"); break;
-            case 9: choose(w.panel()->combo(9), "现金"); break;
+            case 7: testkit::choose(w.panel()->combo(7), "店小二"); break;
+            case 9: testkit::choose(w.panel()->combo(9), "现金"); break;
             case 10: type(w.panel()->edit(10), "'; DROP TABLE UCG; --"); break;
             case 1: w.panel()->dateTo(1)->setDate(QDate(2024, 1, 6)); break;
             }
@@ -222,7 +216,7 @@ void TestListKit::tickRule()
     QVERIFY(p->checkBox(3)->isChecked());   // clearing leaves it ticked
     p->dateFrom(1)->setDate(QDate(2023, 1, 1));
     QVERIFY(p->checkBox(1)->isChecked());
-    choose(p->combo(6), "材料仓库");
+    testkit::choose(p->combo(6), "材料仓库");
     QVERIFY(p->checkBox(6)->isChecked());
     QCOMPARE(p->combo(6)->count(), 1);
     QCOMPARE(p->combo(8)->count(), 2);      // employees
@@ -283,7 +277,7 @@ void TestListKit::listsTotalsAndFilters()
         if (p->edit(pair))
             type(p->edit(pair), value);
         else if (p->combo(pair))
-            choose(p->combo(pair), value);
+            testkit::choose(p->combo(pair), value);
         p->checkBox(pair)->setChecked(true);
     }
     w.BitBtn1Click();

@@ -97,26 +97,6 @@ QStringList titles(const lists::ListWindow &w)
     return t;
 }
 
-void choose(QComboBox *box, const QString &name)
-{
-    box->setCurrentIndex(box->findText(name));
-    emit box->activated(box->currentIndex());
-}
-
-// "index=text": types into an edit or chooses in a combo; "index=#n" picks
-// radio button n.
-void apply(lists::ListWindow &w, const QString &step)
-{
-    const int i = step.section('=', 0, 0).toInt();
-    const QString v = step.section('=', 1);
-    if (v.startsWith('#'))
-        w.panel()->choices(i)->button(v.mid(1).toInt())->click();
-    else if (w.panel()->combo(i))
-        choose(w.panel()->combo(i), v);
-    else
-        w.panel()->edit(i)->setText(v);
-}
-
 } // namespace
 
 // Live items only, newest stock row first, valued at the current price;
@@ -192,7 +172,7 @@ void TestStockReports::criteria()
     seed(env);
     TfrmKC_CL w;
     for (const QString &s : steps)
-        apply(w, s);
+        testkit::applyFilter(w, s);
     w.BitBtn1Click();
     QCOMPARE(listed(w), rows);
     QVERIFY(env.messages.boxes.isEmpty());
