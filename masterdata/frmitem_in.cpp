@@ -68,7 +68,7 @@ const TfrmItem_In::CallerEntry *TfrmItem_In::callerEntry(const md::ItemSide &sid
     return side.kind == md::ItemKind::Material ? find(kMaterialCallers) : find(kProductCallers);
 }
 
-TfrmItem_In::TfrmItem_In(const md::ItemSide &side, QWidget *owner) : forms::TDialog(owner), m_side(side)
+TfrmItem_In::TfrmItem_In(const md::ItemSide &side, QWidget *owner) : md::TRecordForm(owner), m_side(side)
 {
     const QString w = side.word;
     setObjectName(side.kind == md::ItemKind::Material ? QStringLiteral("frmCL_In") : QStringLiteral("frmSP_In"));
@@ -135,16 +135,6 @@ void TfrmItem_In::prepareForCaller(const QString &code, md::LineGridTarget *open
     m_opener.reset(opener);
     CheckBox1->setEnabled(false);
     CheckBox1->setVisible(false);
-}
-
-void TfrmItem_In::FormShow()
-{
-    ui::guarded(this, [this] {
-        if (!myID.isEmpty())
-            myLoad();
-        else
-            myNew();
-    });
 }
 
 void TfrmItem_In::myNew()

@@ -10,7 +10,7 @@
 //    item is written into the opener's current line, its totals are
 //    recomputed and the form closes (exec() returns Accepted).
 
-#include "shell/forms.h"
+#include "masterdata/recordform.h"
 #include "masterdata/callers.h"
 #include "masterdata/itemside.h"
 #include "masterdata/records.h"
@@ -25,14 +25,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TfrmItem_In : public forms::TDialog {
+class TfrmItem_In : public md::TRecordForm {
     Q_OBJECT
 public:
     TfrmItem_In(const md::ItemSide &side, QWidget *owner);
 
     const md::ItemSide &side() const { return m_side; }
 
-    QString myID;     // item being edited; "0" in the new-record state
     QString myFrom;   // code of the waiting caller; "" otherwise
 
     QGroupBox *GroupBox1 = nullptr;
@@ -55,9 +54,8 @@ public:
     void prepareForCaller(const QString &code, md::LineGridTarget *opener);
     void setOpener(md::LineGridTarget *opener) { m_opener.reset(opener); }
 
-    void FormShow() override;      // myLoad when myID is set, else myNew
-    void myNew();
-    void myLoad();
+    void myNew() override;
+    void myLoad() override;
     void BitBtn1Click();  // 保存
 
     // The caller codes this side accepts, and where their item goes.

@@ -44,7 +44,7 @@ QLineEdit *amountEdit(QWidget *parent, const char *name)
 
 } // namespace
 
-TfrmUnits_In::TfrmUnits_In(QWidget *owner) : forms::TDialog(owner)
+TfrmUnits_In::TfrmUnits_In(QWidget *owner) : md::TRecordForm(owner)
 {
     setObjectName(QStringLiteral("frmUnits_In"));
     setWindowTitle(QStringLiteral("往来单位录入"));
@@ -101,16 +101,6 @@ void TfrmUnits_In::prepareForCaller(const QString &code, md::PartnerTarget *open
     }
     CheckBox1->setChecked(false);
     CheckBox1->setVisible(false);
-}
-
-void TfrmUnits_In::FormShow()
-{
-    ui::guarded(this, [this] {
-        if (!myID.isEmpty())
-            myLoad();
-        else
-            myNew();
-    });
 }
 
 void TfrmUnits_In::myNew()

@@ -6,7 +6,7 @@
 // for a waiting caller (prepareForCaller): the saved partner becomes the
 // caller's partner and the form closes (exec() returns Accepted).
 
-#include "shell/forms.h"
+#include "masterdata/recordform.h"
 #include "masterdata/callers.h"
 #include "masterdata/records.h"
 
@@ -19,12 +19,11 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-class TfrmUnits_In : public forms::TDialog {
+class TfrmUnits_In : public md::TRecordForm {
     Q_OBJECT
 public:
     explicit TfrmUnits_In(QWidget *owner = nullptr);
 
-    QString myID;     // partner being edited; "0" in the new-record state
     QString myFrom;   // code of the waiting caller; "" otherwise
 
     QGroupBox *GroupBox1 = nullptr;
@@ -46,9 +45,8 @@ public:
     void prepareForCaller(const QString &code, md::PartnerTarget *opener);
     void setOpener(md::PartnerTarget *opener) { m_opener.reset(opener); }
 
-    void FormShow() override;      // myLoad when myID is set, else myNew
-    void myNew();
-    void myLoad();
+    void myNew() override;
+    void myLoad() override;
     void BitBtn1Click();  // 保存
 
 signals:
