@@ -1,4 +1,5 @@
 // Tovanel生产管理软件: one copy per desktop, login first, then the main window.
+#include "shell/forms.h"
 #include "shell/startup.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     int rc = 0;
     {
+        forms::registerAll();
         app::Shell shell;
         if (!shell.start())
             return 0;

@@ -1,8 +1,8 @@
 #include "bench/lists.h"
 
 #include "documents/detail/linedetail.h"
-#include "documents/manage/export.h"
-#include "documents/manage/listquery.h"
+#include "lists/export.h"
+#include "lists/listquery.h"
 #include "documents/manage/purchaselists.h"
 #include "platform/db.h"
 

@@ -1,9 +1,9 @@
 #include "bench/reports.h"
 
-#include "documents/manage/listquery.h"
+#include "lists/listquery.h"
 #include "platform/db.h"
 #include "reports/flowlogs.h"
-#include "reports/pagedmodel.h"
+#include "lists/pagedmodel.h"
 #include "reports/stockreport.h"
 #include "shell/datamodule/lookups.h"
 
@@ -111,7 +111,7 @@ void benchReports(db::Connection &conn, QTextStream &out)
         const lists::ListDesc d = reports::flowLog(c.log);
         QVector<lists::Total> totals = d.totals;
         totals << lists::Total{QStringLiteral("rowCount"), QStringLiteral("COUNT(*)")};
-        reports::PagedModel rows;
+        lists::PagedModel rows;
         QVariantList sums;
         const Timing t = timeIt(10, [&] {
             rows.setQuery(conn, d.list, lists::Where{}, reports::kLogKey);
@@ -134,7 +134,7 @@ void benchReports(db::Connection &conn, QTextStream &out)
         q.open(QStringLiteral("SELECT CLID FROM UCL_KC ORDER BY ID LIMIT 1 OFFSET 17"));
         const lists::ListDesc d = reports::flowLog(reports::Log::Material);
         const lists::Where w = reports::itemLogFilter(reports::Log::Material, q.value(0, 0).toLongLong());
-        reports::PagedModel rows;
+        lists::PagedModel rows;
         const Timing t = timeIt(20, [&] {
             rows.setQuery(conn, d.list, w, reports::kLogKey);
             lists::runTotals(conn, d.list, d.totals, w);

@@ -10,7 +10,7 @@
 // so the filter of the last 查询 also serves the label printing and the
 // picture list, which read the same table.
 
-#include "documents/manage/listdesc.h"
+#include "lists/listdesc.h"
 #include "masterdata/itemside.h"
 
 namespace md {

@@ -1,6 +1,6 @@
 #include "masterdata/mdmanage.h"
 
-#include "documents/manage/actions.h"
+#include "lists/listwindow.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmsp_cl.h"
 #include "masterdata/frmunits_in.h"

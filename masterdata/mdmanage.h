@@ -15,7 +15,7 @@
 // without it they do nothing and say nothing. A form opened by 修改 or
 // 材料明细 refreshes the window that opened it after saving.
 
-#include "documents/manage/listwindow.h"
+#include "lists/listwindow.h"
 #include "masterdata/itemside.h"
 
 #include <QPointer>
@@ -90,7 +90,7 @@ public:
     explicit TfrmUnits_M(QWidget *owner = nullptr);
 
 public slots:
-    void N1Click();   // 付款 of the whole payable
+    void N1Click() override;   // 付款 of the whole payable
     void S1Click();   // 收款 of the whole receivable
     void M1Click();   // 修改: the partner in its entry form
     void D1Click() override;   // 删除: asks, then marks the partner deleted

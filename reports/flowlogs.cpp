@@ -1,7 +1,7 @@
 #include "reports/flowlogs.h"
 
-#include "documents/manage/filterpanel.h"
-#include "documents/manage/listquery.h"
+#include "lists/filterpanel.h"
+#include "lists/listquery.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
@@ -162,7 +162,7 @@ lists::Where itemLogFilter(Log log, qint64 itemId)
 
 LogWindow::LogWindow(Log log, QWidget *owner) : ListWindow(flowLog(log), owner), m_log(log)
 {
-    m_rows = new PagedModel(this);
+    m_rows = new lists::PagedModel(this);
     headerGrid()->setModel(m_rows);
     // The kit's own "查询", refresh and export load every row at once; this
     // window pages instead.

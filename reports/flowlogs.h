@@ -6,7 +6,7 @@
 // soft-deleted item or partner is neither listed nor summed.
 //
 // A log holds up to millions of rows, so the grid loads its rows a page at
-// a time (reports/pagedmodel.h) while the totals bar counts and sums the
+// a time (lists/pagedmodel.h) while the totals bar counts and sums the
 // whole listing; the export writes every row of the listing.
 //
 // An opener (the stock reports) may preset the filter of a material or
@@ -15,8 +15,8 @@
 //     log->setMyWhere(reports::itemLogFilter(Log::Material, clid));
 //     log->myRef();
 
-#include "documents/manage/listwindow.h"
-#include "reports/pagedmodel.h"
+#include "lists/listwindow.h"
+#include "lists/pagedmodel.h"
 
 #include <QPointer>
 
@@ -40,7 +40,7 @@ public:
     LogWindow(Log log, QWidget *owner);
 
     Log log() const { return m_log; }
-    PagedModel *rows() const { return m_rows; }
+    lists::PagedModel *rows() const { return m_rows; }
     // Rows of the listing (the count in "记录：").
     qint64 recordCount() const { return m_count; }
 
@@ -54,7 +54,7 @@ public slots:
 
 private:
     Log m_log;
-    PagedModel *m_rows = nullptr;
+    lists::PagedModel *m_rows = nullptr;
     qint64 m_count = 0;
     QVariantList m_sums;
 };

@@ -1,6 +1,6 @@
 #include "reports/stockcorrection.h"
 
-#include "documents/manage/listwindow.h"
+#include "lists/listwindow.h"
 #include "platform/msgbox.h"
 #include "reports/stockreport.h"
 #include "shell/datamodule/dm.h"

@@ -1,7 +1,7 @@
 #include "reports/stockreport.h"
 
-#include "documents/manage/actions.h"
-#include "documents/manage/filterpanel.h"
+#include "lists/listwindow.h"
+#include "lists/filterpanel.h"
 #include "platform/msgbox.h"
 #include "reports/flowlogs.h"
 #include "shell/datamodule/dm.h"

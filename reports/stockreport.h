@@ -7,7 +7,7 @@
 // The 库存数量 pair follows its radio buttons: choosing 大于零 or 等于零
 // ticks the box and lists at once, and so does a click on the box itself.
 
-#include "documents/manage/listwindow.h"
+#include "lists/listwindow.h"
 #include "reports/stockcorrection.h"
 
 #include <QPointer>

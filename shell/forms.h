@@ -4,7 +4,7 @@
 // Every window that a menu command opens is registered here under its form
 // class name ("TfrmCG_M"); the menu table (shell/schema/menu.h) says whether
 // it opens as a modal dialog or as a maximized MDI child. A window is wired
-// by one line in registerAll() (shell/formlist.cpp):
+// by one line in registerAll() (app/formlist.cpp):
 //
 //     forms::add<TfrmCG_M>("TfrmCG_M", &frmCG_M);
 //
@@ -68,7 +68,8 @@ void add(const QString &className, QPointer<T> *formVariable)
     });
 }
 
-// The windows of the shell and of every later part; called once at start.
+// The windows of the shell and of every layer above it (app/formlist.cpp,
+// the program's composition root); called once at start by main().
 void registerAll();
 
 // Shows a modal dialog centred on its owner; after closing it stays hidden

@@ -3,7 +3,6 @@
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
 #include "shell/datamodule/dm.h"
-#include "shell/forms.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
@@ -56,7 +55,6 @@ bool Shell::start()
     }
 
     ui::setAppTitle(kTitle);
-    forms::registerAll();
 
     m_dm = std::make_unique<TfrmDM>();
     frmDM = m_dm.get();

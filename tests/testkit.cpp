@@ -1,7 +1,7 @@
 #include "tests/testkit.h"
 
-#include "documents/manage/filterpanel.h"
-#include "documents/manage/listwindow.h"
+#include "lists/filterpanel.h"
+#include "lists/listwindow.h"
 #include "shell/schema/schema.h"
 
 #include <QAbstractButton>

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Configures and builds into ./build (release with debug info): the given
-# targets, or everything.
+# targets, or everything. BUILD_JOBS sets the parallel jobs (default: all
+# cores); ccache is used when installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+jobs="${BUILD_JOBS:-$(nproc)}"
 if [ $# -gt 0 ]; then
-  cmake --build build -j"$(nproc)" --target "$@"
+  cmake --build build -j"$jobs" --target "$@"
 else
-  cmake --build build -j"$(nproc)"
+  cmake --build build -j"$jobs"
 fi

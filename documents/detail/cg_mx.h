@@ -1,7 +1,7 @@
 #pragma once
 // 材料采购明细: the lines of the live material purchases.
 
-#include "documents/manage/listwindow.h"
+#include "lists/listwindow.h"
 
 #include <QPointer>
 

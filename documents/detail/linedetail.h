@@ -5,7 +5,7 @@
 // export. Each member gives only its words; tables and item side come from
 // the document registry.
 
-#include "documents/manage/listdesc.h"
+#include "lists/listdesc.h"
 
 namespace lists {
 

@@ -1,7 +1,6 @@
 #include "documents/manage/actions.h"
 
 #include "documents/effects.h"
-#include "documents/manage/listwindow.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/print/dmp.h"
@@ -49,38 +48,36 @@ PopupItem deleteItem()
     return {QStringLiteral("D1"), QStringLiteral("删除 &D"), [](ListWindow &w) { w.D1Click(); }};
 }
 
-PopupItem separator(const QString &name)
-{
-    return {name, QStringLiteral("-"), {}};
-}
-
 PopupItem settleItem(const QString &name, const QString &caption, const Settlement &s)
 {
-    return {name, caption, [s](ListWindow &w) { w.settle(s); }};
+    return {name, caption, [s](ListWindow &w) {
+        if (auto *d = qobject_cast<DocListWindow *>(&w))
+            d->settle(s);
+    }};
 }
 
 // ------------------------------------------------------------ the actions
 
-void ListWindow::N1Click()
+void DocListWindow::N1Click()
 {
     if (!hasRows())
         return;
-    const QString number = current(m_desc.numberColumn);
+    const QString number = current(desc().numberColumn);
     if (!rt.mayPrint())
         return;
-    printDocument(m_desc.docCode, number, this);
+    printDocument(desc().docCode, number, this);
 }
 
-void ListWindow::D1Click()
+void DocListWindow::D1Click()
 {
     if (!hasRows() || !rt.mayDelete())
         return;
-    const reg::DocType *type = reg::byCode(m_desc.docCode);
+    const reg::DocType *type = reg::byCode(desc().docCode);
     if (!type)
         return;
     // The lines of the row the user acts on, whatever the line grid showed.
     myList();
-    const QString number = current(m_desc.numberColumn);
+    const QString number = current(desc().numberColumn);
     if (!ui::ask(this, kDeleteCaption, kDeleteQuestion, false))
         return;
     // One transaction; the header is read again inside it, so a document
@@ -90,12 +87,12 @@ void ListWindow::D1Click()
     myRef();
 }
 
-void ListWindow::settle(const Settlement &s)
+void DocListWindow::settle(const Settlement &s)
 {
     if (!hasRows())
         return;
     Handover h;
-    h.number = current(m_desc.numberColumn);
+    h.number = current(desc().numberColumn);
     h.amount = current(s.outstanding);
     h.unitId = current(QStringLiteral("UID"));
     if (h.amount == QLatin1String("0")) {

@@ -4,12 +4,23 @@
 // with reversal (the reversal itself is docs::remove, driven by the
 // document registry).
 
-#include "documents/manage/listdesc.h"
+#include "lists/listwindow.h"
 
 #include <QPointer>
 #include <functional>
 
 namespace lists {
+
+// A list of documents: its popup prints the current document, deletes it
+// with reversal and hands an unsettled one over to a payment or receipt.
+class DocListWindow : public ListWindow {
+    Q_OBJECT
+public:
+    using ListWindow::ListWindow;
+    void N1Click() override;   // print the current document
+    void D1Click() override;   // delete the current document with reversal
+    void settle(const lists::Settlement &s);   // payment or receipt hand-over
+};
 
 // What a settlement hand-over gives the payment or receipt entry form:
 // the fields it presets (myFrom, myDT, myDNum, the amount Edit7, myUnitID,
@@ -38,11 +49,6 @@ void printDocument(const QString &docCode, const QString &number, QWidget *paren
 // Popup items of the management windows.
 PopupItem printItem();                       // N1 "打印 &P"
 PopupItem deleteItem();                      // D1 "删除 &D"
-PopupItem separator(const QString &name);    // "-"
 PopupItem settleItem(const QString &name, const QString &caption, const Settlement &s);
-
-// The delete question.
-inline const QString kDeleteCaption = QStringLiteral("删除");
-inline const QString kDeleteQuestion = QStringLiteral("确认要删除吗？该删除将不可恢复！");
 
 } // namespace lists

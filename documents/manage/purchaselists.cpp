@@ -49,11 +49,11 @@ const TradeMember &purchaseMember(const QString &code)
 
 using lists::purchaseMember;
 
-TfrmCG_M::TfrmCG_M(QWidget *owner) : ListWindow(lists::tradeManage(purchaseMember(QStringLiteral("CG"))), owner) {}
-TfrmCG_Q::TfrmCG_Q(QWidget *owner) : ListWindow(lists::tradeQuery(purchaseMember(QStringLiteral("CG"))), owner) {}
-TfrmCT_M::TfrmCT_M(QWidget *owner) : ListWindow(lists::tradeManage(purchaseMember(QStringLiteral("CT"))), owner) {}
-TfrmCT_Q::TfrmCT_Q(QWidget *owner) : ListWindow(lists::tradeQuery(purchaseMember(QStringLiteral("CT"))), owner) {}
-TfrmSCG_M::TfrmSCG_M(QWidget *owner) : ListWindow(lists::tradeManage(purchaseMember(QStringLiteral("SCG"))), owner) {}
-TfrmSCG_Q::TfrmSCG_Q(QWidget *owner) : ListWindow(lists::tradeQuery(purchaseMember(QStringLiteral("SCG"))), owner) {}
-TfrmSCT_M::TfrmSCT_M(QWidget *owner) : ListWindow(lists::tradeManage(purchaseMember(QStringLiteral("SCT"))), owner) {}
-TfrmSCT_Q::TfrmSCT_Q(QWidget *owner) : ListWindow(lists::tradeQuery(purchaseMember(QStringLiteral("SCT"))), owner) {}
+TfrmCG_M::TfrmCG_M(QWidget *owner) : DocListWindow(lists::tradeManage(purchaseMember(QStringLiteral("CG"))), owner) {}
+TfrmCG_Q::TfrmCG_Q(QWidget *owner) : DocListWindow(lists::tradeQuery(purchaseMember(QStringLiteral("CG"))), owner) {}
+TfrmCT_M::TfrmCT_M(QWidget *owner) : DocListWindow(lists::tradeManage(purchaseMember(QStringLiteral("CT"))), owner) {}
+TfrmCT_Q::TfrmCT_Q(QWidget *owner) : DocListWindow(lists::tradeQuery(purchaseMember(QStringLiteral("CT"))), owner) {}
+TfrmSCG_M::TfrmSCG_M(QWidget *owner) : DocListWindow(lists::tradeManage(purchaseMember(QStringLiteral("SCG"))), owner) {}
+TfrmSCG_Q::TfrmSCG_Q(QWidget *owner) : DocListWindow(lists::tradeQuery(purchaseMember(QStringLiteral("SCG"))), owner) {}
+TfrmSCT_M::TfrmSCT_M(QWidget *owner) : DocListWindow(lists::tradeManage(purchaseMember(QStringLiteral("SCT"))), owner) {}
+TfrmSCT_Q::TfrmSCT_Q(QWidget *owner) : DocListWindow(lists::tradeQuery(purchaseMember(QStringLiteral("SCT"))), owner) {}

@@ -3,7 +3,7 @@
 // supplier: material purchase (CG), material purchase return (CT), product
 // purchase (SCG) and product purchase return (SCT).
 
-#include "documents/manage/listwindow.h"
+#include "documents/manage/actions.h"
 #include "documents/manage/tradelists.h"
 
 #include <QPointer>
@@ -13,49 +13,49 @@ namespace lists {
 const TradeMember &purchaseMember(const QString &code);
 }
 
-class TfrmCG_M : public lists::ListWindow {
+class TfrmCG_M : public lists::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmCG_M(QWidget *owner = nullptr);
 };
 
-class TfrmCG_Q : public lists::ListWindow {
+class TfrmCG_Q : public lists::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmCG_Q(QWidget *owner = nullptr);
 };
 
-class TfrmCT_M : public lists::ListWindow {
+class TfrmCT_M : public lists::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmCT_M(QWidget *owner = nullptr);
 };
 
-class TfrmCT_Q : public lists::ListWindow {
+class TfrmCT_Q : public lists::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmCT_Q(QWidget *owner = nullptr);
 };
 
-class TfrmSCG_M : public lists::ListWindow {
+class TfrmSCG_M : public lists::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmSCG_M(QWidget *owner = nullptr);
 };
 
-class TfrmSCG_Q : public lists::ListWindow {
+class TfrmSCG_Q : public lists::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmSCG_Q(QWidget *owner = nullptr);
 };
 
-class TfrmSCT_M : public lists::ListWindow {
+class TfrmSCT_M : public lists::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmSCT_M(QWidget *owner = nullptr);
 };
 
-class TfrmSCT_Q : public lists::ListWindow {
+class TfrmSCT_Q : public lists::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmSCT_Q(QWidget *owner = nullptr);

@@ -5,7 +5,7 @@
 // only its words. Tables, item side and print module come from the
 // document registry.
 
-#include "documents/manage/listdesc.h"
+#include "lists/listdesc.h"
 
 namespace lists {
 

@@ -4,7 +4,7 @@
 // the user unticks one); setting the default dates ticks nothing. The panel
 // reads its pairs for "查询" through values().
 
-#include "documents/manage/listquery.h"
+#include "lists/listquery.h"
 
 #include <QGroupBox>
 

@@ -1,4 +1,4 @@
-#include "documents/manage/listwindow.h"
+#include "lists/listwindow.h"
 
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"

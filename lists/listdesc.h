@@ -192,6 +192,16 @@ inline Filter lookupPair(const QString &caption, const QString &column, dm::Look
     return f;
 }
 
+// A separator of a popup menu.
+inline PopupItem separator(const QString &name)
+{
+    return {name, QStringLiteral("-"), {}};
+}
+
+// The delete question of every list.
+inline const QString kDeleteCaption = QStringLiteral("删除");
+inline const QString kDeleteQuestion = QStringLiteral("确认要删除吗？该删除将不可恢复！");
+
 // The hint of the management windows' header grids.
 inline const QString kPopupHint = QStringLiteral("亲，鼠标右键，有惊喜哟！");
 

@@ -4,13 +4,13 @@
 // column: each further page continues below the last key loaded, so the
 // pages never overlap and rows written after the listing never slip in.
 
-#include "documents/manage/listdesc.h"
+#include "lists/listdesc.h"
 
 #include <QAbstractTableModel>
 
 namespace db { class Connection; }
 
-namespace reports {
+namespace lists {
 
 class PagedModel : public QAbstractTableModel {
     Q_OBJECT
@@ -57,4 +57,4 @@ private:
     QVector<QVariantList> m_rows;
 };
 
-} // namespace reports
+} // namespace lists

@@ -12,7 +12,7 @@
 // Text columns (codes, dates, phone numbers) are written as text cells;
 // stored numbers as numbers; a null as an empty cell.
 
-#include "documents/manage/listdesc.h"
+#include "lists/listdesc.h"
 #include "platform/tablemodel.h"
 
 #include <QHash>

@@ -1,11 +1,11 @@
-#include "reports/pagedmodel.h"
+#include "lists/pagedmodel.h"
 
-#include "documents/manage/listquery.h"
+#include "lists/listquery.h"
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/runtime.h"
 
-namespace reports {
+namespace lists {
 
 PagedModel::PagedModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -150,4 +150,4 @@ QString PagedModel::text(int row, const QString &alias) const
     return db::valueToText(value(row, alias));
 }
 
-} // namespace reports
+} // namespace lists

@@ -3,7 +3,7 @@
 // clause of the ticked pairs, the list, the totals and the lines. Windows,
 // tests and the benchmark share these.
 
-#include "documents/manage/listdesc.h"
+#include "lists/listdesc.h"
 #include "platform/tablemodel.h"
 
 namespace db { class Connection; }

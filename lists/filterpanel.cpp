@@ -1,4 +1,4 @@
-#include "documents/manage/filterpanel.h"
+#include "lists/filterpanel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "documents/manage/export.h"
+#include "lists/export.h"
 
 #include "platform/msgbox.h"
 #include "platform/xlsx.h"

@@ -15,10 +15,10 @@
 // (management windows) or enables "Excel" (query windows). `myRef` re-runs
 // the filter of the last "查询". The window frees itself when closed.
 
-#include "documents/manage/export.h"
-#include "documents/manage/filterpanel.h"
-#include "documents/manage/listdesc.h"
-#include "documents/manage/listquery.h"
+#include "lists/export.h"
+#include "lists/filterpanel.h"
+#include "lists/listdesc.h"
+#include "lists/listquery.h"
 
 #include <QWidget>
 
@@ -74,10 +74,10 @@ public slots:
     void BitBtn3Click();
     virtual ExportResult myExcel(const QString &path);
 
-    // Management actions (actions.cpp).
-    void N1Click();   // print the current document
-    virtual void D1Click();   // delete the current document with reversal
-    void settle(const lists::Settlement &s);   // payment or receipt hand-over
+    // Popup actions "N1" and "D1"; a plain list has none. The document
+    // lists print and delete with reversal (documents/manage/actions.h).
+    virtual void N1Click() {}
+    virtual void D1Click() {}
 
 signals:
     void refreshed();   // after every successful myRef

@@ -1,4 +1,4 @@
-#include "documents/manage/listquery.h"
+#include "lists/listquery.h"
 
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
