@@ -199,14 +199,13 @@ QString save(NewDocument &doc)
     cashLog(t, reg::qs(t.name), num, h, +1);
 
     if (!doc.orderNum.isEmpty() && t.progressWord) {
-        const QString cols4 = QString::fromLatin1(t.progressColumns);
         double clc = 0, clm = 0, spc = 0, spm = 0;
-        if (cols4 == QLatin1String("ALL")) {
+        if (t.progress == reg::Progress::Both) {
             clc = h.value(QStringLiteral("CLCount")).toDouble();
             clm = h.value(QStringLiteral("CLMoney")).toDouble();
             spc = h.value(QStringLiteral("SPCount")).toDouble();
             spm = h.value(QStringLiteral("SPMoney")).toDouble();
-        } else if (cols4 == QLatin1String("CL")) {
+        } else if (t.progress == reg::Progress::Material) {
             clc = h.value(QStringLiteral("theCount")).toDouble();
             clm = h.value(QStringLiteral("theMoney")).toDouble();
         } else {

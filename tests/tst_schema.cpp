@@ -122,7 +122,7 @@ void TestSchema::registryFacts()
     QCOMPARE(sc->stock[1].side, reg::Side::Product);
     QVERIFY(!reg::byCode(QStringLiteral("FY"))->deleteText);
     QCOMPARE(reg::qs(reg::byId(22)->menuName), QStringLiteral("外发出库单"));
-    QCOMPARE(QString::fromLatin1(reg::byId(22)->printModule), QStringLiteral("TfrmDMP1"));
+    QCOMPARE(reg::byId(22)->printModule, reg::PrintModule::DMP1);
     QVERIFY(reg::byCode(QStringLiteral("DD"))->balanceOnNewOnly);
     // Types that test stock on issue.
     QStringList checked;

@@ -30,9 +30,9 @@ void printDocument(const QString &docCode, const QString &number, QWidget *paren
     const reg::DocType *t = reg::byCode(docCode);
     if (!t)
         return;
-    if (qstrcmp(t->printModule, "TfrmDMP1") == 0 && frmDMP1)
+    if (t->printModule == reg::PrintModule::DMP1 && frmDMP1)
         frmDMP1->Print(docCode, number);
-    else if (qstrcmp(t->printModule, "TfrmDMP") == 0 && frmDMP)
+    else if (t->printModule == reg::PrintModule::DMP && frmDMP)
         frmDMP->Print(docCode, number);
     else
         print::printDocument(*t, number, parent);

@@ -15,12 +15,13 @@ namespace {
 
 // Prints a document type held by `module`; any other code is a fault of
 // the caller and ends in the standard error box.
-void printOf(const char *module, const QString &code, const QString &theNum)
+void printOf(reg::PrintModule module, const QString &code, const QString &theNum)
 {
     QWidget *parent = QApplication::activeWindow();
     const reg::DocType *dt = reg::byCode(code);
-    if (!dt || qstrcmp(dt->printModule, module) != 0) {
-        ui::error(parent, QStringLiteral("%1 不打印单据类型 %2").arg(QString::fromLatin1(module), code));
+    if (!dt || dt->printModule != module) {
+        ui::error(parent, QStringLiteral("%1 不打印单据类型 %2")
+                              .arg(module == reg::PrintModule::DMP ? QStringLiteral("TfrmDMP") : QStringLiteral("TfrmDMP1"), code));
         return;
     }
     print::printDocument(*dt, theNum, parent);
@@ -35,7 +36,7 @@ TfrmDMP::TfrmDMP(QObject *parent) : QObject(parent)
 
 void TfrmDMP::Print(const QString &code, const QString &theNum)
 {
-    printOf("TfrmDMP", code, theNum);
+    printOf(reg::PrintModule::DMP, code, theNum);
 }
 
 TfrmDMP1::TfrmDMP1(QObject *parent) : QObject(parent)
@@ -45,7 +46,7 @@ TfrmDMP1::TfrmDMP1(QObject *parent) : QObject(parent)
 
 void TfrmDMP1::Print(const QString &code, const QString &theNum)
 {
-    printOf("TfrmDMP1", code, theNum);
+    printOf(reg::PrintModule::DMP1, code, theNum);
 }
 
 void TfrmDMP1::PrintCLTM(const QString &condition, const db::Params &params)

@@ -10,6 +10,20 @@
 namespace reg {
 
 enum class Side { None, Material, Product };
+
+// The 24 types by their SDJ id.
+enum class Doc : int {
+    CG = 1, CT = 2, SC = 3, XS = 4, XT = 5, FK = 6, SK = 7, CBS = 8, SBS = 9, CDB = 10, SDB = 11, CLY = 12,
+    SWC = 13, FY = 14, CGH = 15, DD = 16, CXS = 17, CXT = 18, SCG = 19, SCT = 20, CDD = 21, CWFO = 22, CWFI = 23,
+    CBCP = 24,
+};
+
+// The print module that prints a type.
+enum class PrintModule { DMP, DMP1 };
+
+// The columns of an order-progress row that a document made from a product
+// order fills: material count and amount, product, or all four.
+enum class Progress { None, Material, Product, Both };
 enum class Partner { None, Supplier, Customer };
 
 // Header shapes of the document tables.
@@ -27,43 +41,48 @@ enum class Shape {
 // `condition`, when set, is a header column that must be "是" for the move
 // (its lines then come from the product's bill of materials).
 struct StockMove {
-    Side side;
-    int sign;
-    const char *warehouse;
-    const char *lineTable;
+    Side side = Side::None;
+    int sign = 0;
+    const char *warehouse = nullptr;
+    const char *lineTable = nullptr;
     const char *condition = nullptr;
 };
 
+// One document type. The table is written with designated initializers
+// (registry.cpp): a field left out takes the default below.
 struct DocType {
-    int id;                   // SDJ.theID, report id
-    const char *code;         // "CG"
-    const char *name;         // "材料采购单": SDJ, messages, log theType
-    const char *menuName;     // caption of its menu item
-    const char *prefix;       // number prefix
-    const char *entryForm;    // "TfrmCG_In"
-    const char *header;       // "UCG"
-    std::array<const char *, 2> lines; // line tables; nullptr when none
-    const char *printModule;  // "TfrmDMP" or "TfrmDMP1"
-    Shape shape;
-    Side itemSide;            // items on the (first) line table
-    Partner partner;
-    const char *balanceColumn; // SUnits column changed by theYE, or nullptr
-    int balanceSign;           // +1 raises, -1 lowers
-    bool balanceOnNewOnly;     // orders: only the first save moves balance and cash
-    std::array<StockMove, 2> stock;
-    int stockMoves;           // how many entries of `stock` apply
-    Side stockCheck;          // side whose issues are tested against stock
-    const char *priceTable;   // "UCL"/"USP": item price overwritten, or nullptr
-    const char *cashColumn;   // "IMoney"/"OMoney" of SA_List, or nullptr
-    const char *progressWord; // UDD_P.theType when made from a product order
-    const char *progressColumns; // "CL", "SP" or "ALL"
-    const char *deleteText;   // log theType of the reversal, nullptr: no log rows
-    const char *settleWord;   // DT word when a receipt/payment settles it
+    int id = 0;                       // SDJ.theID, report id; equals Doc
+    const char *code = nullptr;       // "CG"
+    const char *name = nullptr;       // "材料采购单": SDJ, messages, log theType
+    const char *menuName = nullptr;   // caption of its menu item
+    const char *prefix = nullptr;     // number prefix
+    const char *entryForm = nullptr;  // "TfrmCG_In"
+    const char *header = nullptr;     // "UCG"
+    std::array<const char *, 2> lines{}; // line tables; nullptr when none
+    PrintModule printModule = PrintModule::DMP;
+    Shape shape = Shape::Trade;
+    Side itemSide = Side::None;       // items on the (first) line table
+    Partner partner = Partner::None;
+    const char *balanceColumn = nullptr; // SUnits column changed by theYE, or nullptr
+    int balanceSign = 0;              // +1 raises, -1 lowers
+    bool balanceOnNewOnly = false;    // orders: only the first save moves balance and cash
+    std::array<StockMove, 2> stock{};
+    int stockMoves = 0;               // how many entries of `stock` apply
+    Side stockCheck = Side::None;     // side whose issues are tested against stock
+    const char *priceTable = nullptr; // "UCL"/"USP": item price overwritten, or nullptr
+    const char *cashColumn = nullptr; // "IMoney"/"OMoney" of SA_List, or nullptr
+    const char *progressWord = nullptr; // UDD_P.theType when made from a product order
+    Progress progress = Progress::None; // the UDD_P columns it fills
+    const char *deleteText = nullptr; // log theType of the reversal, nullptr: no log rows
+    const char *settleWord = nullptr; // DT word when a receipt/payment settles it
+
+    Doc doc() const { return Doc(id); }
 };
 
 std::span<const DocType> docTypes();
 const DocType *byCode(const QString &code);
 const DocType *byId(int id);
+const DocType &get(Doc d);
 const DocType *byHeader(const QString &headerTable);
 
 inline QString qs(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
