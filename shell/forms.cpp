@@ -47,12 +47,27 @@ bool isRegistered(const QString &className)
     return factories().contains(className);
 }
 
+namespace {
+QHash<QString, QPointer<QWidget>> &lastCreated()
+{
+    static QHash<QString, QPointer<QWidget>> h;
+    return h;
+}
+} // namespace
+
 QWidget *create(const QString &className, QWidget *owner)
 {
     auto it = factories().constFind(className);
     if (it == factories().constEnd())
         return nullptr;
-    return (*it)(owner);
+    QWidget *w = (*it)(owner);
+    lastCreated().insert(className, w);
+    return w;
+}
+
+QWidget *last(const QString &className)
+{
+    return lastCreated().value(className);
 }
 
 void showDialog(QDialog *dialog)

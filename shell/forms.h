@@ -51,6 +51,16 @@ void registerForm(const QString &className, Factory factory);
 bool isRegistered(const QString &className);
 // Creates a new instance owned by `owner`; nullptr when not registered.
 QWidget *create(const QString &className, QWidget *owner);
+// The window of a class that create() made last, null once it is closed and
+// freed: the form variable of every registered class. Windows that are one
+// shared class driven by a table of descriptions (the document lists, the
+// statistics) have no variable of their own and are reached this way.
+QWidget *last(const QString &className);
+template <class T>
+T *last(const QString &className)
+{
+    return qobject_cast<T *>(last(className));
+}
 
 template <class T>
 void add(const QString &className)
