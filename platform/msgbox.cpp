@@ -73,11 +73,23 @@ QString exceptionText(const std::exception_ptr &e)
     }
 }
 
+Refusal::Refusal(QString text, QWidget *focus) : m_text(std::move(text)), m_utf8(m_text.toUtf8()), m_focus(focus) {}
+
+const char *Refusal::what() const noexcept
+{
+    return m_utf8.constData();
+}
+
 bool guarded(QWidget *parent, const std::function<void()> &action)
 {
     try {
         action();
         return true;
+    } catch (const Refusal &r) {
+        info(parent, r.text());
+        if (QWidget *f = r.focus())
+            f->setFocus();
+        return false;
     } catch (...) {
         error(parent, exceptionText(std::current_exception()));
         return false;

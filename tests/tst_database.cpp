@@ -16,6 +16,7 @@ private slots:
     void amountsKeepDecimalsAndSumWithoutNoise();
     void textLongerThanItsWidthIsRefused();
     void failedActionLeavesNothingBehind();
+    void refusalShowsItsMessageAfterRollback();
     void nestedActionRollsBackOnlyItsPart();
     void numberTextsParse_data();
     void numberTextsParse();
@@ -159,6 +160,36 @@ void TestDatabase::failedActionLeavesNothingBehind()
     QVERIFY(dm::runAction(nullptr, [&] { env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), item, 5); }));
     QCOMPARE(env.scalar(QStringLiteral("SELECT theCount FROM UCL_KC")), QStringLiteral("5"));
     QCOMPARE(env.conn().transactionDepth(), 0);
+}
+
+void TestDatabase::refusalShowsItsMessageAfterRollback()
+{
+    testkit::Env env;
+    const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
+    // The box must be shown with no transaction open: another copy of the
+    // program on the same file would otherwise wait for the user.
+    struct DepthSink : testkit::MessageRecorder {
+        db::Connection *c = nullptr;
+        QList<int> depths;
+        void shown(const ui::Box &box) override
+        {
+            depths << c->transactionDepth();
+            MessageRecorder::shown(box);
+        }
+    } sink;
+    sink.c = &env.conn();
+    ui::setMessageSink(&sink);
+    const bool ok = dm::runAction(nullptr, [&] {
+        env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), item, 10);
+        throw ui::Refusal(QStringLiteral("A 库存数量不足！"));
+    });
+    ui::setMessageSink(&env.messages);
+    QVERIFY(!ok);
+    QCOMPARE(env.count(QStringLiteral("UCL_KC")), 0);
+    QCOMPARE(sink.boxes.size(), 1);
+    QCOMPARE(sink.boxes.first().kind, ui::BoxKind::Information);
+    QCOMPARE(sink.boxes.first().text, QStringLiteral("A 库存数量不足！"));
+    QCOMPARE(sink.depths, QList<int>{0});
 }
 
 void TestDatabase::nestedActionRollsBackOnlyItsPart()

@@ -69,7 +69,8 @@ QString numText(double value);
 
 // One user action that writes: runs `body` in one transaction on the data
 // module's connection; on any error nothing of it stays and the standard
-// error box shows the error. Returns true when the action committed.
+// error box shows the error (a ui::Refusal its plain message), after the
+// rollback. Returns true when the action committed.
 bool runAction(QWidget *parent, const std::function<void()> &body);
 
 } // namespace dm
