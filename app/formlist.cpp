@@ -4,8 +4,12 @@
 #include "shell/forms.h"
 
 #include "documents/detail/cg_mx.h"
+#include "documents/detail/dd_jd.h"
+#include "documents/detail/stockdetail.h"
 #include "documents/entry/entryform.h"
+#include "documents/manage/productionlists.h"
 #include "documents/manage/purchaselists.h"
+#include "documents/manage/stocklists.h"
 #include "masterdata/frmimport.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmunits_in.h"
@@ -67,6 +71,15 @@ void registerAll()
     add<TfrmSCG_Q>("TfrmSCG_Q", &frmSCG_Q);
     add<TfrmSCT_M>("TfrmSCT_M", &frmSCT_M);
     add<TfrmSCT_Q>("TfrmSCT_Q", &frmSCT_Q);
+    // 订单: the order details and progress
+    add<TfrmDD_JD>("TfrmDD_JD", &frmDD_JD);
+    // 生产, 调拨, 报损, 外发: the stock documents' lists and line details
+    add<TfrmSC_M>("TfrmSC_M", &frmSC_M);
+    registerForm("TfrmSC_Q", [](QWidget *owner) -> QWidget * {
+        return new lists::DocListWindow(lists::productionQuery(), owner);
+    });
+    for (const lists::NamedWindow &w : lists::stockListWindows() + lists::stockDetailWindows())
+        registerForm(w.cls, w.make);
     // 报表
     add<TfrmKC_CL>("TfrmKC_CL", &frmKC_CL);
     add<TfrmKC_SP>("TfrmKC_SP", &frmKC_SP);

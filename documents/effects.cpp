@@ -69,8 +69,31 @@ QVector<BillRow> billOf(qint64 product)
     return rows;
 }
 
+// A delete gives back exactly what the save of a conditional move took: the
+// save's own flow-log rows of that side under the document's number, in
+// their order, whatever the bills of materials say by now.
+void reverseLogged(const reg::StockMove &m, const QString &saveType, const QString &logType, const QString &num)
+{
+    const bool material = m.side == Side::Material;
+    db::Query q(conn());
+    rt.theSQL = material ? QStringLiteral("SELECT theCK, CLID AS item, ICount, OCount, thePrice FROM SCL_List "
+                                          "WHERE (theNum = ?) AND (theType = ?) ORDER BY ID")
+                         : QStringLiteral("SELECT theCK, SPID AS item, ICount, OCount, thePrice FROM SSP_List "
+                                          "WHERE (theNum = ?) AND (theType = ?) ORDER BY ID");
+    q.open(rt.theSQL, {num, saveType});
+    for (q.first(); !q.eof(); q.next()) {
+        const QString ck = q.field(QStringLiteral("theCK"));
+        const qint64 item = q.value(QStringLiteral("item")).toLongLong();
+        const double in = q.value(QStringLiteral("ICount")).toDouble();
+        const double out = q.value(QStringLiteral("OCount")).toDouble();
+        moveStock(m.side, ck, item, out - in);
+        logMove(m.side, logType, num, ck, item, out, in, q.value(QStringLiteral("thePrice")).toDouble());
+    }
+}
+
 // Stock effects of all lines, in line order: each line's own moves, then,
-// for a move bound to a condition, the bill materials of the line's product.
+// for a move bound to a condition, the bill materials of the line's product
+// (on save from the bill, on delete from what the save logged).
 void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVector<Line> *lines, int direction,
                   const QString &logType, const QString &num)
 {
@@ -87,6 +110,8 @@ void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVecto
             if (paired)
                 applyMove(t.stock[1], direction, logType, num, header.value(L(t.stock[1].warehouse)).toString(),
                           l.item, l.count, l.price);
+            if (direction < 0)
+                continue;
             // The conditional move takes the line product's bill materials out.
             for (int c = 0; c < t.stockMoves; ++c) {
                 const reg::StockMove &cm = t.stock[c];
@@ -99,6 +124,16 @@ void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVecto
                     applyMove(cm, direction, logType, num, cck, b.material, dm::toNum(dm::numText(l.count * b.count)), b.price);
             }
         }
+        // The flow logs of the two sides are separate tables, so giving the
+        // materials back after all product lines writes the same rows as
+        // giving them back line by line.
+        if (direction < 0)
+            for (int c = 0; c < t.stockMoves; ++c) {
+                const reg::StockMove &cm = t.stock[c];
+                if (cm.condition && lineTableIndex(t, cm.lineTable) == li
+                    && header.value(L(cm.condition)).toString() == QStringLiteral("是"))
+                    reverseLogged(cm, reg::qs(t.name), logType, num);
+            }
         if (paired)
             break;
     }

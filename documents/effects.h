@@ -39,7 +39,9 @@ QString save(NewDocument &doc);
 enum class DeleteResult { Deleted, AlreadyDeleted, NotFound };
 
 // Marks a live document deleted and reverses its effects, reading the header
-// and lines as stored now; a document no longer live is left alone.
+// and lines as stored now; a document no longer live is left alone. Stock
+// that a save took through a product's bill of materials (the completion)
+// comes back as the save logged it, not as the bill reads today.
 DeleteResult remove(const reg::DocType &type, const QString &number);
 
 } // namespace docs

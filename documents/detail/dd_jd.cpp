@@ -1,0 +1,199 @@
+#include "documents/detail/dd_jd.h"
+
+#include "documents/lineverbs.h"
+#include "documents/manage/actions.h"
+#include "documents/manage/stocklists.h"
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+QPointer<TfrmDD_JD> frmDD_JD;
+QPointer<TfrmDD_JD_CL> frmDD_JD_CL;
+QPointer<TfrmDD_JD_SP> frmDD_JD_SP;
+
+namespace lists {
+
+namespace {
+
+Filter at(Filter f, int place, int box)
+{
+    f.place = place;
+    f.box = box;
+    return f;
+}
+
+PopupItem item(const char *name, const char *caption, void (TfrmDD_JD::*slot)())
+{
+    return {QString::fromLatin1(name), QString::fromUtf8(caption), [slot](ListWindow &w) {
+                if (auto *jd = qobject_cast<TfrmDD_JD *>(&w))
+                    (jd->*slot)();
+            }};
+}
+
+} // namespace
+
+ListDesc orderProgress()
+{
+    ListDesc d;
+    d.caption = QStringLiteral("商品订单进度");
+    d.buttons = Buttons::Query;
+    d.titleSort = true;
+    d.hint = kPopupHint;
+    d.exportDesc.title = QStringLiteral("商品订单进度表");
+    d.list.columns = {
+        col("theNum", "UDD_P.theNum", "单号"),
+        col("myDate", "UDD.myDate", "订单日期", 0, Text),
+        col("theName", "SUnits.theName", "客户", 140),
+        col("JHDate", "UDD.JHDate", "交货日期", 0, Text),
+        col("theJSR", "UDD.theJSR", "经手人"),
+        col("theType", "UDD_P.theType", "进度类型"),
+        col("theTNum", "UDD_P.theTNum", "进度单号"),
+        col("pDate", "UDD_P.myDate", "进度日期", 0, Text),
+        col("pJSR", "UDD_P.theJSR", "进度经手人"),
+        col("CLCount", "UDD_P.CLCount", "材料数量", 70),
+        col("CLMoney", "UDD_P.CLMoney", "材料金额", 70),
+        col("SPCount", "UDD_P.SPCount", "商品数量", 70),
+        col("SPMoney", "UDD_P.SPMoney", "商品金额", 70),
+        col("ID", "UDD_P.ID", "ID", 0, Hidden),
+    };
+    d.list.from = QStringLiteral("UDD_P INNER JOIN UDD ON UDD_P.theNum = UDD.theNum "
+                                 "INNER JOIN SUnits ON UDD.UID = SUnits.ID");
+    d.list.where = QStringLiteral("UDD.theDel = '否'");
+    d.list.orderBy = QStringLiteral("UDD_P.ID DESC");   // newest progress row first
+    d.totals = {{"CLCount", {}}, {"CLMoney", {}}, {"SPCount", {}}, {"SPMoney", {}}};
+
+    Filter orderDates = pair("订单日期", Input::DateRange, {"UDD.myDate"}, 1, 2);
+    Filter due = pair("交货日期", Input::Date, {"UDD.JHDate"}, 5, 7);
+    due.toDays = 7;
+    d.filters = {
+        at(pair("单        号", Input::Edit, {"UDD_P.theNum"}), 0, 1),
+        orderDates,
+        at(pair("客        户", Input::Edit, {"SUnits.theName", "SUnits.thePY"}), 4, 3),
+        due,
+        // The order's handler, not the linked document's.
+        lookupPair("经  手  人", "UDD.theJSR", dm::Lookup::Worker, 6, 8),
+    };
+    d.popup = {item("N2", "材料明细 &C", &TfrmDD_JD::N2Click), item("S1", "商品明细 &S", &TfrmDD_JD::S1Click),
+               separator("N1"), deleteItem()};
+    return d;
+}
+
+} // namespace lists
+
+const char *progressLines(const QString &type, reg::Side side)
+{
+    // "材料采购" is written by no entry form; it reads as a purchase.
+    const QString word = type == QStringLiteral("材料采购") ? QStringLiteral("采购") : type;
+    for (const reg::DocType &t : reg::docTypes()) {
+        if (!t.progressWord || word != reg::qs(t.progressWord))
+            continue;
+        const bool covers = t.progress == reg::Progress::Both
+                            || (t.progress == reg::Progress::Material && side == reg::Side::Material)
+                            || (t.progress == reg::Progress::Product && side == reg::Side::Product);
+        if (!covers)
+            return nullptr;
+        for (int i = 0; i < 2; ++i)
+            if (t.lines[i] && lists::lineSide(t, i) == side)
+                return t.lines[i];
+    }
+    return nullptr;
+}
+
+TfrmDD_JD::TfrmDD_JD(QWidget *owner) : ListWindow(lists::orderProgress(), owner) {}
+
+void TfrmDD_JD::N2Click()
+{
+    openLines(reg::Side::Material);
+}
+
+void TfrmDD_JD::S1Click()
+{
+    openLines(reg::Side::Product);
+}
+
+void TfrmDD_JD::openLines(reg::Side side)
+{
+    if (!hasRows())
+        return;
+    const QString type = current(QStringLiteral("theType"));
+    if (!progressLines(type, side))
+        return;
+    const bool material = side == reg::Side::Material;
+    TfrmDD_JD_Lines *list = nullptr;
+    if (material)
+        list = frmDD_JD_CL = new TfrmDD_JD_CL(this);
+    else
+        list = frmDD_JD_SP = new TfrmDD_JD_SP(this);
+    list->setWindowTitle(type + (material ? QStringLiteral(" 材料明细") : QStringLiteral(" 商品明细")));
+    list->myType = type;
+    list->myTNum = current(QStringLiteral("theTNum"));
+    forms::showDialog(list);
+}
+
+void TfrmDD_JD::D1Click()
+{
+    if (!hasRows() || !rt.mayDelete())
+        return;
+    const qint64 id = current(QStringLiteral("ID")).toLongLong();
+    if (!ui::ask(this, lists::kDeleteCaption, lists::kDeleteQuestion, false))
+        return;
+    if (!dm::runAction(this, [&] { docs::removeProgressRow(id); }))
+        return;
+    myRef();
+}
+
+TfrmDD_JD_Lines::TfrmDD_JD_Lines(reg::Side side, QWidget *owner) : forms::TDialog(owner), m_side(side)
+{
+    setObjectName(side == reg::Side::Material ? QStringLiteral("frmDD_JD_CL") : QStringLiteral("frmDD_JD_SP"));
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    resize(990, 300);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    setFont(f);
+    m_model = new lists::GridModel(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(m_model);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setToolTip(lists::kPopupHint);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(DBGrid1);
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmDD_JD_Lines::DBGrid1TitleClick);
+}
+
+void TfrmDD_JD_Lines::FormShow()
+{
+    // The lines stored under the number, whether the document or its items
+    // are marked deleted or not.
+    const char *table = progressLines(myType, m_side);
+    if (!table)
+        return;
+    ui::guarded(this, [&] {
+        const lists::LineGrid g = lists::itemLines(table, m_side);
+        lists::runList(frmDM->ADOConnection1, g.select, lists::Where{QString(), {myTNum}}, *m_model);
+        for (const lists::Column &c : g.select.columns) {
+            const int i = m_model->columnIndex(c.alias);
+            DBGrid1->setColumnHidden(i, c.flags & lists::Hidden);
+            if (c.width > 0)
+                DBGrid1->setColumnWidth(i, c.width);
+        }
+    });
+}
+
+void TfrmDD_JD_Lines::DBGrid1TitleClick(int column)
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return;
+    const bool asc = !(m_sortCol == column && m_sortAsc);
+    m_model->sort(column, asc ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_model->setMark(column, asc ? lists::GridModel::Mark::Ascending : lists::GridModel::Mark::Descending);
+    m_sortCol = column;
+    m_sortAsc = asc;
+}

@@ -1,0 +1,168 @@
+#include "documents/detail/stockdetail.h"
+
+#include "documents/detail/linedetail.h"
+#include "documents/manage/tradelists.h"
+#include "lists/listwindow.h"
+
+namespace lists {
+
+namespace {
+
+using reg::Doc;
+
+QString s(const char *t)
+{
+    return QString::fromUtf8(t);
+}
+
+// clang-format off
+const StockDetailMember kMembers[] = {
+    {.cls = "TfrmSWC_MX", .doc = Doc::SWC, .caption = "商品完成明细", .date = "完成日期", .warehouse = "商品仓库",
+     .second = {.column = "theWCR", .caption = "完成人", .box = "完  成  人"},
+     .panel = DetailPanel::ItemFirst, .titleSort = true},
+    {.cls = "TfrmCBCP_MX", .doc = Doc::CBCP, .caption = "半成品完成明细", .date = "完成日期", .warehouse = "材料仓库",
+     .second = {.column = "theWCR", .caption = "完成人", .box = "完  成  人"}, .titleSort = true},
+    {.cls = "TfrmCWFO_MX", .doc = Doc::CWFO, .caption = "材料外发出库明细", .date = "出库日期", .warehouse = "材料仓库",
+     .second = {.column = "theCKR", .caption = "出库人", .box = "出  库  人"}, .processor = true},
+    {.cls = "TfrmCWFI_MX", .doc = Doc::CWFI, .caption = "材料外发入库明细", .date = "入库日期", .warehouse = "材料仓库",
+     .second = {.column = "theRKR", .caption = "入库人", .box = "入  库  人"}, .processor = true},
+    {.cls = "TfrmCBS_MX", .doc = Doc::CBS, .caption = "材料报损明细", .date = "报损日期", .warehouse = "材料仓库",
+     .panel = DetailPanel::ItemFirst},
+    {.cls = "TfrmSBS_MX", .doc = Doc::SBS, .caption = "商品报损明细", .date = "报损日期", .warehouse = "商品仓库",
+     .panel = DetailPanel::ItemFirst},
+    {.cls = "TfrmCDB_MX", .doc = Doc::CDB, .caption = "材料调拨明细", .date = "调拨日期", .warehouse = "调拨仓库",
+     .second = {.column = "theRK", .caption = "入库仓库", .box = "入库仓库", .warehouse = true}, .titleSort = true},
+    {.cls = "TfrmSDB_MX", .doc = Doc::SDB, .caption = "商品调拨明细", .date = "调拨日期", .warehouse = "调拨仓库",
+     .second = {.column = "theRK", .caption = "入库仓库", .box = "入库仓库", .warehouse = true}},
+    {.cls = "TfrmCLY_MX", .doc = Doc::CLY, .caption = "材料领用明细", .date = "领用日期", .warehouse = "材料仓库",
+     .second = {.column = "theLYR", .caption = "领用人", .box = "领  用  人"}, .titleSort = true},
+    {.cls = "TfrmCGH_MX", .doc = Doc::CGH, .caption = "材料归还明细", .date = "归还日期", .warehouse = "材料仓库",
+     .second = {.column = "theGHR", .caption = "归还人", .box = "归  还  人"}, .titleSort = true},
+    // The production details take their default dates from the clock.
+    {.cls = "TfrmSC_CL", .doc = Doc::SC, .lineTable = 0, .caption = "生产材料明细", .date = "生产日期",
+     .warehouseColumn = "CLCK", .warehouse = "材料仓库", .panel = DetailPanel::ItemFirst, .titleSort = true,
+     .dateBase = DateBase::Clock},
+    {.cls = "TfrmSC_SP", .doc = Doc::SC, .lineTable = 1, .caption = "生产商品明细", .date = "生产日期",
+     .warehouseColumn = "SPCK", .warehouse = "商品仓库", .panel = DetailPanel::ItemFirst, .titleSort = true,
+     .dateBase = DateBase::Clock},
+};
+// clang-format on
+
+Filter at(Filter f, int place, int box)
+{
+    f.place = place;
+    f.box = box;
+    return f;
+}
+
+} // namespace
+
+std::span<const StockDetailMember> stockDetailMembers()
+{
+    return kMembers;
+}
+
+ListDesc stockDetail(const StockDetailMember &m)
+{
+    const reg::DocType &t = reg::get(m.doc);
+    const QString h = s(t.header), l = s(t.lines[m.lineTable]);
+    const reg::Side side = lineSide(t, m.lineTable);
+    const bool material = side == reg::Side::Material;
+    const QString item = material ? QStringLiteral("UCL") : QStringLiteral("USP");
+    const dm::Lookup stores = material ? dm::Lookup::SW_CL : dm::Lookup::SW_SP;
+
+    ListDesc d;
+    d.caption = s(m.caption);
+    d.buttons = Buttons::Query;
+    d.titleSort = m.titleSort;
+    d.hint = kPopupHint;
+    d.exportDesc.title = d.caption + QStringLiteral("表");
+
+    QVector<Column> &c = d.list.columns;
+    c << col("theNum", l + ".theNum", "单号") << col("myDate", h + ".myDate", s(m.date), 0, Text)
+      << col("theCK", h + "." + s(m.warehouseColumn), s(m.warehouse));
+    if (m.processor)
+        c << col("theJGS", h + ".theJGS", "加工商", 120);
+    if (m.second.column)
+        c << col("second", h + "." + s(m.second.column), s(m.second.caption));
+    c << col("theJSR", h + ".theJSR", "经手人") << col("itemNum", item + ".theNum", itemCodeCaption(material), 0, Text)
+      << col("itemName", item + ".theName", itemNameCaption(material), 200)
+      << col("theF3", item + ".theF3", attrCaption3(material)) << col("theF4", item + ".theF4", attrCaption4(material))
+      << col("theUnit", item + ".theUnit", "单位") << col("thePrice", l + ".thePrice", "单价", 70)
+      << col("theCount", l + ".theCount", "数量", 70) << col("theMoney", l + ".theMoney", "金额", 70)
+      << col("theID", l + ".theID", "theID", 0, Hidden);
+    d.list.from = l + " INNER JOIN " + h + " ON " + l + ".theNum = " + h + ".theNum INNER JOIN " + item + " ON " + l
+                  + ".theID = " + item + ".ID";
+    d.list.where = h + ".theDel = '否'";
+    d.list.orderBy = l + ".theNum DESC, " + l + ".theBH";
+    d.totals = {{"theCount", {}}, {"theMoney", {}}};
+
+    Filter dates;
+    dates.caption = s(m.date);
+    dates.input = Input::DateRange;
+    dates.columns = {h + ".myDate"};
+    dates.dateBase = m.dateBase;
+    const Filter number = pair("单        号", Input::Edit, {l + ".theNum"});
+    const Filter code = pair(itemCodeCaption(material), Input::Edit, {item + ".theNum"});
+    const Filter name = pair(itemNameCaption(material), Input::Edit, {item + ".theName", item + ".thePY"});
+    const Filter store = lookupPair(s(m.warehouse), h + "." + s(m.warehouseColumn), stores);
+    const Filter handler = lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker);
+    Filter second;
+    if (m.second.column)
+        second = lookupPair(s(m.second.box), h + "." + s(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
+
+    // Clauses run in the order of the list; `at` gives each pair its place
+    // on the panel (four to a row) and the number of its check box.
+    if (m.panel == DetailPanel::ItemFirst) {
+        const int row2 = m.second.column ? 5 : 4;   // after the person, when there is one
+        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(code, row2 + 1, 4), at(name, row2 + 2, 5),
+                     at(store, 3, 7), at(handler, row2, 8)};
+        if (m.second.column)
+            d.filters << at(second, 4, 3);
+    } else if (!m.processor) {
+        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 3, 3), at(second, 4, 4), at(handler, 5, 5),
+                     at(code, 6, 6), at(name, 7, 7)};
+    } else {
+        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 4, 3), at(second, 6, 4), at(handler, 8, 5),
+                     at(code, 9, 6), at(name, 10, 7), at(pair("加  工  商", Input::Edit, {h + ".theJGS"}), 5, 8)};
+    }
+    return d;
+}
+
+ListDesc orderDetail(reg::Doc doc)
+{
+    const bool product = doc == Doc::DD;
+    const DetailMember m = product ? DetailMember{"DD", "商品订单明细", "订单日期", "客户", "客        户", true, "商品订单明细表"}
+                                   : DetailMember{"CDD", "材料订单明细", "订单日期", "供应商", "供  应  商", false,
+                                                  "材料订单明细表"};
+    ListDesc d = partnerDetail(m);
+    // An order has no warehouse: the day it is due stands in its place, and
+    // its filter compares with one day, the work date plus 7 days.
+    const QString h = s(reg::get(doc).header);
+    const QString due = product ? QStringLiteral("JHDate") : QStringLiteral("SHDate");
+    const QString caption = product ? QStringLiteral("交货日期") : QStringLiteral("收货日期");
+    for (Column &c : d.list.columns)
+        if (c.alias == QLatin1String("theCK"))
+            c = col(due, h + "." + due, caption, 0, Text);
+    for (Filter &f : d.filters)
+        if (f.input == Input::Lookup && f.columns.value(0) == h + ".theCK") {
+            Filter date = pair(caption, Input::Date, {h + "." + due}, f.place, f.box);
+            date.toDays = 7;
+            f = date;
+        }
+    return d;
+}
+
+QVector<NamedWindow> stockDetailWindows()
+{
+    QVector<NamedWindow> out;
+    for (const StockDetailMember &m : kMembers) {
+        const StockDetailMember *p = &m;
+        out << NamedWindow{s(m.cls), [p](QWidget *owner) -> QWidget * { return new ListWindow(stockDetail(*p), owner); }};
+    }
+    out << NamedWindow{"TfrmDD_MX", [](QWidget *owner) -> QWidget * { return new ListWindow(orderDetail(Doc::DD), owner); }};
+    out << NamedWindow{"TfrmCDD_MX", [](QWidget *owner) -> QWidget * { return new ListWindow(orderDetail(Doc::CDD), owner); }};
+    return out;
+}
+
+} // namespace lists

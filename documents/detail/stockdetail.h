@@ -1,0 +1,43 @@
+#pragma once
+// Line-detail windows (`_MX`) of the documents without a partner, and the
+// production material and product details (TfrmSC_CL, TfrmSC_SP): the lines
+// of the live documents of one type, each joined to its header and item,
+// with their filter pairs, the totals 数量 and 金额 and the Excel export.
+// One builder serves them all; each window is one member row. The order
+// details (TfrmDD_MX, TfrmCDD_MX) are partner details with the due date in
+// the warehouse's place.
+
+#include "documents/manage/stocklists.h"
+
+namespace lists {
+
+// How the filter pairs run: the item code and name before the warehouse
+// and the handler (loss reports, production, product completion), or
+// after them.
+enum class DetailPanel { ItemFirst, WarehouseFirst };
+
+struct StockDetailMember {
+    const char *cls;                 // "TfrmCLY_MX"
+    reg::Doc doc;
+    int lineTable = 0;               // production: 0 materials, 1 products
+    const char *caption;             // "材料领用明细"; the export title adds "表"
+    const char *date;                // "领用日期"
+    const char *warehouseColumn = "theCK";
+    const char *warehouse;           // "材料仓库", "调拨仓库"
+    StockColumn second{};            // destination warehouse or person
+    bool processor = false;          // outsourcing: 加工商 before the person
+    DetailPanel panel = DetailPanel::WarehouseFirst;
+    bool titleSort = false;
+    DateBase dateBase = DateBase::WorkDate;
+};
+
+std::span<const StockDetailMember> stockDetailMembers();
+ListDesc stockDetail(const StockDetailMember &m);
+
+// TfrmDD_MX and TfrmCDD_MX.
+ListDesc orderDetail(reg::Doc doc);
+
+// The fourteen detail windows by class name.
+QVector<NamedWindow> stockDetailWindows();
+
+} // namespace lists

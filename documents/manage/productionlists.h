@@ -1,0 +1,58 @@
+#pragma once
+// The production lists: 生产管理 (TfrmSC_M) and 生产查询 (TfrmSC_Q). A
+// production has two line grids, materials used and products made, and
+// four totals. The management window prints, copies the shown lines into a
+// new production entry, deletes a production with reversal, and deletes
+// single lines from either line grid.
+
+#include "documents/manage/actions.h"
+#include "documents/manage/stocklists.h"
+
+#include <QPointer>
+#include <functional>
+
+namespace lists {
+
+ListDesc productionList();
+ListDesc productionManage();
+ListDesc productionQuery();
+
+// One line of a copy, as the line grid shows it (entry grid cells 1 to 9).
+struct CopiedLine {
+    QString code, name, f3, f4, unit, price, count, money, id;
+};
+
+// What "复制" hands to the production entry form: the lines of the
+// production shown in the window's line grids.
+struct ProductionCopy {
+    QPointer<QWidget> window;   // the management window, owner of the entry form
+    QVector<CopiedLine> materials, products;
+};
+
+// The production entry form installs the opener: create the form owned by
+// `c.window`, fill its two grids from row 1 down, total both grids, untick
+// "连续新增", show it modally; it writes nothing until saved. Until one is
+// installed "复制" does nothing.
+using CopyOpener = std::function<void(const ProductionCopy &c)>;
+void setCopyOpener(CopyOpener opener);
+
+} // namespace lists
+
+class TfrmSC_M : public lists::DocListWindow {
+    Q_OBJECT
+public:
+    explicit TfrmSC_M(QWidget *owner = nullptr);
+
+    QTableView *materialGrid() const { return lineGrid(0); }
+    QTableView *productGrid() const { return lineGrid(1); }
+
+public slots:
+    void C1Click();   // 复制
+    void D2Click();   // 删除 of the material grid
+    void D3Click();   // 删除 of the product grid
+
+private:
+    void deleteLine(int grid);
+};
+
+extern QPointer<TfrmSC_M> frmSC_M;

@@ -1,0 +1,221 @@
+#include "documents/manage/stocklists.h"
+
+#include "documents/manage/actions.h"
+#include "documents/manage/tradelists.h"
+
+namespace lists {
+
+namespace {
+
+using reg::Doc;
+
+QString s(const char *t)
+{
+    return QString::fromUtf8(t);
+}
+
+// clang-format off
+const StockMember kMembers[] = {
+    {.doc = Doc::CLY, .manage = "材料领用管理", .query = "材料领用查询", .date = "领用日期", .warehouse = "材料仓库",
+     .second = {.column = "theLYR", .caption = "领用人", .box = "领  用  人"},
+     .panel = StockPanel::Pair, .titleSort = true, .exportTitle = "材料领用表"},
+    {.doc = Doc::CGH, .manage = "材料归还管理", .query = "材料归还查询", .date = "归还日期", .warehouse = "材料仓库",
+     .second = {.column = "theGHR", .caption = "归还人", .box = "归  还  人"},
+     .panel = StockPanel::Pair, .titleSort = true, .exportTitle = "材料归还表"},
+    {.doc = Doc::SWC, .manage = "商品完成管理", .query = "商品完成查询", .date = "完成日期", .warehouse = "商品仓库",
+     .second = {.column = "theWCR", .caption = "完成人", .box = "完  成  人"},
+     .materialStock = true, .remarkWidth = 180, .panel = StockPanel::Completion, .titleSort = true,
+     .exportTitle = "商品完成表"},
+    {.doc = Doc::CBCP, .manage = "半成品完成管理", .query = "半成品完成查询", .date = "完成日期", .warehouse = "材料仓库",
+     .second = {.column = "theWCR", .caption = "完成人", .box = "完  成  人"},
+     .panel = StockPanel::Pair, .titleSort = true, .exportTitle = "半成品完成表"},
+    {.doc = Doc::CDB, .manage = "材料调拨管理", .query = "材料调拨查询", .date = "调拨日期", .warehouse = "调拨仓库",
+     .second = {.column = "theRK", .caption = "入库仓库", .box = "入库仓库", .warehouse = true},
+     .panel = StockPanel::Pair, .titleSort = true, .exportTitle = "材料调拨表"},
+    {.doc = Doc::SDB, .manage = "商品调拨管理", .query = "商品调拨查询", .date = "调拨日期", .warehouse = "调拨仓库",
+     .second = {.column = "theRK", .caption = "入库仓库", .box = "入库仓库", .warehouse = true},
+     .panel = StockPanel::Pair, .exportTitle = "商品调拨表"},
+    {.doc = Doc::CBS, .manage = "材料报损管理", .query = "材料报损查询", .date = "报损日期", .warehouse = "材料仓库",
+     .remarkWidth = 340, .panel = StockPanel::Loss, .exportTitle = "材料报损表"},
+    {.doc = Doc::SBS, .manage = "商品报损管理", .query = "商品报损查询", .date = "报损日期", .warehouse = "商品仓库",
+     .remarkWidth = 340, .panel = StockPanel::Loss, .exportTitle = "商品报损表"},
+    {.doc = Doc::CWFO, .manage = "材料外发出库管理", .query = "材料外发出库查询", .date = "出库日期", .warehouse = "材料仓库",
+     .second = {.column = "theCKR", .caption = "出库人", .box = "出  库  人"},
+     .fee = "theWLF", .feeCaption = "物流费", .remarkWidth = 120, .panel = StockPanel::Outsourcing,
+     .exportTitle = "材料外发出库表"},
+    {.doc = Doc::CWFI, .manage = "材料外发入库管理", .query = "材料外发入库查询", .date = "入库日期", .warehouse = "材料仓库",
+     .second = {.column = "theRKR", .caption = "入库人", .box = "入  库  人"},
+     .fee = "theJGF", .feeCaption = "加工费", .remarkWidth = 120, .panel = StockPanel::Outsourcing,
+     .exportTitle = "材料外发入库表"},
+};
+// clang-format on
+
+// The window class names of a member: "TfrmCLY_M", "TfrmCLY_Q".
+QString windowName(const StockMember &m, const char *role)
+{
+    return QStringLiteral("Tfrm") + QString::fromLatin1(reg::get(m.doc).code) + QLatin1Char('_') + QLatin1String(role);
+}
+
+Filter at(Filter f, int place, int box)
+{
+    f.place = place;
+    f.box = box;
+    return f;
+}
+
+} // namespace
+
+reg::Side lineSide(const reg::DocType &t, int index)
+{
+    for (int m = 0; m < t.stockMoves; ++m)
+        if (!t.stock[m].condition && t.lines[index] && qstrcmp(t.stock[m].lineTable, t.lines[index]) == 0)
+            return t.stock[m].side;
+    return t.itemSide;
+}
+
+LineGrid itemLines(const char *lineTable, reg::Side side, bool lineKey)
+{
+    const QString l = s(lineTable);
+    const bool material = side == reg::Side::Material;
+    const QString item = material ? QStringLiteral("UCL") : QStringLiteral("USP");
+    LineGrid g;
+    g.select.columns = {
+        col("theNum", l + ".theNum", "单号"),
+        col("itemNum", item + ".theNum", itemCodeCaption(material)),
+        col("itemName", item + ".theName", itemNameCaption(material), 200),
+        col("theF3", item + ".theF3", attrCaption3(material)),
+        col("theF4", item + ".theF4", attrCaption4(material)),
+        col("theUnit", item + ".theUnit", "单位"),
+        col("thePrice", l + ".thePrice", "单价", 70),
+        col("theCount", l + ".theCount", "数量", 70),
+        col("theMoney", l + ".theMoney", "金额", 70),
+        col("theID", l + ".theID", "theID", 0, Hidden),
+    };
+    if (lineKey)
+        g.select.columns << col("ID", l + ".ID", "ID", 0, Hidden);
+    g.select.from = l + " INNER JOIN " + item + " ON " + l + ".theID = " + item + ".ID";
+    g.select.where = l + ".theNum = ?";
+    g.select.orderBy = l + ".theBH, " + l + ".ID";
+    return g;
+}
+
+std::span<const StockMember> stockMembers()
+{
+    return kMembers;
+}
+
+const StockMember &stockMember(reg::Doc doc)
+{
+    for (const StockMember &m : kMembers)
+        if (m.doc == doc)
+            return m;
+    Q_ASSERT(false);
+    return kMembers[0];
+}
+
+ListDesc stockList(const StockMember &m)
+{
+    const reg::DocType &t = reg::get(m.doc);
+    const QString h = s(t.header);
+    const bool material = t.itemSide == reg::Side::Material;
+    const dm::Lookup stores = material ? dm::Lookup::SW_CL : dm::Lookup::SW_SP;
+
+    ListDesc d;
+    d.docCode = s(t.code);
+    d.titleSort = m.titleSort;
+    d.hint = kPopupHint;
+
+    // 单号, date, warehouse, [加工商, fee, 付款方式], [second], 经手人, totals,
+    // 备注, [材料库存, 材料仓库], 录入日期, 录入人, ID.
+    QVector<Column> &c = d.list.columns;
+    c << col("theNum", h + ".theNum", "单号") << col("myDate", h + ".myDate", s(m.date), 0, Text)
+      << col("theCK", h + ".theCK", s(m.warehouse));
+    if (m.fee)
+        c << col("theJGS", h + ".theJGS", "加工商", 120) << col("fee", h + "." + s(m.fee), s(m.feeCaption), 70)
+          << col("theMT", h + ".theMT", "付款方式");
+    if (m.second.column)
+        c << col("second", h + "." + s(m.second.column), s(m.second.caption));
+    c << col("theJSR", h + ".theJSR", "经手人") << col("theCount", h + ".theCount", "合计数量", 70)
+      << col("theMoney", h + ".theMoney", "合计金额", 70) << col("Remark", h + ".Remark", "备注", m.remarkWidth);
+    if (m.materialStock)
+        c << col("theCL", h + ".theCL", "材料库存") << col("theCLCK", h + ".theCLCK", "材料仓库");
+    c << col("theDate", h + ".theDate", "录入日期", 0, Text) << col("UName", h + ".UName", "录入人")
+      << col("ID", h + ".ID", "ID", 0, Hidden);
+    d.list.from = h;
+    d.list.where = h + ".theDel = '否'";
+    d.list.orderBy = h + ".theNum DESC";
+    d.totals = {{"theCount", {}}, {"theMoney", {}}};
+    if (m.fee)
+        d.totals << Total{"fee", {}};
+
+    Filter dates;
+    dates.caption = s(m.date);
+    dates.input = Input::DateRange;
+    dates.columns = {h + ".myDate"};
+    const Filter number = pair("单        号", Input::Edit, {h + ".theNum"});
+    const Filter store = lookupPair(s(m.warehouse), h + ".theCK", stores);
+    const Filter handler = lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker);
+    const Filter remark = pair("备        注", Input::Edit, {h + ".Remark"});
+    Filter second;
+    if (m.second.column)
+        second = lookupPair(s(m.second.box), h + "." + s(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
+
+    // Clauses run in the order of the list; `at` gives each pair its place
+    // on the panel (four to a row) and the number of its check box.
+    switch (m.panel) {
+    case StockPanel::Loss:
+        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 4, 7), at(handler, 5, 8), at(remark, 6, 11)};
+        break;
+    case StockPanel::Pair:
+        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 3, 3), at(second, 4, 4), at(handler, 5, 5),
+                     at(remark, 6, 6)};
+        break;
+    case StockPanel::Completion:
+        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 3, 7), at(handler, 5, 8), at(remark, 7, 11),
+                     at(second, 4, 3), at(lookupPair("材料仓库", h + ".theCLCK", dm::Lookup::SW_CL), 6, 4)};
+        break;
+    case StockPanel::Outsourcing:
+        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 4, 3), at(second, 5, 4), at(handler, 6, 5),
+                     at(remark, 10, 6), at(pair("加  工  商", Input::Edit, {h + ".theJGS"}), 8, 7),
+                     at(lookupPair("付款方式", h + ".theMT", dm::Lookup::MType), 9, 8)};
+        break;
+    }
+
+    d.lines = {itemLines(t.lines[0], t.itemSide)};
+    return d;
+}
+
+ListDesc stockManage(const StockMember &m)
+{
+    ListDesc d = stockList(m);
+    d.caption = s(m.manage);
+    d.buttons = Buttons::Manage;
+    d.popup = {printItem(), separator("N3"), deleteItem()};
+    return d;
+}
+
+ListDesc stockQuery(const StockMember &m)
+{
+    ListDesc d = stockList(m);
+    d.caption = s(m.query);
+    d.buttons = Buttons::Query;
+    d.exportDesc.title = s(m.exportTitle);
+    return d;
+}
+
+QVector<NamedWindow> stockListWindows()
+{
+    QVector<NamedWindow> out;
+    for (const StockMember &m : kMembers) {
+        const StockMember *p = &m;
+        out << NamedWindow{windowName(m, "M"), [p](QWidget *owner) -> QWidget * {
+                               return new DocListWindow(stockManage(*p), owner);
+                           }};
+        out << NamedWindow{windowName(m, "Q"), [p](QWidget *owner) -> QWidget * {
+                               return new DocListWindow(stockQuery(*p), owner);
+                           }};
+    }
+    return out;
+}
+
+} // namespace lists
