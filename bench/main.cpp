@@ -10,6 +10,7 @@
 #include "bench/imports.h"
 #include "bench/lists.h"
 #include "bench/reports.h"
+#include "bench/stocklists.h"
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -204,5 +205,6 @@ int main(int argc, char **argv)
     benchLists(c, out);
     benchReports(c, out);
     benchImports(c, out);
+    benchStockLists(c, out);
     return 0;
 }
