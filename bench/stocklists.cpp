@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTextStream>
 #include <algorithm>
+#include <malloc.h>
 #include <functional>
 
 namespace {
@@ -29,6 +30,13 @@ const QString kBenchOrder = QStringLiteral("bench-jd");   // remark of that orde
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Bytes the program holds on its heap, in MB: what a list keeps is the
+// growth of this figure, whatever earlier work left free for reuse.
+double heapMB()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
 double memoryMB(const char *key)
@@ -265,19 +273,19 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
         const lists::ListDesc d = lists::stockDetail(*std::find_if(
             lists::stockDetailMembers().begin(), lists::stockDetailMembers().end(),
             [](const lists::StockDetailMember &s) { return s.doc == reg::Doc::CLY; }));
-        const double before = memoryMB("VmRSS:");
+        const double before = heapMB();
         lists::GridModel rows;
         QElapsedTimer t;
         t.start();
         lists::runList(conn, d.list, lists::Where{}, rows);
         const QVariantList totals = lists::runTotals(conn, d.list, d.totals, lists::Where{});
         const double took = ms(t);
-        out << QStringLiteral("TfrmCLY_MX unfiltered: %1 lines (数量 %2) in %3 ms, +%4 MB held, peak RSS %5 MB "
-                              "(targets < 2000 ms, < 300 MB)\n")
+        out << QStringLiteral("TfrmCLY_MX unfiltered: %1 lines (数量 %2) in %3 ms, %4 MB held by the rows, peak RSS "
+                              "of the whole bench %5 MB (targets < 2000 ms, < 300 MB)\n")
                    .arg(rows.rowCount())
                    .arg(lists::totalText(totals.value(0)))
                    .arg(took, 0, 'f', 0)
-                   .arg(memoryMB("VmRSS:") - before, 0, 'f', 0)
+                   .arg(heapMB() - before, 0, 'f', 0)
                    .arg(memoryMB("VmHWM:"), 0, 'f', 0)
             << Qt::flush;
     }

@@ -19,13 +19,6 @@ namespace lists {
 
 namespace {
 
-Filter at(Filter f, int place, int box)
-{
-    f.place = place;
-    f.box = box;
-    return f;
-}
-
 PopupItem item(const char *name, const char *caption, void (TfrmDD_JD::*slot)())
 {
     return {QString::fromLatin1(name), QString::fromUtf8(caption), [slot](ListWindow &w) {
@@ -70,9 +63,9 @@ ListDesc orderProgress()
     Filter due = pair("交货日期", Input::Date, {"UDD.JHDate"}, 5, 7);
     due.toDays = 7;
     d.filters = {
-        at(pair("单        号", Input::Edit, {"UDD_P.theNum"}), 0, 1),
+        placed(pair("单        号", Input::Edit, {"UDD_P.theNum"}), 0, 1),
         orderDates,
-        at(pair("客        户", Input::Edit, {"SUnits.theName", "SUnits.thePY"}), 4, 3),
+        placed(pair("客        户", Input::Edit, {"SUnits.theName", "SUnits.thePY"}), 4, 3),
         due,
         // The order's handler, not the linked document's.
         lookupPair("经  手  人", "UDD.theJSR", dm::Lookup::Worker, 6, 8),

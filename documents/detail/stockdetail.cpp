@@ -48,13 +48,6 @@ const StockDetailMember kMembers[] = {
 };
 // clang-format on
 
-Filter at(Filter f, int place, int box)
-{
-    f.place = place;
-    f.box = box;
-    return f;
-}
-
 } // namespace
 
 std::span<const StockDetailMember> stockDetailMembers()
@@ -111,20 +104,18 @@ ListDesc stockDetail(const StockDetailMember &m)
     if (m.second.column)
         second = lookupPair(s(m.second.box), h + "." + s(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
 
-    // Clauses run in the order of the list; `at` gives each pair its place
-    // on the panel (four to a row) and the number of its check box.
     if (m.panel == DetailPanel::ItemFirst) {
         const int row2 = m.second.column ? 5 : 4;   // after the person, when there is one
-        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(code, row2 + 1, 4), at(name, row2 + 2, 5),
-                     at(store, 3, 7), at(handler, row2, 8)};
+        d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(code, row2 + 1, 4), placed(name, row2 + 2, 5),
+                     placed(store, 3, 7), placed(handler, row2, 8)};
         if (m.second.column)
-            d.filters << at(second, 4, 3);
+            d.filters << placed(second, 4, 3);
     } else if (!m.processor) {
-        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 3, 3), at(second, 4, 4), at(handler, 5, 5),
-                     at(code, 6, 6), at(name, 7, 7)};
+        d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 3, 3), placed(second, 4, 4), placed(handler, 5, 5),
+                     placed(code, 6, 6), placed(name, 7, 7)};
     } else {
-        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 4, 3), at(second, 6, 4), at(handler, 8, 5),
-                     at(code, 9, 6), at(name, 10, 7), at(pair("加  工  商", Input::Edit, {h + ".theJGS"}), 5, 8)};
+        d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 4, 3), placed(second, 6, 4), placed(handler, 8, 5),
+                     placed(code, 9, 6), placed(name, 10, 7), placed(pair("加  工  商", Input::Edit, {h + ".theJGS"}), 5, 8)};
     }
     return d;
 }

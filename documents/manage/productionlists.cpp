@@ -19,13 +19,6 @@ CopyOpener &copyOpener()
     return o;
 }
 
-Filter at(Filter f, int place, int box)
-{
-    f.place = place;
-    f.box = box;
-    return f;
-}
-
 ListDesc production(bool manage)
 {
     const reg::DocType &t = reg::get(reg::Doc::SC);
@@ -58,12 +51,12 @@ ListDesc production(bool manage)
     dates.input = Input::DateRange;
     dates.columns = {h + ".myDate"};
     d.filters = {
-        at(pair("单        号", Input::Edit, {h + ".theNum"}), 0, 1),
-        at(dates, 1, 2),
-        at(lookupPair("材料仓库", h + ".CLCK", dm::Lookup::SW_CL), 3, 3),
-        at(lookupPair("商品仓库", h + ".SPCK", dm::Lookup::SW_SP), 4, 4),
-        at(lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker), 5, 5),
-        at(pair("备        注", Input::Edit, {h + ".Remark"}), 6, 6),
+        placed(pair("单        号", Input::Edit, {h + ".theNum"}), 0, 1),
+        placed(dates, 1, 2),
+        placed(lookupPair("材料仓库", h + ".CLCK", dm::Lookup::SW_CL), 3, 3),
+        placed(lookupPair("商品仓库", h + ".SPCK", dm::Lookup::SW_SP), 4, 4),
+        placed(lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker), 5, 5),
+        placed(pair("备        注", Input::Edit, {h + ".Remark"}), 6, 6),
     };
 
     for (int i = 0; i < 2; ++i) {

@@ -56,14 +56,14 @@ QString windowName(const StockMember &m, const char *role)
     return QStringLiteral("Tfrm") + QString::fromLatin1(reg::get(m.doc).code) + QLatin1Char('_') + QLatin1String(role);
 }
 
-Filter at(Filter f, int place, int box)
+} // namespace
+
+Filter placed(Filter f, int place, int box)
 {
     f.place = place;
     f.box = box;
     return f;
 }
-
-} // namespace
 
 reg::Side lineSide(const reg::DocType &t, int index)
 {
@@ -160,24 +160,22 @@ ListDesc stockList(const StockMember &m)
     if (m.second.column)
         second = lookupPair(s(m.second.box), h + "." + s(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
 
-    // Clauses run in the order of the list; `at` gives each pair its place
-    // on the panel (four to a row) and the number of its check box.
     switch (m.panel) {
     case StockPanel::Loss:
-        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 4, 7), at(handler, 5, 8), at(remark, 6, 11)};
+        d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 4, 7), placed(handler, 5, 8), placed(remark, 6, 11)};
         break;
     case StockPanel::Pair:
-        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 3, 3), at(second, 4, 4), at(handler, 5, 5),
-                     at(remark, 6, 6)};
+        d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 3, 3), placed(second, 4, 4), placed(handler, 5, 5),
+                     placed(remark, 6, 6)};
         break;
     case StockPanel::Completion:
-        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 3, 7), at(handler, 5, 8), at(remark, 7, 11),
-                     at(second, 4, 3), at(lookupPair("材料仓库", h + ".theCLCK", dm::Lookup::SW_CL), 6, 4)};
+        d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 3, 7), placed(handler, 5, 8), placed(remark, 7, 11),
+                     placed(second, 4, 3), placed(lookupPair("材料仓库", h + ".theCLCK", dm::Lookup::SW_CL), 6, 4)};
         break;
     case StockPanel::Outsourcing:
-        d.filters = {at(number, 0, 1), at(dates, 1, 2), at(store, 4, 3), at(second, 5, 4), at(handler, 6, 5),
-                     at(remark, 10, 6), at(pair("加  工  商", Input::Edit, {h + ".theJGS"}), 8, 7),
-                     at(lookupPair("付款方式", h + ".theMT", dm::Lookup::MType), 9, 8)};
+        d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 4, 3), placed(second, 5, 4), placed(handler, 6, 5),
+                     placed(remark, 10, 6), placed(pair("加  工  商", Input::Edit, {h + ".theJGS"}), 8, 7),
+                     placed(lookupPair("付款方式", h + ".theMT", dm::Lookup::MType), 9, 8)};
         break;
     }
 
