@@ -250,6 +250,9 @@ Fixture buildDatabase(db::Connection &c, int documents, QTextStream &out)
 {
     QElapsedTimer build;
     build.start();
+    // A lost bench database is simply built again: no waiting for the disk
+    // at each day's commit while building; the timings run as configured.
+    c.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     Fixture f = seedMasterData(c, 10000, 5000, 400);
 
     // One cycle of 100 documents in the mix's proportions, shuffled once.
@@ -287,6 +290,7 @@ Fixture buildDatabase(db::Connection &c, int documents, QTextStream &out)
         if (day % 365 == 364)
             out << "  built " << made << " documents\n" << Qt::flush;
     }
+    c.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     out << "Built " << made << " documents in " << build.elapsed() / 1000.0 << " s\n";
     return f;
 }
