@@ -10,6 +10,7 @@
 #include "bench/builder.h"
 #include "bench/imports.h"
 #include "bench/lists.h"
+#include "bench/periodreports.h"
 #include "bench/reports.h"
 #include "documents/effects.h"
 #include "platform/db.h"
@@ -131,6 +132,7 @@ int main(int argc, char **argv)
 
     benchLists(c, out);
     benchReports(c, out);
+    benchPeriodReports(c, out);
     benchImports(c, out);
     return 0;
 }
