@@ -262,6 +262,8 @@ void Connection::create(const QString &path, const QString &key)
     close();
     if (QFileInfo::exists(path))
         throw Error(QStringLiteral("数据库文件“%1”已存在").arg(path));
+    if (key.isEmpty())
+        throw Error(QStringLiteral("无法创建数据库“%1”：数据库密码为空").arg(path));
     // The file is made here, for its owner only, before the engine opens it:
     // the engine would make it readable by every user of the machine. Its
     // journal takes the same permissions.
@@ -421,10 +423,28 @@ qint64 Connection::lastInsertId() const
 void Connection::begin()
 {
     ensureOpen();
-    if (m_depth == 0)
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
-    else
+    if (m_depth == 0) {
+        // The write lock comes first, before anything is written, so taking
+        // it can be tried again and again while another copy writes. The
+        // engine waits through busyWait; should it refuse at once (it does
+        // where waiting could deadlock), the attempt is repeated here until
+        // the same time has passed. The action itself runs once: it may do
+        // more than write to the database.
+        using namespace std::chrono;
+        const auto start = steady_clock::now();
+        for (;;) {
+            try {
+                exec(QStringLiteral("BEGIN IMMEDIATE"));
+                break;
+            } catch (const Error &e) {
+                if (!e.busy() || steady_clock::now() - start >= milliseconds(m_busyTimeoutMs))
+                    throw;
+            }
+            std::this_thread::sleep_for(milliseconds(QRandomGenerator::global()->bounded(2, 20)));
+        }
+    } else {
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    }
     ++m_depth;
 }
 

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -389,6 +390,29 @@ private slots:
         QVERIFY(!forms::last(QStringLiteral("TfrmCG_In")));
     }
 
+    // An exception a handler lets through is shown in the standard error
+    // box, and the program goes on.
+    void exceptionPastAHandlerIsShownNotFatal()
+    {
+        Env env;
+        QPushButton button;
+        bool lackOfMemory = false;
+        QObject::connect(&button, &QPushButton::clicked, [&] {
+            if (lackOfMemory)
+                throw std::bad_alloc();
+            throw std::runtime_error("读取失败");
+        });
+        button.show();
+        env.messages.clear();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        lackOfMemory = true;
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(env.messages.texts(), (QStringList{"读取失败.", "内存不足，操作没有完成."}));
+        for (const ui::Box &b : env.messages.boxes)
+            QCOMPARE(b.kind, ui::BoxKind::Error);
+        QVERIFY(button.isVisible());
+    }
+
     void lookupListsAreSharedAndKeepTheirChoice()
     {
         Env env;
@@ -433,5 +457,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShell)
+// The program's own application object, so that what reaches it past a
+// window's handler is seen as the program would see it.
+int main(int argc, char *argv[])
+{
+    app::Application application(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestShell test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_shell.moc"
