@@ -343,6 +343,8 @@ void TfrmMain::myItemClick(const menu::Item &item)
         } else if (auto *d = qobject_cast<QDialog *>(w)) {
             forms::showDialog(d);
         } else {
+            // A modal window that is no QDialog: freed when closed, too.
+            w->setAttribute(Qt::WA_DeleteOnClose);
             w->setWindowFlag(Qt::Dialog);
             w->setWindowModality(Qt::ApplicationModal);
             w->show();

@@ -388,6 +388,14 @@ private slots:
         QCOMPARE(g_dialogs, 100);
         QTRY_COMPARE(main.findChildren<FakeDialog *>().size(), 0);
         QVERIFY(!forms::last(QStringLiteral("TfrmCG_In")));
+
+        // A modal form that is a plain window goes the same way.
+        forms::add<FakeWindow>(QStringLiteral("TfrmCG_In"));
+        main.menuItem(QStringLiteral("N19"))->trigger();
+        QPointer<QWidget> window = forms::last(QStringLiteral("TfrmCG_In"));
+        QVERIFY(window && window->isVisible());
+        window->close();
+        QTRY_VERIFY(window.isNull());
     }
 
     // An exception a handler lets through is shown in the standard error
