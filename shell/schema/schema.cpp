@@ -324,7 +324,13 @@ void writeInitialContent(db::Connection &conn, const InitialOptions &options)
 
 void createDatabase(const QString &path, const QString &key, const InitialOptions &options)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // A folder made here is for the owner only, like the file.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.exists()) {
+        QDir().mkpath(folder.absolutePath());
+        QDir().mkdir(folder.absoluteFilePath(),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     db::Connection conn;
     conn.create(path, key);
     try {
