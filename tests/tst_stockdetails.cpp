@@ -40,16 +40,26 @@ void addName(Env &env, const char *list, const char *name)
     env.conn().exec(QString("INSERT INTO %1 (theName, Remark) VALUES (?, '')").arg(list), {name});
 }
 
-// The modal dialogs that open while `action` runs, each closed at once:
-// "title: rows of its grid by item name".
-QStringList modalsDuring(const std::function<void()> &action)
+// The modal line lists that open while `action` runs, each closed at once:
+// "title: item names of its rows", and the last one's header and owner.
+struct Shown {
+    QStringList lists;
+    QStringList titles;
+    QString number;
+    QObject *owner = nullptr;
+};
+
+Shown modalsDuring(const std::function<void()> &action)
 {
-    QStringList seen;
+    Shown seen;
     QTimer timer;
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (auto *d = qobject_cast<TfrmDD_JD_Lines *>(QApplication::activeModalWidget())) {
-            seen << d->windowTitle() + ": " + column(d->model(), "itemName").join(",");
+            seen.lists << d->windowTitle() + ": " + column(d->model(), "itemName").join(",");
+            seen.titles = titles(d->grid());
+            seen.number = d->myTNum;
+            seen.owner = d->parent();
             d->close();
         }
     });
@@ -283,19 +293,19 @@ void TestStockDetails::progressRowsAndTheirLines()
     auto *jd = qobject_cast<TfrmDD_JD *>(w.get());
     auto at = [&](int row) { w->headerGrid()->setCurrentIndex(w->headerModel()->index(row, 0)); };
     at(2);   // 生产: both sides
-    QCOMPARE(modalsDuring([&] { w->popupAction("N2")->trigger(); }), QStringList{"生产 材料明细: 木板"});
-    QCOMPARE(modalsDuring([&] { w->popupAction("S1")->trigger(); }), QStringList{"生产 商品明细: 书桌"});
-    QVERIFY(frmDD_JD_CL && frmDD_JD_SP);
-    QCOMPARE(frmDD_JD_CL->parent(), static_cast<QObject *>(jd));
-    QCOMPARE(frmDD_JD_CL->myTNum, g.production);
-    QCOMPARE(titles(frmDD_JD_CL->grid()),
+    const Shown materials = modalsDuring([&] { w->popupAction("N2")->trigger(); });
+    QCOMPARE(materials.lists, QStringList{"生产 材料明细: 木板"});
+    QCOMPARE(materials.titles,
              (QStringList{"单号", "材料编号", "材料名称", "材料型号", "材料规格", "单位", "单价", "数量", "金额"}));
+    QCOMPARE(materials.number, g.production);
+    QCOMPARE(materials.owner, static_cast<QObject *>(jd));
+    QCOMPARE(modalsDuring([&] { w->popupAction("S1")->trigger(); }).lists, QStringList{"生产 商品明细: 书桌"});
     at(1);   // 完成: products only
-    QCOMPARE(modalsDuring([&] { jd->N2Click(); }), QStringList{});
-    QCOMPARE(modalsDuring([&] { jd->S1Click(); }), QStringList{"完成 商品明细: 书桌"});
+    QCOMPARE(modalsDuring([&] { jd->N2Click(); }).lists, QStringList{});
+    QCOMPARE(modalsDuring([&] { jd->S1Click(); }).lists, QStringList{"完成 商品明细: 书桌"});
     at(0);   // 领用: materials only
-    QCOMPARE(modalsDuring([&] { jd->S1Click(); }), QStringList{});
-    QCOMPARE(modalsDuring([&] { jd->N2Click(); }), QStringList{"领用 材料明细: 木板"});
+    QCOMPARE(modalsDuring([&] { jd->S1Click(); }).lists, QStringList{});
+    QCOMPARE(modalsDuring([&] { jd->N2Click(); }).lists, QStringList{"领用 材料明细: 木板"});
     QCOMPARE(progressLines("销售", reg::Side::Material), nullptr);
     QCOMPARE(QString(progressLines("材料采购", reg::Side::Material)), QStringLiteral("UCG_List"));
     QCOMPARE(progressLines("其他", reg::Side::Product), nullptr);

@@ -2,7 +2,8 @@
 // 商品订单进度: the order progress rows, one per document made from a live
 // product order, with the order's date, customer, due date and handler.
 // Its popup opens the material or product lines of the linked document in a
-// modal list (TfrmDD_JD_CL, TfrmDD_JD_SP) and removes a single progress row.
+// modal list (TfrmDD_JD_CL, TfrmDD_JD_SP; a new one each time, freed once
+// closed, as every modal form) and removes a single progress row.
 
 #include "lists/listwindow.h"
 #include "shell/forms.h"
