@@ -268,24 +268,39 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
     }
     out << QStringLiteral("  slowest one-month query: %1, %2 ms (target < 100 ms)\n").arg(worstName).arg(worst, 0, 'f', 2);
 
-    // 2. The unfiltered requisition detail: every line.
+    // 2. The unfiltered requisition detail: every line, the first time (its
+    // pages not yet in the cache) and again.
     {
         const lists::ListDesc d = lists::stockDetail(*std::find_if(
             lists::stockDetailMembers().begin(), lists::stockDetailMembers().end(),
             [](const lists::StockDetailMember &s) { return s.doc == reg::Doc::CLY; }));
-        const double before = heapMB();
-        lists::GridModel rows;
-        QElapsedTimer t;
-        t.start();
-        lists::runList(conn, d.list, lists::Where{}, rows);
-        const QVariantList totals = lists::runTotals(conn, d.list, d.totals, lists::Where{});
-        const double took = ms(t);
-        out << QStringLiteral("TfrmCLY_MX unfiltered: %1 lines (数量 %2) in %3 ms, %4 MB held by the rows, peak RSS "
-                              "of the whole bench %5 MB (targets < 2000 ms, < 300 MB)\n")
-                   .arg(rows.rowCount())
-                   .arg(lists::totalText(totals.value(0)))
-                   .arg(took, 0, 'f', 0)
-                   .arg(heapMB() - before, 0, 'f', 0)
+        double first = 0, again = 0, held = 0;
+        int rows = 0;
+        QString count;
+        for (int run = 0; run < 3; ++run) {
+            const double before = heapMB();
+            lists::GridModel model;
+            QElapsedTimer t;
+            t.start();
+            lists::runList(conn, d.list, lists::Where{}, model);
+            const QVariantList totals = lists::runTotals(conn, d.list, d.totals, lists::Where{});
+            const double took = ms(t);
+            if (run == 0) {
+                first = took;
+                held = heapMB() - before;
+                rows = model.rowCount();
+                count = lists::totalText(totals.value(0));
+            } else {
+                again = run == 1 ? took : qMin(again, took);
+            }
+        }
+        out << QStringLiteral("TfrmCLY_MX unfiltered: %1 lines (数量 %2): first %3 ms, again %4 ms, %5 MB held by the "
+                              "rows, peak RSS of the whole bench %6 MB (targets < 2000 ms, < 300 MB)\n")
+                   .arg(rows)
+                   .arg(count)
+                   .arg(first, 0, 'f', 0)
+                   .arg(again, 0, 'f', 0)
+                   .arg(held, 0, 'f', 0)
                    .arg(memoryMB("VmHWM:"), 0, 'f', 0)
             << Qt::flush;
     }

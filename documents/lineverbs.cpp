@@ -48,7 +48,8 @@ LineDeleteResult removeProductionLine(ProductionSide side, qint64 lineId)
     // list shows as current, and whether it is still live.
     const reg::StockMove &mv = moveOf(t, t.lines[li]);
     db::Query head(conn());
-    rt.theSQL = QStringLiteral("SELECT theDel, %1 AS ck FROM %2 WHERE (theNum = ?)").arg(QString::fromLatin1(mv.warehouse), header);
+    rt.theSQL = QStringLiteral("SELECT theDel, %1 AS ck FROM %2 WHERE (theNum = ?)")
+                    .arg(QString::fromLatin1(mv.warehouse), header);
     head.open(rt.theSQL, {num});
     if (head.isEmpty())
         return LineDeleteResult::NotFound;
