@@ -105,7 +105,9 @@ QString itemWord(md::ItemKind items)
     return md::itemSide(items).word;
 }
 
-TEntryForm::TEntryForm(reg::Doc doc, QWidget *owner) : QDialog(owner), m_desc(entry::desc(doc))
+TEntryForm::TEntryForm(reg::Doc doc, QWidget *owner) : TEntryForm(entry::desc(doc), owner) {}
+
+TEntryForm::TEntryForm(const EntryDesc &desc, QWidget *owner) : QDialog(owner), m_desc(desc)
 {
     setObjectName(S(docType().entryForm).mid(1));   // "frmCG_In"
     buildUi();

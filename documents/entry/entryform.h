@@ -51,6 +51,8 @@ class TEntryForm : public QDialog, public md::LineGridHost, public md::PartnerTa
     Q_OBJECT
 public:
     TEntryForm(reg::Doc doc, QWidget *owner);
+    // A form of a description kept elsewhere (it must outlive the form).
+    TEntryForm(const EntryDesc &desc, QWidget *owner);
     ~TEntryForm() override;
 
     const EntryDesc &desc() const { return m_desc; }

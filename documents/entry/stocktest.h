@@ -25,8 +25,8 @@ struct Line {
     int line = 0;        // grid line 1..99
     qint64 item = 0;     // UCL.ID / USP.ID
     double count = 0;
-    QString name;        // item name, for the refusal
-    QString figure;      // stock listed when the line was picked ("" when none)
+    QString name{};      // item name, for the refusal
+    QString figure{};    // stock listed when the line was picked ("" when none)
 };
 
 // The switch of the side forbids issues beyond stock.
