@@ -166,6 +166,7 @@ void TEntryForm::buildUi()
                 continue;
             auto *label = new QLabel(S(fd.label), this);
             label->move(x, bottom + 5);
+            m_labels.insert(int(fd.at), label);
             auto *box = new QComboBox(this);
             box->setObjectName(QLatin1String(ctlName(fd.at)));
             box->setGeometry(x + 64, bottom, 129, 22);
@@ -256,6 +257,7 @@ int TEntryForm::buildDocBox(int top)
         const int x = 16 + column * 208, y = 20 + row * 32;
         auto *label = new QLabel(S(fd.label), docBox);
         label->move(x, y + 3);
+        m_labels.insert(int(fd.at), label);
         QWidget *w = nullptr;
         switch (kindOf(fd.field)) {
         case Kind::Date: {

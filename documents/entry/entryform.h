@@ -35,6 +35,7 @@
 #include "masterdata/linegrid/linegrid.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <optional>
 
@@ -42,6 +43,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -101,6 +103,7 @@ public:
     QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
 
     QWidget *control(Ctl at) const;
+    QLabel *label(Ctl at) const { return m_labels.value(int(at)); }
     // The text a control shows ("" for none; a date as yyyy-MM-dd).
     QString text(Ctl at) const;
     md::LineGrid *grid(int index) const { return index == 0 ? StringGrid1 : StringGrid2; }
@@ -151,6 +154,7 @@ private:
 
     const EntryDesc &m_desc;
     QString m_unitID;
+    QHash<int, QLabel *> m_labels;   // by Ctl
 };
 
 // "材料" / "商品"
