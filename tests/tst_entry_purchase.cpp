@@ -3,6 +3,8 @@
 // in the database, and that the menu opens each of them.
 #include "documents/entry/purchaseforms.h"
 #include "masterdata/frmfind.h"
+#include "platform/report/render.h"
+#include "shell/print/dmp.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "tests/fakecallers.h"
@@ -303,8 +305,17 @@ void TestEntryPurchase::productReturn()
     edit(*f, 1, col::Price, "950");
     edit(*f, 1, col::Count, "2");
     f->CheckBox1->setChecked(false);
+    // With the print right the saved return is previewed.
+    rt.theUserP = QStringLiteral("是");
+    TfrmDMP dmp;
+    frmDMP = &dmp;
+    QStringList previews;
+    report::setPreviewHook([&](const report::Document &d) { previews << d.name; });
 
     QCOMPARE(f->BitBtn1Click(), QStringLiteral("CT2401050001"));
+    report::setPreviewHook(nullptr);
+    frmDMP = nullptr;
+    QCOMPARE(previews, QStringList{"商品采购退货单 CT2401050001"});
     QCOMPARE(env->messages.texts(), QStringList{"商品采购退货单 保存成功！"});
     QCOMPARE(env->scalar("SELECT theCount FROM USP_KC WHERE SPID = ?", {lathe}), "3");
     QCOMPARE(env->rows("SELECT theType, ICount, OCount, WCount, thePrice FROM SSP_List"),

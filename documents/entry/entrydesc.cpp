@@ -217,7 +217,8 @@ constexpr EntryDesc kDescs[] = {
                  {.field = Field::Method, .at = Ctl::DBLookupComboBox2, .label = "付款方式："},
                  handler(Ctl::DBLookupComboBox4), remark(Ctl::Edit3)}},
      .checks = {{filled(Ctl::DBLookupComboBox1), filled(Ctl::Edit1), filled(Ctl::Edit2),
-                 filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox2), filled(Ctl::DBLookupComboBox4)}}},
+                 filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox2), filled(Ctl::DBLookupComboBox4)}},
+     .focusAfterNew = Ctl::Edit1},
     // ---- production (Part 3.110): two grids, two warehouses ----
     {.doc = Doc::SC,
      .gridCount = 2,

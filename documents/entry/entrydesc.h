@@ -133,6 +133,8 @@ struct EntryDesc {
     std::array<Step, 10> checks{};
     Option option{};
     bool orderLink = false;         // keeps myDDNum, the product order it is made from
+    Ctl focusAfterNew = Ctl::None;  // focus once 连续新增 cleared the form; None: Edit1 of the
+                                    // partner box, else the first grid
 
     const reg::DocType &type() const { return reg::get(doc); }
     // The fields in layout order (up to the first Field::None).

@@ -467,6 +467,15 @@ void TEntryForm::myFindItem(md::Grid g)
         lg->search();
 }
 
+void TEntryForm::findOf(md::ItemKind items)
+{
+    for (int g = 0; g < m_desc.gridCount; ++g)
+        if (m_desc.grids[g].rules.items == items) {
+            grid(g)->search();
+            return;
+        }
+}
+
 void TEntryForm::gridEnter()
 {
     if (StringGrid1)
@@ -749,7 +758,9 @@ void TEntryForm::finishSave(const QString &number)
         return;
     }
     myNew();
-    if (GroupBox1)
+    if (QWidget *w = control(m_desc.focusAfterNew))
+        w->setFocus();
+    else if (GroupBox1)
         Edit1->setFocus();
     else if (StringGrid1)
         StringGrid1->setFocus();

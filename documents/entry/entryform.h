@@ -67,8 +67,11 @@ public:
     // ---- operations of the form ----
     void myNew();
     void myFindUnits();
-    // Item search of a grid's current line (myFindCL / myFindSP).
+    // Item search of a grid's current line; myFindCL / myFindSP search the
+    // form's material / product grid.
     void myFindItem(md::Grid grid = md::Grid::StringGrid1);
+    void myFindCL() { findOf(md::ItemKind::Material); }
+    void myFindSP() { findOf(md::ItemKind::Product); }
     // Enter typed into StringGrid1: the search, then the key rules.
     void gridEnter();
     // A cell of line `row` of StringGrid1 was changed: upkeep and totals.
@@ -151,6 +154,7 @@ private:
     QVector<stock::Line> stockLines(int grid) const;
     docs::NewDocument document();
     void showTotals(int grid);
+    void findOf(md::ItemKind items);
 
     const EntryDesc &m_desc;
     QString m_unitID;
