@@ -4,7 +4,9 @@
 #include "shell/forms.h"
 
 #include "documents/detail/cg_mx.h"
+#include "documents/entry/orderform.h"
 #include "documents/entry/purchaseforms.h"
+#include "documents/entry/salesforms.h"
 #include "documents/manage/purchaselists.h"
 #include "masterdata/frmimport.h"
 #include "masterdata/frmitem_in.h"
@@ -58,6 +60,8 @@ void registerAll()
     add<TfrmSW_SP>("TfrmSW_SP");
     add<TfrmST_SP>("TfrmST_SP");
     add<TfrmSU_SP>("TfrmSU_SP");
+    // 订单
+    add<TfrmDD_In>("TfrmDD_In", &frmDD_In);
     // 采购
     add<TfrmCDD_In>("TfrmCDD_In", &frmCDD_In);
     add<TfrmCG_In>("TfrmCG_In", &frmCG_In);
@@ -73,6 +77,11 @@ void registerAll()
     add<TfrmSCG_Q>("TfrmSCG_Q", &frmSCG_Q);
     add<TfrmSCT_M>("TfrmSCT_M", &frmSCT_M);
     add<TfrmSCT_Q>("TfrmSCT_Q", &frmSCT_Q);
+    // 销售
+    add<TfrmXS_In>("TfrmXS_In", &frmXS_In);
+    add<TfrmXT_In>("TfrmXT_In", &frmXT_In);
+    add<TfrmCXS_In>("TfrmCXS_In", &frmCXS_In);
+    add<TfrmCXT_In>("TfrmCXT_In", &frmCXT_In);
     // 报表
     add<TfrmKC_CL>("TfrmKC_CL", &frmKC_CL);
     add<TfrmKC_SP>("TfrmKC_SP", &frmKC_SP);
