@@ -12,6 +12,7 @@
 #include "bench/lists.h"
 #include "bench/periodreports.h"
 #include "bench/reports.h"
+#include "bench/salesave.h"
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -129,6 +130,8 @@ int main(int argc, char **argv)
                .arg(times.at(times.size() / 2), 0, 'f', 2)
                .arg(times.last(), 0, 'f', 2)
                .arg((c.statementCount() - before) / 50);
+
+    benchSalesSave(c, f, rng, out);
 
     benchLists(c, out);
     benchReports(c, out);
