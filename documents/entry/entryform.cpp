@@ -188,8 +188,8 @@ void TEntryForm::buildUi()
     Edit6 = edit(docBox, 0);
     Edit5->setEnabled(false);
     Edit6->setEnabled(false);
-    Edit7 = edit(docBox, 10);
-    Edit7->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit7));
+    Edit7 = edit(docBox, 0);
+    forms::limitBytes(Edit7, 10, QStringLiteral("[0-9.]*"));
     Edit8 = edit(docBox, 100);
     const struct {
         const QString text;
