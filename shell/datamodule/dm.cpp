@@ -154,18 +154,29 @@ bool decimalsFit(const QString &t)
     return end - point - 1 <= 4;
 }
 
-} // namespace
-
-bool parseNum(const QString &text, double *value, bool dashIsZero)
+// The number a text stands for, whatever its size: "" and (with dashIsZero)
+// "-" are 0; false for a text that is no finite number.
+bool readNum(const QString &t, double *value, bool dashIsZero)
 {
-    const QString t = text.trimmed();
     if (t.isEmpty() || (dashIsZero && t == QLatin1String("-"))) {
         *value = 0;
         return true;
     }
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok || !validNum(v) || !decimalsFit(t))
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+} // namespace
+
+bool parseNum(const QString &text, double *value, bool dashIsZero)
+{
+    const QString t = text.trimmed();
+    double v = 0;
+    if (!readNum(t, &v, dashIsZero) || !validNum(v) || !decimalsFit(t))
         return false;
     *value = v;
     return true;
@@ -174,7 +185,7 @@ bool parseNum(const QString &text, double *value, bool dashIsZero)
 double toNum(const QString &text)
 {
     double v = 0;
-    return parseNum(text, &v) ? v : 0;
+    return readNum(text.trimmed(), &v, true) ? v : 0;
 }
 
 QString notNumberText(const QString &label)

@@ -67,7 +67,9 @@ bool validNum(double value);
 // "-") count as 0. Returns false for a text that is not a number ("." or
 // "1.2.3") or a number outside the rule above ("1e20", "0.00001").
 bool parseNum(const QString &text, double *value, bool dashIsZero = true);
-// Same, but 0 for a text that is not a number.
+// The value of a number text for sums and comparisons on a form, outside
+// the rule too ("1e20" is 1e20); 0 for a text that is no finite number.
+// Never a check: what is written is checked with parseNum first.
 double toNum(const QString &text);
 // The refusal of a number outside the rule: the field's label followed by
 // " 不是有效的数字，请重新录入！".
