@@ -3,7 +3,6 @@
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/frmuser.h"
-#include "shell/runtime.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -77,14 +76,10 @@ void TfrmLevel::myLoad()
     CheckListBox1->clear();
     const users::Rights granted = users::readRights(Lab_UID->text().toLongLong());
 
-    rt.theSQL = QStringLiteral("SELECT MNum, MName FROM SMenu ORDER BY MNum");
-    db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL);
-    for (q.first(); !q.eof(); q.next()) {
-        const QString mnum = q.field(QStringLiteral("MNum"));
-        auto *item = new QListWidgetItem(mnum + QLatin1Char('&') + q.field(QStringLiteral("MName")), CheckListBox1);
+    for (const QString &entry : users::menuEntries()) {
+        auto *item = new QListWidgetItem(entry, CheckListBox1);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        item->setCheckState(granted.menus.contains(mnum) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(granted.menus.contains(entry.left(4)) ? Qt::Checked : Qt::Unchecked);
     }
     // Columns wide enough for the longest entry, so no caption is cut.
     int widest = 0;

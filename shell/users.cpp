@@ -98,6 +98,17 @@ Rights readRights(qint64 id)
     return r;
 }
 
+QStringList menuEntries()
+{
+    rt.theSQL = QStringLiteral("SELECT MNum, MName FROM SMenu ORDER BY MNum");
+    db::Query q(conn());
+    q.open(rt.theSQL);
+    QStringList entries;
+    for (q.first(); !q.eof(); q.next())
+        entries << q.field(QStringLiteral("MNum")) + QLatin1Char('&') + q.field(QStringLiteral("MName"));
+    return entries;
+}
+
 Outcome saveRights(qint64 id, const Rights &rights)
 {
     if (!mayAdminister())

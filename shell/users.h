@@ -53,6 +53,9 @@ struct Rights {
 };
 // The menu rights and the four rights of a user, as stored.
 Rights readRights(qint64 id);
+// The entries the rights form offers: every menu item of SMenu, in code
+// order, as "MNum&MName" (the code is the first four characters).
+QStringList menuEntries();
 // Replaces the user's menu rights and sets his four rights. Refused when no
 // user would hold 用户设置 afterwards ("至少需要保留一个拥有 用户设置 权限的用户！");
 // denied without 用户设置; an error when the user no longer exists.
