@@ -10,6 +10,7 @@
 #include "bench/imports.h"
 #include "bench/lists.h"
 #include "bench/reports.h"
+#include "bench/statistics.h"
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -203,6 +204,7 @@ int main(int argc, char **argv)
 
     benchLists(c, out);
     benchReports(c, out);
+    benchStatistics(c, out);
     benchImports(c, out);
     return 0;
 }
