@@ -31,6 +31,8 @@ private slots:
     void orderDueDate_data();
     void orderDueDate();
     void expenseCountsDocuments();
+    void requisitionerAndHandler();
+    void salesCustomersByName();
     void productionSumsHeaders();
     void exportSheets();
     void everyWindowFromItsMenu_data();
@@ -328,6 +330,51 @@ void TestStatistics::expenseCountsDocuments()
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
+// The requisitioner and the handler are two criteria over two combos of the
+// same staff list; each reads its own.
+void TestStatistics::requisitionerAndHandler()
+{
+    testkit::Env env("2024-01-05");
+    const qint64 m = env.addItem("UCL", "CL000001", "钢板");
+    saveDoc(reg::Doc::CLY, "2024-01-02", {{"theLYR", "掌柜"}, {"theJSR", "店小二"}}, {{m, 1, 2, 2}});
+    saveDoc(reg::Doc::CLY, "2024-01-03", {{"theLYR", "店小二"}, {"theJSR", "掌柜"}}, {{m, 1, 3, 3}});
+    saveDoc(reg::Doc::CLY, "2024-01-04", {{"theLYR", "掌柜"}, {"theJSR", "掌柜"}}, {{m, 1, 4, 4}});
+
+    std::unique_ptr<StatWindow> w(open("TfrmTJ_LY"));
+    lists::FilterPanel *p = w->panel();
+    testkit::choose(p->combo(4), "掌柜");   // 经  手  人
+    QVERIFY(p->checkBox(4)->isChecked());
+    QVERIFY(!p->checkBox(3)->isChecked());
+    w->groupCombo()->setEditText("领用人");
+    w->BitBtn1Click();
+    QCOMPARE(groups(*w), (QStringList{"店小二|3|3", "掌柜|4|4"}));
+    testkit::choose(p->combo(3), "掌柜");   // 领  用  人
+    w->BitBtn1Click();
+    QCOMPARE(groups(*w), QStringList{"掌柜|4|4"});
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// Customers are grouped by name, not by key; the criterion matches the name
+// or the input code.
+void TestStatistics::salesCustomersByName()
+{
+    testkit::Env env("2024-01-05");
+    const qint64 a = env.addPartner("同名商行", "客户"), b = env.addPartner("同名商行", "客户"),
+                 c = env.addPartner("别家", "客户");
+    env.conn().exec("UPDATE SUnits SET thePY = 'BJ' WHERE ID = ?", {c});
+    const qint64 sp = env.addItem("USP", "SP000001", "桌子");
+    for (const auto &[partner, count] : {std::pair{a, 1.0}, {b, 2.0}, {c, 4.0}})
+        saveDoc(reg::Doc::XS, "2024-01-02", {{"UID", partner}}, {{sp, 10, count, 10 * count}});
+
+    std::unique_ptr<StatWindow> w(open("TfrmTJ_XS"));
+    w->BitBtn1Click();
+    QCOMPARE(groups(*w), (QStringList{"别家|4|40", "同名商行|3|30"}));
+    QCOMPARE(bar(*w, 3), (QStringList{"记录：2", "数量：7", "金额：70"}));
+    testkit::applyFilter(*w, "2=bj");
+    w->BitBtn1Click();
+    QCOMPARE(groups(*w), QStringList{"别家|4|40"});
+}
+
 // 生产统计 groups the production headers and sums their four totals.
 void TestStatistics::productionSumsHeaders()
 {
@@ -576,6 +623,15 @@ void TestStatistics::everyWindowFromItsMenu()
         if (text == "无此项" || text == "单号")
             QCOMPARE(w->headerModel()->text(0, stats::kGroupAlias), number);
     }
+    // Every criterion ticked: each clause runs; the lookups chose nothing,
+    // so nothing matches.
+    for (int i = 0; i < w->panel()->count(); ++i)
+        w->panel()->checkBox(i)->setChecked(true);
+    w->BitBtn1Click();
+    QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
+    QCOMPARE(w->totalTexts().first(), QStringLiteral("记录：0"));
+    QCOMPARE(w->myWhere().sql.count(QStringLiteral(" AND (")), w->panel()->count());
+
     // Closing frees the window.
     QPointer<StatWindow> gone(w);
     w->findChild<QPushButton *>("BitBtn2")->click();
