@@ -109,6 +109,30 @@ constexpr Member kMembers[] = {
 
 // clang-format on
 
+// Every member opens on one of its own items, falls back to one of them,
+// and names the columns of the person and due-date items it offers.
+constexpr bool offers(const Member &m, Group g)
+{
+    for (Group item : m.groups)
+        if (item == g && g != Group::None)
+            return true;
+    return false;
+}
+
+constexpr bool wellFormed()
+{
+    for (const Member &m : kMembers) {
+        if (!offers(m, m.initial) || !offers(m, m.fallback))
+            return false;
+        if (offers(m, Group::Person) != (m.person && m.personColumn))
+            return false;
+        if (offers(m, Group::DueDate) != (m.due && m.dueColumn))
+            return false;
+    }
+    return true;
+}
+static_assert(wellFormed(), "a statistics member row is incomplete");
+
 } // namespace
 
 std::span<const Member> members()
