@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -18,6 +19,15 @@ namespace {
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Processor time of this process: on a busy machine it shows what the wall
+// clock hides.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 double residentMB()
@@ -65,18 +75,22 @@ void run(db::Connection &conn, QTextStream &out, const char *form, const QString
     const double before = residentMB();
     stats::StatWindow w(m);
     prepare(w);
-    QVector<double> runs;
+    QVector<double> runs, cpu;
     for (int i = 0; i < 5; ++i) {
+        const double c = cpuMs();
         t.restart();
         w.BitBtn1Click();
         runs << ms(t);
+        cpu << cpuMs() - c;
     }
     std::sort(runs.begin(), runs.end());
-    out << QStringLiteral("%1 by %2%3: %4, %5: first %6 ms, median %7 ms; window holds %8 MB\n")
+    std::sort(cpu.begin(), cpu.end());
+    out << QStringLiteral("%1 by %2%3: %4, %5: first %6 ms, median %7 ms (processor %8 ms); window holds %9 MB\n")
                .arg(QString::fromLatin1(form), group, month ? QStringLiteral(", one month") : QString(),
                     w.totalTexts().value(0), w.totalTexts().value(1))
                .arg(first, 0, 'f', 1)
                .arg(runs.at(runs.size() / 2), 0, 'f', 1)
+               .arg(cpu.at(cpu.size() / 2), 0, 'f', 1)
                .arg(residentMB() - before, 0, 'f', 1)
         << Qt::flush;
     printPlan(conn, out, w);
