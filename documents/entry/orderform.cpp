@@ -1,6 +1,6 @@
 #include "documents/entry/orderform.h"
 
-#include "documents/ordermodify.h"
+#include "documents/effects.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/lookups.h"
 
