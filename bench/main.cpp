@@ -10,6 +10,7 @@
 #include "bench/imports.h"
 #include "bench/lists.h"
 #include "bench/reports.h"
+#include "bench/saleslists.h"
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -202,6 +203,7 @@ int main(int argc, char **argv)
                .arg((c.statementCount() - before) / 50);
 
     benchLists(c, out);
+    benchSalesLists(c, out);
     benchReports(c, out);
     benchImports(c, out);
     return 0;
