@@ -15,7 +15,9 @@
 #include "masterdata/frmunits_in.h"
 #include "masterdata/mdmanage.h"
 #include "reports/flowlogs.h"
+#include "reports/periodwindow.h"
 #include "reports/stockreport.h"
+#include "reports/summary.h"
 #include "shell/frmabout.h"
 #include "shell/frmclean.h"
 #include "shell/frmcpass.h"
@@ -129,6 +131,11 @@ void registerAll()
     // 报表
     add<TfrmKC_CL>("TfrmKC_CL", &frmKC_CL);
     add<TfrmKC_SP>("TfrmKC_SP", &frmKC_SP);
+    add<TfrmBB_D>("TfrmBB_D", &frmBB_D);
+    add<TfrmBB_M>("TfrmBB_M", &frmBB_M);
+    add<TfrmBB_Y>("TfrmBB_Y", &frmBB_Y);
+    add<TfrmBB_CL>("TfrmBB_CL", &frmBB_CL);
+    add<TfrmBB_SP>("TfrmBB_SP", &frmBB_SP);
     add<TfrmCL_List>("TfrmCL_List", &frmCL_List);
     add<TfrmSP_List>("TfrmSP_List", &frmSP_List);
     add<TfrmA_List>("TfrmA_List", &frmA_List);

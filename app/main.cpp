@@ -6,7 +6,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
+    app::Application application(argc, argv);
     // The program ends only when the login dialog is closed or the exit
     // question is answered Yes, never because a window was hidden.
     QApplication::setQuitOnLastWindowClosed(false);

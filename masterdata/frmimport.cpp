@@ -113,7 +113,7 @@ void TfrmImport::Button1Click()
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开"), QString(), fileFilter());
     if (path.isEmpty())
         return;
-    myOpen(path);
+    ui::guarded(this, [&] { myOpen(path); });
 }
 
 bool TfrmImport::myOpen(const QString &path)

@@ -6,6 +6,7 @@
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
 
+#include <QHash>
 #include <QSet>
 #include <cmath>
 
@@ -36,6 +37,38 @@ QVector<int> locate(const workbook::Table &sheet, const QVector<ImportColumn> &c
     throw ImportError(QStringLiteral("第 %1 行 %2 不是有效的数字，没有导入任何数据").arg(sheetRow).arg(caption));
 }
 
+// Characters a text column of the schema holds; 0 for other columns.
+int storedWidth(const QString &table, const QString &column)
+{
+    const schema::Table *t = schema::table(table);
+    if (!t)
+        return 0;
+    for (const schema::Column &c : t->columns)
+        if (c.name == column && c.type.startsWith(QLatin1String("VARCHAR(")))
+            return c.type.mid(8, c.type.size() - 9).toInt();
+    return 0;
+}
+
+// What each text column of an import may hold once cut: the width of its
+// column in `table`, and of the name list it also joins (categories and
+// units, `lists` holds their positions).
+QVector<int> storedWidths(const QVector<ImportColumn> &columns, const QString &table,
+                          const QHash<int, QString> &lists = {})
+{
+    QVector<int> widths;
+    for (int i = 0; i < columns.size(); ++i) {
+        int w = columns.at(i).maxBytes > 0 ? storedWidth(table, columns.at(i).target) : 0;
+        if (lists.contains(i))
+            w = qMin(w, storedWidth(lists.value(i), QStringLiteral("theName")));
+        widths << w;
+    }
+    return widths;
+}
+
+// Refuses a row whose text, once cut, is longer than its column keeps.
+void checkWidths(const workbook::Table &sheet, int row, const QVector<int> &at, const QVector<ImportColumn> &columns,
+                 const QVector<int> &widths);
+
 // The cell of one row, cut to the column's byte limit.
 QString cell(const workbook::Table &sheet, int row, const QVector<int> &at, const QVector<ImportColumn> &columns,
              int which)
@@ -43,6 +76,21 @@ QString cell(const workbook::Table &sheet, int row, const QVector<int> &at, cons
     const QString text = sheet.text(row, at.at(which));
     const int max = columns.at(which).maxBytes;
     return max > 0 ? dm::gbkLeft(text, max) : text;
+}
+
+void checkWidths(const workbook::Table &sheet, int row, const QVector<int> &at, const QVector<ImportColumn> &columns,
+                 const QVector<int> &widths)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        if (widths.at(i) <= 0)
+            continue;
+        const QString text = cell(sheet, row, at, columns, i);
+        if (text.toUcs4().size() > widths.at(i))
+            throw ImportError(QStringLiteral("第 %1 行 %2 超过 %3 个字符，没有导入任何数据")
+                                  .arg(sheet.sheetRows.value(row))
+                                  .arg(columns.at(i).caption)
+                                  .arg(widths.at(i)));
+    }
 }
 
 double number(const QString &text)
@@ -100,16 +148,27 @@ bool sheetNumber(const QString &text, double *value)
 QVector<ImportColumn> itemImportColumns(const ItemSide &side)
 {
     const QString w = side.word;
-    return {{w + QStringLiteral("分类"), 12}, {w + QStringLiteral("编号"), 16}, {w + QStringLiteral("名称"), 60},
-            {w + QStringLiteral("型号"), 20}, {w + QStringLiteral("规格"), 20}, {QStringLiteral("单位"), 20},
-            {QStringLiteral("单价"), 0},      {QStringLiteral("库存数量"), 0},   {QStringLiteral("备注"), 100}};
+    return {{w + QStringLiteral("分类"), 12, QStringLiteral("theType")},
+            {w + QStringLiteral("编号"), 16, QStringLiteral("theNum")},
+            {w + QStringLiteral("名称"), 60, QStringLiteral("theName")},
+            {w + QStringLiteral("型号"), 20, QStringLiteral("theF3")},
+            {w + QStringLiteral("规格"), 20, QStringLiteral("theF4")},
+            {QStringLiteral("单位"), 20, QStringLiteral("theUnit")},
+            {QStringLiteral("单价"), 0, QStringLiteral("thePrice")},
+            {QStringLiteral("库存数量"), 0, QString()},
+            {QStringLiteral("备注"), 100, QStringLiteral("Remark")}};
 }
 
 QVector<ImportColumn> unitImportColumns()
 {
-    return {{QStringLiteral("单位类型"), 8}, {QStringLiteral("单位名称"), 60}, {QStringLiteral("联系人"), 20},
-            {QStringLiteral("联系电话"), 40}, {QStringLiteral("联系地址"), 60}, {QStringLiteral("备注"), 100},
-            {QStringLiteral("应收金额"), 0},  {QStringLiteral("应付金额"), 0}};
+    return {{QStringLiteral("单位类型"), 8, QStringLiteral("theType")},
+            {QStringLiteral("单位名称"), 60, QStringLiteral("theName")},
+            {QStringLiteral("联系人"), 20, QStringLiteral("thePro")},
+            {QStringLiteral("联系电话"), 40, QStringLiteral("thePhone")},
+            {QStringLiteral("联系地址"), 60, QStringLiteral("theAdd")},
+            {QStringLiteral("备注"), 100, QStringLiteral("Remark")},
+            {QStringLiteral("应收金额"), 0, QStringLiteral("theYS")},
+            {QStringLiteral("应付金额"), 0, QStringLiteral("theYF")}};
 }
 
 QString importLogName(const ItemSide &side)
@@ -122,6 +181,9 @@ int importItems(const ItemSide &side, const workbook::Table &sheet, const QStrin
     const QVector<ImportColumn> columns = itemImportColumns(side);
     const QVector<int> at = locate(sheet, columns);
     const bool stock = !warehouse.isEmpty();
+    const QVector<int> widths = storedWidths(columns, side.table,
+                                             {{ICategory, QStringLiteral("ST_") + side.prefix},
+                                              {IUnit, QStringLiteral("SU_") + side.prefix}});
     double v = 0;
     for (int r = 0; r < sheet.rowCount(); ++r) {
         if (sheet.text(r, at.at(IName)).isEmpty())
@@ -130,6 +192,7 @@ int importItems(const ItemSide &side, const workbook::Table &sheet, const QStrin
             notNumber(sheet.sheetRows.value(r), columns.at(IPrice).caption);
         if (stock && !sheetNumber(sheet.text(r, at.at(IStock)), &v))
             notNumber(sheet.sheetRows.value(r), columns.at(IStock).caption);
+        checkWidths(sheet, r, at, columns, widths);
     }
 
     const QString table = schema::checkedTable(side.table);
@@ -182,6 +245,7 @@ int importUnits(const workbook::Table &sheet)
 {
     const QVector<ImportColumn> columns = unitImportColumns();
     const QVector<int> at = locate(sheet, columns);
+    const QVector<int> widths = storedWidths(columns, QStringLiteral("SUnits"));
     double v = 0;
     for (int r = 0; r < sheet.rowCount(); ++r) {
         if (sheet.text(r, at.at(UName)).isEmpty())
@@ -189,6 +253,7 @@ int importUnits(const workbook::Table &sheet)
         for (int c : {UYS, UYF})
             if (!sheetNumber(sheet.text(r, at.at(c)), &v))
                 notNumber(sheet.sheetRows.value(r), columns.at(c).caption);
+        checkWidths(sheet, r, at, columns, widths);
     }
 
     int count = 0;

@@ -6,10 +6,12 @@
 // Columns are found by caption in any order; other columns are ignored.
 // Texts are cut to GBK byte limits, never inside a character. A run:
 //  1. checks the sheet before anything is written: every caption present,
-//     and the numbers of every row that has a name (price, and the stock
+//     the numbers of every row that has a name (price, and the stock
 //     quantity when a warehouse is given; the balances of partners) are
-//     numbers; the first fault throws ImportError naming the caption or the
-//     worksheet row;
+//     numbers, and every text, once cut, fits the column that keeps it (a
+//     unit of 20 letters is cut to 20 bytes but the unit column and list
+//     hold 12 characters); the first fault throws ImportError naming the
+//     caption or the worksheet row and column;
 //  2. then goes through the rows: a row without a name, or whose code
 //     (name, for partners) belongs to a live record, is skipped and not
 //     counted; a row without a code gets a new code that no live item
@@ -36,6 +38,7 @@ public:
 struct ImportColumn {
     QString caption;
     int maxBytes = 0;   // GBK bytes kept; 0 for a number column, not cut
+    QString target;     // the column of the record it fills
 };
 
 // The nine columns of an item sheet, in the order of the dialog's note:

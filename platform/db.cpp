@@ -2,10 +2,15 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace db {
 
@@ -33,8 +38,8 @@ struct StatementCache {
     }
 };
 
-Error::Error(const QString &message, const QString &sql)
-    : std::runtime_error(toStd(message, sql)), m_message(message), m_sql(sql)
+Error::Error(const QString &message, const QString &sql, int code)
+    : std::runtime_error(toStd(message, sql)), m_message(message), m_sql(sql), m_code(code)
 {
 }
 
@@ -97,29 +102,138 @@ void Connection::ensureOpen()
         open();
 }
 
-static void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path)
+// Waits for a file another copy of the program is writing. SQLite calls
+// this each time it finds the file locked; returning 0 gives up. The waits
+// are short and a little random, so that of several copies waiting for the
+// same file none is passed over again and again (the engine's own timeout
+// handler waits ever longer between attempts, and a copy that arrives later
+// with short waits takes the lock first).
+int busyWait(void *connection, int count)
 {
-    QByteArray k = key.toUtf8();
-    if (sqlite3_key(handle, k.constData(), int(k.size())) != SQLITE_OK)
-        throw Error(QStringLiteral("无法设置数据库密码：%1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
-    char *err = nullptr;
-    int rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
-    if (err)
-        sqlite3_free(err);
-    if (rc == SQLITE_NOTADB)
-        throw Error(QStringLiteral("无法打开数据库“%1”：密码不正确或不是有效的数据库文件").arg(path));
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        throw Error(QStringLiteral("无法打开数据库“%1”：文件已被其他程序独占锁定").arg(path));
-    if (rc != SQLITE_OK)
-        throw Error(QStringLiteral("无法打开数据库“%1”：%2").arg(path, QString::fromUtf8(sqlite3_errstr(rc))));
+    auto *c = static_cast<Connection *>(connection);
+    using namespace std::chrono;
+    const qint64 now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    if (count == 0)
+        c->m_busySince = now;
+    if (now - c->m_busySince >= c->m_busyTimeoutMs)
+        return 0;
+    const int ms = count < 20 ? QRandomGenerator::global()->bounded(1, 5) : QRandomGenerator::global()->bounded(2, 20);
+    std::this_thread::sleep_for(milliseconds(ms));
+    return 1;
 }
 
-static void configure(sqlite3 *handle)
+namespace {
+
+QString errmsg(sqlite3 *handle)
 {
-    sqlite3_busy_timeout(handle, 10000);
+    return QString::fromUtf8(sqlite3_errmsg(handle));
+}
+
+[[noreturn]] void engineError(int rc, const QString &text, const QString &sql = QString())
+{
+    throw Error(engineMessage(rc & 0xff, text), sql, rc & 0xff);
+}
+
+[[noreturn]] void openError(const QString &path, const QString &why, int rc = 0)
+{
+    throw Error(QStringLiteral("无法打开数据库“%1”：%2").arg(QDir::toNativeSeparators(path), why), QString(), rc & 0xff);
+}
+
+// Sets the key and reads the catalogue, which tells a wrong key or a file
+// that is no database of ours. An empty catalogue is refused too: an empty
+// (or zero-length) file is no database of this program.
+void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, bool mayBeEmpty)
+{
+    if (key.isEmpty())
+        openError(path, QStringLiteral("数据库密码为空（请检查 TOVANEL_DB_KEY 或 tovanel.ini 中的 Key 设置）"));
+    QByteArray k = key.toUtf8();
+    if (sqlite3_key(handle, k.constData(), int(k.size())) != SQLITE_OK)
+        openError(path, QStringLiteral("无法设置数据库密码：%1").arg(errmsg(handle)));
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+    qint64 objects = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            objects = sqlite3_column_int64(st, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    const QString text = errmsg(handle);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_NOTADB)
+        openError(path, QStringLiteral("密码不正确或不是有效的数据库文件"), rc);
+    if (rc != SQLITE_OK)
+        openError(path, engineMessage(rc & 0xff, text), rc);
+    if (objects == 0 && !mayBeEmpty)
+        openError(path, QStringLiteral("不是本软件的数据库文件（文件是空的）"), SQLITE_NOTADB);
+}
+
+void configure(sqlite3 *handle)
+{
     sqlite3_exec(handle, "PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536;",
                  nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(handle, 0);
+}
+
+} // namespace
+
+QString engineMessage(int code, const QString &engineText)
+{
+    QString words;
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        words = QStringLiteral("数据库正被其他用户使用，请稍后再试");
+        break;
+    case SQLITE_FULL:
+        words = QStringLiteral("磁盘已满，数据无法写入数据库");
+        break;
+    case SQLITE_READONLY:
+        words = QStringLiteral("数据库文件是只读的，数据无法写入");
+        break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        words = QStringLiteral("没有访问数据库文件的权限");
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        words = QStringLiteral("数据库文件已损坏或不是本软件的数据库文件");
+        break;
+    case SQLITE_IOERR:
+        words = QStringLiteral("读写数据库文件时出错");
+        break;
+    case SQLITE_CANTOPEN:
+        words = QStringLiteral("无法打开数据库文件");
+        break;
+    case SQLITE_NOMEM:
+        words = QStringLiteral("内存不足");
+        break;
+    default:
+        return engineText;
+    }
+    return engineText.isEmpty() ? words : words + QStringLiteral("\n(") + engineText + QLatin1Char(')');
+}
+
+bool Error::busy() const
+{
+    return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
+}
+
+void Connection::attach(sqlite3 *handle, const QString &path, const QString &key, bool mayBeEmpty)
+{
+    // The wait comes first: reading the catalogue to check the key already
+    // needs the file, which another copy may be committing to right now.
+    sqlite3_busy_handler(handle, busyWait, this);
+    try {
+        applyKeyAndCheck(handle, key, path, mayBeEmpty);
+    } catch (...) {
+        sqlite3_close(handle);
+        throw;
+    }
+    configure(handle);
+    m_db = handle;
+    m_depth = 0;
 }
 
 void Connection::open()
@@ -128,24 +242,19 @@ void Connection::open()
         return;
     if (m_path.isEmpty())
         throw Error(QStringLiteral("数据库连接未设置"));
-    if (!QFileInfo::exists(m_path))
-        throw Error(QStringLiteral("找不到数据库文件“%1”").arg(m_path));
+    const QFileInfo file(m_path);
+    if (!file.exists())
+        throw Error(QStringLiteral("找不到数据库文件“%1”").arg(QDir::toNativeSeparators(m_path)));
+    if (file.isFile() && file.size() == 0)
+        openError(m_path, QStringLiteral("不是本软件的数据库文件（文件是空的）"), SQLITE_NOTADB);
     sqlite3 *handle = nullptr;
     int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
-        QString msg = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+        QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
-        throw Error(QStringLiteral("无法打开数据库“%1”：%2").arg(m_path, msg));
+        openError(m_path, engineMessage(rc, msg), rc);
     }
-    try {
-        applyKeyAndCheck(handle, m_key, m_path);
-    } catch (...) {
-        sqlite3_close(handle);
-        throw;
-    }
-    configure(handle);
-    m_db = handle;
-    m_depth = 0;
+    attach(handle, m_path, m_key, false);
 }
 
 void Connection::create(const QString &path, const QString &key)
@@ -153,25 +262,32 @@ void Connection::create(const QString &path, const QString &key)
     close();
     if (QFileInfo::exists(path))
         throw Error(QStringLiteral("数据库文件“%1”已存在").arg(path));
+    if (key.isEmpty())
+        throw Error(QStringLiteral("无法创建数据库“%1”：数据库密码为空").arg(path));
+    // The file is made here, for its owner only, before the engine opens it:
+    // the engine would make it readable by every user of the machine. Its
+    // journal takes the same permissions.
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw Error(QStringLiteral("无法创建数据库“%1”：%2").arg(path, f.errorString()));
+    }
     sqlite3 *handle = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
-        QString msg = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+        QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
+        QFile::remove(path);
         throw Error(QStringLiteral("无法创建数据库“%1”：%2").arg(path, msg));
     }
     try {
-        applyKeyAndCheck(handle, key, path);
+        attach(handle, path, key, true);
     } catch (...) {
-        sqlite3_close(handle);
+        QFile::remove(path);
         throw;
     }
-    configure(handle);
-    m_db = handle;
     m_path = path;
     m_key = key;
-    m_depth = 0;
 }
 
 void Connection::close()
@@ -182,11 +298,6 @@ void Connection::close()
         m_db = nullptr;
     }
     m_depth = 0;
-}
-
-void Connection::fail(const QString &sql) const
-{
-    throw Error(QString::fromUtf8(sqlite3_errmsg(m_db)), sql);
 }
 
 namespace {
@@ -202,8 +313,9 @@ sqlite3_stmt *prepare(StatementCache &cache, sqlite3 *handle, const QString &sql
     sqlite3_stmt *st = nullptr;
     QByteArray text = sql.toUtf8();
     const char *tail = nullptr;
-    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK)
-        throw Error(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+    const int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, &tail);
+    if (rc != SQLITE_OK)
+        engineError(rc, errmsg(handle), sql);
     if (!st)
         throw Error(QStringLiteral("空语句"), sql);
     if (cache.map.size() >= 256)
@@ -282,9 +394,9 @@ int Connection::exec(const QString &sql, const Params &params)
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-        QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        QString msg = errmsg(m_db);
         sqlite3_reset(st);
-        throw Error(msg, sql);
+        engineError(rc, msg, sql);
     }
     int changed = sqlite3_changes(m_db);
     sqlite3_reset(st);
@@ -296,10 +408,10 @@ void Connection::execScript(const QString &sql)
     ensureOpen();
     char *err = nullptr;
     ++m_statements;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(m_db));
+    if (const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
+        QString msg = err ? QString::fromUtf8(err) : errmsg(m_db);
         sqlite3_free(err);
-        throw Error(msg, sql.left(400));
+        engineError(rc, msg, sql.left(400));
     }
 }
 
@@ -311,10 +423,28 @@ qint64 Connection::lastInsertId() const
 void Connection::begin()
 {
     ensureOpen();
-    if (m_depth == 0)
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
-    else
+    if (m_depth == 0) {
+        // The write lock comes first, before anything is written, so taking
+        // it can be tried again and again while another copy writes. The
+        // engine waits through busyWait; should it refuse at once (it does
+        // where waiting could deadlock), the attempt is repeated here until
+        // the same time has passed. The action itself runs once: it may do
+        // more than write to the database.
+        using namespace std::chrono;
+        const auto start = steady_clock::now();
+        for (;;) {
+            try {
+                exec(QStringLiteral("BEGIN IMMEDIATE"));
+                break;
+            } catch (const Error &e) {
+                if (!e.busy() || steady_clock::now() - start >= milliseconds(m_busyTimeoutMs))
+                    throw;
+            }
+            std::this_thread::sleep_for(milliseconds(QRandomGenerator::global()->bounded(2, 20)));
+        }
+    } else {
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    }
     ++m_depth;
 }
 
@@ -425,10 +555,10 @@ void Query::open()
         m_rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-        QString msg = QString::fromUtf8(sqlite3_errmsg(handle));
+        QString msg = errmsg(handle);
         sqlite3_reset(st);
         m_rows.clear();
-        throw Error(msg, m_sql);
+        engineError(rc, msg, m_sql);
     }
     sqlite3_reset(st);
 }

@@ -21,16 +21,28 @@ namespace db { struct StatementCache; }
 namespace db {
 
 // A statement the database refused, or a file that could not be opened.
+// `code` is the engine's primary result code (SQLITE_BUSY, SQLITE_FULL, ...)
+// when the engine refused, 0 for a refusal of our own.
 class Error : public std::runtime_error {
 public:
-    Error(const QString &message, const QString &sql = QString());
+    Error(const QString &message, const QString &sql = QString(), int code = 0);
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
+    int code() const { return m_code; }
+    // Another copy of the program held the file longer than we waited.
+    bool busy() const;
 
 private:
     QString m_message;
     QString m_sql;
+    int m_code = 0;
 };
+
+// The message a user sees for an engine error: the common ones (file in
+// use, disk full, read-only file, damaged file) in words of the program,
+// with the engine's own text kept in brackets on a second line for
+// diagnosis; any other error as the engine's text.
+QString engineMessage(int code, const QString &engineText);
 
 using Params = QVariantList;
 
@@ -49,13 +61,19 @@ public:
     // Where the file is and its key. The connection stays closed until the
     // first statement runs; the file is never created by opening.
     void setDatabase(const QString &path, const QString &key);
+    // How long a statement waits for a file another copy of the program is
+    // writing, before it fails with the "in use" message.
+    static constexpr int kDefaultBusyTimeoutMs = 30000;
+    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+    int busyTimeout() const { return m_busyTimeoutMs; }
     QString path() const { return m_path; }
     bool isOpen() const { return m_db != nullptr; }
     void open();   // throws Error when missing, locked, damaged or wrong key
     void close();
 
     // Creates a new, empty encrypted file (used by the set-up tool and tests
-    // only). Fails when the file exists.
+    // only), readable and writable by its owner only. Fails when the file
+    // exists.
     void create(const QString &path, const QString &key);
 
     // Runs a statement that returns no rows; returns the number of rows changed.
@@ -66,7 +84,10 @@ public:
     qint64 lastInsertId() const;
 
     // Transactions nest: the outermost level is a real transaction, inner
-    // levels are savepoints. Prefer the Transaction scope object.
+    // levels are savepoints. Prefer the Transaction scope object. The
+    // outermost level takes the write lock first (BEGIN IMMEDIATE), waiting
+    // while another copy writes: nothing has been written at that point, so
+    // a busy file only delays the action and never leaves part of it.
     void begin();
     void commit();
     void rollback();
@@ -79,8 +100,9 @@ public:
 
 private:
     friend class Query;
+    friend int busyWait(void *connection, int count);
     void ensureOpen();
-    [[noreturn]] void fail(const QString &sql) const;
+    void attach(sqlite3 *handle, const QString &path, const QString &key, bool mayBeEmpty);
 
     sqlite3 *m_db = nullptr;
     std::unique_ptr<StatementCache> m_cache;
@@ -88,6 +110,8 @@ private:
     QString m_key;
     int m_depth = 0;
     quint64 m_statements = 0;
+    int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
+    qint64 m_busySince = 0;   // ms clock when the current wait began
 };
 
 // A query component: SQL text, bound values, and the rows it returned.

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <new>
 
 namespace ui {
 
@@ -66,6 +67,8 @@ QString exceptionText(const std::exception_ptr &e)
         std::rethrow_exception(e);
     } catch (const db::Error &err) {
         return err.message();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("内存不足，操作没有完成");
     } catch (const std::exception &err) {
         return QString::fromUtf8(err.what());
     } catch (...) {

@@ -12,6 +12,9 @@
 #include <freexl.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+#include <algorithm>
+#include <vector>
 
 namespace workbook {
 
@@ -89,48 +92,122 @@ int Table::columnOf(const QString &caption) const
 
 QString Table::text(int row, int column) const
 {
-    if (row < 0 || row >= rows.size())
+    if (row < 0 || row >= m_rows.size())
         return QString();
-    return rows.at(row).value(column);
+    const QVector<Cell> &cells = m_rows.at(row);
+    const auto it = std::lower_bound(cells.cbegin(), cells.cend(), column,
+                                     [](const Cell &c, int col) { return c.column < col; });
+    return it != cells.cend() && it->column == column ? it->text : QString();
+}
+
+QStringList Table::row(int row) const
+{
+    QStringList values;
+    for (int c = 0; c < captions.size(); ++c)
+        values << text(row, c);
+    return values;
+}
+
+void Table::addRow(int sheetRow, const QStringList &values)
+{
+    QVector<Cell> cells;
+    for (int c = 0; c < values.size(); ++c)
+        if (!values.at(c).isEmpty())
+            cells.append({c, values.at(c)});
+    m_rows.append(cells);
+    sheetRows.append(sheetRow);
 }
 
 namespace {
 
-// The cells of a sheet, by row and column (both from 0).
-using Cells = QMap<int, QMap<int, QString>>;
+// A filled cell as read, by row and column (both from 0).
+struct RawCell {
+    int row;
+    int col;
+    QString text;
+};
 
-Table tableOf(const Cells &cells)
-{
-    Table t;
-    int firstRow = -1, lastRow = -1, firstCol = -1, lastCol = -1;
-    for (auto r = cells.cbegin(); r != cells.cend(); ++r)
-        for (auto c = r->cbegin(); c != r->cend(); ++c) {
-            if (c->isEmpty())
-                continue;
-            if (firstRow < 0)
-                firstRow = r.key();
-            lastRow = r.key();
-            firstCol = firstCol < 0 ? c.key() : qMin(firstCol, c.key());
-            lastCol = qMax(lastCol, c.key());
+// Rows and columns past the limits all count as this one; no arithmetic
+// on a reference from a file can overflow.
+constexpr qint64 kBeyond = qint64(1) << 40;
+
+// The filled cells of a sheet as a reader finds them. Refuses a cell
+// beyond the limits, and more cells than the limit allows.
+class Cells {
+public:
+    bool add(qint64 row, qint64 col, const QString &text)
+    {
+        if (text.isEmpty() || row < 0 || col < 0)
+            return true;
+        if (row >= kMaxRows || col >= kMaxColumns) {
+            why = rangeText();
+            return false;
         }
-    if (firstRow < 0)
-        return t;
-    const QMap<int, QString> head = cells.value(firstRow);
-    for (int c = firstCol; c <= lastCol; ++c) {
-        const QString caption = head.value(c);
-        t.captions << (caption.isEmpty() ? QStringLiteral("F%1").arg(c - firstCol + 1) : caption);
+        if (qsizetype(cells.size()) >= kMaxCells) {
+            why = QStringLiteral("工作表的数据超出了能导入的范围（最多 %1 个单元格）").arg(kMaxCells);
+            return false;
+        }
+        cells.push_back({int(row), int(col), text});
+        return true;
     }
-    for (int r = firstRow + 1; r <= lastRow; ++r) {
-        const QMap<int, QString> row = cells.value(r);
-        QStringList values;
-        values.reserve(lastCol - firstCol + 1);
+    static QString rangeText()
+    {
+        return QStringLiteral("工作表的数据超出了能导入的范围（最多 %1 行、%2 列）").arg(kMaxRows).arg(kMaxColumns);
+    }
+    QString why;
+    std::vector<RawCell> cells;
+};
+
+} // namespace
+
+// Builds the table from the cells read: the first row holding a value gives
+// the captions, the columns run from the first to the last one holding a
+// value. A cell read twice keeps the value read last.
+struct TableBuilder {
+    static Table build(std::vector<RawCell> &cells)
+    {
+        Table t;
+        if (cells.empty())
+            return t;
+        std::stable_sort(cells.begin(), cells.end(), [](const RawCell &a, const RawCell &b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
+        int firstCol = cells.front().col, lastCol = firstCol;
+        for (const RawCell &c : cells) {
+            firstCol = qMin(firstCol, c.col);
+            lastCol = qMax(lastCol, c.col);
+        }
+        const int firstRow = cells.front().row;
+        const int lastRow = cells.back().row;
         for (int c = firstCol; c <= lastCol; ++c)
-            values << row.value(c);
-        t.rows << values;
-        t.sheetRows << r + 1;
+            t.captions << QString();
+        size_t i = 0;
+        for (int r = firstRow; r <= lastRow; ++r) {
+            QVector<Table::Cell> row;
+            while (i < cells.size() && cells[i].row == r) {
+                const int col = cells[i].col - firstCol;
+                if (!row.isEmpty() && row.last().column == col)
+                    row.last().text = cells[i].text;
+                else
+                    row.append({col, cells[i].text});
+                ++i;
+            }
+            if (r == firstRow) {
+                for (const Table::Cell &c : row)
+                    t.captions[c.column] = c.text;
+                continue;
+            }
+            t.m_rows.append(row);
+            t.sheetRows.append(r + 1);
+        }
+        for (int c = 0; c < t.captions.size(); ++c)
+            if (t.captions.at(c).isEmpty())
+                t.captions[c] = QStringLiteral("F%1").arg(c + 1);
+        return t;
     }
-    return t;
-}
+};
+
+namespace {
 
 // ------------------------------------------------------------ .xls
 
@@ -173,6 +250,11 @@ bool readXls(const QString &path, const QString &sheet, Cells *cells, QString *w
         *why = QStringLiteral("无法读取Excel文件 %1").arg(path);
         return false;
     }
+    // The dimensions the file declares; no sheet of this format is larger.
+    if (rows > unsigned(kMaxRows) || cols > unsigned(kMaxColumns)) {
+        *why = QStringLiteral("无法读取Excel文件 %1：%2").arg(path, Cells::rangeText());
+        return false;
+    }
     for (unsigned int r = 0; r < rows; ++r)
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
@@ -196,8 +278,10 @@ bool readXls(const QString &path, const QString &sheet, Cells *cells, QString *w
             default:
                 continue;
             }
-            if (!text.isEmpty())
-                (*cells)[int(r)][int(c)] = text;
+            if (!cells->add(r, c, text)) {
+                *why = QStringLiteral("无法读取Excel文件 %1：%2").arg(path, cells->why);
+                return false;
+            }
         }
     return true;
 }
@@ -228,21 +312,50 @@ public:
     explicit Zip(const QString &path) : m_zip(path) {}
     bool open() { return m_zip.open(QuaZip::mdUnzip); }
     bool has(const QString &name) { return m_zip.setCurrentFile(name, QuaZip::csInsensitive); }
-    // The whole entry; false when it is missing or unreadable.
+    // The whole entry; false when it is missing or unreadable, or when it
+    // unpacks to more than kMaxPartBytes (tooLarge() then tells so). The
+    // size the archive declares is not trusted: reading stops at the limit.
     bool read(const QString &name, QByteArray *data)
     {
+        data->clear();
         if (!m_zip.setCurrentFile(name, QuaZip::csInsensitive))
             return false;
+        QuaZipFileInfo64 info;
+        if (m_zip.getCurrentFileInfo(&info) && info.uncompressedSize > quint64(kMaxPartBytes)) {
+            m_tooLarge = true;
+            return false;
+        }
         QuaZipFile f(&m_zip);
         if (!f.open(QIODevice::ReadOnly))
             return false;
-        *data = f.readAll();
+        char buffer[1 << 16];
+        for (;;) {
+            const qint64 n = f.read(buffer, sizeof buffer);
+            if (n < 0) {
+                data->clear();
+                return false;
+            }
+            if (n == 0)
+                break;
+            if (data->size() + n > kMaxPartBytes) {
+                data->clear();
+                m_tooLarge = true;
+                return false;
+            }
+            data->append(buffer, n);
+        }
         f.close();
-        return f.getZipError() == UNZ_OK;
+        if (f.getZipError() != UNZ_OK) {
+            data->clear();
+            return false;
+        }
+        return true;
     }
+    bool tooLarge() const { return m_tooLarge; }
 
 private:
     QuaZip m_zip;
+    bool m_tooLarge = false;
 };
 
 QString attr(const QXmlStreamReader &x, QLatin1String localName)
@@ -313,16 +426,19 @@ QString readStringItem(QXmlStreamReader &x)
     return unescapeOoxml(text);
 }
 
-QStringList readSharedStrings(const QByteArray &data)
+// False when the part holds more strings than a sheet can have cells.
+bool readSharedStrings(const QByteArray &data, QStringList *out)
 {
-    QStringList out;
     QXmlStreamReader x(data);
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement() && x.name() == QLatin1String("si"))
-            out << readStringItem(x);
+        if (x.isStartElement() && x.name() == QLatin1String("si")) {
+            if (out->size() >= kMaxCells)
+                return false;
+            *out << readStringItem(x);
+        }
     }
-    return out;
+    return true;
 }
 
 // Date kind of a number format code, or -1 for a plain number format.
@@ -400,19 +516,42 @@ QVector<int> readStyles(const QByteArray &data)
     return kinds;
 }
 
-// "BC12" → column 54 (from 0) and row 11 (from 0); false when malformed.
-bool parseRef(const QString &ref, int *row, int *col)
+// A row number from a file (from 1) as an index from 0; kBeyond for a
+// number past any limit (however many digits it has), -1 when malformed.
+qint64 rowIndex(QStringView digits)
 {
-    int c = 0, i = 0;
+    if (digits.isEmpty())
+        return -1;
+    for (QChar ch : digits)
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return -1;
+    bool ok = false;
+    const qint64 n = digits.toLongLong(&ok);
+    if (!ok)
+        return kBeyond;   // too many digits for any sheet
+    if (n < 1)
+        return -1;
+    return qMin(n - 1, kBeyond);
+}
+
+// "BC12" → column 54 (from 0) and row 11 (from 0); false when malformed.
+// A reference past the limits ("AAAAAAAAAAAAAAAA1", "A2147483648") gives
+// kBeyond, never an overflow.
+bool parseRef(const QString &ref, qint64 *row, qint64 *col)
+{
+    qint64 c = 0;
+    int i = 0;
     while (i < ref.size() && ref.at(i).isLetter()) {
-        c = c * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+        const int letter = ref.at(i).toUpper().unicode() - 'A' + 1;
+        if (letter < 1 || letter > 26)
+            return false;
+        c = qMin(c * 26 + letter, kBeyond);
         ++i;
     }
-    bool ok = false;
-    const int r = ref.mid(i).toInt(&ok);
-    if (i == 0 || !ok || r < 1)
+    const qint64 r = rowIndex(QStringView(ref).mid(i));
+    if (i == 0 || r < 0)
         return false;
-    *row = r - 1;
+    *row = r;
     *col = c - 1;
     return true;
 }
@@ -428,30 +567,31 @@ QString dateCellText(const QString &iso)
     return s;
 }
 
-void readSheetXml(const QByteArray &data, const QStringList &shared, const QVector<int> &styles, bool date1904,
+// False when a cell lies beyond the limits (cells->why says so).
+bool readSheetXml(const QByteArray &data, const QStringList &shared, const QVector<int> &styles, bool date1904,
                   Cells *cells)
 {
     QXmlStreamReader x(data);
-    int row = -1, nextCol = 0;
+    qint64 row = -1, nextCol = 0;
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement())
             continue;
         if (x.name() == QLatin1String("row")) {
             const QString r = attr(x, QLatin1String("r"));
-            row = r.isEmpty() ? row + 1 : r.toInt() - 1;
+            row = r.isEmpty() ? qMin(row + 1, kBeyond) : rowIndex(r);
             nextCol = 0;
             continue;
         }
         if (x.name() != QLatin1String("c"))
             continue;
-        int r = row, c = nextCol;
+        qint64 r = row, c = nextCol;
         const QString ref = attr(x, QLatin1String("r"));
         if (!ref.isEmpty() && !parseRef(ref, &r, &c)) {
             r = row;
             c = nextCol;
         }
-        nextCol = c + 1;
+        nextCol = qMin(c + 1, kBeyond);
         const QString type = attr(x, QLatin1String("t"));
         const int style = attr(x, QLatin1String("s")).toInt();
         QString v, inlineText;
@@ -495,9 +635,10 @@ void readSheetXml(const QByteArray &data, const QStringList &shared, const QVect
             else
                 text = numberText(d);
         }
-        if (!text.isEmpty() && r >= 0 && c >= 0)
-            (*cells)[r][c] = text;
+        if (!cells->add(r, c, text))
+            return false;
     }
+    return true;
 }
 
 bool readXlsx(const QString &path, const QString &sheet, Cells *cells, QString *why)
@@ -505,7 +646,8 @@ bool readXlsx(const QString &path, const QString &sheet, Cells *cells, QString *
     Zip zip(path);
     QByteArray book;
     if (!zip.open() || !zip.read(QStringLiteral("xl/workbook.xml"), &book)) {
-        *why = QStringLiteral("无法读取Excel文件 %1").arg(path);
+        *why = zip.tooLarge() ? QStringLiteral("无法读取Excel文件 %1：文件的内容超出了能导入的范围").arg(path)
+                              : QStringLiteral("无法读取Excel文件 %1").arg(path);
         return false;
     }
     // The sheets by name, and the 1904 date system.
@@ -555,18 +697,28 @@ bool readXlsx(const QString &path, const QString &sheet, Cells *cells, QString *
     if (stylesPart.isEmpty() && zip.has(QStringLiteral("xl/styles.xml")))
         stylesPart = QStringLiteral("xl/styles.xml");
 
+    const QString tooLarge = QStringLiteral("无法读取Excel文件 %1：文件的内容超出了能导入的范围").arg(path);
     QByteArray data;
     QStringList shared;
-    if (!stringsPart.isEmpty() && zip.read(stringsPart, &data))
-        shared = readSharedStrings(data);
+    if (!stringsPart.isEmpty() && zip.read(stringsPart, &data) && !readSharedStrings(data, &shared)) {
+        *why = tooLarge;
+        return false;
+    }
     QVector<int> styles;
     if (!stylesPart.isEmpty() && zip.read(stylesPart, &data))
         styles = readStyles(data);
-    if (sheetPart.isEmpty() || !zip.read(sheetPart, &data)) {
-        *why = QStringLiteral("无法读取Excel文件 %1").arg(path);
+    if (zip.tooLarge()) {
+        *why = tooLarge;
         return false;
     }
-    readSheetXml(data, shared, styles, date1904, cells);
+    if (sheetPart.isEmpty() || !zip.read(sheetPart, &data)) {
+        *why = zip.tooLarge() ? tooLarge : QStringLiteral("无法读取Excel文件 %1").arg(path);
+        return false;
+    }
+    if (!readSheetXml(data, shared, styles, date1904, cells)) {
+        *why = QStringLiteral("无法读取Excel文件 %1：%2").arg(path, cells->why);
+        return false;
+    }
     return true;
 }
 
@@ -575,27 +727,33 @@ bool readXlsx(const QString &path, const QString &sheet, Cells *cells, QString *
 bool readSheet(const QString &path, const QString &sheet, Table *table, QString *error)
 {
     *table = Table();
-    Cells cells;
     QString why;
     bool ok = false;
-    switch (kindOf(path)) {
-    case Kind::Xls:
-        ok = readXls(path, sheet, &cells, &why);
-        break;
-    case Kind::Xlsx:
-        ok = readXlsx(path, sheet, &cells, &why);
-        break;
-    case Kind::Unknown:
-        why = QStringLiteral("无法读取Excel文件 %1").arg(path);
-        break;
+    // Whatever a damaged or hostile file does to the readers below ends
+    // here as a refusal, never as an exception in a window's handler.
+    try {
+        Cells cells;
+        switch (kindOf(path)) {
+        case Kind::Xls:
+            ok = readXls(path, sheet, &cells, &why);
+            break;
+        case Kind::Xlsx:
+            ok = readXlsx(path, sheet, &cells, &why);
+            break;
+        case Kind::Unknown:
+            why = QStringLiteral("无法读取Excel文件 %1").arg(path);
+            break;
+        }
+        if (ok)
+            *table = TableBuilder::build(cells.cells);
+    } catch (const std::exception &) {
+        *table = Table();
+        ok = false;
+        why = QStringLiteral("无法读取Excel文件 %1：文件的内容超出了能导入的范围").arg(path);
     }
-    if (!ok) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    *table = tableOf(cells);
-    return true;
+    if (!ok && error)
+        *error = why;
+    return ok;
 }
 
 // ------------------------------------------------------------ grid model

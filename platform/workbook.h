@@ -12,6 +12,12 @@
 // 0.1 gives "0.1", never an exponent), dates as "yyyy-MM-dd" (with
 // " hh:mm:ss" when they hold a time), times as "hh:mm:ss", booleans as
 // "TRUE"/"FALSE", an empty cell as "".
+//
+// Only the cells that hold a value are kept. A sheet with a value beyond
+// what an import can use (kMaxRows rows, kMaxColumns columns, kMaxCells
+// filled cells), or a workbook whose parts unpack to more than kMaxPartBytes,
+// is refused like an unreadable file, never read whole: a small file can
+// name a cell a million rows down or unpack to gigabytes.
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -26,15 +32,32 @@ enum class Kind { Unknown, Xls, Xlsx };
 // neither kind.
 Kind kindOf(const QString &path);
 
+// The limits of an Excel 97-2003 sheet, and a million filled cells.
+inline constexpr int kMaxRows = 65536;
+inline constexpr int kMaxColumns = 256;
+inline constexpr int kMaxCells = 1 << 20;
+inline constexpr qint64 kMaxPartBytes = qint64(64) << 20;
+
 struct Table {
     QStringList captions;          // an empty caption becomes "F" + its column number (1, 2, …)
-    QVector<QStringList> rows;     // each as long as captions
     QVector<int> sheetRows;        // worksheet row number (from 1) of each record
 
-    int rowCount() const { return int(rows.size()); }
+    int rowCount() const { return int(m_rows.size()); }
     // Column of a caption (surrounding blanks ignored); -1 when absent.
     int columnOf(const QString &caption) const;
     QString text(int row, int column) const;
+    // One record, as long as captions.
+    QStringList row(int row) const;
+    // Appends a record: its values by column, empty ones included or not.
+    void addRow(int sheetRow, const QStringList &values);
+
+private:
+    struct Cell {
+        int column;
+        QString text;
+    };
+    friend struct TableBuilder;
+    QVector<QVector<Cell>> m_rows;   // the filled cells of each record, by column
 };
 
 // Reads the sheet named `sheet` (exact name first, else the first whose

@@ -72,8 +72,13 @@ QWidget *last(const QString &className)
 
 void showDialog(QDialog *dialog)
 {
+    QPointer<QDialog> shown(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->exec();
+    // Freed once the handler that opened it has returned, so the caller may
+    // still read it; its form variable then turns null.
+    if (shown)
+        shown->deleteLater();
 }
 
 QMdiSubWindow *showWindow(QMdiArea *area, QWidget *window)

@@ -82,8 +82,9 @@ void add(const QString &className, QPointer<T> *formVariable)
 // the program's composition root); called once at start by main().
 void registerAll();
 
-// Shows a modal dialog centred on its owner; after closing it stays hidden
-// and owned by its owner.
+// Shows a modal dialog centred on its owner; once the user has closed it,
+// it is freed (when the opening handler has returned) and its form
+// variable turns null.
 void showDialog(QDialog *dialog);
 // Shows a widget as a maximized MDI child of `area` that frees itself when
 // closed.

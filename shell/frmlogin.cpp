@@ -127,6 +127,11 @@ bool TfrmLogin::BitBtn1Click()
         DBLookupComboBox1->setFocus();
         return false;
     }
+    if (!app::workDateAllowed(DateTimePicker1->date())) {
+        ui::info(this, app::kWorkDateRefused);
+        DateTimePicker1->setFocus();
+        return false;
+    }
     return ui::guarded(this, [&] {
         // The name is compared by the database; the password against the
         // salted hash of each row of that name. Exactly one must match.

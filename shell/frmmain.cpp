@@ -157,8 +157,10 @@ void TfrmMain::FormCreate()
     // version and the data module's connection.
     app::initRunTime(app::programFolder());
 
-    // 8. The first statement opens the connection; an error skips the rest.
-    ui::guarded(this, [this] {
+    // 8. The first statement opens the connection; an error skips the rest
+    // and is shown once. The program does not run on with an empty company,
+    // default captions and no defaults: the start ends (see app::Shell).
+    m_loaded = ui::guarded(this, [this] {
         myDept();
         myMRX();
     });
@@ -191,6 +193,9 @@ void TfrmMain::buildMenu()
     for (const menu::TopMenu &top : menu::topMenus()) {
         QMenu *m = bar->addMenu(menu::qs(top.caption));
         m->setObjectName(QString::fromLatin1(top.name));
+        // A granted separator shows its line even at the edge of the items
+        // a user sees (Qt would hide it there).
+        m->setSeparatorsCollapsible(false);
         // Only 文件 and 帮助 show before the login grants anything.
         m->menuAction()->setVisible(top.index == 0 || !top.rightsApply);
         for (const menu::Item &item : top.items) {
@@ -338,6 +343,8 @@ void TfrmMain::myItemClick(const menu::Item &item)
         } else if (auto *d = qobject_cast<QDialog *>(w)) {
             forms::showDialog(d);
         } else {
+            // A modal window that is no QDialog: freed when closed, too.
+            w->setAttribute(Qt::WA_DeleteOnClose);
             w->setWindowFlag(Qt::Dialog);
             w->setWindowModality(Qt::ApplicationModal);
             w->show();

@@ -35,6 +35,9 @@ public:
     // Company row, captions and entry defaults into the run-time values.
     void myDept();
     void myMRX();
+    // False when they could not be read at creation (the database cannot be
+    // opened): the error was shown and the program must not go on.
+    bool myLoaded() const { return m_loaded; }
 
     // Top menu by index (0..12) and its item by index, separators counted.
     QMenu *topMenu(int index) const;
@@ -61,6 +64,7 @@ private:
     void buildStatusBar();
 
     bool m_maximized = true;
+    bool m_loaded = false;
 };
 
 extern TfrmMain *frmMain;

@@ -23,9 +23,39 @@
 
 namespace pictures {
 
+QString folder()
+{
+    return rt.theAppPath + QStringLiteral("Image/");
+}
+
 QString fileOf(const QString &kind, const QString &code)
 {
-    return rt.theAppPath + QStringLiteral("Image/") + kind + code + QStringLiteral(".jpg");
+    QString name = kind;
+    for (const QChar ch : code) {
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+            name += QStringLiteral("%%1").arg(ch.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            name += ch;
+    }
+    return folder() + name + QStringLiteral(".jpg");
+}
+
+bool inFolder(const QString &file)
+{
+    if (file.isEmpty())
+        return false;
+    const QFileInfo f(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    const QString home = QDir::cleanPath(QFileInfo(folder()).absoluteFilePath());
+    return f.fileName() != QLatin1String("..") && f.fileName() != QLatin1String(".")
+           && f.absolutePath() == home;
+}
+
+void checkInFolder(const QString &file)
+{
+    if (!inFolder(file))
+        throw std::runtime_error(QStringLiteral("图片文件 %1 不在图片文件夹 %2 中")
+                                     .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder()))
+                                     .toStdString());
 }
 
 QString thumbOf(const QString &file)
@@ -150,6 +180,7 @@ void TfrmPic_M::myShow(const QImage &img)
 
 void TfrmPic_M::myLoadImg()
 {
+    pictures::checkInFolder(myFile);
     if (!QFile::exists(myFile))
         return;
     const QImage img = pictures::loadJpeg(myFile);
@@ -160,6 +191,7 @@ void TfrmPic_M::myLoadImg()
 
 void TfrmPic_M::myImage_YS(const QString &file, int width, int height)
 {
+    pictures::checkInFolder(file);
     if (!QFile::exists(file))
         return;
     const QImage thumb = pictures::stretched(pictures::loadJpeg(file), width, height);
@@ -189,6 +221,7 @@ void TfrmPic_M::BitBtn2Click()
     if (mySrcFile.isEmpty())
         return;
     ui::guarded(this, [this] {
+        pictures::checkInFolder(myFile);
         QDir().mkpath(QFileInfo(myFile).absolutePath());
         bool copied = true;
         if (QFileInfo(mySrcFile).canonicalFilePath() != QFileInfo(myFile).canonicalFilePath()) {
@@ -216,6 +249,7 @@ void TfrmPic_M::BitBtn3Click()
     if (width < 1 || height < 1 || !QFile::exists(myFile))
         return;   // no picture of that size can be written
     ui::guarded(this, [&] {
+        pictures::checkInFolder(myFile);
         pictures::saveJpeg(pictures::stretched(pictures::loadJpeg(myFile), width, height), myFile);
         ui::info(this, QStringLiteral("图片压缩 成功！"));
         myLoadImg();
@@ -224,7 +258,7 @@ void TfrmPic_M::BitBtn3Click()
 
 void TfrmPic_M::BitBtn4Click()
 {
-    if (!QFile::exists(myFile))
+    if (!QFile::exists(myFile) || !ui::guarded(this, [this] { pictures::checkInFolder(myFile); }))
         return;
     QFile::remove(myFile);
     QFile::remove(pictures::thumbOf(myFile));
@@ -252,7 +286,10 @@ void TfrmPic_V::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     if (QFile::exists(myFile))
-        ui::guarded(this, [this] { Image1->setPixmap(QPixmap::fromImage(pictures::loadJpeg(myFile))); });
+        ui::guarded(this, [this] {
+            pictures::checkInFolder(myFile);
+            Image1->setPixmap(QPixmap::fromImage(pictures::loadJpeg(myFile)));
+        });
 }
 
 // ---- TfrmPic_L ---------------------------------------------------------------
@@ -304,7 +341,7 @@ void TfrmPic_L::myImage(const QString &ID, const QString &caption, int top, int 
     img->installEventFilter(this);
     // Only the thumbnail is read here, never the picture itself.
     const QString thumb = pictures::thumbOf(pictures::fileOf(myKind, caption));
-    if (QFile::exists(thumb))
+    if (pictures::inFolder(thumb) && QFile::exists(thumb))
         img->setPixmap(QPixmap::fromImage(pictures::loadJpeg(thumb)));
     box->show();
 }

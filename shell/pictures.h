@@ -20,10 +20,21 @@ class QWidget;
 
 namespace pictures {
 
+// The folder of the pictures: program folder + "Image/".
+QString folder();
 // Picture file of an item: program folder + "Image/" + kind + code + ".jpg".
+// This is the one place where an item code becomes a file name: a path
+// separator ("/" or "\\") or a control character in the code is written as
+// "%" and its two hex digits, so no code leads out of the folder
+// ("x/../y" gives "Image/CLx%2F..%2Fy.jpg").
 QString fileOf(const QString &kind, const QString &code);
 // Its thumbnail: the picture file's name + "_YS.jpg".
 QString thumbOf(const QString &file);
+// True when `file` lies directly in the picture folder. Every picture read,
+// written or deleted is checked with this first.
+bool inFolder(const QString &file);
+// Throws (the standard error box's text) when `file` is not in the folder.
+void checkInFolder(const QString &file);
 // Loads a JPEG file; throws when the file cannot be read as a JPEG.
 QImage loadJpeg(const QString &file);
 

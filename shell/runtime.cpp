@@ -10,6 +10,11 @@ RunTime rt;
 
 namespace app {
 
+bool workDateAllowed(const QDate &date)
+{
+    return date.isValid() && date >= kFirstWorkDate && date <= kLastWorkDate;
+}
+
 QString programFolder()
 {
     QString folder = qEnvironmentVariable("TOVANEL_HOME");
@@ -28,14 +33,17 @@ QString databasePath(const QString &folder)
 
 QString databaseKey(const QString &folder)
 {
-    if (qEnvironmentVariableIsSet("TOVANEL_DB_KEY"))
-        return qEnvironmentVariable("TOVANEL_DB_KEY");
+    // An empty setting counts as no setting: an empty key would leave the
+    // file unencrypted, and no database of this program has one.
+    const QString env = qEnvironmentVariable("TOVANEL_DB_KEY");
+    if (!env.isEmpty())
+        return env;
     QString ini = QDir(folder).filePath(QStringLiteral("tovanel.ini"));
     if (QFile::exists(ini)) {
         QSettings s(ini, QSettings::IniFormat);
-        QVariant v = s.value(QStringLiteral("Database/Key"));
-        if (v.isValid())
-            return v.toString();
+        const QString v = s.value(QStringLiteral("Database/Key")).toString();
+        if (!v.isEmpty())
+            return v;
     }
     return kDefaultDbKey;
 }

@@ -6,6 +6,7 @@
 // - user, rights and work date: the login
 // theSQL holds the statement a window or service is building or ran last.
 
+#include <QDate>
 #include <QString>
 
 namespace db { class Connection; }
@@ -45,12 +46,21 @@ inline const QString kEdition = QStringLiteral("单机版");
 inline const QString kVersion = QStringLiteral("5.9.0.6");
 inline const QString kDefaultDbKey = QStringLiteral("pcw571");
 
+// Work dates the login accepts. Document numbers carry the year in two
+// digits ("yyMMdd"), so a date a hundred years off would take the numbers
+// of today's documents: only one century is allowed.
+inline const QDate kFirstWorkDate{2000, 1, 1};
+inline const QDate kLastWorkDate{2099, 12, 31};
+bool workDateAllowed(const QDate &date);
+inline const QString kWorkDateRefused = QStringLiteral("营业日期 必须在 2000-01-01 至 2099-12-31 之间，请重新选择！");
+
 // Program folder: TOVANEL_HOME when set, else the folder of the program file.
 QString programFolder();
 // "<program folder>/Data/db.edb"
 QString databasePath(const QString &folder);
 // Database key: TOVANEL_DB_KEY when set, else key "Key" of section
-// "Database" in "tovanel.ini" in the program folder, else the default.
+// "Database" in "tovanel.ini" in the program folder, else the default. An
+// empty value counts as not set.
 QString databaseKey(const QString &folder);
 
 // Writes theEdition, theVersion, theAppPath and points the data module's

@@ -29,6 +29,16 @@ void setEndProgramHandler(std::function<void()> handler)
     g_endHandler = std::move(handler);
 }
 
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ui::error(nullptr, ui::exceptionText(std::current_exception()));
+        return false;
+    }
+}
+
 Shell::Shell() = default;
 
 Shell::~Shell()
@@ -63,6 +73,12 @@ bool Shell::start()
     m_dmp1 = std::make_unique<TfrmDMP1>();
     frmDMP1 = m_dmp1.get();
     m_main = std::make_unique<TfrmMain>();
+    if (!m_main->myLoaded()) {
+        // The database could not be read; the error box has said why. A
+        // login dialog with no users would only lead to a second box.
+        m_main.reset();
+        return false;
+    }
     m_login = std::make_unique<TfrmLogin>();
     m_login->show();
     return true;

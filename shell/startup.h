@@ -2,6 +2,7 @@
 // Start of the program: the single-instance guard, the application-wide
 // objects in their fixed order, and the hand-over to the login dialog.
 
+#include <QApplication>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -29,6 +30,16 @@ inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 void endProgram();
 void setEndProgramHandler(std::function<void()> handler);
 
+// The application object of the program. A window's handler shows its own
+// errors (ui::guarded, dm::runAction); should an exception still get past
+// one, it is shown here in the standard error box, and the program keeps
+// running instead of ending with the work open in its other windows.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
 // The application-wide objects of one run, created in this order: data
 // module, print modules, main window (hidden), login dialog. Destroyed in
 // the reverse order; the guard is released last.
@@ -41,7 +52,9 @@ public:
 
     // Takes the guard; when another copy holds it, shows the warning and
     // returns false without creating anything. Otherwise creates the
-    // objects and shows the login dialog.
+    // objects and shows the login dialog. When the main window cannot read
+    // the database, its one error box is all that is shown and the result
+    // is false: the program ends.
     bool start();
 
     TfrmMain *mainWindow() const { return m_main.get(); }

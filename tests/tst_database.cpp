@@ -4,14 +4,23 @@
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 class TestDatabase : public QObject {
     Q_OBJECT
 private slots:
     void openRefusesMissingWrongKeyAndDamagedFile();
+    void emptyFileOrKeyIsRefusedPlainly();
     void keySettingComesFromEnvironmentOrIni();
+    void openWaitsForACommitInProgress();
+    void commonEngineErrorsInWords_data();
+    void commonEngineErrorsInWords();
+    void newFilesAreTheOwnersOnly();
     void quotesAndCaseInTexts();
     void amountsKeepDecimalsAndSumWithoutNoise();
     void textLongerThanItsWidthIsRefused();
@@ -66,6 +75,41 @@ void TestDatabase::openRefusesMissingWrongKeyAndDamagedFile()
     QVERIFY_THROWS_EXCEPTION(db::Error, bad.open());
 }
 
+// A file of no bytes (or an encrypted file without tables) is no database
+// of this program; an empty key is refused before anything is read. The
+// file is left as it was.
+void TestDatabase::emptyFileOrKeyIsRefusedPlainly()
+{
+    testkit::Env env;
+    const QString zero = env.home() + QStringLiteral("Data/zero.edb");
+    QFile z(zero);
+    QVERIFY(z.open(QIODevice::WriteOnly));
+    z.close();
+    const QString bare = env.home() + QStringLiteral("Data/bare.edb");
+    {
+        db::Connection c;
+        c.create(bare, QStringLiteral("pcw571"));
+    }
+    auto openError = [](const QString &path, const QString &key) {
+        db::Connection c;
+        c.setDatabase(path, key);
+        try {
+            c.open();
+        } catch (const db::Error &e) {
+            return e.message();
+        }
+        return QStringLiteral("opened");
+    };
+    for (const QString &path : {zero, bare}) {
+        const QString message = openError(path, QStringLiteral("pcw571"));
+        QVERIFY2(message.contains(QStringLiteral("不是本软件的数据库文件")), qPrintable(message));
+    }
+    QCOMPARE(QFileInfo(zero).size(), 0);
+    const QString message = openError(app::databasePath(env.home()), QString());
+    QVERIFY2(message.contains(QStringLiteral("数据库密码为空")), qPrintable(message));
+    QVERIFY(!message.contains(QStringLiteral("not an error")));
+}
+
 void TestDatabase::keySettingComesFromEnvironmentOrIni()
 {
     QTemporaryDir dir;
@@ -79,7 +123,110 @@ void TestDatabase::keySettingComesFromEnvironmentOrIni()
     QCOMPARE(app::databaseKey(folder), QStringLiteral("from-ini"));
     qputenv("TOVANEL_DB_KEY", "from-env");
     QCOMPARE(app::databaseKey(folder), QStringLiteral("from-env"));
+    // An empty setting counts as none.
+    qputenv("TOVANEL_DB_KEY", "");
+    QCOMPARE(app::databaseKey(folder), QStringLiteral("from-ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Database]\nKey=\n");
+    ini.close();
+    QCOMPARE(app::databaseKey(folder), QStringLiteral("pcw571"));
     qunsetenv("TOVANEL_DB_KEY");
+}
+
+// A copy that starts while another commits waits for the commit instead of
+// failing at once: the key check already reads the file.
+void TestDatabase::openWaitsForACommitInProgress()
+{
+    testkit::Env env;
+    const QString path = app::databasePath(env.home());
+    db::Connection writer;
+    writer.setDatabase(path, QStringLiteral("pcw571"));
+    writer.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    writer.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('新库', '')"));
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        writer.exec(QStringLiteral("COMMIT"));
+    });
+    db::Connection reader;
+    reader.setDatabase(path, QStringLiteral("pcw571"));
+    QString error;
+    try {
+        reader.open();
+    } catch (const db::Error &e) {
+        error = e.message();
+    }
+    commit.join();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(db::Query(reader).open(QStringLiteral("SELECT COUNT(*) AS n FROM SW_CL WHERE theName = '新库'")).field("n"),
+             QStringLiteral("1"));
+}
+
+// A write action that meets a busy, full or read-only file fails whole and
+// says so in words of the program, the engine's text kept below.
+void TestDatabase::commonEngineErrorsInWords_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("another copy writes") << "busy" << "数据库正被其他用户使用，请稍后再试" << "database is locked";
+    QTest::newRow("disk full") << "full" << "磁盘已满，数据无法写入数据库" << "database or disk is full";
+    QTest::newRow("read-only file") << "readonly" << "数据库文件是只读的，数据无法写入"
+                                    << "attempt to write a readonly database";
+}
+
+void TestDatabase::commonEngineErrorsInWords()
+{
+    QFETCH(QString, condition);
+    QFETCH(QString, words);
+    QFETCH(QString, engine);
+    testkit::Env env;
+    db::Connection other;
+    other.setDatabase(app::databasePath(env.home()), QStringLiteral("pcw571"));
+    if (condition == QLatin1String("busy")) {
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        env.conn().setBusyTimeout(200);
+    } else if (condition == QLatin1String("full")) {
+        const QString pages = env.scalar(QStringLiteral("PRAGMA page_count"));
+        env.conn().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.toInt()));
+    } else {
+        env.conn().exec(QStringLiteral("PRAGMA query_only = 1"));
+    }
+    const int before = env.count(QStringLiteral("UBB"));
+    QElapsedTimer waited;
+    waited.start();
+    const bool ok = dm::runAction(nullptr, [&] {
+        for (int i = 0; i < 500; ++i)
+            env.dm().myESQL(QStringLiteral("INSERT INTO UBB (myDate) VALUES (?)"), {QStringLiteral("2024-01-05")});
+    });
+    if (condition == QLatin1String("busy")) {
+        QVERIFY(waited.elapsed() >= 150);   // it waited before giving up
+        other.exec(QStringLiteral("ROLLBACK"));
+    }
+    QVERIFY(!ok);
+    QCOMPARE(env.conn().transactionDepth(), 0);
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QCOMPARE(env.messages.last(), words + QStringLiteral("\n(") + engine + QLatin1Char(')'));
+    env.conn().exec(QStringLiteral("PRAGMA query_only = 0"));
+    QCOMPARE(env.count(QStringLiteral("UBB")), before);
+}
+
+// The database, its journal and a Data folder made for it are readable by
+// their owner only: the default key is no secret.
+void TestDatabase::newFilesAreTheOwnersOnly()
+{
+    testkit::Env env;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QString path = app::databasePath(env.home());
+    QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+    QVERIFY(QFileInfo(path).permissions() & QFileDevice::ReadOwner);
+    QCOMPARE(QFileInfo(env.home() + QStringLiteral("Data")).permissions() & others, QFileDevice::Permissions());
+    db::Transaction tx(env.conn());
+    env.dm().myESQL(QStringLiteral("INSERT INTO UBB (myDate) VALUES ('2024-01-05')"));
+    const QString journal = path + QStringLiteral("-journal");
+    QVERIFY(QFile::exists(journal));
+    QCOMPARE(QFileInfo(journal).permissions() & others, QFileDevice::Permissions());
 }
 
 void TestDatabase::quotesAndCaseInTexts()

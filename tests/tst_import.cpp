@@ -280,6 +280,12 @@ void TestImport::badCellInRow7ChangesNothing_data()
                                 << "第 7 行 应收金额 不是有效的数字，没有导入任何数据.";
     QTest::newRow("payable") << "partner" << "应付金额" << QVariant("1,200") << false
                              << "第 7 行 应付金额 不是有效的数字，没有导入任何数据.";
+    // Cut to 20 bytes the unit still has 13 letters: the unit column and
+    // the unit list hold 12 characters.
+    QTest::newRow("unit of 13 letters") << "material" << "单位" << QVariant("ABCDEFGHIJKLM") << false
+                                        << "第 7 行 单位 超过 12 个字符，没有导入任何数据.";
+    QTest::newRow("unit of 30 letters") << "material" << "单位" << QVariant(QString(30, QLatin1Char('u'))) << true
+                                        << "第 7 行 单位 超过 12 个字符，没有导入任何数据.";
 }
 
 void TestImport::badCellInRow7ChangesNothing()
@@ -352,15 +358,16 @@ void TestImport::refusedBeforeWriting()
     QCOMPARE(snapshot(env), before);
 }
 
-// A row that the database refuses (a unit longer than the unit column
-// holds) undoes the rows imported before it, their new categories and
-// units, stock rows and log rows.
+// A row that the database refuses undoes the rows imported before it,
+// their new categories and units, stock rows and log rows.
 void TestImport::failingRowUndoesTheWholeImport()
 {
     testkit::Env env;
     const QString path = book(dir, QStringLiteral("failing"), kMaterialHeader,
                               {material("板材", "", "钢管", 20, 5, "根"), material("型材", "", "角钢", 20, 5, "箱"),
-                               material("型材", "", "槽钢", 20, 5, "ABCDEFGHIJKLMNOP")});
+                               material("型材", "", "槽钢", 20, 5, "条")});
+    env.conn().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON UCL WHEN NEW.theName = '槽钢' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     const QStringList before = snapshot(env);
     TfrmCL_D d;
     QVERIFY(d.myOpen(path));
@@ -404,6 +411,19 @@ void TestImport::openingTheWorkbook()
     d.BitBtn1Click();   // nothing to import
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.count("UCL"), 0);
+
+    // A few kilobytes naming the last cell of a sheet: refused, not read.
+    const QString far = dir.filePath(QStringLiteral("far.xlsx"));
+    QVERIFY(fixtures::writeRawXlsx(far, QStringLiteral("Sheet1"),
+                                   "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>材料名称</t></is></c></row>"
+                                   "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"));
+    QVERIFY(d.myOpen(good));
+    env.messages.clear();
+    QVERIFY(!d.myOpen(far));
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QVERIFY(env.messages.last().startsWith(QStringLiteral("无法读取Excel文件")));
+    QCOMPARE(d.DBGrid1->model()->rowCount(), 0);
 }
 
 // A workbook of 10,000 materials read and imported with opening stock.

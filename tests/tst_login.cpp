@@ -183,6 +183,41 @@ private slots:
         QVERIFY(!QFile::exists(TfrmLogin::iniPath()));
     }
 
+    // Document numbers carry the year in two digits: a work date of another
+    // century would take the numbers of this one's documents.
+    void workDateOfAnotherCenturyIsRefused_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a hundred years on") << QDate(2124, 1, 5) << false;
+        QTest::newRow("1999-12-31") << QDate(1999, 12, 31) << false;
+        QTest::newRow("2000-01-01") << QDate(2000, 1, 1) << true;
+        QTest::newRow("2099-12-31") << QDate(2099, 12, 31) << true;
+        QTest::newRow("2100-01-01") << QDate(2100, 1, 1) << false;
+    }
+    void workDateOfAnotherCenturyIsRefused()
+    {
+        QFETCH(QDate, date);
+        QFETCH(bool, accepted);
+        Env env;
+        rt.theWorkDate.clear();
+        env.messages.clear();
+        Windows w;
+        QApplication::setActiveWindow(&w.login);
+        QCOMPARE(w.logIn(QStringLiteral("管理员"), QString(), date), accepted);
+        if (accepted) {
+            QVERIFY(env.messages.boxes.isEmpty());
+            QCOMPARE(rt.theWorkDate, date.toString(QStringLiteral("yyyy-MM-dd")));
+            return;
+        }
+        QCOMPARE(env.messages.texts(),
+                 QStringList{QStringLiteral("营业日期 必须在 2000-01-01 至 2099-12-31 之间，请重新选择！")});
+        QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Information);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.login.DateTimePicker1));
+        QVERIFY(rt.theWorkDate.isEmpty());
+        QVERIFY(w.login.isVisible() && !w.main.isVisible());
+    }
+
     void passwordTakesTwelveBytes()
     {
         Env env;

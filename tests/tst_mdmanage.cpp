@@ -629,11 +629,11 @@ void TestMdManage::exportReadBack()
     workbook::Table t;   // and through the import reader
     QVERIFY(workbook::readSheet(path, "Sheet1", &t));
     QCOMPARE(t.captions, (QStringList{rt.theCompany + "材料表", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11"}));
-    QCOMPARE(t.rows.at(0), (QStringList{"序号", "材料分类", "材料编号", "材料名称", "牌号", "材料规格", "单位", "单价",
-                                        "备注", "录入日期", "录入人"}));
-    QCOMPARE(t.rows.at(1), (QStringList{"1", "板材", "000123", "冷轧钢板", "Q235", "", "张", "12.5", "进口",
-                                        "2024-01-05", "管理员"}));
-    QCOMPARE(t.rows.at(2).mid(0, 4), (QStringList{"2", "", "CL000002", "螺丝"}));
+    QCOMPARE(t.row(0), (QStringList{"序号", "材料分类", "材料编号", "材料名称", "牌号", "材料规格", "单位", "单价",
+                                    "备注", "录入日期", "录入人"}));
+    QCOMPARE(t.row(1), (QStringList{"1", "板材", "000123", "冷轧钢板", "Q235", "", "张", "12.5", "进口",
+                                    "2024-01-05", "管理员"}));
+    QCOMPARE(t.row(2).mid(0, 4), (QStringList{"2", "", "CL000002", "螺丝"}));
 
     TfrmUnits_Q units;
     units.BitBtn1Click();
@@ -645,11 +645,11 @@ void TestMdManage::exportReadBack()
     for (int c = 0; c < uwidths.size(); ++c)
         QCOMPARE(int(std::floor(s.widths.value(c))), uwidths.at(c));
     QVERIFY(workbook::readSheet(upath, "Sheet1", &t));
-    QCOMPARE(t.rows.at(0), (QStringList{"序号", "单位类型", "单位名称", "联系人", "联系电话", "联系地址", "备注",
-                                        "应收金额", "应付金额"}));
-    QCOMPARE(t.rows.at(1), (QStringList{"1", "客户", "O'Neil 商行", "", "", "", "", "120.5", "-20"}));
-    QCOMPARE(t.rows.at(2), (QStringList{"2", "供应商", "宏达五金", "王五", "05718888", "杭州", "", "0", "350"}));
-    QCOMPARE(t.rows.at(3), (QStringList{"合计", "", "", "", "", "", "", "120.5", "330"}));
+    QCOMPARE(t.row(0), (QStringList{"序号", "单位类型", "单位名称", "联系人", "联系电话", "联系地址", "备注",
+                                    "应收金额", "应付金额"}));
+    QCOMPARE(t.row(1), (QStringList{"1", "客户", "O'Neil 商行", "", "", "", "", "120.5", "-20"}));
+    QCOMPARE(t.row(2), (QStringList{"2", "供应商", "宏达五金", "王五", "05718888", "杭州", "", "0", "350"}));
+    QCOMPARE(t.row(3), (QStringList{"合计", "", "", "", "", "", "", "120.5", "330"}));
     QVERIFY(s.cell(3, 4).isText);
 
     // An empty list: the heads and a 合计 row with empty sums.
@@ -658,7 +658,7 @@ void TestMdManage::exportReadBack()
     QCOMPARE(units.myExcel(upath), lists::ExportResult::Written);
     QVERIFY(workbook::readSheet(upath, "Sheet1", &t));
     QCOMPARE(t.rowCount(), 2);
-    QCOMPARE(t.rows.at(1), (QStringList{"合计", "", "", "", "", "", "", "", ""}));
+    QCOMPARE(t.row(1), (QStringList{"合计", "", "", "", "", "", "", "", ""}));
 }
 
 void TestMdManage::menuOpensTheWindows()

@@ -46,6 +46,7 @@ private slots:
     void percentageTakesDigitsOnly();
     void unreadableFile();
     void tileList();
+    void codesNeverLeadOutOfTheImageFolder();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -221,6 +222,58 @@ void TestPictures::tileList()
     QCOMPARE(caption, QStringLiteral("CL000001 钢板1"));
     QCOMPARE(file, env->home() + QStringLiteral("Image/CLCL000001.jpg"));
     QCOMPARE(shownSize, QSize(400, 300));
+}
+
+// An item code is a file name only through pictures::fileOf: separators
+// are written as "%2F"/"%5C", so "x/../../../y" stays a name in Image/. A
+// picture path outside Image/ is refused before anything is read, written
+// or removed.
+void TestPictures::codesNeverLeadOutOfTheImageFolder()
+{
+    QTemporaryDir src;
+    const QString red = makeJpeg(src.filePath("red.jpg"), 40, 30, Qt::red);
+    const QString hostile = QStringLiteral("x/../../../y");
+    const QString file = pictures::fileOf(QStringLiteral("CL"), hostile);
+    QCOMPARE(file, env->home() + QStringLiteral("Image/CLx%2F..%2F..%2F..%2Fy.jpg"));
+    QCOMPARE(pictures::fileOf(QStringLiteral("SP"), QStringLiteral("a\\b")), env->home() + QStringLiteral("Image/SPa%5Cb.jpg"));
+    QCOMPARE(pictures::fileOf(QStringLiteral("CL"), QStringLiteral("..")), env->home() + QStringLiteral("Image/CL...jpg"));
+    QVERIFY(pictures::inFolder(file));
+
+    TfrmPic_M m;
+    m.myFile = file;
+    m.myOpen(red);
+    m.BitBtn2Click();
+    QCOMPARE(env->messages.texts(), QStringList{QStringLiteral("图片上传 成功！")});
+    QVERIFY(QFile::exists(file));
+    QVERIFY(QFile::exists(file + QStringLiteral("_YS.jpg")));
+    // Nothing beside or above the program folder.
+    const QDir home(env->home());
+    QVERIFY(!QFile::exists(home.absoluteFilePath(QStringLiteral("../y.jpg"))));
+    QVERIFY(!QFile::exists(home.absoluteFilePath(QStringLiteral("../../y.jpg"))));
+    QCOMPARE(QDir(env->home() + QStringLiteral("Image")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+    m.BitBtn4Click();
+    QVERIFY(!QFile::exists(file));
+
+    // A path given from outside, leading out of Image/: refused whole.
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim.jpg"));
+    makeJpeg(victim, 10, 10, Qt::blue);
+    for (const QString &path : {victim, env->home() + QStringLiteral("Image/../victim.jpg"),
+                                env->home() + QStringLiteral("Image/sub/victim.jpg")}) {
+        QVERIFY2(!pictures::inFolder(path), qPrintable(path));
+        env->messages.clear();
+        TfrmPic_M bad;
+        bad.myFile = path;
+        bad.myOpen(red);
+        bad.BitBtn2Click();   // 上传
+        bad.BitBtn4Click();   // 删除
+        QCOMPARE(env->messages.boxes.size(), path == victim ? 2 : 1);
+        for (const ui::Box &b : env->messages.boxes)
+            QCOMPARE(b.kind, ui::BoxKind::Error);
+    }
+    QCOMPARE(sizeOf(victim), QSize(10, 10));
+    QVERIFY(!QFile::exists(env->home() + QStringLiteral("victim.jpg")));
+    QVERIFY(!QFile::exists(victim + QStringLiteral("_YS.jpg")));
 }
 
 QTEST_MAIN(TestPictures)

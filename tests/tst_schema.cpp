@@ -47,7 +47,8 @@ void TestSchema::everyTableExistsWithItsColumns()
              (QStringList{QStringLiteral("theCL"), QStringLiteral("theCLCK"), QStringLiteral("theWCR")}));
     QVERIFY(schema::table(QStringLiteral("USC_CL")) && schema::table(QStringLiteral("USC_SP")));
     QVERIFY(!schema::table(QStringLiteral("UFY_List")));
-    QCOMPARE(schema::table(QStringLiteral("UBB"))->columns.size(), size_t(1 + 9 * 5 + 5 + 3 * 2 + 7 * 3));
+    // The period key, the 77 measures and the run that owns the row.
+    QCOMPARE(schema::table(QStringLiteral("UBB"))->columns.size(), size_t(1 + 9 * 5 + 5 + 3 * 2 + 7 * 3 + 1));
 }
 
 void TestSchema::menuRowsAndFirstUserRights()

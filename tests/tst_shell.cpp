@@ -7,6 +7,7 @@
 #include "shell/datamodule/lookups.h"
 #include "shell/forms.h"
 #include "shell/frmabout.h"
+#include "shell/runtime.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -143,33 +145,49 @@ private slots:
         QVERIFY(env.messages.boxes.isEmpty());
     }
 
-    void missingDatabaseGivesTwoErrorsAndNoLogin()
+    // A database that cannot be read ends the start after one error box:
+    // the program does not run on with no company, captions or defaults.
+    void unreadableDatabaseEndsTheStart_data()
     {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "" << "找不到数据库文件";
+        QTest::newRow("zero bytes") << "zero" << "不是本软件的数据库文件";
+        QTest::newRow("foreign file") << "text" << "密码不正确或不是有效的数据库文件";
+    }
+    void unreadableDatabaseEndsTheStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
         Env env;
-        QTemporaryDir empty;
+        QTemporaryDir other;
+        if (!file.isEmpty()) {
+            QVERIFY(QDir().mkpath(other.filePath(QStringLiteral("Data"))));
+            QFile f(other.filePath(QStringLiteral("Data/db.edb")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (file == QLatin1String("text"))
+                f.write(QByteArray(4096, 'x'));
+        }
         const QByteArray home = qgetenv("TOVANEL_HOME");
-        qputenv("TOVANEL_HOME", empty.path().toUtf8());
+        qputenv("TOVANEL_HOME", other.path().toUtf8());
         env.messages.clear();
         rt = RunTime{};
         {
             app::Shell shell;
-            QVERIFY(shell.start());
-            QCOMPARE(env.messages.boxes.size(), 2);
-            for (const ui::Box &b : env.messages.boxes) {
-                QCOMPARE(b.kind, ui::BoxKind::Error);
-                QCOMPARE(b.caption, app::kTitle);
-                QVERIFY(b.text.endsWith(QLatin1Char('.')));
-            }
-            QVERIFY(rt.theCompany.isEmpty() && rt.theCLF3.isEmpty() && rt.theDefCLW.isEmpty());
-            QVERIFY(frmLogin->isVisible());
-            QCOMPARE(frmLogin->DBLookupComboBox1->count(), 0);
-            env.messages.clear();
-            QVERIFY(!logIn(QString(), QString()));
-            QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("用户名 不能为空！")});
-            QVERIFY(!frmMain->isVisible());
+            QVERIFY(!shell.start());
+            QCOMPARE(env.messages.boxes.size(), 1);
+            const ui::Box b = env.messages.boxes.first();
+            QCOMPARE(b.kind, ui::BoxKind::Error);
+            QCOMPARE(b.caption, app::kTitle);
+            QVERIFY2(b.text.contains(message), qPrintable(b.text));
+            QVERIFY(!shell.mainWindow() && !shell.loginDialog());
+            QVERIFY(!frmLogin && !frmMain);
         }
-        QVERIFY(!QFile::exists(empty.filePath(QStringLiteral("Data/db.edb"))));
         qputenv("TOVANEL_HOME", home);
+        if (file.isEmpty())
+            QVERIFY(!QFile::exists(other.filePath(QStringLiteral("Data/db.edb"))));   // never created
+        else if (file == QLatin1String("zero"))
+            QCOMPARE(QFileInfo(other.filePath(QStringLiteral("Data/db.edb"))).size(), 0);
     }
 
     void placementRule_data()
@@ -221,6 +239,39 @@ private slots:
         QCOMPARE(buttons, (QStringList{"订单", "采购单", "生产单", "领用单", "完成单", "销售单", "材料录入", "商品录入",
                                        "材料库存", "商品库存", "收款单", "付款单", "费用单", "日报表", "退出"}));
         QCOMPARE(main.StatusPanels[0]->text(), app::kTitle);
+    }
+
+    // A granted separator ("0204") takes its line's height in the menu when
+    // it is the first or the last item the user sees.
+    void separatorsAtTheEdgeOfAMenuAreDrawn_data()
+    {
+        QTest::addColumn<QString>("neighbour");
+        QTest::addColumn<bool>("separatorFirst");
+        QTest::newRow("top edge") << "0205" << true;
+        QTest::newRow("bottom edge") << "0203" << false;
+    }
+    void separatorsAtTheEdgeOfAMenuAreDrawn()
+    {
+        QFETCH(QString, neighbour);
+        QFETCH(bool, separatorFirst);
+        Env env;
+        TfrmMain main;
+        main.myShowItem(QStringLiteral("0204"));
+        main.myShowItem(neighbour);
+        QMenu *menu = main.topMenu(2);
+        QAction *separator = main.menuItem(2, 4);
+        QAction *item = main.menuItem(2, neighbour.mid(2).toInt());
+        QVERIFY(separator->isSeparator());
+        const QRect line = menu->actionGeometry(separator);
+        const QRect other = menu->actionGeometry(item);
+        QVERIFY(line.height() > 0);
+        QVERIFY(other.height() > 0);
+        if (separatorFirst)
+            QVERIFY(line.bottom() < other.top());
+        else
+            QVERIFY(line.top() > other.bottom());
+        // Hidden items take no room.
+        QCOMPARE(menu->actionGeometry(main.menuItem(2, 0)).height(), 0);
     }
 
     void commandsOpenTheirWindowsOnlyWhenGranted()
@@ -312,12 +363,62 @@ private slots:
         main.menuItem(QStringLiteral("N54"))->trigger();
         QVERIFY(seen);
         QCOMPARE(seen->windowTitle(), QStringLiteral("关于"));
-        QCOMPARE(seen->parentWidget(), &main);   // hidden, owned by the main window
+        QCOMPARE(seen->parentWidget(), &main);
         QVERIFY(!seen->isVisible());
         for (const QString &t : {QStringLiteral("软件名称："), QStringLiteral("Tovanel生产管理软件"),
                                  QStringLiteral("产品版本："), QStringLiteral("5.9.0.6 单机版"),
                                  QStringLiteral("Halvoric信息科技有限公司")})
             QVERIFY2(lines.contains(t), qPrintable(t));
+        // Once closed it is freed, and its form variable turns null.
+        QTRY_VERIFY(seen.isNull());
+        QVERIFY(frmAbout.isNull());
+    }
+
+    // Every dialog a menu click opens is freed when closed: a hundred
+    // clicks leave no dialog behind in the main window.
+    void closedDialogsAreFreed()
+    {
+        Env env;
+        forms::add<FakeDialog>(QStringLiteral("TfrmCG_In"));
+        TfrmMain main;
+        main.menuItem(QStringLiteral("N19"))->setVisible(true);
+        g_dialogs = 0;
+        for (int i = 0; i < 100; ++i)
+            main.menuItem(QStringLiteral("N19"))->trigger();
+        QCOMPARE(g_dialogs, 100);
+        QTRY_COMPARE(main.findChildren<FakeDialog *>().size(), 0);
+        QVERIFY(!forms::last(QStringLiteral("TfrmCG_In")));
+
+        // A modal form that is a plain window goes the same way.
+        forms::add<FakeWindow>(QStringLiteral("TfrmCG_In"));
+        main.menuItem(QStringLiteral("N19"))->trigger();
+        QPointer<QWidget> window = forms::last(QStringLiteral("TfrmCG_In"));
+        QVERIFY(window && window->isVisible());
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
+    // An exception a handler lets through is shown in the standard error
+    // box, and the program goes on.
+    void exceptionPastAHandlerIsShownNotFatal()
+    {
+        Env env;
+        QPushButton button;
+        bool lackOfMemory = false;
+        QObject::connect(&button, &QPushButton::clicked, [&] {
+            if (lackOfMemory)
+                throw std::bad_alloc();
+            throw std::runtime_error("读取失败");
+        });
+        button.show();
+        env.messages.clear();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        lackOfMemory = true;
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(env.messages.texts(), (QStringList{"读取失败.", "内存不足，操作没有完成."}));
+        for (const ui::Box &b : env.messages.boxes)
+            QCOMPARE(b.kind, ui::BoxKind::Error);
+        QVERIFY(button.isVisible());
     }
 
     void lookupListsAreSharedAndKeepTheirChoice()
@@ -364,5 +465,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShell)
+// The program's own application object, so that what reaches it past a
+// window's handler is seen as the program would see it.
+int main(int argc, char *argv[])
+{
+    app::Application application(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestShell test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_shell.moc"

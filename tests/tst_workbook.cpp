@@ -4,6 +4,7 @@
 #include "platform/workbook.h"
 #include "tests/tst_workbook_fixtures.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +18,9 @@ private slots:
     void xlsxParts();
     void unreadable_data();
     void unreadable();
+    void hostileSheetsAreRefused_data();
+    void hostileSheetsAreRefused();
+    void onlyFilledCellsCount();
     void gridModel();
 
 private:
@@ -93,10 +97,10 @@ void TestWorkbook::sameTableFromBothKinds()
     QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &error), qPrintable(error));
     QCOMPARE(t.captions, (QStringList{"名称", "单价", "F3", "日期", "编号"}));
     QCOMPARE(t.rowCount(), 4);
-    QCOMPARE(t.rows.at(0), (QStringList{"钢板", "12", "x", "2024-01-05", "000123"}));
-    QCOMPARE(t.rows.at(1), (QStringList{"螺丝 M6", "0.1", "", "", "42"}));
-    QCOMPARE(t.rows.at(2), (QStringList{"", "", "", "", ""}));
-    QCOMPARE(t.rows.at(3), (QStringList{"", "-2.5", "", "", ""}));
+    QCOMPARE(t.row(0), (QStringList{"钢板", "12", "x", "2024-01-05", "000123"}));
+    QCOMPARE(t.row(1), (QStringList{"螺丝 M6", "0.1", "", "", "42"}));
+    QCOMPARE(t.row(2), (QStringList{"", "", "", "", ""}));
+    QCOMPARE(t.row(3), (QStringList{"", "-2.5", "", "", ""}));
     QCOMPARE(t.sheetRows, (QVector<int>{3, 4, 5, 6}));
     QCOMPARE(t.columnOf(QStringLiteral("编号")), 4);
     QCOMPARE(t.columnOf(QStringLiteral(" 单价 ")), 1);
@@ -140,10 +144,10 @@ void TestWorkbook::xlsxParts()
     QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &error), qPrintable(error));
     QCOMPARE(t.captions, (QStringList{"编号", "名称", "7", "日期", "时间", "时刻", "金额"}));
     QCOMPARE(t.rowCount(), 3);
-    QCOMPARE(t.rows.at(0), (QStringList{"甲\r乙", "钢板 ", "TRUE", "1904-01-01", "12:00:00", "1904-01-02 18:00:00",
-                                        "1234.5"}));
-    QCOMPARE(t.rows.at(1), (QStringList{"", "", "", "", "", "", ""}));
-    QCOMPARE(t.rows.at(2), (QStringList{"", "算出", "#N/A", "2024-02-29", "", "", ""}));
+    QCOMPARE(t.row(0), (QStringList{"甲\r乙", "钢板 ", "TRUE", "1904-01-01", "12:00:00", "1904-01-02 18:00:00",
+                                    "1234.5"}));
+    QCOMPARE(t.row(1), (QStringList{"", "", "", "", "", "", ""}));
+    QCOMPARE(t.row(2), (QStringList{"", "算出", "#N/A", "2024-02-29", "", "", ""}));
     QCOMPARE(t.sheetRows, (QVector<int>{2, 3, 4}));
 
     QCOMPARE(workbook::serialText(45296, workbook::DateKind::Date), QStringLiteral("2024-01-05"));
@@ -192,12 +196,83 @@ void TestWorkbook::unreadable()
     QVERIFY(t.captions.isEmpty());
 }
 
+// Small files that name cells far away, or unpack to far more than they
+// hold, are refused without building what they describe.
+void TestWorkbook::hostileSheetsAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray head = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名称</t></is></c></row>";
+    QTest::newRow("last cell of a sheet") << "xlsx"
+                                          << head + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>";
+    QTest::newRow("sixteen letters") << "xlsx" << head + "<row r=\"2\"><c r=\"AAAAAAAAAAAAAAAA2\"><v>1</v></c></row>";
+    QTest::newRow("row 2147483647") << "xlsx" << head + "<row r=\"2147483647\"><c><v>1</v></c></row>";
+    QTest::newRow("row of 30 digits")
+        << "xlsx" << head + "<row r=\"2\"><c r=\"A999999999999999999999999999999\"><v>1</v></c></row>";
+    QTest::newRow("column 257") << "xlsx" << head + "<row r=\"2\"><c r=\"IW2\"><v>1</v></c></row>";
+    QTest::newRow("row 65537") << "xlsx" << head + "<row r=\"65537\"><c r=\"A65537\"><v>1</v></c></row>";
+    QTest::newRow("2 GB of shared strings") << "strings" << QByteArray();
+    QTest::newRow("xls declaring 70000 rows") << "xls" << QByteArray();
+}
+
+void TestWorkbook::hostileSheetsAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, data);
+    const QString path = dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".bin");
+    if (kind == QLatin1String("xlsx")) {
+        QVERIFY(fixtures::writeRawXlsx(path, QStringLiteral("Sheet1"), data));
+    } else if (kind == QLatin1String("strings")) {
+        // 65 MB of one letter: a few hundred kilobytes packed.
+        const QByteArray item = "<si><t>" + QByteArray(65 << 20, 'a') + "</t></si>";
+        QVERIFY(fixtures::writeRawXlsx(path, QStringLiteral("Sheet1"), "<row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
+                                       item));
+        QVERIFY(QFileInfo(path).size() < 1 << 20);
+    } else {
+        fixtures::SheetData s;
+        s.rows = {{QStringLiteral("名称")}, {QStringLiteral("钢板")}};
+        s.declaredRows = 70000;
+        QVERIFY(fixtures::writeXls(path, {s}));
+    }
+    workbook::Table t;
+    QString error;
+    QVERIFY(!workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("无法读取Excel文件")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("超出了能导入的范围")), qPrintable(error));
+    QCOMPARE(t.rowCount(), 0);
+    QVERIFY(t.captions.isEmpty());
+}
+
+// Cells without a value, wherever they stand (Excel writes formatted empty
+// cells), neither widen the table nor refuse it; the table keeps its first
+// to last filled row and column.
+void TestWorkbook::onlyFilledCellsCount()
+{
+    const QByteArray data = "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>名称</t></is></c>"
+                            "<c r=\"C3\" t=\"inlineStr\"><is><t>单价</t></is></c></row>"
+                            "<row r=\"5\"><c r=\"B5\" t=\"inlineStr\"><is><t>钢板</t></is></c>"
+                            "<c r=\"C5\"><v>12</v></c><c r=\"C5\"><v>13</v></c></row>"
+                            "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"/><c r=\"A1048576\"><v></v></c></row>";
+    const QString path = dir.filePath(QStringLiteral("formatted.xlsx"));
+    QVERIFY(fixtures::writeRawXlsx(path, QStringLiteral("Sheet1"), data));
+    workbook::Table t;
+    QString error;
+    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &error), qPrintable(error));
+    QCOMPARE(t.captions, (QStringList{"名称", "单价"}));
+    QCOMPARE(t.rowCount(), 2);
+    QCOMPARE(t.row(0), (QStringList{"", ""}));
+    QCOMPARE(t.row(1), (QStringList{"钢板", "13"}));   // a cell given twice keeps its last value
+    QCOMPARE(t.sheetRows, (QVector<int>{4, 5}));
+    QCOMPARE(t.text(1, 7), QString());
+    QCOMPARE(t.text(9, 0), QString());
+}
+
 void TestWorkbook::gridModel()
 {
     workbook::Table t;
     t.captions = QStringList{"名称", "单价"};
-    t.rows = {{"钢板", "12"}, {"螺丝", "0.1"}};
-    t.sheetRows = {2, 5};
+    t.addRow(2, {"钢板", "12"});
+    t.addRow(5, {"螺丝", "0.1"});
     workbook::TableModel m;
     m.setTable(t);
     QCOMPARE(m.rowCount(), 2);

@@ -34,6 +34,9 @@ using Row = QVariantList;
 struct SheetData {
     QString name = QStringLiteral("Sheet1");
     QVector<Row> rows;
+    // .xls: the dimensions the sheet declares, when not those of `rows`.
+    quint32 declaredRows = 0;
+    quint16 declaredColumns = 0;
 };
 
 // ------------------------------------------------------------ libxlsxwriter
@@ -280,9 +283,9 @@ inline QByteArray workbookStream(const QVector<SheetData> &sheets)
         {
             QByteArray d;
             u32(d, 0);
-            u32(d, quint32(s.rows.size()));
+            u32(d, s.declaredRows ? s.declaredRows : quint32(s.rows.size()));
             u16(d, 0);
-            u16(d, quint16(cols));
+            u16(d, s.declaredColumns ? s.declaredColumns : quint16(cols));
             u16(d, 0);
             record(stream, 0x0200, d);
         }

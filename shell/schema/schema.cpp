@@ -113,7 +113,9 @@ std::vector<Table> buildTables()
     }
     t.push_back(T("SA_List", {V("theDate", 10), V("UName", 12), V("theType", 12), V("theNum", 14), V("theMT", 12),
                               I("UID"), M("IMoney"), M("OMoney")}));
-    // Report scratch table: one row per period
+    // Report scratch table: one row per period of a report run. Counts are
+    // whole numbers; quantities and amounts keep their fractions. theRun
+    // marks the rows of one window's run.
     {
         std::vector<Column> c{V("myDate", 10)};
         auto group = [&](const char *g, const char *kinds) {
@@ -125,15 +127,14 @@ std::vector<Table> buildTables()
         for (const char *g : {"CG", "CT", "SC", "XS", "XT", "SK", "FK", "LY", "WC", "FY", "CDB", "SDB", "CBS", "SBS",
                               "DD", "GH", "CXS", "CXT", "SCG", "SCT"}) {
             QString s = QString::fromLatin1(g);
-            if (s == QLatin1String("SC"))
-                group(g, "IIMIM");
-            else if (s == QLatin1String("SK") || s == QLatin1String("FK") || s == QLatin1String("FY"))
+            if (s == QLatin1String("SK") || s == QLatin1String("FK") || s == QLatin1String("FY"))
                 group(g, "IM");
             else if (QStringList{"LY", "WC", "GH", "CDB", "SDB", "CBS", "SBS"}.contains(s))
-                group(g, "IIM");
+                group(g, "IMM");
             else
-                group(g, "IIMMM");
+                group(g, "IMMMM");
         }
+        c.push_back(I("theRun"));
         t.push_back({QStringLiteral("UBB"), c});
     }
     // Master data and stock
@@ -250,6 +251,7 @@ QStringList createStatements()
     }
     index(QStringLiteral("SUnits"), QStringLiteral("theName"));
     index(QStringLiteral("USP_CL"), QStringLiteral("SPID, theBH"));
+    index(QStringLiteral("UBB"), QStringLiteral("theRun"));   // each report window reads its own rows
     index(QStringLiteral("UDD_P"), QStringLiteral("theNum"));
     index(QStringLiteral("UDD_P"), QStringLiteral("theTNum"));
     index(QStringLiteral("SLevel"), QStringLiteral("UID, MNum"));
@@ -322,7 +324,13 @@ void writeInitialContent(db::Connection &conn, const InitialOptions &options)
 
 void createDatabase(const QString &path, const QString &key, const InitialOptions &options)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // A folder made here is for the owner only, like the file.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.exists()) {
+        QDir().mkpath(folder.absolutePath());
+        QDir().mkdir(folder.absoluteFilePath(),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     db::Connection conn;
     conn.create(path, key);
     try {

@@ -1,0 +1,356 @@
+#include "reports/periodreport.h"
+
+#include "platform/db.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+
+namespace period {
+
+namespace {
+
+using reg::Doc;
+
+// clang-format off
+const KindInfo kKinds[] = {
+    {.kind = Kind::Day,   .form = "TfrmBB_D", .caption = "日报表", .keyCaption = "日期", .keyLength = 10},
+    {.kind = Kind::Month, .form = "TfrmBB_M", .caption = "月报表", .keyCaption = "月份", .keyLength = 7},
+    {.kind = Kind::Year,  .form = "TfrmBB_Y", .caption = "年报表", .keyCaption = "年份", .keyLength = 4},
+};
+
+const DocKind kOrders[] = {
+    {.doc = Doc::DD, .code = "DD", .measures = Measures::Five,
+     .captions = {"订单数", "订单数量", "订单金额", "订单已收", "订单应收"}, .width = 60},
+};
+const DocKind kPurchases[] = {
+    {.doc = Doc::CG, .code = "CG", .measures = Measures::Five,
+     .captions = {"材料采购单数", "材料采购数量", "材料采购金额", "材料采购已付", "材料采购应付"}, .width = 80},
+    {.doc = Doc::SCG, .code = "SCG", .measures = Measures::Five,
+     .captions = {"商品采购单数", "商品采购数量", "商品采购金额", "商品采购已付", "商品采购应付"}, .width = 80},
+};
+const DocKind kProduction[] = {
+    {.doc = Doc::SC, .code = "SC", .measures = Measures::Production,
+     .captions = {"生产单数", "材料数量", "材料金额", "商品数量", "商品金额"}, .width = 60},
+};
+const DocKind kRequisitions[] = {
+    {.doc = Doc::CLY, .code = "LY", .measures = Measures::Three,
+     .captions = {"领用单数", "领用数量", "领用金额"}, .width = 60},
+};
+const DocKind kCompletions[] = {
+    {.doc = Doc::SWC, .code = "WC", .measures = Measures::Three,
+     .captions = {"完成单数", "完成数量", "完成金额"}, .width = 60},
+};
+const DocKind kReturnsToStore[] = {
+    {.doc = Doc::CGH, .code = "GH", .measures = Measures::Three,
+     .captions = {"归还单数", "归还数量", "归还金额"}, .width = 60},
+};
+const DocKind kSales[] = {
+    {.doc = Doc::XS, .code = "XS", .measures = Measures::Five,
+     .captions = {"商品销售单数", "商品销售数量", "商品销售金额", "商品销售已收", "商品销售应收"}, .width = 80},
+    {.doc = Doc::CXS, .code = "CXS", .measures = Measures::Five,
+     .captions = {"材料销售单数", "材料销售数量", "材料销售金额", "材料销售已收", "材料销售应收"}, .width = 80},
+};
+const DocKind kReceipts[] = {
+    {.doc = Doc::SK, .code = "SK", .measures = Measures::Two, .captions = {"收款单数", "收款金额"}, .width = 60},
+};
+const DocKind kPayments[] = {
+    {.doc = Doc::FK, .code = "FK", .measures = Measures::Two, .captions = {"付款单数", "付款金额"}, .width = 60},
+};
+const DocKind kExpenses[] = {
+    {.doc = Doc::FY, .code = "FY", .measures = Measures::Two, .captions = {"费用单数", "费用金额"}, .width = 60},
+};
+const DocKind kTransfers[] = {
+    {.doc = Doc::CDB, .code = "CDB", .measures = Measures::Three,
+     .captions = {"材料调拨单数", "材料调拨数量", "材料调拨金额"}, .width = 80},
+    {.doc = Doc::SDB, .code = "SDB", .measures = Measures::Three,
+     .captions = {"商品调拨单数", "商品调拨数量", "商品调拨金额"}, .width = 80},
+};
+const DocKind kLosses[] = {
+    {.doc = Doc::CBS, .code = "CBS", .measures = Measures::Three,
+     .captions = {"材料报损单数", "材料报损数量", "材料报损金额"}, .width = 80},
+    {.doc = Doc::SBS, .code = "SBS", .measures = Measures::Three,
+     .captions = {"商品报损单数", "商品报损数量", "商品报损金额"}, .width = 80},
+};
+// Purchase returns bring money back (已收, 应收), sales returns pay it out.
+const DocKind kReturns[] = {
+    {.doc = Doc::CT, .code = "CT", .measures = Measures::Five,
+     .captions = {"材料采购退货单数", "材料采购退货数量", "材料采购退货金额", "材料采购退货已收", "材料采购退货应收"}, .width = 100},
+    {.doc = Doc::XT, .code = "XT", .measures = Measures::Five,
+     .captions = {"商品销售退货单数", "商品销售退货数量", "商品销售退货金额", "商品销售退货已付", "商品销售退货应付"}, .width = 100},
+    {.doc = Doc::SCT, .code = "SCT", .measures = Measures::Five,
+     .captions = {"商品采购退货单数", "商品采购退货数量", "商品采购退货金额", "商品采购退货已收", "商品采购退货应收"}, .width = 100},
+    {.doc = Doc::CXT, .code = "CXT", .measures = Measures::Five,
+     .captions = {"材料销售退货单数", "材料销售退货数量", "材料销售退货金额", "材料销售退货已付", "材料销售退货应付"}, .width = 100},
+};
+
+// Receipts and payments have no handler column.
+const ReportGroup kGroupTable[kGroups] = {
+    {.box = 13, .caption = "订单", .handler = true,  .kinds = kOrders},
+    {.box = 3,  .caption = "采购", .handler = true,  .kinds = kPurchases},
+    {.box = 4,  .caption = "生产", .handler = true,  .kinds = kProduction},
+    {.box = 5,  .caption = "领用", .handler = true,  .kinds = kRequisitions},
+    {.box = 6,  .caption = "完成", .handler = true,  .kinds = kCompletions},
+    {.box = 14, .caption = "归还", .handler = true,  .kinds = kReturnsToStore},
+    {.box = 7,  .caption = "销售", .handler = true,  .kinds = kSales},
+    {.box = 8,  .caption = "收款", .handler = false, .kinds = kReceipts},
+    {.box = 9,  .caption = "付款", .handler = false, .kinds = kPayments},
+    {.box = 10, .caption = "费用", .handler = true,  .kinds = kExpenses},
+    {.box = 11, .caption = "调拨", .handler = true,  .kinds = kTransfers},
+    {.box = 12, .caption = "报损", .handler = true,  .kinds = kLosses},
+    {.box = 15, .caption = "退货", .handler = true,  .kinds = kReturns},
+};
+// clang-format on
+
+// The aggregates of a measure set, in column order.
+QStringList aggregates(Measures m)
+{
+    switch (m) {
+    case Measures::Five:
+        return {"COUNT(ID)", "SUM(theCount)", "SUM(theMoney)", "SUM(theSJ)", "SUM(theYE)"};
+    case Measures::Production:
+        return {"COUNT(ID)", "SUM(CLCount)", "SUM(CLMoney)", "SUM(SPCount)", "SUM(SPMoney)"};
+    case Measures::Three:
+        return {"COUNT(ID)", "SUM(theCount)", "SUM(theMoney)"};
+    case Measures::Two:
+        return {"COUNT(ID)", "SUM(theMoney)"};
+    }
+    return {};
+}
+
+QString isoDate(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate periodStart(Kind kind, const QDate &d)
+{
+    switch (kind) {
+    case Kind::Day:
+        return d;
+    case Kind::Month:
+        return QDate(d.year(), d.month(), 1);
+    case Kind::Year:
+        return QDate(d.year(), 1, 1);
+    }
+    return d;
+}
+
+QDate nextPeriod(Kind kind, const QDate &start)
+{
+    switch (kind) {
+    case Kind::Day:
+        return start.addDays(1);
+    case Kind::Month:
+        return start.addMonths(1);
+    case Kind::Year:
+        return start.addYears(1);
+    }
+    return start;
+}
+
+QString keyOf(Kind kind, const QDate &d)
+{
+    return isoDate(d).left(info(kind).keyLength);
+}
+
+// A sum as stored: binary noise of the addition rounded away.
+QVariant stored(const QVariant &sum)
+{
+    return sum.isNull() ? QVariant(0) : QVariant(dm::toNum(dm::numText(sum.toDouble())));
+}
+
+QString measureList(const QString &pattern)
+{
+    QStringList cols;
+    for (const MeasureColumn &c : measureColumns())
+        cols << pattern.arg(c.alias);
+    return cols.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+const KindInfo &info(Kind kind)
+{
+    return kKinds[int(kind)];
+}
+
+int measureCount(Measures m)
+{
+    return int(aggregates(m).size());
+}
+
+std::span<const ReportGroup> groups()
+{
+    return kGroupTable;
+}
+
+const QVector<MeasureColumn> &measureColumns()
+{
+    static const QVector<MeasureColumn> cols = [] {
+        QVector<MeasureColumn> c;
+        for (int g = 0; g < kGroups; ++g)
+            for (const DocKind &k : kGroupTable[g].kinds)
+                for (int i = 0; i < measureCount(k.measures); ++i)
+                    c.append({QString::fromLatin1(k.code) + QString::number(i + 1), QString::fromUtf8(k.captions[i]),
+                              k.width, g});
+        return c;
+    }();
+    return cols;
+}
+
+QDate defaultFrom(Kind kind, const QDate &work)
+{
+    switch (kind) {
+    case Kind::Day:
+        return work.addMonths(-1).addDays(1);
+    case Kind::Month:
+        return QDate(work.year(), work.month(), 1).addMonths(-11);
+    case Kind::Year:
+        return QDate(work.year() - 1, 1, 1);
+    }
+    return work;
+}
+
+QDate defaultTo(Kind kind, const QDate &work)
+{
+    switch (kind) {
+    case Kind::Day:
+        return work;
+    case Kind::Month:
+        return defaultFrom(kind, work).addMonths(12).addDays(-1);
+    case Kind::Year:
+        return QDate(work.year(), 12, 31);
+    }
+    return work;
+}
+
+QStringList periodKeys(Kind kind, const QDate &from, const QDate &to)
+{
+    QStringList keys;
+    if (!from.isValid() || !to.isValid() || from > to)
+        return keys;
+    const QDate last = periodStart(kind, to);
+    for (QDate d = periodStart(kind, from); d <= last; d = nextPeriod(kind, d))
+        keys << keyOf(kind, d);
+    return keys;
+}
+
+qint64 newRunKey()
+{
+    qint64 key = 0;
+    while (key <= 0)
+        key = qint64(QRandomGenerator::system()->generate64() >> 1);
+    return key;
+}
+
+int runSteps(const Criteria &c)
+{
+    int n = 1;
+    for (int g = 0; g < kGroups; ++g)
+        if (c.ticked[g])
+            n += int(kGroupTable[g].kinds.size());
+    return n;
+}
+
+void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run, const std::function<void()> &step)
+{
+    const QStringList keys = periodKeys(kind, c.from, c.to);
+    const QVector<MeasureColumn> &cols = measureColumns();
+    QHash<QString, int> period;
+    for (int i = 0; i < keys.size(); ++i)
+        period.insert(keys.at(i), i);
+    QHash<QString, int> column;
+    for (int i = 0; i < cols.size(); ++i)
+        column.insert(cols.at(i).alias, i);
+    // Every value of every period starts at 0: unticked groups stay so.
+    QVector<QVariantList> values(keys.size(), QVariantList(cols.size(), QVariant(0)));
+
+    // The documents of the whole range: from the first period's first day
+    // to the day before the period after the last one.
+    const QDate first = periodStart(kind, c.from);
+    const QDate end = nextPeriod(kind, periodStart(kind, c.to));
+    const int len = info(kind).keyLength;
+    const QString key = len == 10 ? QStringLiteral("myDate") : QStringLiteral("substr(myDate, 1, %1)").arg(len);
+
+    for (int g = 0; g < kGroups; ++g) {
+        if (!c.ticked[g])
+            continue;
+        const ReportGroup &group = kGroupTable[g];
+        for (const DocKind &k : group.kinds) {
+            db::Params params{isoDate(first), isoDate(end)};
+            QString sql = QStringLiteral("SELECT %1 AS theKey, %2 FROM %3 WHERE (theDel = '否') AND (myDate >= ?) AND (myDate < ?)")
+                              .arg(key, aggregates(k.measures).join(QStringLiteral(", ")),
+                                   QLatin1String(reg::get(k.doc).header));
+            if (group.handler && c.handlerTicked) {
+                sql += QStringLiteral(" AND (theJSR = ?)");
+                params << c.handler;
+            }
+            sql += QStringLiteral(" GROUP BY theKey");
+            rt.theSQL = sql;
+            db::Query q(conn);
+            q.open(sql, params);
+            const int base = column.value(QString::fromLatin1(k.code) + QStringLiteral("1"));
+            const int n = measureCount(k.measures);
+            for (int r = 0; r < q.recordCount(); ++r) {
+                const auto p = period.constFind(q.text(r, 0));
+                if (p == period.constEnd())
+                    continue;   // a date outside every period of the range
+                QVariantList &row = values[*p];
+                row[base] = q.value(r, 1).toLongLong();
+                for (int i = 1; i < n; ++i)
+                    row[base + i] = stored(q.value(r, 1 + i));
+            }
+            if (step)
+                step();
+        }
+    }
+
+    rt.theSQL = QStringLiteral("DELETE FROM UBB WHERE (theRun = ?)");
+    conn.exec(rt.theSQL, {run});
+    QStringList names{QStringLiteral("theRun"), QStringLiteral("myDate")};
+    for (const MeasureColumn &m : cols)
+        names << m.alias;
+    rt.theSQL = QStringLiteral("INSERT INTO UBB (%1) VALUES (%2)")
+                    .arg(names.join(QStringLiteral(", ")),
+                         QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    for (int i = 0; i < keys.size(); ++i) {
+        db::Params row{run, keys.at(i)};
+        row << values.at(i);
+        conn.exec(rt.theSQL, row);
+    }
+    if (step)
+        step();
+}
+
+void clear(db::Connection &conn, qint64 run)
+{
+    rt.theSQL = QStringLiteral("DELETE FROM UBB WHERE (theRun = ?)");
+    conn.exec(rt.theSQL, {run});
+}
+
+void readRows(db::Connection &conn, Kind kind, qint64 run, db::QueryModel &model)
+{
+    rt.theSQL = QStringLiteral("SELECT myDate, %1 FROM UBB WHERE (theRun = ?) ORDER BY ID DESC")
+                    .arg(measureList(QStringLiteral("%1")));
+    db::Query q(conn);
+    q.open(rt.theSQL, {run});
+    model.setQuery(q);
+    model.setCaption(QStringLiteral("myDate"), QString::fromUtf8(info(kind).keyCaption));
+    for (const MeasureColumn &m : measureColumns())
+        model.setCaption(m.alias, m.caption);
+}
+
+QVariantList readTotals(db::Connection &conn, qint64 run)
+{
+    rt.theSQL = QStringLiteral("SELECT %1 FROM UBB WHERE (theRun = ?)").arg(measureList(QStringLiteral("SUM(%1) AS %1")));
+    db::Query q(conn);
+    q.open(rt.theSQL, {run});
+    QVariantList out;
+    for (int i = 0; i < measureColumns().size(); ++i)
+        out << stored(q.value(0, i));
+    return out;
+}
+
+} // namespace period

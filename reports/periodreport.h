@@ -1,0 +1,115 @@
+#pragma once
+// The daily, monthly and yearly reports without a window: the thirteen
+// report groups, the calendar periods of a range, and the run that counts
+// and totals the live documents of every ticked group per period into the
+// scratch table UBB.
+//
+// A run owns its UBB rows: they carry the run's key (theRun), so windows
+// of this program or of another copy on the same file never read or empty
+// each other's rows. Each ticked document kind costs one grouped statement
+// over the whole range; the rows of all periods go in within one
+// transaction (the caller's action).
+
+#include "platform/tablemodel.h"
+#include "shell/schema/registry.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QVariantList>
+#include <array>
+#include <functional>
+#include <span>
+
+namespace db { class Connection; }
+
+namespace period {
+
+enum class Kind { Day, Month, Year };
+
+// What differs between the three windows.
+struct KindInfo {
+    Kind kind;
+    const char *form;        // "TfrmBB_D"
+    const char *caption;     // window caption, menu item and export title
+    const char *keyCaption;  // caption of the period column
+    int keyLength;           // characters of a document date that name its period
+};
+const KindInfo &info(Kind kind);
+
+// The measures of a document kind, in UBB column order 1..5.
+enum class Measures {
+    Five,         // count, quantity, amount, paid now, outstanding
+    Production,   // count, material quantity and amount, product quantity and amount
+    Three,        // count, quantity, amount
+    Two,          // count, amount
+};
+int measureCount(Measures m);
+
+// One document kind of a report group: its header table (through the
+// registry), its UBB columns (`code` + 1..n) and their captions.
+struct DocKind {
+    reg::Doc doc;
+    const char *code;        // "CG": UBB columns CG1 … CG5
+    Measures measures;
+    std::array<const char *, 5> captions;
+    int width;               // grid width of its columns, pixels
+};
+
+// A check box of the window: the kinds it ticks, in grid order.
+struct ReportGroup {
+    int box;                 // CheckBoxN
+    const char *caption;     // "采购"
+    bool handler;            // the handler criterion applies
+    std::span<const DocKind> kinds;
+};
+// The thirteen groups, in the order of the boxes, the grid and the export.
+std::span<const ReportGroup> groups();
+constexpr int kGroups = 13;
+
+// The grid's columns after the key: every kind of every group, in order.
+struct MeasureColumn {
+    QString alias;           // UBB column, "CG1"
+    QString caption;         // "材料采购单数"
+    int width;
+    int group;               // index into groups()
+};
+const QVector<MeasureColumn> &measureColumns();
+
+struct Criteria {
+    QDate from, to;
+    bool handlerTicked = false;
+    QString handler;         // the name shown by the handler box
+    std::array<bool, kGroups> ticked{};
+};
+
+// Default range of a window on the work date.
+QDate defaultFrom(Kind kind, const QDate &workDate);
+QDate defaultTo(Kind kind, const QDate &workDate);
+
+// The keys of every calendar day, month or year from the period of `from`
+// to the period of `to`, oldest first; none when `from` is after `to`.
+QStringList periodKeys(Kind kind, const QDate &from, const QDate &to);
+
+// A key for a run's rows, unique across windows and program copies.
+qint64 newRunKey();
+
+// Statements a run costs (one per ticked kind, one for the rows): the
+// progress bar's maximum.
+int runSteps(const Criteria &c);
+
+// Replaces the rows of run `run` in UBB with one row per period of the
+// range (throws db::Error). Must run inside the caller's transaction.
+// `step` is called after each statement.
+void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run,
+          const std::function<void()> &step = {});
+
+// Removes the rows of a run (a window that closes).
+void clear(db::Connection &conn, qint64 run);
+
+// The grid rows of a run, newest period first: the key under alias
+// "myDate" and the measures under their UBB names, with captions.
+void readRows(db::Connection &conn, Kind kind, qint64 run, db::QueryModel &model);
+// The sum of each measure column over the run, in measureColumns() order.
+QVariantList readTotals(db::Connection &conn, qint64 run);
+
+} // namespace period

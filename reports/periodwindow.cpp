@@ -1,0 +1,255 @@
+#include "reports/periodwindow.h"
+
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+#include "shell/datamodule/lookups.h"
+#include "shell/runtime.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+QPointer<TfrmBB_D> frmBB_D;
+QPointer<TfrmBB_M> frmBB_M;
+QPointer<TfrmBB_Y> frmBB_Y;
+
+namespace period {
+
+namespace {
+
+QDateEdit *datePicker(QWidget *parent, const QString &name, const QDate &d)
+{
+    auto *e = new QDateEdit(parent);
+    e->setObjectName(name);
+    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    e->setCalendarPopup(true);
+    e->setDate(d);
+    e->setMinimumWidth(100);
+    return e;
+}
+
+QDate workDate()
+{
+    const QDate d = QDate::fromString(rt.theWorkDate, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d : QDate::currentDate();
+}
+
+} // namespace
+
+ReportWindow::ReportWindow(Kind kind, QWidget *owner) : QWidget(owner), m_kind(kind), m_run(newRunKey())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromUtf8(info(kind).caption));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    setFont(f);
+
+    // 统计条件: dates and handler, then the thirteen groups.
+    auto *box = new QGroupBox(QStringLiteral("统计条件"), this);
+    box->setObjectName(QStringLiteral("GroupBox1"));
+    auto *grid = new QGridLayout(box);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    auto *first = new QHBoxLayout;
+    CheckBox1 = new QCheckBox(QStringLiteral("日        期"), box);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setChecked(true);
+    const QDate work = workDate();
+    DateTimePicker1 = datePicker(box, QStringLiteral("DateTimePicker1"), defaultFrom(kind, work));
+    DateTimePicker2 = datePicker(box, QStringLiteral("DateTimePicker2"), defaultTo(kind, work));
+    CheckBox2 = new QCheckBox(QStringLiteral("经  手  人"), box);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    DBLookupComboBox1 = new QComboBox(box);
+    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    DBLookupComboBox1->setMinimumWidth(100);
+    first->addWidget(CheckBox1);
+    first->addWidget(DateTimePicker1);
+    first->addWidget(new QLabel(QStringLiteral("至："), box));
+    first->addWidget(DateTimePicker2);
+    first->addSpacing(12);
+    first->addWidget(CheckBox2);
+    first->addWidget(DBLookupComboBox1);
+    first->addStretch();
+    grid->addLayout(first, 0, 0, 1, kGroups);
+    for (int g = 0; g < kGroups; ++g) {
+        const ReportGroup &rg = groups()[g];
+        auto *b = new QCheckBox(QString::fromUtf8(rg.caption), box);
+        b->setObjectName(QStringLiteral("CheckBox%1").arg(rg.box));
+        b->setChecked(rg.box == 7);   // 销售
+        grid->addWidget(b, 1, g);
+        m_groups << b;
+    }
+
+    BitBtn1 = new QPushButton(QStringLiteral("统计"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn3 = new QPushButton(QStringLiteral("Excel"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3->setEnabled(false);
+    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {BitBtn1, BitBtn3, BitBtn2}) {
+        b->setFixedSize(75, 25);
+        buttons->addWidget(b);
+    }
+    auto *buttonCol = new QVBoxLayout;
+    buttonCol->addStretch();
+    buttonCol->addLayout(buttons);
+
+    auto *panel1 = new QWidget(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *band = new QHBoxLayout(panel1);
+    band->setContentsMargins(0, 0, 0, 0);
+    band->addWidget(box, 0, Qt::AlignTop | Qt::AlignLeft);
+    band->addLayout(buttonCol);
+    band->addStretch();
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setFixedHeight(8);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+
+    m_rows = new db::QueryModel(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(m_rows);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setSortingEnabled(false);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    DBGrid1->horizontalHeader()->setSectionsClickable(false);
+
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(4, 4, 4, 4);
+    main->addWidget(panel1);
+    main->addWidget(ProgressBar1);
+    main->addWidget(DBGrid1, 1);
+
+    connect(DateTimePicker1, &QDateEdit::dateChanged, CheckBox1, [this] { CheckBox1->setChecked(true); });
+    connect(DateTimePicker2, &QDateEdit::dateChanged, CheckBox1, [this] { CheckBox1->setChecked(true); });
+    connect(DBLookupComboBox1, &QComboBox::activated, CheckBox2, [this] { CheckBox2->setChecked(true); });
+    connect(BitBtn1, &QPushButton::clicked, this, &ReportWindow::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &ReportWindow::BitBtn3Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &ReportWindow::closeWindow);
+
+    ui::guarded(this, [this] { dm::DBComWorker(DBLookupComboBox1); });
+}
+
+ReportWindow::~ReportWindow()
+{
+    // The rows of this window's runs go with it; a failure leaves only
+    // scratch rows that nobody reads.
+    if (!frmDM)
+        return;
+    try {
+        db::Transaction tx(frmDM->ADOConnection1);
+        clear(frmDM->ADOConnection1, m_run);
+        tx.commit();
+    } catch (const std::exception &) {
+    }
+}
+
+Criteria ReportWindow::criteria() const
+{
+    Criteria c;
+    c.from = DateTimePicker1->date();
+    c.to = DateTimePicker2->date();
+    c.handlerTicked = CheckBox2->isChecked();
+    c.handler = dm::lookupValue(DBLookupComboBox1);
+    for (int g = 0; g < kGroups; ++g)
+        c.ticked[g] = m_groups.at(g)->isChecked();
+    return c;
+}
+
+void ReportWindow::BitBtn1Click()
+{
+    const Criteria c = criteria();
+    if (c.from > c.to) {
+        ui::info(this, QStringLiteral("日期 选择错误，请重新选择！"));
+        DateTimePicker1->setFocus();
+        return;
+    }
+    ProgressBar1->setRange(0, runSteps(c));
+    ProgressBar1->setValue(0);
+    const bool filled = dm::runAction(this, [&] {
+        fill(frmDM->ADOConnection1, m_kind, c, m_run, [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
+    });
+    if (filled)
+        showRun();
+}
+
+// The rows and sums of the run just made; a failure keeps those of the
+// previous run.
+void ReportWindow::showRun()
+{
+    ui::guarded(this, [this] {
+        // The model takes the rows only once their statement has run.
+        const QVariantList totals = readTotals(frmDM->ADOConnection1, m_run);
+        readRows(frmDM->ADOConnection1, m_kind, m_run, *m_rows);
+        m_totals = totals;
+
+        const QVector<MeasureColumn> &cols = measureColumns();
+        DBGrid1->setColumnHidden(0, false);
+        for (int i = 0; i < cols.size(); ++i) {
+            const int at = m_rows->columnIndex(cols.at(i).alias);
+            DBGrid1->setColumnWidth(at, cols.at(i).width);
+            DBGrid1->setColumnHidden(at, !m_groups.at(cols.at(i).group)->isChecked());
+        }
+        BitBtn3->setEnabled(true);
+    });
+}
+
+void ReportWindow::BitBtn3Click()
+{
+    myExcel(QString());
+}
+
+lists::ExportResult ReportWindow::myExcel(const QString &path)
+{
+    std::array<bool, kGroups> ticked{};
+    for (int g = 0; g < kGroups; ++g)
+        ticked[g] = m_groups.at(g)->isChecked();
+    return lists::myExcel(this, sheetOf(m_kind, *m_rows, m_totals, ticked), path);
+}
+
+void ReportWindow::closeWindow()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+lists::SheetSource sheetOf(Kind kind, const db::QueryModel &rows, const QVariantList &totals,
+                           const std::array<bool, kGroups> &ticked)
+{
+    lists::SheetSource s;
+    s.title = rt.theCompany + QString::fromUtf8(info(kind).caption);
+    // The key stays text ("2024-05" is no date, "2024" no number).
+    s.columns << lists::col(QStringLiteral("myDate"), QString(), QString::fromUtf8(info(kind).keyCaption), 0,
+                            lists::Text);
+    const QVector<MeasureColumn> &cols = measureColumns();
+    for (int i = 0; i < cols.size(); ++i) {
+        lists::Column c = lists::col(cols.at(i).alias, QString(), cols.at(i).caption);
+        c.sheetWidth = ticked[cols.at(i).group] ? -1 : 0;   // unticked groups: filled, 0 wide
+        s.columns << c;
+        s.totals.insert(c.alias, totals.value(i));
+    }
+    s.rows = &rows;
+    return s;
+}
+
+} // namespace period

@@ -1,0 +1,107 @@
+#pragma once
+// The daily, monthly and yearly report windows (TfrmBB_D, TfrmBB_M,
+// TfrmBB_Y): one design, three period kinds.
+//
+//   统计条件   日期 from 至 to, 经手人 (a staff name), the thirteen report
+//              groups (only 销售 ticked at first); changing a date ticks
+//              日期, choosing a name ticks 经手人
+//   统计       refuses a first date after the last; otherwise fills this
+//              window's rows of UBB (period::fill) in one transaction,
+//              moving the progress bar per statement, then shows one row
+//              per period, newest first, with the columns of the unticked
+//              groups hidden, keeps the column sums for the export and
+//              enables "Excel"
+//   Excel      columns A to CA whatever is ticked; the columns of the
+//              groups unticked now are 0 wide but filled; 合计 from the
+//              sums of the last run
+//
+// The grid and the sums belong to the window: another window's run never
+// changes them. A window that closes removes its rows from UBB.
+
+#include "lists/export.h"
+#include "reports/periodreport.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+namespace period {
+
+class ReportWindow : public QWidget {
+    Q_OBJECT
+public:
+    ReportWindow(Kind kind, QWidget *owner);
+    ~ReportWindow() override;
+
+    Kind kind() const { return m_kind; }
+    qint64 runKey() const { return m_run; }
+    // The criteria as the controls hold them.
+    Criteria criteria() const;
+    // The check box of report group `g` (index into groups()).
+    QCheckBox *groupBox(int g) const { return m_groups.at(g); }
+    const db::QueryModel *rows() const { return m_rows; }
+    // The column sums of the last run, in measureColumns() order.
+    const QVariantList &totals() const { return m_totals; }
+
+    QCheckBox *CheckBox1 = nullptr;          // 日期
+    QDateEdit *DateTimePicker1 = nullptr;
+    QDateEdit *DateTimePicker2 = nullptr;
+    QCheckBox *CheckBox2 = nullptr;          // 经手人
+    QComboBox *DBLookupComboBox1 = nullptr;
+    QPushButton *BitBtn1 = nullptr;          // 统计
+    QPushButton *BitBtn3 = nullptr;          // Excel
+    QPushButton *BitBtn2 = nullptr;          // 退出
+    QProgressBar *ProgressBar1 = nullptr;
+    QTableView *DBGrid1 = nullptr;
+
+public slots:
+    void BitBtn1Click();
+    // "Excel": asks for the file, then myExcel.
+    void BitBtn3Click();
+    lists::ExportResult myExcel(const QString &path);
+
+private:
+    void showRun();
+    void closeWindow();
+
+    Kind m_kind;
+    qint64 m_run;
+    QVector<QCheckBox *> m_groups;
+    db::QueryModel *m_rows = nullptr;
+    QVariantList m_totals;
+};
+
+// The sheet of a window's last run with the groups ticked as given.
+lists::SheetSource sheetOf(Kind kind, const db::QueryModel &rows, const QVariantList &totals,
+                           const std::array<bool, kGroups> &ticked);
+
+} // namespace period
+
+class TfrmBB_D : public period::ReportWindow {
+    Q_OBJECT
+public:
+    explicit TfrmBB_D(QWidget *owner = nullptr) : ReportWindow(period::Kind::Day, owner) {}
+};
+
+class TfrmBB_M : public period::ReportWindow {
+    Q_OBJECT
+public:
+    explicit TfrmBB_M(QWidget *owner = nullptr) : ReportWindow(period::Kind::Month, owner) {}
+};
+
+class TfrmBB_Y : public period::ReportWindow {
+    Q_OBJECT
+public:
+    explicit TfrmBB_Y(QWidget *owner = nullptr) : ReportWindow(period::Kind::Year, owner) {}
+};
+
+// Form variables: the window of each kind created last, null once closed.
+extern QPointer<TfrmBB_D> frmBB_D;
+extern QPointer<TfrmBB_M> frmBB_M;
+extern QPointer<TfrmBB_Y> frmBB_Y;

@@ -1,0 +1,681 @@
+// The daily, monthly and yearly reports: criteria and defaults, the
+// calendar periods of a range, the measures of every report group, the
+// handler criterion, agreement with a plain grouping, rows that belong to
+// their window, a failed run, the export and the menu.
+#include "documents/effects.h"
+#include "reports/periodwindow.h"
+#include "shell/forms.h"
+#include "shell/frmmain.h"
+#include "shell/runtime.h"
+#include "tests/testkit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+class TestPeriodReports : public QObject {
+    Q_OBJECT
+private slots:
+    void windowAndDefaults_data();
+    void windowAndDefaults();
+    void dateCheckAndOnePeriod();
+    void periodsOfRange_data();
+    void periodsOfRange();
+    void measuresOfEveryGroup();
+    void handlerCriterion_data();
+    void handlerCriterion();
+    void agreesWithPlainGrouping();
+    void rowsBelongToTheirRun();
+    void failedRunKeepsEverything();
+    void exportSheet();
+    void menuOpensWindows();
+};
+
+namespace {
+
+using period::Kind;
+
+struct Fx {
+    qint64 material = 0, product = 0, partner = 0;
+};
+
+Fx seed(testkit::Env &env)
+{
+    Fx fx;
+    fx.material = env.addItem("UCL", "CL000001", "钢板", 1);
+    fx.product = env.addItem("USP", "SP000001", "书桌", 1);
+    fx.partner = env.addPartner("星辰商贸");
+    return fx;
+}
+
+// Saves a live document of `code` dated `date` inside the caller's
+// transaction: one line of `count` at `price` (production: that material
+// line and a product line of twice the count and amount), `paid` now.
+QString save(const Fx &fx, const char *code, const QString &date, double count, double price,
+             const QString &jsr = QStringLiteral("店小二"), double paid = 0)
+{
+    const reg::DocType *t = reg::byCode(QString::fromLatin1(code));
+    const double money = count * price;
+    const bool material = t->itemSide == reg::Side::Material;
+    docs::NewDocument d;
+    d.type = t;
+    d.header = {{"myDate", date}, {"UID", fx.partner}, {"theCK", material ? "材料仓库" : "商品仓库"},
+                {"theRK", "二号库"}, {"theJSR", jsr}, {"theCount", count}, {"theMoney", money}, {"theSJ", paid},
+                {"theMW", "掌柜"}, {"theMT", "现金"}, {"Remark", ""}, {"JHDate", date}, {"SHDate", date},
+                {"theLYR", ""}, {"theGHR", ""}, {"theWCR", ""}, {"theCKR", ""}, {"theRKR", ""}, {"theCL", "否"},
+                {"theCLCK", "材料仓库"}, {"theJGS", ""}, {"theWLF", 0}, {"theJGF", 0}, {"CLCK", "材料仓库"},
+                {"SPCK", "商品仓库"}, {"CLCount", count}, {"CLMoney", money}, {"SPCount", 2 * count},
+                {"SPMoney", 2 * money}, {"DT", ""}, {"DNum", ""}, {"theOType", "工资"}, {"theOMemo", ""}};
+    if (t->lines[0])
+        d.lines[0] = {{material ? fx.material : fx.product, price, count, money}};
+    if (t->lines[1])
+        d.lines[1] = {{fx.product, price, 2 * count, 2 * money}};
+    return docs::save(d);
+}
+
+QDate day(const QString &iso)
+{
+    return QDate::fromString(iso, Qt::ISODate);
+}
+
+void setRange(period::ReportWindow &w, const QString &from, const QString &to)
+{
+    w.DateTimePicker1->setDate(day(from));
+    w.DateTimePicker2->setDate(day(to));
+}
+
+void tickOnly(period::ReportWindow &w, const QStringList &captions)
+{
+    for (int g = 0; g < period::kGroups; ++g)
+        w.groupBox(g)->setChecked(captions.contains(w.groupBox(g)->text()));
+}
+
+void tickAll(period::ReportWindow &w)
+{
+    for (int g = 0; g < period::kGroups; ++g)
+        w.groupBox(g)->setChecked(true);
+}
+
+QString cell(const period::ReportWindow &w, int row, const QString &alias)
+{
+    return w.rows()->text(row, alias);
+}
+
+// "key=value" of every grid row for one column, newest first.
+QStringList column(const period::ReportWindow &w, const QString &alias)
+{
+    QStringList out;
+    for (int r = 0; r < w.rows()->rowCount(); ++r)
+        out << cell(w, r, "myDate") + "=" + cell(w, r, alias);
+    return out;
+}
+
+QStringList visibleTitles(const period::ReportWindow &w)
+{
+    QStringList t;
+    for (int c = 0; c < w.rows()->columnCount(); ++c)
+        if (!w.DBGrid1->isColumnHidden(c))
+            t << w.rows()->headerData(c, Qt::Horizontal).toString();
+    return t;
+}
+
+std::unique_ptr<period::ReportWindow> window(Kind kind)
+{
+    switch (kind) {
+    case Kind::Day:
+        return std::make_unique<TfrmBB_D>();
+    case Kind::Month:
+        return std::make_unique<TfrmBB_M>();
+    case Kind::Year:
+        return std::make_unique<TfrmBB_Y>();
+    }
+    return nullptr;
+}
+
+int ubbRows(testkit::Env &env, qint64 run)
+{
+    return env.count("UBB", "theRun = ?", {run});
+}
+
+} // namespace
+
+void TestPeriodReports::windowAndDefaults_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("workDate");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("edges");   // caption, key title, newest key, oldest key
+    QTest::addColumn<int>("rows");
+    QTest::newRow("daily, end of March") << int(Kind::Day) << "2024-03-31" << "2024-03-01" << "2024-03-31"
+                                         << QStringList{"日报表", "日期", "2024-03-31", "2024-03-01"} << 31;
+    QTest::newRow("daily, mid month") << int(Kind::Day) << "2024-01-05" << "2023-12-06" << "2024-01-05"
+                                      << QStringList{"日报表", "日期", "2024-01-05", "2023-12-06"} << 31;
+    QTest::newRow("daily, after a short month") << int(Kind::Day) << "2023-03-30" << "2023-03-01" << "2023-03-30"
+                                                << QStringList{"日报表", "日期", "2023-03-30", "2023-03-01"} << 30;
+    QTest::newRow("monthly") << int(Kind::Month) << "2024-03-31" << "2023-04-01" << "2024-03-31"
+                             << QStringList{"月报表", "月份", "2024-03", "2023-04"} << 12;
+    QTest::newRow("yearly") << int(Kind::Year) << "2024-03-31" << "2023-01-01" << "2024-12-31"
+                            << QStringList{"年报表", "年份", "2024", "2023"} << 2;
+}
+
+// The window as it opens: default range from the work date, only 销售
+// ticked, nothing run; 统计 with the defaults gives one row per period.
+void TestPeriodReports::windowAndDefaults()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, workDate);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, edges);
+    QFETCH(int, rows);
+    testkit::Env env(workDate);
+    auto w = window(Kind(kind));
+    QCOMPARE(w->windowTitle(), edges.at(0));
+    QCOMPARE(w->DateTimePicker1->date(), day(from));
+    QCOMPARE(w->DateTimePicker2->date(), day(to));
+    QVERIFY(w->CheckBox1->isChecked());
+    QVERIFY(!w->CheckBox2->isChecked());
+    QCOMPARE(w->CheckBox1->text(), QStringLiteral("日        期"));
+    QCOMPARE(w->CheckBox2->text(), QStringLiteral("经  手  人"));
+    QStringList boxes;
+    for (int g = 0; g < period::kGroups; ++g)
+        boxes << w->groupBox(g)->objectName() + "=" + w->groupBox(g)->text() + (w->groupBox(g)->isChecked() ? "✓" : "");
+    QCOMPARE(boxes, (QStringList{"CheckBox13=订单", "CheckBox3=采购", "CheckBox4=生产", "CheckBox5=领用", "CheckBox6=完成",
+                                 "CheckBox14=归还", "CheckBox7=销售✓", "CheckBox8=收款", "CheckBox9=付款", "CheckBox10=费用",
+                                 "CheckBox11=调拨", "CheckBox12=报损", "CheckBox15=退货"}));
+    QCOMPARE(w->rows()->rowCount(), 0);
+    QVERIFY(!w->BitBtn3->isEnabled());
+    QCOMPARE(env.count("UBB"), 0);
+
+    w->BitBtn1Click();
+    QCOMPARE(w->rows()->rowCount(), rows);
+    QCOMPARE(cell(*w, 0, "myDate"), edges.at(2));
+    QCOMPARE(cell(*w, rows - 1, "myDate"), edges.at(3));
+    QCOMPARE(w->rows()->headerData(0, Qt::Horizontal).toString(), edges.at(1));
+    QCOMPARE(ubbRows(env, w->runKey()), rows);
+    QVERIFY(w->BitBtn3->isEnabled());
+    QCOMPARE(w->ProgressBar1->value(), w->ProgressBar1->maximum());
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// A first date after the last: the message only, UBB and the window as
+// they were. Equal dates: one row whose values are the totals.
+void TestPeriodReports::dateCheckAndOnePeriod()
+{
+    testkit::Env env("2024-03-31");
+    const Fx fx = seed(env);
+    {
+        db::Transaction tx(env.conn());
+        save(fx, "XS", "2024-03-10", 2.5, 4);
+        tx.commit();
+    }
+    TfrmBB_D w;
+    setRange(w, "2024-03-10", "2024-03-09");
+    env.conn().exec("INSERT INTO UBB (theRun, myDate) VALUES (99, '2024-01')");   // another window's row
+    w.BitBtn1Click();
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Information);
+    QCOMPARE(env.messages.last(), QStringLiteral("日期 选择错误，请重新选择！"));
+    QCOMPARE(env.count("UBB"), 1);
+    QCOMPARE(w.rows()->rowCount(), 0);
+    QVERIFY(!w.BitBtn3->isEnabled());
+
+    env.messages.clear();
+    setRange(w, "2024-03-10", "2024-03-10");
+    w.BitBtn1Click();
+    QVERIFY(env.messages.boxes.isEmpty());
+    QCOMPARE(column(w, "XS2"), QStringList{"2024-03-10=2.5"});
+    for (int i = 0; i < period::measureColumns().size(); ++i)
+        QCOMPARE(db::valueToText(w.totals().at(i)), cell(w, 0, period::measureColumns().at(i).alias));
+    QCOMPARE(env.count("UBB"), 2);
+
+    // A refused run after a good one keeps the good one.
+    setRange(w, "2024-03-11", "2024-03-01");
+    w.BitBtn1Click();
+    QCOMPARE(w.rows()->rowCount(), 1);
+    QVERIFY(w.BitBtn3->isEnabled());
+    QCOMPARE(ubbRows(env, w.runKey()), 1);
+}
+
+void TestPeriodReports::periodsOfRange_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("sales");   // key=number of sales, newest first
+    QTest::newRow("month: 15 Jan to 10 Feb") << int(Kind::Month) << "2024-01-15" << "2024-02-10"
+                                             << QStringList{"2024-02=2", "2024-01=2"};
+    QTest::newRow("month: from the 31st") << int(Kind::Month) << "2024-01-31" << "2024-04-01"
+                                          << QStringList{"2024-04=0", "2024-03=1", "2024-02=2", "2024-01=2"};
+    QTest::newRow("month: one day") << int(Kind::Month) << "2024-02-29" << "2024-02-29" << QStringList{"2024-02=2"};
+    QTest::newRow("year: mid year to February") << int(Kind::Year) << "2023-07-01" << "2024-02-01"
+                                                << QStringList{"2024=5", "2023=1"};
+    QTest::newRow("day: over a month end") << int(Kind::Day) << "2024-01-31" << "2024-02-01"
+                                           << QStringList{"2024-02-01=0", "2024-01-31=1"};
+    QTest::newRow("day: leap day") << int(Kind::Day) << "2024-02-28" << "2024-03-01"
+                                   << QStringList{"2024-03-01=0", "2024-02-29=1", "2024-02-28=0"};
+}
+
+// Every calendar period from the first date's to the last date's, each
+// covering its whole month or year whatever days the range names.
+void TestPeriodReports::periodsOfRange()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, sales);
+    testkit::Env env("2024-03-31");
+    const Fx fx = seed(env);
+    {
+        db::Transaction tx(env.conn());
+        for (const char *d : {"2023-12-31", "2024-01-05", "2024-01-31", "2024-02-29", "2024-02-10", "2024-03-15"})
+            save(fx, "XS", QString::fromLatin1(d), 1, 1);
+        tx.commit();
+    }
+    auto w = window(Kind(kind));
+    setRange(*w, from, to);
+    w->BitBtn1Click();
+    QCOMPARE(column(*w, "XS1"), sales);
+    QCOMPARE(ubbRows(env, w->runKey()), sales.size());
+}
+
+// All groups ticked: each kind's count, quantities and amounts land in its
+// own columns under its own captions; deleted documents and documents
+// outside the range never count; fractions stay.
+void TestPeriodReports::measuresOfEveryGroup()
+{
+    testkit::Env env("2024-03-31");
+    const Fx fx = seed(env);
+    enum Set { Five, Production, Three, Two };
+    struct Case {
+        const char *code, *column;
+        Set set;
+    };
+    const Case cases[] = {
+        {"DD", "DD", Five},    {"CG", "CG", Five},    {"SCG", "SCG", Five}, {"SC", "SC", Production},
+        {"CLY", "LY", Three},  {"SWC", "WC", Three},  {"CGH", "GH", Three}, {"XS", "XS", Five},
+        {"CXS", "CXS", Five},  {"SK", "SK", Two},     {"FK", "FK", Two},    {"FY", "FY", Two},
+        {"CDB", "CDB", Three}, {"SDB", "SDB", Three}, {"CBS", "CBS", Three}, {"SBS", "SBS", Three},
+        {"CT", "CT", Five},    {"XT", "XT", Five},    {"SCT", "SCT", Five}, {"CXT", "CXT", Five},
+    };
+    {
+        db::Transaction tx(env.conn());
+        double count = 0.5;
+        for (const Case &c : cases) {
+            save(fx, c.code, "2024-02-10", count, 4, "店小二", 1);
+            save(fx, c.code, "2024-02-20", 1, 4, "掌柜", 1);
+            save(fx, c.code, "2024-04-01", 1, 4);   // after the range
+            const QString gone = save(fx, c.code, "2024-02-11", 100, 4);
+            QCOMPARE(docs::remove(*reg::byCode(c.code), gone), docs::DeleteResult::Deleted);
+            count += 1;
+        }
+        tx.commit();
+    }
+
+    TfrmBB_M w;
+    setRange(w, "2024-01-01", "2024-02-29");
+    tickAll(w);
+    w.BitBtn1Click();
+    QCOMPARE(w.rows()->rowCount(), 2);
+    QCOMPARE(w.ProgressBar1->maximum(), 21);   // twenty kinds and the rows
+    QCOMPARE(w.ProgressBar1->value(), 21);
+    double count = 0.5;
+    for (const Case &c : cases) {
+        const double q = count + 1, m = 4 * q;
+        QStringList expected;
+        switch (c.set) {
+        case Five:
+            expected = {"2", dm::numText(q), dm::numText(m), "2", dm::numText(m - 2)};
+            break;
+        case Production:
+            expected = {"2", dm::numText(q), dm::numText(m), dm::numText(2 * q), dm::numText(2 * m)};
+            break;
+        case Three:
+            expected = {"2", dm::numText(q), dm::numText(m)};
+            break;
+        case Two:
+            expected = {"2", dm::numText(m)};
+            break;
+        }
+        QStringList feb, jan, zeros;
+        for (int i = 1; i <= expected.size(); ++i) {
+            feb << cell(w, 0, QString::fromLatin1(c.column) + QString::number(i));
+            jan << cell(w, 1, QString::fromLatin1(c.column) + QString::number(i));
+            zeros << "0";
+        }
+        QCOMPARE(feb, expected);
+        QCOMPARE(jan, zeros);
+        count += 1;
+    }
+    QCOMPARE(visibleTitles(w).size(), 78);
+    QCOMPARE(visibleTitles(w).mid(0, 7), (QStringList{"月份", "订单数", "订单数量", "订单金额", "订单已收", "订单应收", "材料采购单数"}));
+    QCOMPARE(visibleTitles(w).mid(58, 5), (QStringList{"材料采购退货单数", "材料采购退货数量", "材料采购退货金额", "材料采购退货已收",
+                                                       "材料采购退货应收"}));
+    QCOMPARE(visibleTitles(w).mid(66, 2), (QStringList{"商品销售退货已付", "商品销售退货应付"}));
+    const auto width = [&](const char *alias) { return w.DBGrid1->columnWidth(w.rows()->columnIndex(alias)); };
+    QCOMPARE(QList<int>({width("DD1"), width("CG5"), width("SK2"), width("CDB1"), width("XT3")}), QList<int>({60, 80, 60, 80, 100}));
+
+    // Only 销售: the key and the sales columns show; every other column
+    // holds 0 in UBB.
+    tickOnly(w, {"销售"});
+    w.BitBtn1Click();
+    QCOMPARE(visibleTitles(w), (QStringList{"月份", "商品销售单数", "商品销售数量", "商品销售金额", "商品销售已收", "商品销售应收",
+                                            "材料销售单数", "材料销售数量", "材料销售金额", "材料销售已收", "材料销售应收"}));
+    QCOMPARE(cell(w, 0, "XS2"), QStringLiteral("8.5"));
+    QCOMPARE(cell(w, 0, "CXS1"), QStringLiteral("2"));
+    QStringList others;
+    for (const period::MeasureColumn &m : period::measureColumns())
+        if (!m.alias.startsWith("XS") && !m.alias.startsWith("CXS"))
+            others << "ABS(" + m.alias + ")";
+    QCOMPARE(env.scalar("SELECT SUM(" + others.join(" + ") + ") FROM UBB WHERE theRun = ?", {w.runKey()}), QStringLiteral("0"));
+    QCOMPARE(env.scalar("SELECT XS2 FROM UBB WHERE theRun = ? AND myDate = '2024-02'", {w.runKey()}), QStringLiteral("8.5"));
+
+    // No group: one row of zeros per period, only the key shows.
+    tickOnly(w, {});
+    w.BitBtn1Click();
+    QCOMPARE(visibleTitles(w), QStringList{"月份"});
+    QCOMPARE(w.rows()->rowCount(), 2);
+    for (const QVariant &t : w.totals())
+        QCOMPARE(t.toDouble(), 0.0);
+    QCOMPARE(w.ProgressBar1->maximum(), 1);
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+void TestPeriodReports::handlerCriterion_data()
+{
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("counts");   // XS1, FY1, SK1, FK1
+    QTest::newRow("unticked") << false << "" << QStringList{"3", "2", "2", "1"};
+    QTest::newRow("ticked, no name: empty handlers only") << true << "" << QStringList{"1", "1", "2", "1"};
+    QTest::newRow("a name") << true << "掌柜" << QStringList{"1", "0", "2", "1"};
+    QTest::newRow("a name with a quote") << true << "O'Neil" << QStringList{"0", "1", "2", "1"};
+}
+
+// 经手人 limits every group but 收款 and 付款, which have no handler.
+void TestPeriodReports::handlerCriterion()
+{
+    QFETCH(bool, ticked);
+    QFETCH(QString, name);
+    QFETCH(QStringList, counts);
+    testkit::Env env("2024-03-31");
+    env.conn().exec("INSERT INTO SWorker (theName, Remark) VALUES ('O''Neil', '')");
+    const Fx fx = seed(env);
+    {
+        db::Transaction tx(env.conn());
+        save(fx, "XS", "2024-03-01", 1, 1, "掌柜");
+        save(fx, "XS", "2024-03-01", 1, 1, "店小二");
+        save(fx, "XS", "2024-03-01", 1, 1, "");
+        save(fx, "FY", "2024-03-01", 1, 1, "");
+        save(fx, "FY", "2024-03-01", 1, 1, "O'Neil");
+        save(fx, "SK", "2024-03-01", 1, 1, "掌柜");
+        save(fx, "SK", "2024-03-01", 1, 1, "店小二");
+        save(fx, "FK", "2024-03-01", 1, 1, "");
+        tx.commit();
+    }
+    TfrmBB_Y w;
+    tickAll(w);
+    if (!name.isEmpty()) {
+        testkit::choose(w.DBLookupComboBox1, name);
+        QVERIFY(w.CheckBox2->isChecked());   // choosing a name ticks the box
+    }
+    w.CheckBox2->setChecked(ticked);
+    w.BitBtn1Click();
+    QCOMPARE(w.rows()->rowCount(), 2);
+    QCOMPARE((QStringList{cell(w, 0, "XS1"), cell(w, 0, "FY1"), cell(w, 0, "SK1"), cell(w, 0, "FK1")}), counts);
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// A larger database of random documents: the monthly sales equal a plain
+// GROUP BY over the header tables, and the daily, monthly and yearly runs
+// over the same days agree on every total.
+void TestPeriodReports::agreesWithPlainGrouping()
+{
+    testkit::Env env("2024-12-31");
+    const Fx fx = seed(env);
+    const char *codes[] = {"XS", "CXS", "XS", "CG", "SC", "SK", "FY", "CT", "DD", "CLY", "SWC", "CDB", "SBS", "XT"};
+    QRandomGenerator rng(11);
+    {
+        db::Transaction tx(env.conn());
+        const QDate first(2022, 1, 1);
+        for (int i = 0; i < 1500; ++i) {
+            const char *code = codes[rng.bounded(int(std::size(codes)))];
+            const QString date = first.addDays(rng.bounded(3 * 365 + 1)).toString(Qt::ISODate);
+            const QString num = save(fx, code, date, (1 + rng.bounded(20)) / 4.0, 0.01 * (1 + rng.bounded(10000)),
+                                     rng.bounded(2) ? "掌柜" : "店小二", rng.bounded(50));
+            if (rng.bounded(10) == 0)
+                docs::remove(*reg::byCode(code), num);
+        }
+        tx.commit();
+    }
+    TfrmBB_M m;
+    setRange(m, "2022-01-01", "2024-12-31");
+    m.BitBtn1Click();
+    QCOMPARE(m.rows()->rowCount(), 36);
+    for (const char *table : {"UXS", "UCXS"}) {
+        const QString prefix = QString::fromLatin1(table).mid(1);
+        QStringList plain = env.rows(QStringLiteral("SELECT substr(myDate, 1, 7), COUNT(*), ROUND(SUM(theCount), 4), "
+                                                    "ROUND(SUM(theMoney), 4) FROM %1 WHERE theDel = '否' "
+                                                    "GROUP BY substr(myDate, 1, 7) ORDER BY 1 DESC")
+                                         .arg(QLatin1String(table)));
+        QStringList shown;
+        for (int r = 0; r < m.rows()->rowCount(); ++r)
+            if (cell(m, r, prefix + "1") != "0")
+                shown << QStringList{cell(m, r, "myDate"), cell(m, r, prefix + "1"), cell(m, r, prefix + "2"),
+                                     cell(m, r, prefix + "3")}.join("|");
+        QVERIFY(plain.size() > 20);
+        QCOMPARE(shown, plain);
+    }
+
+    TfrmBB_D d;
+    TfrmBB_Y y;
+    for (period::ReportWindow *w : {static_cast<period::ReportWindow *>(&m), static_cast<period::ReportWindow *>(&d),
+                                    static_cast<period::ReportWindow *>(&y)}) {
+        setRange(*w, "2022-01-01", "2024-12-31");
+        tickAll(*w);
+        w->BitBtn1Click();
+    }
+    QCOMPARE(d.rows()->rowCount(), 3 * 365 + 1);
+    QCOMPARE(y.rows()->rowCount(), 3);
+    QStringList mt, dt, yt;
+    for (int i = 0; i < period::measureColumns().size(); ++i) {
+        mt << db::valueToText(m.totals().at(i));
+        dt << db::valueToText(d.totals().at(i));
+        yt << db::valueToText(y.totals().at(i));
+    }
+    QCOMPARE(dt, mt);
+    QCOMPARE(yt, mt);
+    QCOMPARE(period::measureColumns().at(0).alias, QStringLiteral("DD1"));
+    QCOMPARE(mt.at(0), env.scalar("SELECT COUNT(*) FROM UDD WHERE theDel = '否'"));
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// Each window reads and replaces only its own rows: a second window, or
+// another copy of the program on the same file, never touches them; a
+// window that closes takes its rows with it.
+void TestPeriodReports::rowsBelongToTheirRun()
+{
+    testkit::Env env("2024-03-31");
+    const Fx fx = seed(env);
+    {
+        db::Transaction tx(env.conn());
+        save(fx, "XS", "2024-03-05", 2, 5);
+        save(fx, "XS", "2024-02-05", 1, 5);
+        tx.commit();
+    }
+    auto a = std::make_unique<TfrmBB_M>();
+    a->BitBtn1Click();
+    QCOMPARE(a->rows()->rowCount(), 12);
+    const QStringList before = env.rows("SELECT * FROM UBB WHERE theRun = ? ORDER BY ID", {a->runKey()});
+
+    // Another copy of the program fills its own rows through its own
+    // connection.
+    {
+        db::Connection other;
+        const QString folder = app::programFolder();
+        other.setDatabase(app::databasePath(folder), app::databaseKey(folder));
+        db::Transaction tx(other);
+        period::Criteria c;
+        c.from = day("2024-03-01");
+        c.to = day("2024-03-31");
+        c.ticked.fill(true);
+        period::fill(other, Kind::Day, c, 4242, {});
+        tx.commit();
+    }
+    TfrmBB_D b;
+    setRange(b, "2024-03-05", "2024-03-05");
+    b.BitBtn1Click();
+    QCOMPARE(column(b, "XS1"), QStringList{"2024-03-05=1"});
+    QCOMPARE(env.rows("SELECT * FROM UBB WHERE theRun = ? ORDER BY ID", {a->runKey()}), before);
+    QCOMPARE(a->rows()->rowCount(), 12);
+    QCOMPARE(cell(*a, 0, "XS2"), QStringLiteral("2"));
+
+    // A's next run replaces only A's rows.
+    setRange(*a, "2024-02-01", "2024-03-31");
+    a->BitBtn1Click();
+    QCOMPARE(column(*a, "XS3"), (QStringList{"2024-03=10", "2024-02=5"}));
+    QCOMPARE(ubbRows(env, a->runKey()), 2);
+    QCOMPARE(ubbRows(env, b.runKey()), 1);
+    QCOMPARE(ubbRows(env, 4242), 31);
+
+    const qint64 key = a->runKey();
+    a.reset();
+    QCOMPARE(ubbRows(env, key), 0);
+    QCOMPARE(env.count("UBB"), 32);
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// A statement refused during a run: the error box after the rollback;
+// UBB, the grid, the sums and the Excel button keep the last good run.
+void TestPeriodReports::failedRunKeepsEverything()
+{
+    testkit::Env env("2024-03-31");
+    const Fx fx = seed(env);
+    {
+        db::Transaction tx(env.conn());
+        save(fx, "XS", "2024-03-05", 2, 5);
+        tx.commit();
+    }
+    TfrmBB_M w;
+    w.BitBtn1Click();
+    const QStringList before = env.rows("SELECT * FROM UBB ORDER BY ID");
+    const QVariantList totals = w.totals();
+    env.conn().exec("ALTER TABLE UCT RENAME TO UCT_gone");
+    tickAll(w);
+    setRange(w, "2024-03-01", "2024-03-31");
+    w.BitBtn1Click();
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QCOMPARE(env.conn().transactionDepth(), 0);
+    QCOMPARE(env.rows("SELECT * FROM UBB ORDER BY ID"), before);
+    QCOMPARE(w.rows()->rowCount(), 12);
+    QCOMPARE(w.totals(), totals);
+    QVERIFY(w.BitBtn3->isEnabled());
+    QCOMPARE(visibleTitles(w).size(), 11);   // the columns of the last good run
+}
+
+// Excel: A to CA whatever is ticked; the groups unticked at export time
+// are 0 wide but filled; the key is text; 合计 from the sums of the run.
+void TestPeriodReports::exportSheet()
+{
+    testkit::Env env("2024-02-29");
+    const Fx fx = seed(env);
+    {
+        db::Transaction tx(env.conn());
+        save(fx, "XS", "2024-02-05", 2.5, 4, "店小二", 3);
+        save(fx, "XS", "2024-01-05", 1, 4);
+        save(fx, "CG", "2024-02-06", 3, 1);
+        tx.commit();
+    }
+    rt.theCompany = QStringLiteral("星辰机械");
+    TfrmBB_M w;
+    setRange(w, "2024-01-01", "2024-02-29");
+    w.groupBox(1)->setChecked(true);    // 采购 for the run ...
+    w.BitBtn1Click();
+    w.groupBox(1)->setChecked(false);   // ... unticked before the export
+    QDir().mkpath(env.home() + "Export");
+    const QString path = env.home() + "Export/bb.xlsx";
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+
+    const xlsx::Sheet s = testkit::readBack(path);
+    QCOMPARE(s.merged, QStringList{"A1:CA1"});
+    QCOMPARE(s.text(0, 0), QStringLiteral("星辰机械月报表"));
+    const QStringList head = testkit::rowTexts(s, 1, 80);
+    QCOMPARE(head.at(79), QString());   // nothing after CA
+    auto at = [&](const QString &letters) {
+        int n = 0;
+        for (const QChar ch : letters)
+            n = n * 26 + (ch.unicode() - 'A' + 1);
+        return head.at(n - 1);
+    };
+    QCOMPARE((QStringList{at("A"), at("B"), at("C"), at("H"), at("M"), at("R"), at("AF"), at("AK"), at("AP"), at("BH"), at("CA")}),
+             (QStringList{"序号", "月份", "订单数", "材料采购单数", "商品采购单数", "生产单数", "商品销售单数", "材料销售单数", "收款单数",
+                          "材料采购退货单数", "材料销售退货应付"}));
+    // Only A, B and the sales columns AF to AO show.
+    for (int c = 0; c < 79; ++c) {
+        const bool shown = c <= 1 || (c >= 31 && c <= 40);
+        QVERIFY2(s.hiddenColumns.value(c, false) == !shown, qPrintable(xlsx::columnName(c)));
+    }
+    QCOMPARE(testkit::rowTexts(s, 2, 2), (QStringList{"1", "2024-02"}));
+    QVERIFY(s.cell(2, 1).isText);
+    QVERIFY(s.cell(3, 1).isText);
+    QCOMPARE(s.text(3, 1), QStringLiteral("2024-01"));
+    QCOMPARE(testkit::rowTexts(s, 2, 41).mid(31), (QStringList{"1", "2.5", "10", "3", "7", "0", "0", "0", "0", "0"}));
+    QCOMPARE(testkit::rowTexts(s, 2, 10).mid(7), (QStringList{"1", "3", "3"}));   // 采购, hidden but filled
+    QCOMPARE(testkit::rowTexts(s, 4, 41).mid(31, 5), (QStringList{"2", "3.5", "14", "3", "11"}));
+    QCOMPARE(testkit::rowTexts(s, 4, 10), (QStringList{"合计", "", "0", "0", "0", "0", "0", "1", "3", "3"}));
+    QCOMPARE(s.lastRow, 4);
+    QVERIFY(s.cell(4, 78).border);
+
+    rt.theUserE = QStringLiteral("否");
+    QFile::remove(path);
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Denied);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// 日报表 (and its toolbar button while the item shows), 月报表 and 年报表
+// open from the 报表 menu on a fresh database and run without an error.
+void TestPeriodReports::menuOpensWindows()
+{
+    testkit::Env env;
+    forms::registerAll();
+    TfrmMain main;
+    main.menuItem("N76")->setVisible(true);
+    main.toolButton("SpeedButton10")->click();
+    main.menuItem("N77")->trigger();
+    main.menuItem("N78")->trigger();
+    QCOMPARE(main.Image1->subWindowList().size(), 3);
+    QVERIFY(frmBB_D && frmBB_M && frmBB_Y);
+    QCOMPARE(main.Image1->subWindowList().at(0)->widget(), frmBB_D.data());
+    QCOMPARE(frmBB_M->windowTitle(), QStringLiteral("月报表"));
+    for (period::ReportWindow *w : {static_cast<period::ReportWindow *>(frmBB_D.data()),
+                                    static_cast<period::ReportWindow *>(frmBB_M.data()),
+                                    static_cast<period::ReportWindow *>(frmBB_Y.data())}) {
+        tickAll(*w);
+        w->BitBtn1Click();
+        QVERIFY(w->rows()->rowCount() > 0);
+    }
+    QVERIFY(env.messages.boxes.isEmpty());
+
+    // 退出 closes the window and its rows go.
+    const qint64 key = frmBB_M->runKey();
+    frmBB_M->BitBtn2->click();
+    QTRY_VERIFY(frmBB_M.isNull());
+    QCOMPARE(ubbRows(env, key), 0);
+}
+
+QTEST_MAIN(TestPeriodReports)
+#include "tst_periodreports.moc"
