@@ -310,9 +310,12 @@ void TestSummaries::menuOpensDialogs()
     TfrmMain main;
     for (const char *item : {"N171", "N172"}) {
         QString seen;
+        bool variableSet = false;
         QTimer::singleShot(0, [&] {
             if (auto *d = qobject_cast<summary::SummaryDialog *>(QApplication::activeModalWidget())) {
                 seen = d->windowTitle();
+                QWidget *variable = qstrcmp(item, "N171") == 0 ? static_cast<QWidget *>(frmBB_CL) : frmBB_SP;
+                variableSet = variable == d && d->parentWidget() == &main;
                 rt.theUserE = QStringLiteral("否");
                 d->BitBtn1->click();
                 rt.theUserE = QStringLiteral("是");
@@ -321,9 +324,11 @@ void TestSummaries::menuOpensDialogs()
         });
         main.menuItem(QString::fromLatin1(item))->trigger();
         QCOMPARE(seen, QString(qstrcmp(item, "N171") == 0 ? "材料汇总统计" : "商品汇总统计"));
+        QVERIFY(variableSet);
     }
-    QVERIFY(frmBB_CL && frmBB_SP);
-    QCOMPARE(frmBB_CL->parentWidget(), &main);
+    // Closed dialogs are freed; their variables fall back to null.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!frmBB_CL && !frmBB_SP);
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
