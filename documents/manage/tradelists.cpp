@@ -38,40 +38,40 @@ const TradeMember kMembers[] = {
     // Purchases and their returns: the supplier side.
     {.doc = Doc::CG, .manageCaption = "材料采购管理", .queryCaption = "材料采购查询", .dateCaption = "采购日期",
      .money = Money::Pay, .titleSort = true, .exportTitle = "材料采购表",
-     .handoverName = "F1", .from = "CG_M", .kind = "采购", .refusalHead = "采购单 ", .remarkPrefix = "材料采购单号："},
+     .handoverName = "F1", .from = "CG_M", .refusalHead = "采购单 ", .remarkPrefix = "材料采购单号："},
     {.doc = Doc::CT, .manageCaption = "材料采购退货管理", .queryCaption = "材料采购退货查询", .dateCaption = "退货日期",
      .money = Money::Receive, .exportTitle = "材料采购退货表",
-     .handoverName = "S1", .from = "CT_M", .kind = "采退", .refusalHead = "材料采购退货单 ", .remarkPrefix = "材料采购退货单号："},
+     .handoverName = "S1", .from = "CT_M", .refusalHead = "材料采购退货单 ", .remarkPrefix = "材料采购退货单号："},
     {.doc = Doc::SCG, .manageCaption = "商品采购管理", .queryCaption = "商品采购查询", .dateCaption = "采购日期",
      .money = Money::Pay, .exportTitle = "商品采购表",
-     .handoverName = "F1", .from = "SCG_M", .kind = "采购", .refusalHead = "商品采购单 ", .remarkPrefix = "商品采购单号："},
+     .handoverName = "F1", .from = "SCG_M", .refusalHead = "商品采购单 ", .remarkPrefix = "商品采购单号："},
     {.doc = Doc::SCT, .manageCaption = "商品采购退货管理", .queryCaption = "商品采购退货查询", .dateCaption = "退货日期",
      .money = Money::Receive, .exportTitle = "商品采购退货表",
-     .handoverName = "S1", .from = "SCT_M", .kind = "采退", .refusalHead = "商品采购退货单 ", .remarkPrefix = "商品采购退货单号："},
+     .handoverName = "S1", .from = "SCT_M", .refusalHead = "商品采购退货单 ", .remarkPrefix = "商品采购退货单号："},
     // Sales and their returns: the customer side.
     {.doc = Doc::XS, .manageCaption = "商品销售管理", .queryCaption = "商品销售查询", .dateCaption = "销售日期",
      .money = Money::Receive, .titleSort = true, .exportTitle = "商品销售表",
-     .handoverName = "S1", .from = "XS_M", .kind = "销售", .refusalHead = "销售单 ", .remarkPrefix = "商品销售单号："},
+     .handoverName = "S1", .from = "XS_M", .refusalHead = "销售单 ", .remarkPrefix = "商品销售单号："},
     {.doc = Doc::XT, .manageCaption = "商品销售退货管理", .queryCaption = "商品销售退货查询", .dateCaption = "退货日期",
      .money = Money::Pay, .exportTitle = "商品退货表",
-     .handoverName = "F1", .from = "XT_M", .kind = "销退", .refusalHead = "销售退货单 ", .remarkPrefix = "销售退货单号："},
+     .handoverName = "F1", .from = "XT_M", .refusalHead = "销售退货单 ", .remarkPrefix = "销售退货单号："},
     {.doc = Doc::CXS, .manageCaption = "材料销售管理", .queryCaption = "材料销售查询", .dateCaption = "销售日期",
      .money = Money::Receive, .exportTitle = "材料销售表",
-     .handoverName = "S1", .from = "CXS_M", .kind = "销售", .refusalHead = "材料销售单 ", .remarkPrefix = "材料销售单号："},
+     .handoverName = "S1", .from = "CXS_M", .refusalHead = "材料销售单 ", .remarkPrefix = "材料销售单号："},
     // Its refund item pays, under the name S1.
     {.doc = Doc::CXT, .manageCaption = "材料销售退货管理", .queryCaption = "材料销售退货查询", .dateCaption = "退货日期",
      .money = Money::Pay, .exportTitle = "材料销售退货表",
-     .handoverName = "S1", .from = "CXT_M", .kind = "材料销售退货", .refusalHead = "材料销售退货单 ", .remarkPrefix = "材料销售退货单号："},
+     .handoverName = "S1", .from = "CXT_M", .refusalHead = "材料销售退货单 ", .remarkPrefix = "材料销售退货单号："},
     // Orders: the due date in the place of the warehouse.
     {.doc = Doc::DD, .manageCaption = "商品订单管理", .queryCaption = "商品订单查询", .dateCaption = "订单日期",
      .money = Money::Receive, .titleSort = true, .exportTitle = "商品订单表",
      .dueColumn = "JHDate", .dueCaption = "交货日期",
-     .handoverName = "S1", .from = "DD_M", .kind = "订单", .refusalHead = "商品订单 ", .remarkPrefix = "商品订单号：",
+     .handoverName = "S1", .from = "DD_M", .refusalHead = "商品订单 ", .remarkPrefix = "商品订单号：",
      .popup = orderPopup},
     {.doc = Doc::CDD, .manageCaption = "材料订单管理", .queryCaption = "材料订单查询", .dateCaption = "订单日期",
      .manageDateCaption = "采购日期", .money = Money::Pay, .exportTitle = "材料订单表",
      .dueColumn = "SHDate", .dueCaption = "收货日期",
-     .handoverName = "F1", .from = "CDD_M", .kind = "采购", .refusalHead = "材料订单 ", .remarkPrefix = "材料订单单号："},
+     .handoverName = "F1", .from = "CDD_M", .refusalHead = "材料订单 ", .remarkPrefix = "材料订单单号："},
 };
 // clang-format on
 
@@ -219,7 +219,7 @@ Settlement tradeSettlement(const TradeMember &m)
     Settlement st;
     st.entryForm = w.entryForm;
     st.from = s(m.from);
-    st.kind = s(m.kind);
+    st.kind = s(reg::get(m.doc).settleWord);
     st.outstanding = QStringLiteral("theYE");
     st.refusalHead = s(m.refusalHead);
     st.refusalTail = w.refusalTail;

@@ -43,10 +43,10 @@ struct TradeMember {
     // one-day filter preset to the work date plus seven days.
     const char *dueColumn = nullptr;          // "JHDate"
     const char *dueCaption = nullptr;         // "交货日期"
-    // The settlement hand-over of the management window.
+    // The settlement hand-over of the management window (its myDT is the
+    // type's settlement word in the registry).
     const char *handoverName = nullptr;       // popup item "F1" or "S1"
     const char *from = nullptr;               // myFrom "CG_M"
-    const char *kind = nullptr;               // myDT "采购"
     const char *refusalHead = nullptr;        // "采购单 "
     const char *remarkPrefix = nullptr;       // "材料采购单号："
     // The management popup, when it is more than 打印, the hand-over and 删除.
