@@ -69,10 +69,14 @@ ListDesc partnerDetail(reg::Doc doc)
         col("theMoney", l + ".theMoney", "金额", 70),
         col("theID", l + ".theID", "theID", 0, Hidden),
     };
-    d.list.from = l + " INNER JOIN " + h + " ON " + l + ".theNum = " + h + ".theNum INNER JOIN SUnits ON " + h
-                  + ".UID = SUnits.ID INNER JOIN " + item + " ON " + l + ".theID = " + item + ".ID";
+    d.list.from = h + " INNER JOIN SUnits ON " + h + ".UID = SUnits.ID INNER JOIN " + l + " ON " + l + ".theNum = " + h
+                  + ".theNum INNER JOIN " + item + " ON " + l + ".theID = " + item + ".ID";
     d.list.where = h + ".theDel = '否'";
-    d.list.orderBy = l + ".theNum DESC, " + l + ".theBH";
+    // Newest document first. The headers are read down their number index
+    // and each one's lines down the (number, line number) index, so the
+    // lines of a document come in their order without a sort of all lines;
+    // a second sort key would sort every line again.
+    d.list.orderBy = h + ".theNum DESC";
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
     // Clauses in this order; on screen the warehouse and handler stand
