@@ -5,7 +5,7 @@
 
 #include "documents/detail/cg_mx.h"
 #include "documents/detail/linedetail.h"
-#include "documents/entry/entryform.h"
+#include "documents/entry/purchaseforms.h"
 #include "documents/manage/actions.h"
 #include "documents/manage/moneylists.h"
 #include "documents/manage/purchaselists.h"
@@ -26,6 +26,7 @@
 #include "shell/frmmrx.h"
 #include "shell/frmuser.h"
 #include "shell/namelists.h"
+#include "statistics/statwindow.h"
 
 namespace forms {
 
@@ -118,7 +119,11 @@ void registerAll()
     add<TfrmST_SP>("TfrmST_SP");
     add<TfrmSU_SP>("TfrmSU_SP");
     // 采购
+    add<TfrmCDD_In>("TfrmCDD_In", &frmCDD_In);
     add<TfrmCG_In>("TfrmCG_In", &frmCG_In);
+    add<TfrmCT_In>("TfrmCT_In", &frmCT_In);
+    add<TfrmSCG_In>("TfrmSCG_In", &frmSCG_In);
+    add<TfrmSCT_In>("TfrmSCT_In", &frmSCT_In);
     add<TfrmCG_M>("TfrmCG_M", &frmCG_M);
     add<TfrmCG_Q>("TfrmCG_Q", &frmCG_Q);
     add<TfrmCG_MX>("TfrmCG_MX", &frmCG_MX);
@@ -139,6 +144,9 @@ void registerAll()
     add<TfrmCL_List>("TfrmCL_List", &frmCL_List);
     add<TfrmSP_List>("TfrmSP_List", &frmSP_List);
     add<TfrmA_List>("TfrmA_List", &frmA_List);
+    // The statistics: one window class, a member row per menu item.
+    for (const stats::Member &m : stats::members())
+        registerForm(QString::fromLatin1(m.form), [&m](QWidget *owner) -> QWidget * { return new stats::StatWindow(m, owner); });
     // 帮助
     add<TfrmAbout>("TfrmAbout", &frmAbout);
 }
