@@ -8,6 +8,7 @@
 // run); otherwise a new one is built in a temporary folder.
 
 #include "bench/builder.h"
+#include "bench/completion.h"
 #include "bench/imports.h"
 #include "bench/lists.h"
 #include "bench/periodreports.h"
@@ -130,6 +131,7 @@ int main(int argc, char **argv)
                .arg(times.last(), 0, 'f', 2)
                .arg((c.statementCount() - before) / 50);
 
+    benchCompletion(c, f, out);
     benchLists(c, out);
     benchReports(c, out);
     benchPeriodReports(c, out);
