@@ -8,11 +8,20 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
 constexpr int kProducts = 99;
 constexpr int kBillRows = 10;
+
+// Processor time of the process in ms: what a busy machine's wall clock hides.
+double processorMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 // The 99 products with a ten-row bill, made when the database has none yet
 // (their names mark them).
@@ -60,21 +69,26 @@ void benchCompletion(db::Connection &c, const bench::Fixture &f, QTextStream &ou
                   {"theCount", count}, {"theMoney", money}, {"Remark", QString()}, {"theCL", QStringLiteral("是")},
                   {"theCLCK", QStringLiteral("材料仓库")}, {"theWCR", QStringLiteral("店小二")}};
 
-    QVector<double> times;
+    QVector<double> times, cpu;
     const quint64 before = c.statementCount();
     constexpr int kRuns = 20;
     for (int i = 0; i < kRuns; ++i) {
         docs::NewDocument d = doc;
         QElapsedTimer t;
         t.start();
+        const double p0 = processorMs();
         db::Transaction tx(c);
         docs::save(d);
         tx.commit();
         times << double(t.nsecsElapsed()) / 1e6;
+        cpu << processorMs() - p0;
     }
     std::sort(times.begin(), times.end());
-    out << QStringLiteral("99-line completion, 990 bill deductions (committed): median %1 ms, worst %2 ms, %3 statements\n")
+    std::sort(cpu.begin(), cpu.end());
+    out << QStringLiteral("99-line completion, 990 bill deductions (committed): median %1 ms (processor %2 ms), worst %3 ms, "
+                          "%4 statements (target < 200 ms)\n")
                .arg(times.at(times.size() / 2), 0, 'f', 2)
+               .arg(cpu.at(cpu.size() / 2), 0, 'f', 2)
                .arg(times.last(), 0, 'f', 2)
                .arg((c.statementCount() - before) / kRuns)
         << Qt::flush;
