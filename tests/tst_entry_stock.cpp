@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using G = md::Grid;
 namespace col = md::col;
@@ -857,6 +858,16 @@ void TestEntryStock::menuOpensEachFormOnAFreshDatabase()
         QAction *a = main.menuItem(QLatin1String(item->name));
         a->setVisible(true);
         a->trigger();
+        QCOMPARE(opened, QLatin1String(form));
+    }
+    // The toolbar buttons of the requisition and the completion open them too.
+    for (const auto &[button, form] : {std::pair{"SpeedButton5", "TfrmCLY_In"}, std::pair{"SpeedButton17", "TfrmSWC_In"}}) {
+        QString opened;
+        testkit::whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
+            opened = QString::fromLatin1(f->metaObject()->className());
+            f->reject();
+        });
+        main.toolButton(QLatin1String(button))->click();
         QCOMPARE(opened, QLatin1String(form));
     }
     QVERIFY(env->messages.texts().isEmpty());
