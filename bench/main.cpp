@@ -8,11 +8,13 @@
 // run); otherwise a new one is built in a temporary folder.
 
 #include "bench/builder.h"
+#include "bench/completion.h"
 #include "bench/imports.h"
 #include "bench/lists.h"
 #include "bench/periodreports.h"
 #include "bench/reports.h"
 #include "bench/salesave.h"
+#include "bench/saleslists.h"
 #include "bench/save.h"
 #include "bench/statistics.h"
 #include "documents/effects.h"
@@ -123,7 +125,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("TOVANEL_BENCH_SAVE_ONLY"))
         return 0;
 
+    benchCompletion(c, f, out);
     benchLists(c, out);
+    benchSalesLists(c, out);
     benchReports(c, out);
     benchStatistics(c, out);
     benchPeriodReports(c, out);
