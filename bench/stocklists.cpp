@@ -1,6 +1,7 @@
 #include "bench/stocklists.h"
 
 #include "documents/detail/dd_jd.h"
+#include "documents/detail/linedetail.h"
 #include "documents/detail/stockdetail.h"
 #include "documents/effects.h"
 #include "documents/manage/productionlists.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 #include <malloc.h>
 #include <functional>
 
@@ -30,6 +32,15 @@ const QString kBenchOrder = QStringLiteral("bench-jd");   // remark of that orde
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// CPU time of the process in ms: on a busy machine the wall time of a
+// long query grows with the other processes, its CPU time does not.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Bytes the program holds on its heap, in MB: what a list keeps is the
@@ -246,16 +257,16 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
     rt.theWorkDate = workDate;
 
     // 1. The one-month query of each management window and each detail.
-    QVector<std::pair<QString, lists::ListDesc>> lists;
+    QVector<std::pair<QString, lists::ListDesc>> windows;
     for (const lists::StockMember &s : lists::stockMembers())
-        lists.append({QStringLiteral("Tfrm%1_M").arg(QString::fromLatin1(reg::get(s.doc).code)), lists::stockManage(s)});
-    lists.append({QStringLiteral("TfrmSC_M"), lists::productionManage()});
+        windows.append({QStringLiteral("Tfrm%1_M").arg(QString::fromLatin1(reg::get(s.doc).code)), lists::stockManage(s.doc)});
+    windows.append({QStringLiteral("TfrmSC_M"), lists::productionManage()});
     for (const lists::StockDetailMember &s : lists::stockDetailMembers())
-        lists.append({QString::fromLatin1(s.cls), lists::stockDetail(s)});
-    lists.append({QStringLiteral("TfrmDD_MX"), lists::orderDetail(reg::Doc::DD)});
+        windows.append({QString::fromLatin1(s.cls), lists::lineDetail(s)});
+    windows.append({QStringLiteral("TfrmDD_MX"), lists::partnerDetail(reg::Doc::DD)});
     double worst = 0;
     QString worstName;
-    for (const auto &[name, d] : lists) {
+    for (const auto &[name, d] : windows) {
         const lists::Where w = month(d);
         int rows = 0;
         const double t = median(5, [&] { rows = refresh(conn, d, w); });
@@ -271,10 +282,8 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
     // 2. The unfiltered requisition detail: every line, the first time (its
     // pages not yet in the cache) and again.
     {
-        const lists::ListDesc d = lists::stockDetail(*std::find_if(
-            lists::stockDetailMembers().begin(), lists::stockDetailMembers().end(),
-            [](const lists::StockDetailMember &s) { return s.doc == reg::Doc::CLY; }));
-        double first = 0, again = 0, held = 0;
+        const lists::ListDesc d = lists::stockDetail(reg::Doc::CLY);
+        double first = 0, firstCpu = 0, again = 0, held = 0;
         int rows = 0;
         QString count;
         for (int run = 0; run < 3; ++run) {
@@ -282,11 +291,13 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
             lists::GridModel model;
             QElapsedTimer t;
             t.start();
+            const double cpu = cpuMs();
             lists::runList(conn, d.list, lists::Where{}, model);
             const QVariantList totals = lists::runTotals(conn, d.list, d.totals, lists::Where{});
             const double took = ms(t);
             if (run == 0) {
                 first = took;
+                firstCpu = cpuMs() - cpu;
                 held = heapMB() - before;
                 rows = model.rowCount();
                 count = lists::totalText(totals.value(0));
@@ -294,14 +305,15 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
                 again = run == 1 ? took : qMin(again, took);
             }
         }
-        out << QStringLiteral("TfrmCLY_MX unfiltered: %1 lines (数量 %2): first %3 ms, again %4 ms, %5 MB held by the "
-                              "rows, peak RSS of the whole bench %6 MB (targets < 2000 ms, < 300 MB)\n")
+        out << QStringLiteral("TfrmCLY_MX unfiltered: %1 lines (数量 %2): first %3 ms (CPU %7 ms), again %4 ms, %5 MB "
+                              "held by the rows, peak RSS of the whole bench %6 MB (targets < 2000 ms, < 300 MB)\n")
                    .arg(rows)
                    .arg(count)
                    .arg(first, 0, 'f', 0)
                    .arg(again, 0, 'f', 0)
                    .arg(held, 0, 'f', 0)
                    .arg(memoryMB("VmHWM:"), 0, 'f', 0)
+                   .arg(firstCpu, 0, 'f', 0)
             << Qt::flush;
     }
 

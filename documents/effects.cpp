@@ -1,6 +1,7 @@
 #include "documents/effects.h"
 
 #include "platform/db.h"
+#include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
@@ -121,7 +122,7 @@ void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVecto
                     continue;
                 const QString cck = header.value(L(cm.warehouse)).toString();
                 for (const BillRow &b : billOf(l.item))
-                    applyMove(cm, direction, logType, num, cck, b.material, dm::toNum(dm::numText(l.count * b.count)), b.price);
+                    applyMove(cm, direction, logType, num, cck, b.material, db::roundMoney(l.count * b.count), b.price);
             }
         }
         // The flow logs of the two sides are separate tables, so giving the
@@ -169,7 +170,7 @@ void moveBalance(const reg::DocType &t, qint64 partner, double amount)
 {
     if (!t.balanceColumn || amount == 0)
         return;
-    rt.theSQL = QStringLiteral("UPDATE SUnits SET %1 = %1 + ? WHERE (ID = ?)").arg(L(t.balanceColumn));
+    rt.theSQL = QStringLiteral("UPDATE SUnits SET %1 = round4(%1 + ?) WHERE (ID = ?)").arg(L(t.balanceColumn));
     conn().exec(rt.theSQL, {amount, partner});
 }
 
@@ -183,6 +184,57 @@ void cashLog(const reg::DocType &t, const QString &logType, const QString &num, 
                    h.value(QStringLiteral("UID")).toLongLong(), in ? amount : 0, in ? 0 : amount);
 }
 
+// Captions of the header numbers in the refusal of a number outside the
+// rule; the amount paid or received takes the cash side's word.
+struct NumberCaption {
+    const char *column;
+    const char *caption;
+};
+constexpr NumberCaption kNumberCaptions[] = {
+    {.column = "theCount", .caption = "合计数量"}, {.column = "theMoney", .caption = "合计金额"},
+    {.column = "CLCount", .caption = "材料数量"},  {.column = "CLMoney", .caption = "材料金额"},
+    {.column = "SPCount", .caption = "商品数量"},  {.column = "SPMoney", .caption = "商品金额"},
+    {.column = "theWLF", .caption = "物流费"},     {.column = "theJGF", .caption = "加工费"},
+};
+
+QString numberCaption(const reg::DocType &t, const QString &column)
+{
+    const bool received = t.cashColumn && qstrcmp(t.cashColumn, "IMoney") == 0;
+    if (column == QLatin1String("theSJ") || (t.shape == reg::Shape::Settlement && column == QLatin1String("theMoney")))
+        return received ? QStringLiteral("收款金额") : QStringLiteral("付款金额");
+    for (const NumberCaption &c : kNumberCaptions)
+        if (column == QLatin1String(c.column))
+            return QString::fromUtf8(c.caption);
+    return QStringLiteral("金额");
+}
+
+bool isNumber(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && dm::validNum(db::roundMoney(d));
+}
+
+// Every number of the document passes the one number rule before the first
+// statement: a number MONEY cannot keep exactly is refused, never stored.
+void checkNumbers(const reg::DocType &t, const schema::Table &table, const QVariantMap &h, const QVector<Line> *lines)
+{
+    for (const schema::Column &c : table.columns)
+        if (c.type == QLatin1String("MONEY") && c.name != QLatin1String("theYE") && h.contains(c.name)
+            && !isNumber(h.value(c.name)))
+            throw ui::Refusal(dm::notNumberText(numberCaption(t, c.name)));
+    for (int li = 0; li < 2; ++li)
+        for (const Line &l : lines[li]) {
+            const struct {
+                double value;
+                const char *caption;
+            } cells[] = {{l.price, "单价"}, {l.count, "数量"}, {l.money, "金额"}};
+            for (const auto &cell : cells)
+                if (!dm::validNum(db::roundMoney(cell.value)))
+                    throw ui::Refusal(dm::notNumberText(QString::fromUtf8(cell.caption)));
+        }
+}
+
 } // namespace
 
 QString save(NewDocument &doc)
@@ -190,6 +242,7 @@ QString save(NewDocument &doc)
     const reg::DocType &t = *doc.type;
     const schema::Table *table = schema::table(L(t.header));
     QVariantMap &h = doc.header;
+    checkNumbers(t, *table, h, doc.lines);
     const QString num = frmDM->myRetNum(L(t.header), L(t.prefix));
 
     h.insert(QStringLiteral("theDate"), rt.theWorkDate);
@@ -199,7 +252,7 @@ QString save(NewDocument &doc)
     const QStringList cols = table->columnNames();
     if (cols.contains(QStringLiteral("theYE")))
         h.insert(QStringLiteral("theYE"),
-                 dm::toNum(dm::numText(h.value(QStringLiteral("theMoney")).toDouble() - h.value(QStringLiteral("theSJ")).toDouble())));
+                 db::roundMoney(h.value(QStringLiteral("theMoney")).toDouble() - h.value(QStringLiteral("theSJ")).toDouble()));
     if (cols.contains(QStringLiteral("theDX")))
         h.insert(QStringLiteral("theDX"), frmDM->NumToChar(h.value(QStringLiteral("theMoney")).toDouble()));
 
@@ -224,9 +277,11 @@ QString save(NewDocument &doc)
         for (const Line &l : doc.lines[li])
             conn().exec(rt.theSQL, {num, l.item, l.price, l.count, l.money, ++bh});
     }
-    if (t.priceTable)
+    if (t.priceTable) {
+        rt.theSQL = QStringLiteral("UPDATE %1 SET thePrice = ? WHERE (ID = ?)").arg(L(t.priceTable));
         for (const Line &l : doc.lines[0])
-            conn().exec(QStringLiteral("UPDATE %1 SET thePrice = ? WHERE (ID = ?)").arg(L(t.priceTable)), {l.price, l.item});
+            conn().exec(rt.theSQL, {l.price, l.item});
+    }
     stockEffects(t, h, doc.lines, +1, reg::qs(t.name), num);
 
     if (t.partner != reg::Partner::None)
@@ -292,5 +347,75 @@ DeleteResult remove(const reg::DocType &t, const QString &number)
     }
     return DeleteResult::Deleted;
 }
+
+QString deletedOrderText(const reg::DocType &type, const QString &number)
+{
+    return reg::qs(type.name) + QLatin1Char(' ') + number + QStringLiteral(" 已删除，不能修改！");
+}
+
+void modify(NewDocument &doc, const QString &number)
+{
+    const reg::DocType &t = *doc.type;
+    if (t.shape != reg::Shape::Order)
+        throw db::Error(QStringLiteral("%1 不能修改").arg(reg::qs(t.name)));
+    const schema::Table *table = schema::table(L(t.header));
+    QVariantMap &h = doc.header;
+    checkNumbers(t, *table, h, doc.lines);
+
+    // The order as stored now, inside the action's transaction: a receipt
+    // saved since the form was opened has already moved theSJ and theYE.
+    db::Query q(conn());
+    rt.theSQL = QStringLiteral("SELECT UID, theSJ, theYE, theDel FROM %1 WHERE (theNum = ?)").arg(L(t.header));
+    q.open(rt.theSQL, {number});
+    if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
+        throw ui::Refusal(deletedOrderText(t, number));
+    const qint64 oldPartner = q.value(QStringLiteral("UID")).toLongLong();
+    const double oldYE = q.value(QStringLiteral("theYE")).toDouble();
+    const double received = q.value(QStringLiteral("theSJ")).toDouble();
+
+    const double total = h.value(QStringLiteral("theMoney")).toDouble();
+    const double newYE = db::roundMoney(total - received);
+    h.insert(QStringLiteral("theYE"), newYE);
+    h.insert(QStringLiteral("theDX"), frmDM->NumToChar(total));
+
+    // The header: every column of its table but those that keep their
+    // stored values, in table order.
+    static const QStringList kKept{QStringLiteral("theNum"), QStringLiteral("theDate"), QStringLiteral("theDel"),
+                                   QStringLiteral("UName"), QStringLiteral("theSJ")};
+    QStringList sets;
+    db::Params values;
+    for (const QString &c : table->columnNames()) {
+        if (kKept.contains(c))
+            continue;
+        if (!h.contains(c))
+            throw db::Error(QStringLiteral("单据缺少字段 %1").arg(c));
+        sets << c + QStringLiteral(" = ?");
+        values << h.value(c);
+    }
+    values << number;
+    rt.theSQL = QStringLiteral("UPDATE %1 SET %2 WHERE (theNum = ?)").arg(table->name, sets.join(QStringLiteral(", ")));
+    conn().exec(rt.theSQL, values);
+
+    // The lines: replaced, numbered from 1 in the order given.
+    rt.theSQL = QStringLiteral("DELETE FROM %1 WHERE (theNum = ?)").arg(L(t.lines[0]));
+    conn().exec(rt.theSQL, {number});
+    rt.theSQL = QStringLiteral("INSERT INTO %1 (theNum, theID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)")
+                    .arg(L(t.lines[0]));
+    int bh = 0;
+    for (const Line &l : doc.lines[0])
+        conn().exec(rt.theSQL, {number, l.item, l.price, l.count, l.money, ++bh});
+
+    // The balance follows what is still owed on the order: the same partner
+    // by the change, else the old one gives back its part and the new one
+    // takes the new.
+    const qint64 partner = h.value(QStringLiteral("UID")).toLongLong();
+    if (partner == oldPartner) {
+        moveBalance(t, partner, t.balanceSign * db::roundMoney(newYE - oldYE));
+    } else {
+        moveBalance(t, oldPartner, -t.balanceSign * oldYE);
+        moveBalance(t, partner, t.balanceSign * newYE);
+    }
+}
+
 
 } // namespace docs

@@ -1,5 +1,6 @@
 // Material, product and partner entry forms, driven through their widgets
 // and handlers.
+#include "documents/entry/entrydesc.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmunits_in.h"
 #include "shell/datamodule/lookups.h"
@@ -53,6 +54,7 @@ private slots:
     void newItemFromMenuKeepsOpenWithNextCode();
     void duplicateCodeRefusedUntilHolderDeleted();
     void editItem();
+    void longPriceLoadsWholeAndStaysUnchanged();
     void editToAnotherLiveCodeRefused();
     void newItemForCaller_data();
     void newItemForCaller();
@@ -83,6 +85,11 @@ void TestMasterData::itemRefusals_data()
                                 << "Edit5";
     QTest::newRow("two points") << "辅料" << "CL9" << "钢管" << "根" << "1.2.3"
                                 << "单价 不是有效的数字，请重新录入！" << "Edit5";
+    // Numbers MONEY cannot keep exactly are refused the same way.
+    QTest::newRow("twelve digits") << "辅料" << "CL9" << "钢管" << "根" << "123456789012"
+                                   << "单价 不是有效的数字，请重新录入！" << "Edit5";
+    QTest::newRow("five decimals") << "辅料" << "CL9" << "钢管" << "根" << "1.00005"
+                                   << "单价 不是有效的数字，请重新录入！" << "Edit5";
 }
 
 void TestMasterData::itemRefusals()
@@ -208,6 +215,31 @@ void TestMasterData::editItem()
     QCOMPARE(g.Edit1->text(), QStringLiteral("CL000002"));
 }
 
+// A stored price longer than the ten characters the price box takes from
+// the keyboard is shown whole, and an unchanged save keeps it.
+void TestMasterData::longPriceLoadsWholeAndStaysUnchanged()
+{
+    Env env;
+    prepareLists(env);
+    env.conn().exec("INSERT INTO UCL (theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark, theDel, "
+                    "thePY, theDate, UName) VALUES ('辅料', 'CL000001', '钢材', '', '', '根', 123456.7891, '', '否', "
+                    "'GC', '2023-12-01', '张三')");
+    TfrmCL_In f;
+    f.myID = env.scalar("SELECT ID FROM UCL");
+    f.show();
+    QCOMPARE(f.Edit5->text(), QStringLiteral("123456.7891"));
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("材料信息 保存成功！")});
+    QCOMPARE(env.scalar("SELECT thePrice FROM UCL"), QStringLiteral("123456.7891"));
+    QCOMPARE(env.scalar("SELECT thePrice = 123456.7891 FROM UCL"), QStringLiteral("1"));
+
+    // Typing is still held to ten characters, digits and the point only.
+    TfrmCL_In g;
+    g.show();
+    QTest::keyClicks(g.Edit5, QStringLiteral("12345.67891x2"));
+    QCOMPARE(g.Edit5->text(), QStringLiteral("12345.6789"));
+}
+
 void TestMasterData::editToAnotherLiveCodeRefused()
 {
     Env env;
@@ -255,7 +287,7 @@ void TestMasterData::newItemForCaller()
     caller.row1 = 3;
     caller.setCell(md::Grid::StringGrid1, md::col::Stock, 3, QStringLiteral("keep"));
     TfrmCL_In f(&caller);
-    f.prepareForCaller(QStringLiteral("CG"), &caller);
+    f.prepareForCaller(entry::itemCaller(reg::Doc::CG), &caller);
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("新增 材料"));
     QVERIFY(!f.CheckBox1->isVisible() && !f.CheckBox1->isEnabled());
@@ -281,7 +313,7 @@ void TestMasterData::productForProduction()
     caller.row1 = 1;
     caller.row2 = 2;
     TfrmSP_In f(&caller);
-    f.prepareForCaller(QStringLiteral("SC"), &caller);
+    f.prepareForCaller(entry::itemCaller(reg::Doc::SC, 1), &caller);
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("新增 商品"));
     QCOMPARE(f.Edit1->text(), QStringLiteral("SP000001"));
@@ -296,7 +328,7 @@ void TestMasterData::productForProduction()
     // A caller that is gone receives nothing; the item is still saved.
     auto *gone = new testkit::FakeLineTarget;
     TfrmSP_In g;
-    g.prepareForCaller(QStringLiteral("XS"), gone);
+    g.prepareForCaller(entry::itemCaller(reg::Doc::XS), gone);
     g.show();
     delete gone;
     fillItem(g, QStringLiteral("车床"), QStringLiteral("1"), QStringLiteral("成品"), QStringLiteral("台"));
@@ -414,7 +446,7 @@ void TestMasterData::partnerForCaller()
     testkit::FakePartnerTarget caller;
     caller.setPartnerText(md::PartnerEdit::Edit7, QStringLiteral("50"));
     TfrmUnits_In f(&caller);
-    f.prepareForCaller(code, &caller);
+    f.prepareForCaller(entry::partnerCaller(reg::byCode(code)->doc()), &caller);
     f.show();
     QCOMPARE(f.windowTitle(), caption);
     QCOMPARE(dm::lookupValue(f.DBLookupComboBox1), type);

@@ -1,8 +1,6 @@
 #include "documents/detail/stockdetail.h"
 
-#include "documents/detail/linedetail.h"
 #include "documents/manage/tradelists.h"
-#include "lists/listwindow.h"
 
 namespace lists {
 
@@ -55,7 +53,21 @@ std::span<const StockDetailMember> stockDetailMembers()
     return kMembers;
 }
 
-ListDesc stockDetail(const StockDetailMember &m)
+const StockDetailMember &stockDetailMember(reg::Doc doc, int lineTable)
+{
+    for (const StockDetailMember &m : kMembers)
+        if (m.doc == doc && m.lineTable == lineTable)
+            return m;
+    Q_ASSERT_X(false, "stockDetailMember", "no line details of a stock document");
+    return kMembers[0];
+}
+
+ListDesc stockDetail(reg::Doc doc)
+{
+    return lineDetail(stockDetailMember(doc));
+}
+
+ListDesc lineDetail(const StockDetailMember &m)
 {
     const reg::DocType &t = reg::get(m.doc);
     const QString h = s(t.header), l = s(t.lines[m.lineTable]);
@@ -84,10 +96,13 @@ ListDesc stockDetail(const StockDetailMember &m)
       << col("theUnit", item + ".theUnit", "单位") << col("thePrice", l + ".thePrice", "单价", 70)
       << col("theCount", l + ".theCount", "数量", 70) << col("theMoney", l + ".theMoney", "金额", 70)
       << col("theID", l + ".theID", "theID", 0, Hidden);
-    d.list.from = l + " INNER JOIN " + h + " ON " + l + ".theNum = " + h + ".theNum INNER JOIN " + item + " ON " + l
+    d.list.from = h + " INNER JOIN " + l + " ON " + l + ".theNum = " + h + ".theNum INNER JOIN " + item + " ON " + l
                   + ".theID = " + item + ".ID";
     d.list.where = h + ".theDel = '否'";
-    d.list.orderBy = l + ".theNum DESC, " + l + ".theBH";
+    // Newest document first, as the partner details: the headers down their
+    // number index, each one's lines down the (number, line number) index,
+    // so the lines of a document come in their order without sorting them.
+    d.list.orderBy = h + ".theNum DESC";
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
     Filter dates;
@@ -118,42 +133,6 @@ ListDesc stockDetail(const StockDetailMember &m)
                      placed(code, 9, 6), placed(name, 10, 7), placed(pair("加  工  商", Input::Edit, {h + ".theJGS"}), 5, 8)};
     }
     return d;
-}
-
-ListDesc orderDetail(reg::Doc doc)
-{
-    const bool product = doc == Doc::DD;
-    const DetailMember m = product ? DetailMember{"DD", "商品订单明细", "订单日期", "客户", "客        户", true, "商品订单明细表"}
-                                   : DetailMember{"CDD", "材料订单明细", "订单日期", "供应商", "供  应  商", false,
-                                                  "材料订单明细表"};
-    ListDesc d = partnerDetail(m);
-    // An order has no warehouse: the day it is due stands in its place, and
-    // its filter compares with one day, the work date plus 7 days.
-    const QString h = s(reg::get(doc).header);
-    const QString due = product ? QStringLiteral("JHDate") : QStringLiteral("SHDate");
-    const QString caption = product ? QStringLiteral("交货日期") : QStringLiteral("收货日期");
-    for (Column &c : d.list.columns)
-        if (c.alias == QLatin1String("theCK"))
-            c = col(due, h + "." + due, caption, 0, Text);
-    for (Filter &f : d.filters)
-        if (f.input == Input::Lookup && f.columns.value(0) == h + ".theCK") {
-            Filter date = pair(caption, Input::Date, {h + "." + due}, f.place, f.box);
-            date.toDays = 7;
-            f = date;
-        }
-    return d;
-}
-
-QVector<NamedWindow> stockDetailWindows()
-{
-    QVector<NamedWindow> out;
-    for (const StockDetailMember &m : kMembers) {
-        const StockDetailMember *p = &m;
-        out << NamedWindow{s(m.cls), [p](QWidget *owner) -> QWidget * { return new ListWindow(stockDetail(*p), owner); }};
-    }
-    out << NamedWindow{"TfrmDD_MX", [](QWidget *owner) -> QWidget * { return new ListWindow(orderDetail(Doc::DD), owner); }};
-    out << NamedWindow{"TfrmCDD_MX", [](QWidget *owner) -> QWidget * { return new ListWindow(orderDetail(Doc::CDD), owner); }};
-    return out;
 }
 
 } // namespace lists

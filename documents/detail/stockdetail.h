@@ -3,9 +3,7 @@
 // production material and product details (TfrmSC_CL, TfrmSC_SP): the lines
 // of the live documents of one type, each joined to its header and item,
 // with their filter pairs, the totals 数量 and 金额 and the Excel export.
-// One builder serves them all; each window is one member row. The order
-// details (TfrmDD_MX, TfrmCDD_MX) are partner details with the due date in
-// the warehouse's place.
+// One builder serves them all; each window is one member row.
 
 #include "documents/manage/stocklists.h"
 
@@ -32,12 +30,10 @@ struct StockDetailMember {
 };
 
 std::span<const StockDetailMember> stockDetailMembers();
-ListDesc stockDetail(const StockDetailMember &m);
-
-// TfrmDD_MX and TfrmCDD_MX.
-ListDesc orderDetail(reg::Doc doc);
-
-// The fourteen detail windows by class name.
-QVector<NamedWindow> stockDetailWindows();
+// The member of a type's line table (production: 0 materials, 1 products).
+const StockDetailMember &stockDetailMember(reg::Doc doc, int lineTable = 0);
+ListDesc lineDetail(const StockDetailMember &m);
+// The detail of a type's (first) line table: "TfrmCLY_MX", … "TfrmSC_CL".
+ListDesc stockDetail(reg::Doc doc);
 
 } // namespace lists

@@ -50,12 +50,6 @@ const StockMember kMembers[] = {
 };
 // clang-format on
 
-// The window class names of a member: "TfrmCLY_M", "TfrmCLY_Q".
-QString windowName(const StockMember &m, const char *role)
-{
-    return QStringLiteral("Tfrm") + QString::fromLatin1(reg::get(m.doc).code) + QLatin1Char('_') + QLatin1String(role);
-}
-
 } // namespace
 
 Filter placed(Filter f, int place, int box)
@@ -109,7 +103,7 @@ const StockMember &stockMember(reg::Doc doc)
     for (const StockMember &m : kMembers)
         if (m.doc == doc)
             return m;
-    Q_ASSERT(false);
+    Q_ASSERT_X(false, "stockMember", "no list of a stock document");
     return kMembers[0];
 }
 
@@ -183,8 +177,9 @@ ListDesc stockList(const StockMember &m)
     return d;
 }
 
-ListDesc stockManage(const StockMember &m)
+ListDesc stockManage(reg::Doc doc)
 {
+    const StockMember &m = stockMember(doc);
     ListDesc d = stockList(m);
     d.caption = s(m.manage);
     d.buttons = Buttons::Manage;
@@ -192,28 +187,14 @@ ListDesc stockManage(const StockMember &m)
     return d;
 }
 
-ListDesc stockQuery(const StockMember &m)
+ListDesc stockQuery(reg::Doc doc)
 {
+    const StockMember &m = stockMember(doc);
     ListDesc d = stockList(m);
     d.caption = s(m.query);
     d.buttons = Buttons::Query;
     d.exportDesc.title = s(m.exportTitle);
     return d;
-}
-
-QVector<NamedWindow> stockListWindows()
-{
-    QVector<NamedWindow> out;
-    for (const StockMember &m : kMembers) {
-        const StockMember *p = &m;
-        out << NamedWindow{windowName(m, "M"), [p](QWidget *owner) -> QWidget * {
-                               return new DocListWindow(stockManage(*p), owner);
-                           }};
-        out << NamedWindow{windowName(m, "Q"), [p](QWidget *owner) -> QWidget * {
-                               return new DocListWindow(stockQuery(*p), owner);
-                           }};
-    }
-    return out;
 }
 
 } // namespace lists

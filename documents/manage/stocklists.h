@@ -8,18 +8,11 @@
 // ("TfrmCLY_M") and reached through forms::last.
 
 #include "lists/listdesc.h"
-#include "shell/forms.h"
 #include "shell/schema/registry.h"
 
 #include <span>
 
 namespace lists {
-
-// A window the menu opens, by its class name.
-struct NamedWindow {
-    QString cls;
-    forms::Factory make;
-};
 
 // The lines of one document below a list: code, name, the two attributes,
 // unit, price, quantity, amount and the hidden item key `theID`; with
@@ -68,12 +61,8 @@ struct StockMember {
 std::span<const StockMember> stockMembers();
 const StockMember &stockMember(reg::Doc doc);
 
-ListDesc stockList(const StockMember &m);     // shared by both windows
-ListDesc stockManage(const StockMember &m);   // popup 打印, 删除
-ListDesc stockQuery(const StockMember &m);    // "Excel"
-
-// The twenty windows, "TfrmCLY_M", "TfrmCLY_Q", …: management windows are
-// lists::DocListWindow.
-QVector<NamedWindow> stockListWindows();
+ListDesc stockList(const StockMember &m);   // shared by both windows
+ListDesc stockManage(reg::Doc doc);         // popup 打印, 删除
+ListDesc stockQuery(reg::Doc doc);          // "Excel"
 
 } // namespace lists

@@ -168,9 +168,16 @@ QString columnSql(const Column &c)
         // text longer than its width is refused.
         return QStringLiteral("%1 %2 COLLATE NOCASE CHECK (length(%1) <= %3)").arg(c.name, c.type, width);
     }
+    // Number columns refuse anything that is not a number, as Jet does: a
+    // text such as "" or "abc" stays text under SQLite's affinity and would
+    // otherwise be stored. An INT takes whole numbers only (a whole double
+    // is stored as an integer). NULL is allowed. The checks see the value as
+    // bound: texts are refused even when they read as numbers.
     if (c.type == QLatin1String("INT"))
-        return c.name + QStringLiteral(" INTEGER");
-    return c.name + QLatin1Char(' ') + c.type;
+        return QStringLiteral("%1 INTEGER CHECK (typeof(%1) IN ('integer', 'null') OR "
+                              "(typeof(%1) = 'real' AND %1 = CAST(%1 AS INTEGER)))")
+            .arg(c.name);
+    return QStringLiteral("%1 %2 CHECK (typeof(%1) IN ('integer', 'real', 'null'))").arg(c.name, c.type);
 }
 
 } // namespace
@@ -221,9 +228,25 @@ QStringList createStatements()
         index(h, QStringLiteral("theNum"), true);   // a number stands once in its table
         index(h, QStringLiteral("theDate"));        // numbering counts the day's rows
         index(h, QStringLiteral("myDate"));         // lists filter by document date
+        // The statistics join every line to its live header by number and
+        // group by the header's date, partner, warehouse or handler: this
+        // index answers the header's part without reading its rows.
+        if (d.lines[0] && d.shape != reg::Shape::Production) {
+            QString cover = QStringLiteral("theNum, theDel, myDate");
+            if (d.shape == reg::Shape::Trade || d.shape == reg::Shape::Order)
+                cover += QStringLiteral(", UID");
+            if (d.shape == reg::Shape::Order)
+                cover += h == QLatin1String("UDD") ? QStringLiteral(", JHDate") : QStringLiteral(", SHDate");
+            else
+                cover += QStringLiteral(", theCK");
+            index(h, cover + QStringLiteral(", theJSR"));
+        }
         for (const char *lines : d.lines)
             if (lines) {
-                index(QString::fromLatin1(lines), QStringLiteral("theNum, theBH"));
+                // Lines are read per document in line order; the item,
+                // quantity and amount after the key let the statistics sum
+                // them from the index alone.
+                index(QString::fromLatin1(lines), QStringLiteral("theNum, theBH, theID, theCount, theMoney"));
                 index(QString::fromLatin1(lines), QStringLiteral("theID"));
             }
     }
