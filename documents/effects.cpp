@@ -1,9 +1,12 @@
 #include "documents/effects.h"
 
 #include "platform/db.h"
+#include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
+
+#include <cmath>
 
 namespace docs {
 
@@ -130,6 +133,15 @@ double cashAmount(const reg::DocType &t, const QVariantMap &h)
                                              : h.value(QStringLiteral("theSJ")).toDouble();
 }
 
+// The amount written in capitals: receipts, payments and expenses take a
+// typed amount that may be negative, and their capitals carry no sign.
+double capitalsAmount(const reg::DocType &t, const QVariantMap &h)
+{
+    const double money = h.value(QStringLiteral("theMoney")).toDouble();
+    const bool typed = t.shape == reg::Shape::Settlement || t.shape == reg::Shape::Expense;
+    return typed ? std::abs(money) : money;
+}
+
 void moveBalance(const reg::DocType &t, qint64 partner, double amount)
 {
     if (!t.balanceColumn || amount == 0)
@@ -166,7 +178,11 @@ QString save(NewDocument &doc)
         h.insert(QStringLiteral("theYE"),
                  dm::toNum(dm::numText(h.value(QStringLiteral("theMoney")).toDouble() - h.value(QStringLiteral("theSJ")).toDouble())));
     if (cols.contains(QStringLiteral("theDX")))
-        h.insert(QStringLiteral("theDX"), frmDM->NumToChar(h.value(QStringLiteral("theMoney")).toDouble()));
+        h.insert(QStringLiteral("theDX"), frmDM->NumToChar(capitalsAmount(t, h)));
+    if (t.shape == reg::Shape::Settlement)
+        settlement::describe(doc.settles, h);
+    else if (doc.settles)
+        throw db::Error(QStringLiteral("%1 不结算单据").arg(reg::qs(t.name)));
 
     db::Params values;
     for (const QString &c : cols) {
@@ -194,8 +210,11 @@ QString save(NewDocument &doc)
             conn().exec(QStringLiteral("UPDATE %1 SET thePrice = ? WHERE (ID = ?)").arg(L(t.priceTable)), {l.price, l.item});
     stockEffects(t, h, doc.lines, +1, reg::qs(t.name), num);
 
-    if (t.partner != reg::Partner::None)
-        moveBalance(t, h.value(QStringLiteral("UID")).toLongLong(), t.balanceSign * balanceAmount(t, h));
+    const qint64 partner = h.value(QStringLiteral("UID")).toLongLong();
+    if (doc.settles)
+        settlement::settle(t, doc.settles, partner, balanceAmount(t, h));
+    else if (t.partner != reg::Partner::None)
+        moveBalance(t, partner, t.balanceSign * balanceAmount(t, h));
     cashLog(t, reg::qs(t.name), num, h, +1);
 
     if (!doc.orderNum.isEmpty() && t.progressWord) {
@@ -231,6 +250,11 @@ DeleteResult remove(const reg::DocType &t, const QString &number)
         return DeleteResult::NotFound;
     if (q.field(QStringLiteral("theDel")) == QStringLiteral("是"))
         return DeleteResult::AlreadyDeleted;
+    // Its settlements first: deleting the document would give back money
+    // that deleting the receipt or payment gives back again.
+    const QString refusal = deleteRefusal(t, number);
+    if (!refusal.isEmpty())
+        throw ui::Refusal(refusal);
     QVariantMap h;
     for (const QString &c : q.columns())
         h.insert(c, q.value(c));
@@ -243,8 +267,12 @@ DeleteResult remove(const reg::DocType &t, const QString &number)
     if (t.deleteText)
         stockEffects(t, h, lines, -1, logType, number);
 
-    if (t.partner != reg::Partner::None)
-        moveBalance(t, h.value(QStringLiteral("UID")).toLongLong(), -t.balanceSign * balanceAmount(t, h));
+    const qint64 partner = h.value(QStringLiteral("UID")).toLongLong();
+    const SettledDoc settled = t.shape == reg::Shape::Settlement ? settlement::settledBy(h) : SettledDoc{};
+    if (settled)
+        settlement::unsettle(settled, partner, balanceAmount(t, h));
+    else if (t.partner != reg::Partner::None)
+        moveBalance(t, partner, -t.balanceSign * balanceAmount(t, h));
 
     rt.theSQL = QStringLiteral("UPDATE %1 SET theDel = '是' WHERE (theNum = ?)").arg(L(t.header));
     conn().exec(rt.theSQL, {number});
