@@ -4,7 +4,7 @@
 #include "shell/forms.h"
 
 #include "documents/detail/cg_mx.h"
-#include "documents/entry/entryform.h"
+#include "documents/entry/purchaseforms.h"
 #include "documents/manage/purchaselists.h"
 #include "masterdata/frmimport.h"
 #include "masterdata/frmitem_in.h"
@@ -59,7 +59,11 @@ void registerAll()
     add<TfrmST_SP>("TfrmST_SP");
     add<TfrmSU_SP>("TfrmSU_SP");
     // 采购
+    add<TfrmCDD_In>("TfrmCDD_In", &frmCDD_In);
     add<TfrmCG_In>("TfrmCG_In", &frmCG_In);
+    add<TfrmCT_In>("TfrmCT_In", &frmCT_In);
+    add<TfrmSCG_In>("TfrmSCG_In", &frmSCG_In);
+    add<TfrmSCT_In>("TfrmSCT_In", &frmSCT_In);
     add<TfrmCG_M>("TfrmCG_M", &frmCG_M);
     add<TfrmCG_Q>("TfrmCG_Q", &frmCG_Q);
     add<TfrmCG_MX>("TfrmCG_MX", &frmCG_MX);

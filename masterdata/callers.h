@@ -8,8 +8,16 @@
 // implements PartnerTarget. The dialog is handed its opener as a pointer and
 // keeps it in a CallerRef, so it never writes into a window that is gone.
 //
+// The opener also tells the dialog how to treat it, by value: ItemCaller for
+// the item dialogs and new-item forms, PartnerCaller for the partner dialog
+// and the new-partner form. The dialogs keep no table of openers; the entry
+// forms take these facts from their descriptions (documents/entry/entrydesc.h),
+// the bill-of-materials editor from its own.
+//
 // Implementations must be QObjects (every form is); a CallerRef reaches only
 // targets that are.
+
+#include "shell/schema/registry.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,10 +41,36 @@ constexpr int Price = 6;
 constexpr int Count = 7;     // quantity
 constexpr int Money = 8;     // amount = price x quantity
 constexpr int ID = 9;        // hidden: item key; a line counts only when set
-constexpr int Stock = 10;    // hidden: stock in the warehouse when picked
+constexpr int Stock = 10;    // hidden: stock in the warehouse when picked (where the search lists it)
 constexpr int BomCount = 11; // hidden, production material grid: quantity per product unit
+constexpr int Link = 12;     // hidden, production material grid: the product whose bill loaded the line
+constexpr int Last = Link;
 } // namespace col
 constexpr int kLines = 99;
+
+// What a lookup dialog or new-item form needs to know of the grid it fills.
+// After writing a line it recomputes that grid's totals: mySum for
+// StringGrid1, mySum2 for StringGrid2; a pick from the product dialog into
+// StringGrid2 (production) then also calls myZDCL with the product.
+struct ItemCaller {
+    const char *from = nullptr;       // myFrom: the opener's code ("CG", "SP")
+    Grid grid = Grid::StringGrid1;    // the grid the item goes into
+    bool listsStock = false;          // the opener's result has 库存数量 (the dialog's layout)
+    bool stockFigure = false;         // a pick writes 库存数量 into the hidden stock cell
+};
+
+// What the partner dialog and the new-partner form need to know of the form
+// waiting for a partner.
+struct PartnerCaller {
+    const char *from = nullptr;           // myFrom: the opener's code
+    reg::Partner side = reg::Partner::Supplier;
+    bool amountBox = false;               // receipts, payments: Edit7 gets the balance and the focus
+    // "供应商" / "客户"
+    QString sideWord() const
+    {
+        return side == reg::Partner::Customer ? QStringLiteral("客户") : QStringLiteral("供应商");
+    }
+};
 
 // A form with a line grid.
 class LineGridTarget {

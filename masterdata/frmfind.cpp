@@ -49,37 +49,6 @@ private:
     bool m_ascending = true;
 };
 
-using ItemEntry = TfrmFindItem::CallerEntry;
-// clang-format off
-const ItemEntry kMaterialOpeners[] = {
-    {"CG",   md::Grid::StringGrid1, true,  false, ""},      // 材料采购单
-    {"CT",   md::Grid::StringGrid1, true,  false, ""},      // 材料采购退货单
-    {"SC",   md::Grid::StringGrid1, true,  false, ""},      // 生产单, material grid
-    {"CBS",  md::Grid::StringGrid1, true,  false, ""},      // 材料报损单
-    {"CDB",  md::Grid::StringGrid1, false, false, ""},      // 材料调拨单
-    {"CLY",  md::Grid::StringGrid1, true,  false, ""},      // 材料领用单
-    {"CGH",  md::Grid::StringGrid1, false, false, "CG"},    // 材料归还单
-    {"CXS",  md::Grid::StringGrid1, true,  false, "CXS"},   // 材料销售单
-    {"CXT",  md::Grid::StringGrid1, false, false, "CXT"},   // 材料销售退货单
-    {"SP",   md::Grid::StringGrid1, false, false, "CG"},    // bill of materials
-    {"CDD",  md::Grid::StringGrid1, false, false, "CG"},    // 材料订单
-    {"CWFO", md::Grid::StringGrid1, false, false, ""},      // 材料外发出库单
-    {"CWFI", md::Grid::StringGrid1, false, false, "CG"},    // 材料外发入库单
-    {"CBCP", md::Grid::StringGrid1, false, false, "CG"},    // 半成品完成单
-};
-const ItemEntry kProductOpeners[] = {
-    {"XS",  md::Grid::StringGrid1, true,  false, ""},       // 商品销售单
-    {"XT",  md::Grid::StringGrid1, false, false, ""},       // 商品销售退货单
-    {"SC",  md::Grid::StringGrid2, false, true,  "SC"},     // 生产单, product grid
-    {"SBS", md::Grid::StringGrid1, true,  false, ""},       // 商品报损单
-    {"SDB", md::Grid::StringGrid1, false, false, ""},       // 商品调拨单
-    {"SWC", md::Grid::StringGrid1, false, false, "SWC"},    // 商品完成单
-    {"DD",  md::Grid::StringGrid1, false, false, "DD"},     // 商品订单
-    {"SCG", md::Grid::StringGrid1, false, false, "SCG"},    // 商品采购单
-    {"SCT", md::Grid::StringGrid1, false, false, ""},       // 商品采购退货单
-};
-// clang-format on
-
 } // namespace
 
 // ---- the common dialog ----
@@ -180,23 +149,11 @@ TfrmFindItem::TfrmFindItem(const md::ItemSide &side, QWidget *owner) : TfrmFindB
     resize(850, 300);
 }
 
-const TfrmFindItem::CallerEntry *TfrmFindItem::callerEntry(const md::ItemSide &side, const QString &code)
-{
-    auto find = [&code](const auto &table) -> const ItemEntry * {
-        for (const ItemEntry &e : table)
-            if (code == QLatin1String(e.code))
-                return &e;
-        return nullptr;
-    };
-    return side.kind == md::ItemKind::Material ? find(kMaterialOpeners) : find(kProductOpeners);
-}
-
-void TfrmFindItem::prepare(const QString &code, md::LineGridTarget *opener)
+void TfrmFindItem::prepare(const md::ItemCaller &caller, md::LineGridTarget *opener)
 {
     setWindowTitle(QStringLiteral("查找 ") + m_side.word);
-    myFrom = code;
-    const CallerEntry *e = callerEntry(m_side, code);
-    myMode = e ? QString::fromLatin1(e->mode) : QString();
+    m_caller = caller;
+    myFrom = QString::fromLatin1(caller.from);
     m_opener.reset(opener);
 }
 
@@ -204,30 +161,22 @@ void TfrmFindItem::applyLayout()
 {
     DataSource1->setCaption(md::kAliasF3, m_side.f3Caption());
     DataSource1->setCaption(md::kAliasF4, m_side.f4Caption());
-    // Materials: "CG" is the result without stock. Products: any mode is.
-    const bool withoutStock = m_side.kind == md::ItemKind::Material ? myMode == QLatin1String("CG") : !myMode.isEmpty();
-    if (withoutStock)
-        setWidths({0, 210, 100, 100, 60, 60, 160}, 7, 7);
-    else
+    if (m_caller.listsStock)
         setWidths({0, 210, 100, 100, 60, 60, 60, 100}, 8, 8);
+    else
+        setWidths({0, 210, 100, 100, 60, 60, 160}, 7, 7);
 }
 
 void TfrmFindItem::myLoad()
 {
     const int row = currentRow();
     md::LineGridTarget *target = m_opener.get();
-    const CallerEntry *e = callerEntry(m_side, myFrom);
-    if (row >= 0 && target && e) {
+    if (row >= 0 && target) {
         ui::guarded(this, [&] {
             const md::PickedItem item = md::pickItem(m_side, *DataSource1, row);
-            const int line = target->currentRow(e->grid);
-            md::writeItemLine(*target, e->grid, line, item, e->stock);
-            if (e->sum2) {
-                target->mySum2();
-                target->myZDCL(item.id);
-            } else {
-                target->mySum();
-            }
+            const md::Grid grid = m_caller.grid;
+            md::writeItemLine(*target, grid, target->currentRow(grid), item, m_caller.stockFigure);
+            md::picked(*target, grid, item.id);
         });
     }
     accept();
@@ -241,11 +190,11 @@ TfrmFindUnits::TfrmFindUnits(QWidget *owner) : TfrmFindBase(owner)
     resize(900, 300);
 }
 
-void TfrmFindUnits::prepare(const QString &code, md::PartnerTarget *opener)
+void TfrmFindUnits::prepare(const md::PartnerCaller &caller, md::PartnerTarget *opener)
 {
-    myFrom = code;
-    if (const md::PartnerCaller *c = md::partnerCaller(code))
-        setWindowTitle(c->supplier ? QStringLiteral("供应商 查找") : QStringLiteral("客户 查找"));
+    m_caller = caller;
+    myFrom = QString::fromLatin1(caller.from);
+    setWindowTitle(caller.sideWord() + QStringLiteral(" 查找"));
     m_opener.reset(opener);
 }
 
@@ -258,15 +207,15 @@ void TfrmFindUnits::myLoad()
 {
     const int row = currentRow();
     md::PartnerTarget *target = m_opener.get();
-    const md::PartnerCaller *c = md::partnerCaller(myFrom);
-    if (row >= 0 && target && c) {
+    if (row >= 0 && target) {
         ui::guarded(this, [&] {
             auto f = [&](const char *alias) { return DataSource1->text(row, QString::fromUtf8(alias)); };
             // The receipt takes the customer's receivable, the payment the
             // supplier's payable.
-            if (c->amountBox)
-                target->setPartnerText(md::PartnerEdit::Edit7, f(c->supplier ? "theYF" : "theYS"));
-            md::writePartner(*target, *c, f("ID"), f("单位名称"), f("联系人"), f("联系电话"), f("联系地址"));
+            if (m_caller.amountBox)
+                target->setPartnerText(md::PartnerEdit::Edit7,
+                                       f(m_caller.side == reg::Partner::Supplier ? "theYF" : "theYS"));
+            md::writePartner(*target, m_caller, f("ID"), f("单位名称"), f("联系人"), f("联系电话"), f("联系地址"));
         });
     }
     accept();

@@ -2,12 +2,13 @@
 // Lookup dialogs: TfrmFindCL (materials), TfrmFindSP (products) and
 // TfrmFindUnits (partners).
 //
-// The opener creates a dialog owned by itself, calls prepare(code, this),
+// The opener creates a dialog owned by itself, calls prepare(caller, this)
+// with what the dialog must know of it (md::ItemCaller, md::PartnerCaller),
 // opens its search on ADOQuery1 and shows the dialog modally when the result
 // has more than one row:
 //
 //     auto *d = new TfrmFindCL(this);
-//     d->prepare(QStringLiteral("CG"), this);
+//     d->prepare({.from = "SP", .grid = md::Grid::StringGrid1}, this);
 //     d->ADOQuery1.open(sql, params);
 //     if (d->ADOQuery1.recordCount() > 1)
 //         d->exec();
@@ -66,31 +67,22 @@ class TfrmFindItem : public TfrmFindBase {
 public:
     TfrmFindItem(const md::ItemSide &side, QWidget *owner);
 
-    QString myMode;   // column layout of the result
-
-    // The openers of this side, by code: where a pick goes and what follows.
-    struct CallerEntry {
-        const char *code;
-        md::Grid grid;
-        bool stock;       // column 10 gets the stock figure
-        bool sum2;        // mySum2 (then myZDCL with the ID) in place of mySum
-        const char *mode; // myMode the opener sets ("" for none)
-    };
-    static const CallerEntry *callerEntry(const md::ItemSide &side, const QString &code);
-
-    // Caption "查找 材料" / "查找 商品", myFrom := code, myMode by the
-    // opener's code, and the opener written to.
-    void prepare(const QString &code, md::LineGridTarget *opener);
-    void setOpener(md::LineGridTarget *opener) { m_opener.reset(opener); }
+    // Caption "查找 材料" / "查找 商品", myFrom := the opener's code, the
+    // column layout (with or without 库存数量) and the opener written to.
+    void prepare(const md::ItemCaller &caller, md::LineGridTarget *opener);
 
     void myLoad() override;
     const md::ItemSide &side() const { return m_side; }
+    const md::ItemCaller &caller() const { return m_caller; }
+    // The layout of a result with the stock column.
+    bool withStock() const { return m_caller.listsStock; }
 
 protected:
     void applyLayout() override;
 
 private:
     const md::ItemSide &m_side;
+    md::ItemCaller m_caller;
     md::CallerRef<md::LineGridTarget> m_opener;
 };
 
@@ -113,8 +105,7 @@ public:
     explicit TfrmFindUnits(QWidget *owner = nullptr);
 
     // Caption "供应商 查找" / "客户 查找" by the opener's side, myFrom := code.
-    void prepare(const QString &code, md::PartnerTarget *opener);
-    void setOpener(md::PartnerTarget *opener) { m_opener.reset(opener); }
+    void prepare(const md::PartnerCaller &caller, md::PartnerTarget *opener);
 
     void myLoad() override;
 
@@ -122,5 +113,6 @@ protected:
     void applyLayout() override;
 
 private:
+    md::PartnerCaller m_caller;
     md::CallerRef<md::PartnerTarget> m_opener;
 };

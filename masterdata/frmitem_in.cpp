@@ -35,38 +35,7 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, int maxBytes)
     return e;
 }
 
-using Entry = TfrmItem_In::CallerEntry;
-// clang-format off
-const Entry kMaterialCallers[] = {
-    {"CG",  md::Grid::StringGrid1, false},   // 材料采购单
-    {"CT",  md::Grid::StringGrid1, false},   // 材料采购退货单
-    {"SC",  md::Grid::StringGrid1, false},   // 生产单, material grid
-    {"CDD", md::Grid::StringGrid1, false},   // 材料订单
-    {"SP",  md::Grid::StringGrid1, false},   // bill of materials
-};
-const Entry kProductCallers[] = {
-    {"XS",  md::Grid::StringGrid1, false},   // 商品销售单
-    {"XT",  md::Grid::StringGrid1, false},   // 商品销售退货单
-    {"SC",  md::Grid::StringGrid2, true},    // 生产单, product grid
-    {"SWC", md::Grid::StringGrid1, false},   // 商品完成单
-    {"DD",  md::Grid::StringGrid1, false},   // 商品订单
-    {"SCG", md::Grid::StringGrid1, false},   // 商品采购单
-    {"SCT", md::Grid::StringGrid1, false},   // 商品采购退货单
-};
-// clang-format on
-
 } // namespace
-
-const TfrmItem_In::CallerEntry *TfrmItem_In::callerEntry(const md::ItemSide &side, const QString &code)
-{
-    auto find = [&code](const auto &table) -> const Entry * {
-        for (const Entry &e : table)
-            if (code == QLatin1String(e.code))
-                return &e;
-        return nullptr;
-    };
-    return side.kind == md::ItemKind::Material ? find(kMaterialCallers) : find(kProductCallers);
-}
 
 TfrmItem_In::TfrmItem_In(const md::ItemSide &side, QWidget *owner) : md::TRecordForm(owner), m_side(side)
 {
@@ -128,10 +97,11 @@ TfrmItem_In::TfrmItem_In(const md::ItemSide &side, QWidget *owner) : md::TRecord
     });
 }
 
-void TfrmItem_In::prepareForCaller(const QString &code, md::LineGridTarget *opener)
+void TfrmItem_In::prepareForCaller(const md::ItemCaller &caller, md::LineGridTarget *opener)
 {
     setWindowTitle(QStringLiteral("新增 ") + m_side.word);
-    myFrom = code;
+    m_caller = caller;
+    myFrom = QString::fromLatin1(caller.from);
     m_opener.reset(opener);
     CheckBox1->setEnabled(false);
     CheckBox1->setVisible(false);
@@ -220,8 +190,7 @@ void TfrmItem_In::BitBtn1Click()
 void TfrmItem_In::writeToCaller(const md::ItemRecord &rec, const QString &id)
 {
     md::LineGridTarget *target = m_opener.get();
-    const CallerEntry *entry = callerEntry(m_side, myFrom);
-    if (!target || !entry)
+    if (!target)
         return;
     md::PickedItem item;
     item.code = rec.theNum;
@@ -231,9 +200,7 @@ void TfrmItem_In::writeToCaller(const md::ItemRecord &rec, const QString &id)
     item.unit = rec.theUnit;
     item.price = rec.thePrice.isEmpty() ? QStringLiteral("0") : rec.thePrice;
     item.id = id;
-    md::writeItemLine(*target, entry->grid, target->currentRow(entry->grid), item, false);
-    if (entry->sum2)
-        target->mySum2();
-    else
-        target->mySum();
+    // A new item has no stock row yet: the stock cell is left as it is.
+    md::writeItemLine(*target, m_caller.grid, target->currentRow(m_caller.grid), item, false);
+    md::sumGrid(*target, m_caller.grid);
 }

@@ -6,9 +6,10 @@
 //  - new item from the menu: myID and myFrom empty;
 //  - edit: the management window sets myID to the item's ID and connects
 //    saved() to its refresh;
-//  - new item for a waiting caller: prepareForCaller(code, opener); the saved
-//    item is written into the opener's current line, its totals are
-//    recomputed and the form closes (exec() returns Accepted).
+//  - new item for a waiting caller: prepareForCaller(caller, opener); the
+//    saved item is written into the current line of the caller's grid, that
+//    grid's totals are recomputed and the form closes (exec() returns
+//    Accepted).
 
 #include "masterdata/recordform.h"
 #include "masterdata/callers.h"
@@ -50,21 +51,13 @@ public:
     QPushButton *BitBtn2 = nullptr;           // 退出
 
     // Sets the form up for a caller that waits for a new item: caption
-    // "新增 材料" / "新增 商品", myFrom := code, 连续新增 disabled and hidden.
-    void prepareForCaller(const QString &code, md::LineGridTarget *opener);
-    void setOpener(md::LineGridTarget *opener) { m_opener.reset(opener); }
+    // "新增 材料" / "新增 商品", myFrom := the caller's code, 连续新增
+    // disabled and hidden.
+    void prepareForCaller(const md::ItemCaller &caller, md::LineGridTarget *opener);
 
     void myNew() override;
     void myLoad() override;
     void BitBtn1Click();  // 保存
-
-    // The caller codes this side accepts, and where their item goes.
-    struct CallerEntry {
-        const char *code;
-        md::Grid grid;
-        bool sum2;        // mySum2 in place of mySum
-    };
-    static const CallerEntry *callerEntry(const md::ItemSide &side, const QString &code);
 
 signals:
     // A record was written (edit or new); carries its ID.
@@ -75,6 +68,7 @@ private:
     void writeToCaller(const md::ItemRecord &rec, const QString &id);
 
     const md::ItemSide &m_side;
+    md::ItemCaller m_caller;
     md::CallerRef<md::LineGridTarget> m_opener;
 };
 

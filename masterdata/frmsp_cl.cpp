@@ -1,52 +1,17 @@
 #include "masterdata/frmsp_cl.h"
 
 #include "masterdata/bom.h"
-#include "masterdata/frmfind.h"
-#include "masterdata/frmitem_in.h"
-#include "masterdata/itemside.h"
 #include "masterdata/records.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 
 #include <QGroupBox>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
-#include <memory>
 
 namespace {
-
-constexpr int kColumns = 11;   // 0..8 visible, 9 the material key, 10 unused
-
-// Cell editor whose text reaches the cell with every change, so the line
-// upkeep after a key sees what was typed.
-class CellDelegate : public QStyledItemDelegate {
-public:
-    CellDelegate(QObject *keyFilter, QObject *parent) : QStyledItemDelegate(parent), m_keyFilter(keyFilter) {}
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *e = qobject_cast<QLineEdit *>(w)) {
-            QPersistentModelIndex at(index);
-            QAbstractItemModel *model = const_cast<QAbstractItemModel *>(index.model());
-            connect(e, &QLineEdit::textChanged, e, [model, at](const QString &text) {
-                if (at.isValid())
-                    model->setData(at, text, Qt::EditRole);
-            });
-            e->installEventFilter(m_keyFilter);
-        }
-        return w;
-    }
-
-private:
-    QObject *m_keyFilter;
-};
 
 QLineEdit *productBox(QWidget *box, const QString &caption, int x, int y, int width, QLabel **label = nullptr)
 {
@@ -60,6 +25,14 @@ QLineEdit *productBox(QWidget *box, const QString &caption, int x, int y, int wi
 }
 
 } // namespace
+
+const md::GridRules TfrmSP_CL::kGridRules{
+    .items = md::ItemKind::Material,
+    .priceEditable = false,
+    .fiveFields = false,
+    .fiveFieldFallback = false,
+    .notFound = md::NotFound::NewItem,
+};
 
 TfrmSP_CL::TfrmSP_CL(QWidget *owner) : forms::TDialog(owner)
 {
@@ -83,21 +56,12 @@ TfrmSP_CL::TfrmSP_CL(QWidget *owner) : forms::TDialog(owner)
     for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
         e->setObjectName(QStringLiteral("Edit%1").arg(n++));
 
-    auto *lines = new QGroupBox(
-        QStringLiteral("材料信息 在材料编号处录入材料编号或材料名称拼音首字母，按回车或鼠标双击..."), this);
+    auto *lines = new QGroupBox(md::gridBoxCaption(md::materialSide()), this);
     lines->setGeometry(16, 128, 849, 241);
-    StringGrid1 = new QTableWidget(md::kLines, kColumns, lines);
+    StringGrid1 = new md::LineGrid(kGridRules, lines);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setGeometry(8, 16, 833, 217);
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(18);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
-    StringGrid1->setTabKeyNavigation(true);
-    m_delegate = new CellDelegate(this, StringGrid1);
-    StringGrid1->setItemDelegate(m_delegate);
-    StringGrid1->installEventFilter(this);
-    connect(StringGrid1, &QAbstractItemView::doubleClicked, this, [this] { ui::guarded(this, [this] { myFindCL(); }); });
+    StringGrid1->attach(this, md::Grid::StringGrid1, "SP");
 
     Label9 = new QLabel(this);
     Label9->setObjectName(QStringLiteral("Label9"));
@@ -124,24 +88,7 @@ TfrmSP_CL::TfrmSP_CL(QWidget *owner) : forms::TDialog(owner)
 
 void TfrmSP_CL::myNew()
 {
-    const QStringList titles{QStringLiteral("序号"), QStringLiteral("材料编号"), QStringLiteral("材料名称"),
-                             rt.theCLF3,             rt.theCLF4,             QStringLiteral("单位"),
-                             QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("金额"),
-                             QString(),              QString()};
-    StringGrid1->setHorizontalHeaderLabels(titles);
-    const int widths[] = {30, 100, 210, 100, 100, 60, 60, 60, 80};
-    for (int c = 0; c < 9; ++c)
-        StringGrid1->setColumnWidth(c, widths[c]);
-    StringGrid1->setColumnHidden(md::col::ID, true);
-    StringGrid1->setColumnHidden(md::col::Stock, true);
-    for (int r = 1; r <= md::kLines; ++r) {
-        auto *label = new QTableWidgetItem(QStringLiteral("@ %1").arg(r));
-        label->setFlags(Qt::ItemIsEnabled);
-        StringGrid1->setItem(r - 1, 0, label);
-        for (int c = 1; c < kColumns; ++c)
-            setCell(c, r, QString());
-    }
-    setCurrent(md::col::Code, 1);
+    StringGrid1->clearLines();
 }
 
 void TfrmSP_CL::myShowProduct(const QString &SPID)
@@ -183,225 +130,11 @@ void TfrmSP_CL::loadBill()
     mySum();
 }
 
-// ---- the grid as a line target ----
-
-int TfrmSP_CL::line() const
-{
-    const int r = StringGrid1->currentRow();
-    return r < 0 ? 1 : r + 1;
-}
-
-int TfrmSP_CL::column() const
-{
-    const int c = StringGrid1->currentColumn();
-    return c < 0 ? md::col::Code : c;
-}
-
-void TfrmSP_CL::setCurrent(int column, int line)
-{
-    if (line < 1 || line > md::kLines || column < 0 || column >= kColumns)
-        return;
-    StringGrid1->setCurrentCell(line - 1, column);
-}
-
-bool TfrmSP_CL::hasMaterial(int line) const
-{
-    return !cell(md::col::ID, line).isEmpty();
-}
-
-int TfrmSP_CL::currentRow(md::Grid grid) const
-{
-    return grid == md::Grid::StringGrid1 ? line() : 0;
-}
-
-QString TfrmSP_CL::cell(md::Grid grid, int column, int row) const
-{
-    if (grid != md::Grid::StringGrid1 || row < 1 || row > md::kLines || column < 0 || column >= kColumns)
-        return QString();
-    const QTableWidgetItem *it = StringGrid1->item(row - 1, column);
-    return it ? it->text() : QString();
-}
-
-void TfrmSP_CL::setCell(md::Grid grid, int column, int row, const QString &text)
-{
-    if (grid != md::Grid::StringGrid1 || row < 1 || row > md::kLines || column < 1 || column >= kColumns)
-        return;
-    QTableWidgetItem *it = StringGrid1->item(row - 1, column);
-    if (!it) {
-        it = new QTableWidgetItem;
-        StringGrid1->setItem(row - 1, column, it);
-    }
-    if (it->text() != text)
-        it->setText(text);
-}
-
-void TfrmSP_CL::focusCell(md::Grid grid, int column, int row)
-{
-    if (grid != md::Grid::StringGrid1)
-        return;
-    setCurrent(column, row);
-    StringGrid1->setFocus();
-}
-
 void TfrmSP_CL::mySum()
 {
-    double count = 0, money = 0;
-    for (int r = 1; r <= md::kLines; ++r) {
-        if (!hasMaterial(r))
-            continue;
-        count += md::cellNum(cell(md::col::Count, r));
-        money += md::cellNum(cell(md::col::Money, r));
-    }
-    Label9->setText(QStringLiteral("合计数量：") + dm::numText(count));
-    Label10->setText(QStringLiteral("合计金额：") + dm::numText(money));
-}
-
-// ---- keys ----
-
-bool TfrmSP_CL::StringGrid1KeyPress(QChar key)
-{
-    const bool enter = key == QLatin1Char('\r');
-    if (enter)
-        myFindCL();
-    const int c = column();
-    const int r = line();
-    const bool has = hasMaterial(r);
-    bool pass = true;
-    if (c == md::col::Code && has)
-        pass = enter || key == QLatin1Char('\b');
-    else if (c >= md::col::Name && c <= md::col::Price)
-        pass = false;
-    else if (c == md::col::Money)
-        pass = false;
-    else if (c == md::col::Count)
-        pass = enter || key == QLatin1Char('\b') || key == QLatin1Char('.') ||
-               (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
-    if (enter && pass && has) {
-        if (c == md::col::Code)
-            setCurrent(md::col::Count, r);
-        else if (c == md::col::Count)
-            setCurrent(md::col::Code, r + 1);
-    }
-    return pass;
-}
-
-void TfrmSP_CL::StringGrid1KeyUp()
-{
-    const int r = line();
-    if (cell(md::col::Code, r).isEmpty())
-        for (int c = md::col::Name; c < kColumns; ++c)
-            setCell(c, r, QString());
-    if (hasMaterial(r)) {
-        const double price = md::cellNum(cell(md::col::Price, r));
-        const double count = md::cellNum(cell(md::col::Count, r));
-        setCell(md::col::Money, r, dm::numText(price * count));
-    }
-    mySum();
-}
-
-bool TfrmSP_CL::keyPressed(QObject *from, QKeyEvent *event)
-{
-    QChar key;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        key = QLatin1Char('\r');
-    else if (event->key() == Qt::Key_Backspace)
-        key = QLatin1Char('\b');
-    else if (!event->text().isEmpty() && event->text().at(0).isPrint())
-        key = event->text().at(0);
-    else
-        return false;   // navigation keys pass untouched
-
-    if (key == QLatin1Char('\r')) {
-        // Enter ends a cell edit first, then runs the rules.
-        if (auto *editor = qobject_cast<QWidget *>(from); editor && from != StringGrid1) {
-            emit m_delegate->commitData(editor);
-            emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-        ui::guarded(this, [this] { StringGrid1KeyPress(QLatin1Char('\r')); });
-        StringGrid1->setFocus();
-        return true;
-    }
-    bool pass = false;
-    ui::guarded(this, [&] { pass = StringGrid1KeyPress(key); });
-    return !pass;
-}
-
-bool TfrmSP_CL::eventFilter(QObject *watched, QEvent *event)
-{
-    const bool ours = watched == StringGrid1 || qobject_cast<QLineEdit *>(watched);
-    if (ours && event->type() == QEvent::KeyPress) {
-        if (keyPressed(watched, static_cast<QKeyEvent *>(event)))
-            return true;
-    } else if (ours && event->type() == QEvent::KeyRelease) {
-        ui::guarded(this, [this] { StringGrid1KeyUp(); });
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-// ---- material search ----
-
-void TfrmSP_CL::myFindCL()
-{
-    const int r = line();
-    if (hasMaterial(r))
-        return;
-    const md::ItemSide &side = md::materialSide();
-    db::Params params;
-    const QString text = cell(md::col::Code, r);
-    QString sql = md::itemSelect(side, false) + QStringLiteral("FROM UCL WHERE (theDel = '否') ");
-    sql += md::matchClause(text, false, params);
-    QStringList marks;
-    for (int i = 1; i <= md::kLines; ++i)
-        if (hasMaterial(i)) {
-            marks << QStringLiteral("?");
-            params << cell(md::col::ID, i).toLongLong();
-        }
-    if (!marks.isEmpty())
-        sql += QStringLiteral(" AND (UCL.ID NOT IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(")) ");
-    sql += QStringLiteral("ORDER BY theName, theF3, theF4, theUnit ");
-
-    std::unique_ptr<TfrmFindCL> find(new TfrmFindCL(this));
-    find->prepare(QStringLiteral("SP"), this);
-    rt.theSQL = sql;
-    find->ADOQuery1.open(sql, params);
-    const int found = find->ADOQuery1.recordCount();
-    if (found > 1) {
-        find->exec();
-        return;
-    }
-    if (found == 1) {
-        find->ADOQuery1.first();
-        md::writeItemLine(*this, md::Grid::StringGrid1, r, md::pickItem(side, find->ADOQuery1), false);
-        mySum();
-        setCurrent(md::col::Code, r + 1);
-        return;
-    }
-    find.reset();
-
-    if (!text.isEmpty()) {
-        // A material already on the bill, typed again: one more of it.
-        db::Params fallbackParams;
-        rt.theSQL = QStringLiteral("SELECT ID FROM UCL WHERE (theDel = '否') ") +
-                    md::matchClause(text, false, fallbackParams);
-        db::Query q(frmDM->ADOConnection1);
-        q.open(rt.theSQL, fallbackParams);
-        if (q.recordCount() == 1) {
-            const QString id = q.field(QStringLiteral("ID"));
-            for (int i = 1; i <= md::kLines; ++i) {
-                if (cell(md::col::ID, i) != id)
-                    continue;
-                const double count = md::cellNum(cell(md::col::Count, i)) + 1;
-                setCell(md::col::Count, i, dm::numText(count));
-                setCell(md::col::Money, i, dm::numText(md::cellNum(cell(md::col::Price, i)) * count));
-            }
-            mySum();
-            setCell(md::col::Code, r, QString());
-            return;
-        }
-    }
-    TfrmCL_In create(this);
-    create.prepareForCaller(QStringLiteral("SP"), this);
-    create.exec();
+    const md::Totals t = StringGrid1->totals();
+    Label9->setText(QStringLiteral("合计数量：") + dm::numText(t.count));
+    Label10->setText(QStringLiteral("合计金额：") + dm::numText(t.money));
 }
 
 // ---- save ----

@@ -8,7 +8,7 @@
 // through the LineGridTarget interface. 保存 replaces the whole bill.
 
 #include "shell/forms.h"
-#include "masterdata/callers.h"
+#include "masterdata/linegrid/linegrid.h"
 
 #include <QDialog>
 #include <QString>
@@ -17,10 +17,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStyledItemDelegate;
-class QTableWidget;
 
-class TfrmSP_CL : public forms::TDialog, public md::LineGridTarget {
+class TfrmSP_CL : public forms::TDialog, public md::LineGridHost {
     Q_OBJECT
 public:
     explicit TfrmSP_CL(QWidget *owner = nullptr);
@@ -31,7 +29,7 @@ public:
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr;
     QLineEdit *Edit5 = nullptr, *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr;
     QLabel *Label4 = nullptr, *Label5 = nullptr;
-    QTableWidget *StringGrid1 = nullptr;
+    md::LineGrid *StringGrid1 = nullptr;
     QLabel *Label9 = nullptr;    // 合计数量：
     QLabel *Label10 = nullptr;   // 合计金额：
     QPushButton *BitBtn1 = nullptr;   // 保存
@@ -42,38 +40,40 @@ public:
 
     void FormShow() override;   // loads the bill
     void myNew();      // empties the grid, cursor to line 1, column 1
-    void myFindCL();   // material search for the current line
+    void myFindCL() { StringGrid1->search(); }   // material search for the current line
     void BitBtn1Click();
     void StringGrid1DblClick() { myFindCL(); }
     // Key rules for a typed character ('\r' Enter, '\b' backspace); returns
     // false when the character is dropped.
-    bool StringGrid1KeyPress(QChar key);
+    bool StringGrid1KeyPress(QChar key) { return StringGrid1->keyPress(key); }
     // Line upkeep after every key.
-    void StringGrid1KeyUp();
+    void StringGrid1KeyUp() { StringGrid1->keyUp(); }
 
     // Current line (1..99) and column of the grid.
-    int line() const;
-    int column() const;
-    void setCurrent(int column, int line);
-    QString cell(int column, int line) const { return cell(md::Grid::StringGrid1, column, line); }
-    void setCell(int column, int line, const QString &text) { setCell(md::Grid::StringGrid1, column, line, text); }
-    bool hasMaterial(int line) const;
+    int line() const { return StringGrid1->line(); }
+    int column() const { return StringGrid1->column(); }
+    void setCurrent(int column, int line) { StringGrid1->setCurrent(column, line); }
+    using md::LineGridHost::cell;
+    using md::LineGridHost::setCell;
+    QString cell(int column, int line) const { return StringGrid1->cell(column, line); }
+    void setCell(int column, int line, const QString &text) { StringGrid1->setCell(column, line, text); }
+    bool hasMaterial(int line) const { return StringGrid1->hasItem(line); }
 
     // md::LineGridTarget
-    int currentRow(md::Grid grid) const override;
-    QString cell(md::Grid grid, int column, int row) const override;
-    void setCell(md::Grid grid, int column, int row, const QString &text) override;
     void mySum() override;
     void mySum2() override {}
     void myZDCL(const QString &) override {}
-    void focusCell(md::Grid grid, int column, int row) override;
+
+    // How the bill's grid behaves: materials at the price they were picked
+    // at, searched over all live materials by code, name or input code.
+    static const md::GridRules kGridRules;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    md::LineGrid *lineGrid(md::Grid grid) const override
+    {
+        return grid == md::Grid::StringGrid1 ? StringGrid1 : nullptr;
+    }
 
 private:
     void loadBill();
-    bool keyPressed(QObject *from, QKeyEvent *event);
-
-    QStyledItemDelegate *m_delegate = nullptr;
 };

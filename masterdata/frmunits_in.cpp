@@ -90,15 +90,13 @@ TfrmUnits_In::TfrmUnits_In(QWidget *owner) : md::TRecordForm(owner)
     ui::guarded(this, [this] { dm::DBComSUType(DBLookupComboBox1); });
 }
 
-void TfrmUnits_In::prepareForCaller(const QString &code, md::PartnerTarget *opener)
+void TfrmUnits_In::prepareForCaller(const md::PartnerCaller &caller, md::PartnerTarget *opener)
 {
-    myFrom = code;
+    m_caller = caller;
+    myFrom = QString::fromLatin1(caller.from);
     m_opener.reset(opener);
-    if (const md::PartnerCaller *c = md::partnerCaller(code)) {
-        const QString side = c->supplier ? QStringLiteral("供应商") : QStringLiteral("客户");
-        setWindowTitle(QStringLiteral("新增 ") + side);
-        dm::setLookupValue(DBLookupComboBox1, side);
-    }
+    setWindowTitle(QStringLiteral("新增 ") + caller.sideWord());
+    dm::setLookupValue(DBLookupComboBox1, caller.sideWord());
     CheckBox1->setChecked(false);
     CheckBox1->setVisible(false);
 }
@@ -168,11 +166,9 @@ void TfrmUnits_In::BitBtn1Click()
     emit saved(id);
 
     if (!myFrom.isEmpty()) {
-        md::PartnerTarget *target = m_opener.get();
-        const md::PartnerCaller *caller = md::partnerCaller(myFrom);
-        if (target && caller)
+        if (md::PartnerTarget *target = m_opener.get())
             ui::guarded(this, [&] {
-                md::writePartner(*target, *caller, id, rec.theName, rec.thePro, rec.thePhone, rec.theAdd);
+                md::writePartner(*target, m_caller, id, rec.theName, rec.thePro, rec.thePhone, rec.theAdd);
             });
         accept();
         return;

@@ -42,8 +42,7 @@ public:
     // For a caller waiting for a new partner: caption "新增 供应商" or
     // "新增 客户" and the matching type preset by the caller's side, myFrom :=
     // code, 连续新增 unticked and hidden.
-    void prepareForCaller(const QString &code, md::PartnerTarget *opener);
-    void setOpener(md::PartnerTarget *opener) { m_opener.reset(opener); }
+    void prepareForCaller(const md::PartnerCaller &caller, md::PartnerTarget *opener);
 
     void myNew() override;
     void myLoad() override;
@@ -55,5 +54,6 @@ signals:
 private:
     md::PartnerRecord record() const;
 
+    md::PartnerCaller m_caller;
     md::CallerRef<md::PartnerTarget> m_opener;
 };

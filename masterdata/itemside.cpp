@@ -111,4 +111,19 @@ void writeItemLine(LineGridTarget &target, Grid grid, int row, const PickedItem 
         target.setCell(grid, col::Stock, row, item.stock);
 }
 
+void sumGrid(LineGridTarget &target, Grid grid)
+{
+    if (grid == Grid::StringGrid2)
+        target.mySum2();
+    else
+        target.mySum();
+}
+
+void picked(LineGridTarget &target, Grid grid, const QString &id)
+{
+    sumGrid(target, grid);
+    if (grid == Grid::StringGrid2)
+        target.myZDCL(id);
+}
+
 } // namespace md

@@ -81,4 +81,12 @@ PickedItem pickItem(const ItemSide &side, const db::QueryModel &m, int row);
 // price, the key; the stock into column 10 when withStock.
 void writeItemLine(LineGridTarget &target, Grid grid, int row, const PickedItem &item, bool withStock);
 
+// The totals of the grid a line was written into: mySum (StringGrid1) or
+// mySum2 (StringGrid2).
+void sumGrid(LineGridTarget &target, Grid grid);
+// After an item was picked from a lookup dialog or taken as the single hit
+// of a search: the grid's totals, and for a product picked into
+// StringGrid2 (production) the loading of its bill of materials, myZDCL.
+void picked(LineGridTarget &target, Grid grid, const QString &id);
+
 } // namespace md

@@ -119,33 +119,6 @@ QString savePartner(const PartnerRecord &rec, const QString &myID)
     return frmDM->myRetID(QStringLiteral("SUnits"));
 }
 
-namespace {
-// clang-format off
-const PartnerCaller kPartnerCallers[] = {
-    {"CG",  true,  false},   // 材料采购单
-    {"CT",  true,  false},   // 材料采购退货单
-    {"SCG", true,  false},   // 商品采购单
-    {"SCT", true,  false},   // 商品采购退货单
-    {"CDD", true,  false},   // 材料订单
-    {"FK",  true,  true},    // 付款单
-    {"XS",  false, false},   // 商品销售单
-    {"XT",  false, false},   // 商品销售退货单
-    {"CXS", false, false},   // 材料销售单
-    {"CXT", false, false},   // 材料销售退货单
-    {"DD",  false, false},   // 商品订单
-    {"SK",  false, true},    // 收款单
-};
-// clang-format on
-} // namespace
-
-const PartnerCaller *partnerCaller(const QString &code)
-{
-    for (const PartnerCaller &c : kPartnerCallers)
-        if (code == QLatin1String(c.code))
-            return &c;
-    return nullptr;
-}
-
 void writePartner(PartnerTarget &target, const PartnerCaller &caller, const QString &id, const QString &name,
                   const QString &contact, const QString &phone, const QString &address)
 {

@@ -57,15 +57,6 @@ std::optional<Refusal<PartnerField>> checkPartner(const PartnerRecord &rec, cons
 // partner; returns its ID. Run inside a transaction.
 QString savePartner(const PartnerRecord &rec, const QString &myID);
 
-// The forms that wait for a partner (new-partner form, partner dialog), by
-// the code they pass as myFrom.
-struct PartnerCaller {
-    const char *code;
-    bool supplier;    // supplier side ("供应商"), else customer side ("客户")
-    bool amountBox;   // receipt / payment form: focus to Edit7, not the grid
-};
-const PartnerCaller *partnerCaller(const QString &code);
-
 // Writes a chosen partner into the caller: myUnitID, Edit1 to Edit4; then
 // the focus to the grid, or to Edit7 on the receipt and payment forms.
 void writePartner(PartnerTarget &target, const PartnerCaller &caller, const QString &id, const QString &name,

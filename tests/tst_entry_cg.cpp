@@ -1,6 +1,6 @@
 // The material purchase entry through its form: searches, line amounts,
 // totals, validation order, and what a save leaves in the database.
-#include "documents/entry/entryform.h"
+#include "documents/entry/purchaseforms.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmunits_in.h"
@@ -252,7 +252,7 @@ void TestEntryCG::continuousEntryKeepsOrderLink()
         QCOMPARE(f.Edit1->text(), QString());
         QCOMPARE(f.cell(G::StringGrid1, col::ID, 1), QString());
         QCOMPARE(f.DBLookupComboBox1->currentText(), QStringLiteral("材料仓库"));
-        QCOMPARE(f.StringGrid1->verticalHeaderItem(98)->text(), QStringLiteral("@ 99"));
+        QCOMPARE(f.StringGrid1->cell(0, 99), QStringLiteral("@ 99"));
     }
     QVERIFY(previews.isEmpty());   // no print right, no preview
     QCOMPARE(env->scalar("SELECT group_concat(theTNum) FROM UDD_P WHERE theNum = 'DD2401040001' AND theType = '采购'"),

@@ -1,5 +1,6 @@
 // Lookup dialogs: layouts, sorting, what a pick writes into the opener, and
 // the item search helpers shared with the openers.
+#include "documents/entry/entrydesc.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/itemside.h"
 #include "masterdata/records.h"
@@ -108,24 +109,23 @@ void TestLookups::nameSearch()
 void TestLookups::materialPickWritesLine_data()
 {
     QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("stockWritten");
-    QTest::newRow("purchase: stock figure") << "CG" << "" << true;
-    QTest::newRow("transfer: none") << "CDB" << "" << false;
-    QTest::newRow("material sale: stock layout") << "CXS" << "CXS" << true;
+    QTest::newRow("purchase: stock figure") << "CG" << true;
+    QTest::newRow("transfer: none") << "CDB" << false;
+    QTest::newRow("material sale: stock layout") << "CXS" << true;
 }
 
 void TestLookups::materialPickWritesLine()
 {
     QFETCH(QString, code);
-    QFETCH(QString, mode);
     QFETCH(bool, stockWritten);
     testkit::FakeLineTarget opener;
     opener.row1 = 4;
     auto *d = new TfrmFindCL(&opener);
-    d->prepare(code, &opener);
+    d->prepare(entry::itemCaller(reg::byCode(code)->doc()), &opener);
     QCOMPARE(d->windowTitle(), QStringLiteral("查找 材料"));
-    QCOMPARE(d->myMode, mode);
+    QCOMPARE(d->myFrom, code);
+    QVERIFY(d->withStock());
     openStockResult(*d);
     QCOMPARE(d->ADOQuery1.recordCount(), 3);
     d->show();
@@ -165,8 +165,8 @@ void TestLookups::productForProduction()
     testkit::FakeLineTarget opener;
     opener.row2 = 2;
     TfrmFindSP d(&opener);
-    d.prepare(QStringLiteral("SC"), &opener);
-    QCOMPARE(d.myMode, QStringLiteral("SC"));
+    d.prepare(entry::itemCaller(reg::Doc::SC, 1), &opener);
+    QVERIFY(!d.withStock());
     d.ADOQuery1.open(md::itemSelect(md::productSide(), false) + QStringLiteral("FROM USP ORDER BY theName"));
     d.show();
     // Without stock: the remark is column 6 (160 wide), the key column 7 hidden.
@@ -184,7 +184,7 @@ void TestLookups::escWritesNothing()
 {
     testkit::FakeLineTarget opener;
     TfrmFindCL d(&opener);
-    d.prepare(QStringLiteral("CG"), &opener);
+    d.prepare(entry::itemCaller(reg::Doc::CG), &opener);
     openStockResult(d);
     testkit::whenModal<TfrmFindCL>([](TfrmFindCL *dlg) { QTest::keyClick(dlg->DBGrid1, Qt::Key_Escape); });
     QCOMPARE(d.exec(), int(QDialog::Rejected));
@@ -195,8 +195,7 @@ void TestLookups::escWritesNothing()
 void TestLookups::otherKeysDroppedAndUnknownOpener()
 {
     testkit::FakeLineTarget opener;
-    TfrmFindCL d(&opener);
-    d.prepare(QStringLiteral("ZZ"), &opener);   // no such opener
+    TfrmFindCL d(&opener);   // never told of an opener
     openStockResult(d);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
@@ -213,7 +212,7 @@ void TestLookups::otherKeysDroppedAndUnknownOpener()
     // An opener that is gone is never written.
     auto *gone = new testkit::FakeLineTarget;
     TfrmFindCL e;
-    e.prepare(QStringLiteral("CG"), gone);
+    e.prepare(entry::itemCaller(reg::Doc::CG), gone);
     openStockResult(e);
     e.show();
     delete gone;
@@ -225,7 +224,7 @@ void TestLookups::titleClickSorts()
 {
     testkit::FakeLineTarget opener;
     TfrmFindCL d(&opener);
-    d.prepare(QStringLiteral("CG"), &opener);
+    d.prepare(entry::itemCaller(reg::Doc::CG), &opener);
     openStockResult(d);
     d.show();
     QAbstractItemModel *m = d.DBGrid1->model();
@@ -282,7 +281,7 @@ void TestLookups::partnerPick()
                      {a});
     testkit::FakePartnerTarget opener;
     TfrmFindUnits d(&opener);
-    d.prepare(code, &opener);
+    d.prepare(entry::partnerCaller(reg::byCode(code)->doc()), &opener);
     QCOMPARE(d.windowTitle(), caption);
     d.ADOQuery1.open("SELECT theName AS 单位名称, thePro AS 联系人, thePhone AS 联系电话, theAdd AS 联系地址, "
                      "Remark AS 备注, ID, theYS, theYF FROM SUnits WHERE (theDel = '否') ORDER BY ID");

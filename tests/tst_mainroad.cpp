@@ -2,7 +2,7 @@
 // purchase entered and saved, its stock in the stock report, the purchase
 // deleted in 材料采购管理, the stock back, both moves in the material and
 // cash flow logs, and the stock report exported.
-#include "documents/entry/entryform.h"
+#include "documents/entry/purchaseforms.h"
 #include "documents/manage/purchaselists.h"
 #include "masterdata/callers.h"
 #include "platform/report/render.h"

@@ -1,5 +1,6 @@
 // Material, product and partner entry forms, driven through their widgets
 // and handlers.
+#include "documents/entry/entrydesc.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmunits_in.h"
 #include "shell/datamodule/lookups.h"
@@ -255,7 +256,7 @@ void TestMasterData::newItemForCaller()
     caller.row1 = 3;
     caller.setCell(md::Grid::StringGrid1, md::col::Stock, 3, QStringLiteral("keep"));
     TfrmCL_In f(&caller);
-    f.prepareForCaller(QStringLiteral("CG"), &caller);
+    f.prepareForCaller(entry::itemCaller(reg::Doc::CG), &caller);
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("新增 材料"));
     QVERIFY(!f.CheckBox1->isVisible() && !f.CheckBox1->isEnabled());
@@ -281,7 +282,7 @@ void TestMasterData::productForProduction()
     caller.row1 = 1;
     caller.row2 = 2;
     TfrmSP_In f(&caller);
-    f.prepareForCaller(QStringLiteral("SC"), &caller);
+    f.prepareForCaller(entry::itemCaller(reg::Doc::SC, 1), &caller);
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("新增 商品"));
     QCOMPARE(f.Edit1->text(), QStringLiteral("SP000001"));
@@ -296,7 +297,7 @@ void TestMasterData::productForProduction()
     // A caller that is gone receives nothing; the item is still saved.
     auto *gone = new testkit::FakeLineTarget;
     TfrmSP_In g;
-    g.prepareForCaller(QStringLiteral("XS"), gone);
+    g.prepareForCaller(entry::itemCaller(reg::Doc::XS), gone);
     g.show();
     delete gone;
     fillItem(g, QStringLiteral("车床"), QStringLiteral("1"), QStringLiteral("成品"), QStringLiteral("台"));
@@ -414,7 +415,7 @@ void TestMasterData::partnerForCaller()
     testkit::FakePartnerTarget caller;
     caller.setPartnerText(md::PartnerEdit::Edit7, QStringLiteral("50"));
     TfrmUnits_In f(&caller);
-    f.prepareForCaller(code, &caller);
+    f.prepareForCaller(entry::partnerCaller(reg::byCode(code)->doc()), &caller);
     f.show();
     QCOMPARE(f.windowTitle(), caption);
     QCOMPARE(dm::lookupValue(f.DBLookupComboBox1), type);

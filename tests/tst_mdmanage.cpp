@@ -2,7 +2,7 @@
 // order of the panel, soft delete, 修改 through the entry forms, the label
 // commands under the print right, the settlement hand-over of the partner
 // window, the Excel export read back, and the menu wiring.
-#include "documents/entry/entryform.h"
+#include "documents/entry/purchaseforms.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmsp_cl.h"
 #include "masterdata/frmunits_in.h"

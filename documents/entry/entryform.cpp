@@ -1,8 +1,7 @@
 #include "documents/entry/entryform.h"
 
-#include "documents/effects.h"
-#include "documents/entry/entrylookups.h"
-#include "masterdata/itemside.h"
+#include "masterdata/frmfind.h"
+#include "masterdata/frmunits_in.h"
 #include "masterdata/records.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
@@ -14,71 +13,79 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGroupBox>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
-
-QPointer<TfrmCG_In> frmCG_In;
+#include <memory>
 
 namespace entry {
 
 namespace {
 
-// clang-format off
-const EntrySpec kSpecs[] = {
-    {"CG", "供应商信息", "材料信息 在材料编号处录入材料编号或材料名称拼音首字母，按回车或鼠标双击...", "采购信息",
-     "采购日期：", "材料仓库：", "付款金额：", "付  款  人：", "付款方式：", true, false, "", true, true},
-};
-// clang-format on
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+// "经  手  人：" -> "经手人": a caption as the messages name it.
+QString compact(const char *label)
+{
+    return S(label).remove(QLatin1Char(' ')).remove(QStringLiteral("："));
+}
 
-// Cells of the grid by line (1..99) and column (1..10): line r is row r-1,
-// column c is column c-1 of the table.
-constexpr int kColumns = 10;
-
-// Editing of the cells: the code column takes any text, price and quantity
-// only digits and ".", the other columns nothing. Enter is handed to the
-// form, which searches and moves on.
-class GridDelegate : public QStyledItemDelegate {
-public:
-    GridDelegate(TEntryForm *form) : QStyledItemDelegate(form), m_form(form) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        auto *e = qobject_cast<QLineEdit *>(QStyledItemDelegate::createEditor(parent, option, index));
-        if (e && (index.column() + 1 == md::col::Price || index.column() + 1 == md::col::Count))
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
-        return e;
+const char *ctlName(Ctl at)
+{
+    switch (at) {
+    case Ctl::None: break;
+    case Ctl::DateTimePicker1: return "DateTimePicker1";
+    case Ctl::DateTimePicker2: return "DateTimePicker2";
+    case Ctl::DBLookupComboBox1: return "DBLookupComboBox1";
+    case Ctl::DBLookupComboBox2: return "DBLookupComboBox2";
+    case Ctl::DBLookupComboBox3: return "DBLookupComboBox3";
+    case Ctl::DBLookupComboBox4: return "DBLookupComboBox4";
+    case Ctl::Edit1: return "Edit1";
+    case Ctl::Edit2: return "Edit2";
+    case Ctl::Edit3: return "Edit3";
+    case Ctl::Edit4: return "Edit4";
+    case Ctl::Edit5: return "Edit5";
+    case Ctl::Edit6: return "Edit6";
+    case Ctl::Edit7: return "Edit7";
+    case Ctl::Edit8: return "Edit8";
     }
+    return "";
+}
 
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            auto *k = static_cast<QKeyEvent *>(event);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                auto *editor = qobject_cast<QWidget *>(object);
-                emit const_cast<GridDelegate *>(this)->commitData(editor);
-                emit const_cast<GridDelegate *>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
-                QMetaObject::invokeMethod(m_form, [f = QPointer<TEntryForm>(m_form)] { if (f) f->gridEnter(); },
-                                          Qt::QueuedConnection);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
+enum class Kind { Date, List, Edit };
+
+Kind kindOf(Field f)
+{
+    switch (f) {
+    case Field::Date:
+    case Field::DueDate: return Kind::Date;
+    case Field::Warehouse:
+    case Field::Handler:
+    case Field::Person:
+    case Field::Payer:
+    case Field::Method:
+    case Field::ExpenseName: return Kind::List;
+    default: return Kind::Edit;
     }
+}
 
-private:
-    TEntryForm *m_form;
-};
+md::ItemKind kindOfSide(reg::Side side)
+{
+    return side == reg::Side::Product ? md::ItemKind::Product : md::ItemKind::Material;
+}
 
-QLineEdit *edit(QWidget *parent, int maxBytes)
+QDate workDate()
+{
+    return QDate::fromString(rt.theWorkDate, QStringLiteral("yyyy-MM-dd"));
+}
+
+QLineEdit *lineEdit(QWidget *parent, int maxBytes)
 {
     auto *e = new QLineEdit(parent);
     if (maxBytes > 0)
@@ -86,384 +93,452 @@ QLineEdit *edit(QWidget *parent, int maxBytes)
     return e;
 }
 
-} // namespace
-
-const EntrySpec *specFor(const QString &code)
+void onlyChars(QLineEdit *e, const char *pattern)
 {
-    for (const auto &s : kSpecs)
-        if (code == QLatin1String(s.code))
-            return &s;
-    return nullptr;
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(pattern)), e));
 }
 
-TEntryForm::TEntryForm(const QString &code, QWidget *owner)
-    : QDialog(owner), m_type(reg::byCode(code)), m_spec(specFor(code))
+} // namespace
+
+QString itemWord(md::ItemKind items)
 {
-    Q_ASSERT(m_type && m_spec);
-    setObjectName(QStringLiteral("frm%1_In").arg(code));
+    return md::itemSide(items).word;
+}
+
+TEntryForm::TEntryForm(reg::Doc doc, QWidget *owner) : TEntryForm(entry::desc(doc), owner) {}
+
+TEntryForm::TEntryForm(const EntryDesc &desc, QWidget *owner) : QDialog(owner), m_desc(desc)
+{
+    setObjectName(S(docType().entryForm).mid(1));   // "frmCG_In"
     buildUi();
-    // FormCreate: lists, their defaults, then a cleared form.
-    ui::guarded(this, [&] {
-        if (isMaterial())
-            dm::DBComSW_CL(DBLookupComboBox1);
-        else
-            dm::DBComSW_SP(DBLookupComboBox1);
-        dm::DBComWorker(DBLookupComboBox2);
-        dm::DBComWorker(DBLookupComboBox3);
-        dm::DBComMType(DBLookupComboBox4);
-        dm::setLookupValue(DBLookupComboBox1, isMaterial() ? rt.theDefCLW : rt.theDefSPW);
-        dm::setLookupValue(DBLookupComboBox2, rt.theDefMJ);
-        dm::setLookupValue(DBLookupComboBox3, rt.theDefMW);
-        dm::setLookupValue(DBLookupComboBox4, rt.theDefMT);
-    });
+    // FormCreate: the lists and their defaults, then a cleared form.
+    ui::guarded(this, [this] { bindLists(); });
     myNew();
 }
 
 TEntryForm::~TEntryForm() = default;
 
-QString TEntryForm::itemCaption() const
-{
-    return isMaterial() ? QStringLiteral("材料") : QStringLiteral("商品");
-}
+// ------------------------------------------------------------------ layout
 
 void TEntryForm::buildUi()
 {
-    setWindowTitle(reg::qs(m_type->name));
+    setWindowTitle(reg::qs(docType().name));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-    setFixedSize(900, 550);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(11);
     setFont(f);
 
-    auto label = [](QWidget *parent, const QString &text, int x, int y) {
-        auto *l = new QLabel(text, parent);
-        l->move(x, y + 3);
-        return l;
-    };
-
-    GroupBox1 = new QGroupBox(S(m_spec->partnerBox), this);
-    GroupBox1->setGeometry(16, 8, 849, 86);
-    Edit1 = edit(GroupBox1, 60);
-    Edit2 = edit(GroupBox1, 20);
-    Edit3 = edit(GroupBox1, 20);
-    Edit4 = edit(GroupBox1, 60);
-    label(GroupBox1, QStringLiteral("单位名称："), 16, 20);
-    Edit1->setGeometry(80, 20, 337, 22);
-    label(GroupBox1, QStringLiteral("录入单位名称的拼音首字母，按回车或鼠标双击..."), 432, 20);
-    label(GroupBox1, QStringLiteral("联  系  人："), 16, 52);
-    Edit2->setGeometry(80, 52, 129, 22);
-    label(GroupBox1, QStringLiteral("联系电话："), 224, 52);
-    Edit3->setGeometry(288, 52, 129, 22);
-    label(GroupBox1, QStringLiteral("联系地址："), 432, 52);
-    Edit4->setGeometry(496, 52, 337, 22);
-
-    auto *gridBox = new QGroupBox(S(m_spec->itemBox), this);
-    gridBox->setGeometry(16, 96, 849, 241);
-    StringGrid1 = new QTableWidget(md::kLines, kColumns, gridBox);
-    StringGrid1->setGeometry(8, 16, 833, 217);
-    StringGrid1->setItemDelegate(new GridDelegate(this));
-    StringGrid1->verticalHeader()->setDefaultSectionSize(18);
-    StringGrid1->verticalHeader()->setMinimumWidth(36);
-    StringGrid1->setColumnHidden(md::col::ID - 1, true);
-    StringGrid1->setColumnHidden(md::col::Stock - 1, true);
-    StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->installEventFilter(this);
-    connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (!m_filling)
-            ui::guarded(this, [&] { lineEdited(item->row() + 1); });
-    });
-    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { ui::guarded(this, [&] { myFindItem(); }); });
-
-    auto *docBox = new QGroupBox(S(m_spec->docBox), this);
-    docBox->setGeometry(16, 340, 849, 117);
-    DateTimePicker1 = new QDateEdit(docBox);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker1->setCalendarPopup(true);
-    DBLookupComboBox1 = new QComboBox(docBox);
-    DBLookupComboBox2 = new QComboBox(docBox);
-    DBLookupComboBox3 = new QComboBox(docBox);
-    DBLookupComboBox4 = new QComboBox(docBox);
-    Edit5 = edit(docBox, 0);
-    Edit6 = edit(docBox, 0);
-    Edit5->setEnabled(false);
-    Edit6->setEnabled(false);
-    Edit7 = edit(docBox, 10);
-    Edit7->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit7));
-    Edit8 = edit(docBox, 100);
-    const struct {
-        const QString text;
-        QWidget *w;
-    } cells[] = {
-        {S(m_spec->dateLabel), DateTimePicker1}, {S(m_spec->placeLabel), DBLookupComboBox1},
-        {QStringLiteral("经  手  人："), DBLookupComboBox2}, {QStringLiteral("合计数量："), Edit5},
-        {QStringLiteral("合计金额："), Edit6}, {S(m_spec->paidLabel), Edit7},
-        {S(m_spec->payerLabel), DBLookupComboBox3}, {S(m_spec->methodLabel), DBLookupComboBox4},
-    };
-    for (int i = 0; i < 8; ++i) {
-        const int x = 16 + (i % 4) * 208, y = 20 + (i / 4) * 32;
-        label(docBox, cells[i].text, x, y);
-        cells[i].w->setGeometry(x + 64, y, 129, 22);
+    int top = 8;
+    if (m_desc.partner.caption) {
+        buildPartnerBox(top);
+        top += 88;
     }
-    label(docBox, QStringLiteral("备        注："), 16, 84);
-    Edit8->setGeometry(80, 84, 753, 22);
+    for (int g = 0; g < m_desc.gridCount; ++g) {
+        const GridDesc &gd = m_desc.grids[g];
+        auto *box = new QGroupBox(md::gridBoxCaption(md::itemSide(gd.rules.items)), this);
+        box->setGeometry(16, top, 849, m_desc.gridBoxHeight);
+        auto *lg = new md::LineGrid(gd.rules, box);
+        lg->setGeometry(8, 16, 833, m_desc.gridBoxHeight - 24);
+        const md::Grid name = g == 0 ? md::Grid::StringGrid1 : md::Grid::StringGrid2;
+        lg->setObjectName(g == 0 ? QStringLiteral("StringGrid1") : QStringLiteral("StringGrid2"));
+        lg->attach(this, name, docType().code);
+        (g == 0 ? StringGrid1 : StringGrid2) = lg;
+        top += m_desc.gridBoxHeight + 3;
+    }
+    const int bottom = buildDocBox(top) + 13;
+    for (int g = 0; g < m_desc.gridCount; ++g)
+        grid(g)->setWarehouse(qobject_cast<QComboBox *>(control(m_desc.grids[g].warehouse)));
 
+    // Bottom row: 连续新增, the row's option with what stands beside it, the buttons.
     CheckBox1 = new QCheckBox(QStringLiteral("连续新增"), this);
-    CheckBox1->move(96, 472);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->move(96, bottom + 2);
     CheckBox1->setChecked(true);
+    QList<QWidget *> besides;
+    if (m_desc.option.label) {
+        CheckBox2 = new QCheckBox(S(m_desc.option.label), this);
+        CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+        CheckBox2->move(200, bottom + 2);
+        CheckBox2->setChecked(m_desc.option.checked);
+        int x = 400;
+        for (const FieldDesc &fd : m_desc.fieldList()) {
+            if (!fd.besideOption)
+                continue;
+            auto *label = new QLabel(S(fd.label), this);
+            label->move(x, bottom + 5);
+            m_labels.insert(int(fd.at), label);
+            auto *box = new QComboBox(this);
+            box->setObjectName(QLatin1String(ctlName(fd.at)));
+            box->setGeometry(x + 64, bottom, 129, 22);
+            if (fd.at == Ctl::DBLookupComboBox1) DBLookupComboBox1 = box;
+            else if (fd.at == Ctl::DBLookupComboBox2) DBLookupComboBox2 = box;
+            else if (fd.at == Ctl::DBLookupComboBox3) DBLookupComboBox3 = box;
+            else DBLookupComboBox4 = box;
+            besides << box;
+            x += 208;
+        }
+    }
     BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    BitBtn1->setGeometry(672, 470, 75, 25);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(672, bottom, 75, 25);
     BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    BitBtn2->setGeometry(776, 470, 75, 25);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(776, bottom, 75, 25);
     BitBtn1->setAutoDefault(false);
     BitBtn2->setAutoDefault(false);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(900, bottom + 80);
 
-    for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4}) {
-        e->installEventFilter(this);
-        if (e == Edit1 || m_spec->allPartnerEditsSearch)
-            connect(e, &QLineEdit::returnPressed, this, [this] { ui::guarded(this, [&] { myFindUnits(); }); });
-    }
-
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, Edit4);
-    setTabOrder(Edit4, StringGrid1);
-    setTabOrder(StringGrid1, DateTimePicker1);
-    QWidget *order[] = {DateTimePicker1, DBLookupComboBox1, DBLookupComboBox2, Edit5, Edit6, Edit7,
-                        DBLookupComboBox3, DBLookupComboBox4, Edit8, BitBtn1, BitBtn2, CheckBox1};
-    for (int i = 0; i + 1 < int(std::size(order)); ++i)
+    // Tab order: partner box, grids, document box, 保存, 退出, 连续新增, option.
+    QList<QWidget *> order;
+    if (GroupBox1)
+        order << Edit1 << Edit2 << Edit3 << Edit4;
+    for (int g = 0; g < m_desc.gridCount; ++g)
+        order << grid(g);
+    QList<QWidget *> last;
+    for (const FieldDesc &fd : m_desc.fieldList())
+        if (!fd.besideOption)
+            (fd.tabLast ? last : order) << control(fd.at);
+    order << last << BitBtn1 << BitBtn2 << CheckBox1;
+    if (CheckBox2)
+        order << CheckBox2 << besides;
+    for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
+}
+
+void TEntryForm::buildPartnerBox(int top)
+{
+    GroupBox1 = new QGroupBox(S(m_desc.partner.caption), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(16, top, 849, 86);
+    auto label = [this](const QString &text, int x, int y) {
+        auto *l = new QLabel(text, GroupBox1);
+        l->move(x, y + 3);
+    };
+    Edit1 = lineEdit(GroupBox1, 60);
+    Edit2 = lineEdit(GroupBox1, 20);
+    Edit3 = lineEdit(GroupBox1, 20);
+    Edit4 = lineEdit(GroupBox1, 60);
+    label(QStringLiteral("单位名称："), 16, 20);
+    Edit1->setGeometry(80, 20, 337, 22);
+    label(QStringLiteral("录入单位名称的拼音首字母，按回车或鼠标双击..."), 432, 20);
+    label(QStringLiteral("联  系  人："), 16, 52);
+    Edit2->setGeometry(80, 52, 129, 22);
+    label(QStringLiteral("联系电话："), 224, 52);
+    Edit3->setGeometry(288, 52, 129, 22);
+    label(QStringLiteral("联系地址："), 432, 52);
+    Edit4->setGeometry(496, 52, 337, 22);
+    int n = 1;
+    for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4}) {
+        e->setObjectName(QStringLiteral("Edit%1").arg(n++));
+        if (e != Edit1 && !m_desc.partner.allEditsSearch)
+            continue;
+        e->installEventFilter(this);
+        connect(e, &QLineEdit::returnPressed, this, [this] { ui::guarded(this, [this] { myFindUnits(); }); });
+    }
+}
+
+int TEntryForm::buildDocBox(int top)
+{
+    docBox = new QGroupBox(S(m_desc.docBox), this);
+    docBox->setObjectName(QStringLiteral("GroupBox3"));
+    // Four controls to a row, labels 64 pixels left of them; a wide control
+    // (the remark) fills the rest of its row.
+    int row = 0, column = 0;
+    for (const FieldDesc &fd : m_desc.fieldList()) {
+        if (fd.besideOption)
+            continue;
+        if (fd.newRow && column > 0) {
+            ++row;
+            column = 0;
+        }
+        const bool wide = fd.wide || fd.field == Field::Remark;
+        const int x = 16 + column * 208, y = 20 + row * 32;
+        auto *label = new QLabel(S(fd.label), docBox);
+        label->move(x, y + 3);
+        m_labels.insert(int(fd.at), label);
+        QWidget *w = nullptr;
+        switch (kindOf(fd.field)) {
+        case Kind::Date: {
+            auto *d = new QDateEdit(docBox);
+            d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            d->setCalendarPopup(true);
+            (fd.at == Ctl::DateTimePicker2 ? DateTimePicker2 : DateTimePicker1) = d;
+            w = d;
+            break;
+        }
+        case Kind::List: {
+            auto *c = new QComboBox(docBox);
+            switch (fd.at) {
+            case Ctl::DBLookupComboBox1: DBLookupComboBox1 = c; break;
+            case Ctl::DBLookupComboBox2: DBLookupComboBox2 = c; break;
+            case Ctl::DBLookupComboBox3: DBLookupComboBox3 = c; break;
+            default: DBLookupComboBox4 = c; break;
+            }
+            w = c;
+            break;
+        }
+        case Kind::Edit: {
+            QLineEdit *e = nullptr;
+            switch (fd.field) {
+            case Field::Count:
+            case Field::Money:
+                e = lineEdit(docBox, 0);
+                e->setEnabled(false);
+                break;
+            case Field::Paid:
+            case Field::Charge:
+                e = lineEdit(docBox, 10);
+                onlyChars(e, "[0-9.]*");
+                break;
+            case Field::Amount:
+                e = lineEdit(docBox, 10);
+                onlyChars(e, "[-0-9.]*");
+                break;
+            case Field::Remark: e = lineEdit(docBox, 100); break;
+            default: e = lineEdit(docBox, fd.maxBytes); break;
+            }
+            QLineEdit **editSlots[] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8};
+            *editSlots[int(fd.at) - int(Ctl::Edit1)] = e;
+            w = e;
+            break;
+        }
+        }
+        w->setObjectName(QLatin1String(ctlName(fd.at)));
+        w->setGeometry(x + 64, y, wide ? 753 - column * 208 : 129, 22);
+        if (wide || ++column == 4) {
+            ++row;
+            column = 0;
+        }
+    }
+    const int rows = row + (column > 0 ? 1 : 0);
+    const int height = 20 + rows * 32 + 1;
+    docBox->setGeometry(16, top, 849, height);
+    return top + height;
+}
+
+void TEntryForm::bindLists()
+{
+    const md::ItemKind firstItems = m_desc.gridCount > 0 ? m_desc.grids[0].rules.items : md::ItemKind::Material;
+    for (const FieldDesc &fd : m_desc.fieldList()) {
+        auto *box = qobject_cast<QComboBox *>(control(fd.at));
+        if (!box)
+            continue;
+        switch (fd.field) {
+        case Field::Warehouse: {
+            const md::ItemKind items = fd.side == reg::Side::None ? firstItems : kindOfSide(fd.side);
+            const bool material = items == md::ItemKind::Material;
+            dm::bindLookup(box, material ? dm::Lookup::SW_CL : dm::Lookup::SW_SP);
+            if (fd.preset)
+                dm::setLookupValue(box, material ? rt.theDefCLW : rt.theDefSPW);
+            break;
+        }
+        case Field::Handler:
+            dm::DBComWorker(box);
+            dm::setLookupValue(box, rt.theDefMJ);
+            break;
+        case Field::Person: dm::DBComWorker(box); break;
+        case Field::Payer:
+            dm::DBComWorker(box);
+            dm::setLookupValue(box, rt.theDefMW);
+            break;
+        case Field::Method:
+            dm::DBComMType(box);
+            dm::setLookupValue(box, rt.theDefMT);
+            break;
+        case Field::ExpenseName: dm::DBComOType(box); break;
+        default: break;
+        }
+    }
+}
+
+QWidget *TEntryForm::control(Ctl at) const
+{
+    switch (at) {
+    case Ctl::None: break;
+    case Ctl::DateTimePicker1: return DateTimePicker1;
+    case Ctl::DateTimePicker2: return DateTimePicker2;
+    case Ctl::DBLookupComboBox1: return DBLookupComboBox1;
+    case Ctl::DBLookupComboBox2: return DBLookupComboBox2;
+    case Ctl::DBLookupComboBox3: return DBLookupComboBox3;
+    case Ctl::DBLookupComboBox4: return DBLookupComboBox4;
+    case Ctl::Edit1: return Edit1;
+    case Ctl::Edit2: return Edit2;
+    case Ctl::Edit3: return Edit3;
+    case Ctl::Edit4: return Edit4;
+    case Ctl::Edit5: return Edit5;
+    case Ctl::Edit6: return Edit6;
+    case Ctl::Edit7: return Edit7;
+    case Ctl::Edit8: return Edit8;
+    }
+    return nullptr;
+}
+
+QString TEntryForm::text(Ctl at) const
+{
+    QWidget *w = control(at);
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *d = qobject_cast<QDateEdit *>(w))
+        return d->date().toString(QStringLiteral("yyyy-MM-dd"));
+    return QString();
+}
+
+bool TEntryForm::optionTicked() const
+{
+    return CheckBox2 && CheckBox2->isChecked();
 }
 
 bool TEntryForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4})
-            if (watched == e && (e == Edit1 || m_spec->allPartnerEditsSearch)) {
-                ui::guarded(this, [&] { myFindUnits(); });
-                return true;
-            }
+    // A double click in a partner edit that searches: the partner search.
+    if (event->type() == QEvent::MouseButtonDblClick && GroupBox1 && qobject_cast<QLineEdit *>(watched) &&
+        static_cast<QWidget *>(watched)->parentWidget() == GroupBox1) {
+        ui::guarded(this, [this] { myFindUnits(); });
+        return true;
     }
-    if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            ui::guarded(this, [&] { gridEnter(); });
-            return true;
-        }
-    }
-    // Any key released in the grid, arrows and Tab included, recomputes the
-    // current line and the totals (and so resets the amount paid).
-    if (watched == StringGrid1 && event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
-        ui::guarded(this, [&] { lineEdited(currentRow(md::Grid::StringGrid1)); });
     return QDialog::eventFilter(watched, event);
 }
 
+// ------------------------------------------------------------- a new document
+
 void TEntryForm::myNew()
 {
-    m_filling = true;
-    QStringList titles{itemCaption() + QStringLiteral("编号"), itemCaption() + QStringLiteral("名称"),
-                       isMaterial() ? rt.theCLF3 : rt.theSPF3, isMaterial() ? rt.theCLF4 : rt.theSPF4,
-                       QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("金额"),
-                       QString(), QString()};
-    StringGrid1->setHorizontalHeaderLabels(titles);
-    const int widths[] = {100, 210, 100, 100, 60, 60, 60, 80};
-    for (int c = 0; c < 8; ++c)
-        StringGrid1->setColumnWidth(c, widths[c]);
-    QStringList rows;
-    for (int r = 1; r <= md::kLines; ++r)
-        rows << QStringLiteral("@ %1").arg(r);
-    StringGrid1->setVerticalHeaderLabels(rows);
-    for (int r = 1; r <= md::kLines; ++r)
-        clearLine(r);
-    m_filling = false;
-    StringGrid1->setCurrentCell(0, 0);
-    DateTimePicker1->setDate(QDate::fromString(rt.theWorkDate, QStringLiteral("yyyy-MM-dd")));
-    m_unitID.clear();
-    for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
-        e->clear();
+    for (int g = 0; g < m_desc.gridCount; ++g)
+        grid(g)->clearLines();
+    if (GroupBox1) {
+        m_unitID.clear();
+        for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4})
+            e->clear();
+    }
+    for (const FieldDesc &fd : m_desc.fieldList()) {
+        QWidget *w = control(fd.at);
+        if (fd.field == Field::Date)
+            static_cast<QDateEdit *>(w)->setDate(workDate());
+        else if (fd.field == Field::DueDate)
+            static_cast<QDateEdit *>(w)->setDate(workDate().addDays(7));
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->clear();
+    }
 }
 
-// ------------------------------------------------------------------ the grid
+// ------------------------------------------------------------------- grids
 
-QString TEntryForm::cell(md::Grid grid, int column, int row) const
+md::LineGrid *TEntryForm::lineGrid(md::Grid g) const
 {
-    if (grid != md::Grid::StringGrid1 || row < 1 || row > md::kLines || column < 1 || column > kColumns)
-        return QString();
-    const QTableWidgetItem *i = StringGrid1->item(row - 1, column - 1);
-    return i ? i->text() : QString();
+    return g == md::Grid::StringGrid2 ? StringGrid2 : StringGrid1;
 }
 
-void TEntryForm::setCell(md::Grid grid, int column, int row, const QString &text)
+void TEntryForm::showTotals(int g)
 {
-    if (grid != md::Grid::StringGrid1 || row < 1 || row > md::kLines || column < 1 || column > kColumns)
+    if (!grid(g))
         return;
-    const bool was = m_filling;
-    m_filling = true;
-    QTableWidgetItem *i = StringGrid1->item(row - 1, column - 1);
-    if (!i) {
-        i = new QTableWidgetItem;
-        StringGrid1->setItem(row - 1, column - 1, i);
+    const md::Totals t = grid(g)->totals();
+    for (const FieldDesc &fd : m_desc.fieldList()) {
+        if (fd.grid != g)
+            continue;
+        if (fd.field == Field::Count)
+            static_cast<QLineEdit *>(control(fd.at))->setText(dm::numText(t.count));
+        else if (fd.field == Field::Money)
+            static_cast<QLineEdit *>(control(fd.at))->setText(dm::numText(t.money));
     }
-    i->setText(text);
-    // A picked item remembers its code: the code can then only be erased.
-    if (column == md::col::ID) {
-        QTableWidgetItem *code = StringGrid1->item(row - 1, md::col::Code - 1);
-        if (code)
-            code->setData(Qt::UserRole, text.isEmpty() ? QString() : code->text());
-    }
-    // Only the code (while the line has no item), price and quantity are typed.
-    const bool editable = column == md::col::Price || column == md::col::Count || column == md::col::Code;
-    i->setFlags(editable ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable)
-                         : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-    m_filling = was;
-}
-
-int TEntryForm::currentRow(md::Grid grid) const
-{
-    if (grid != md::Grid::StringGrid1)
-        return 0;
-    return qMax(1, StringGrid1->currentRow() + 1);
-}
-
-void TEntryForm::focusCell(md::Grid grid, int column, int row)
-{
-    if (grid != md::Grid::StringGrid1)
-        return;
-    StringGrid1->setCurrentCell(qBound(1, row, md::kLines) - 1, column - 1);
-    StringGrid1->setFocus();
-}
-
-bool TEntryForm::lineHasItem(int row) const
-{
-    return !cell(md::Grid::StringGrid1, md::col::ID, row).isEmpty();
-}
-
-void TEntryForm::clearLine(int row)
-{
-    for (int c = 1; c <= kColumns; ++c)
-        setCell(md::Grid::StringGrid1, c, row, QString());
-}
-
-void TEntryForm::lineEdited(int row)
-{
-    const auto G = md::Grid::StringGrid1;
-    m_filling = true;
-    if (cell(G, md::col::Code, row).isEmpty()) {
-        clearLine(row);   // deleting the code erases the line
-    } else if (lineHasItem(row)) {
-        // The code of a picked item can only be erased, not changed.
-        const QString code = StringGrid1->item(row - 1, 0)->data(Qt::UserRole).toString();
-        if (!code.isEmpty() && cell(G, md::col::Code, row) != code)
-            setCell(G, md::col::Code, row, code);
-    }
-    m_filling = false;
-    if (lineHasItem(row)) {
-        const double price = md::cellNum(cell(G, md::col::Price, row));
-        const double count = md::cellNum(cell(G, md::col::Count, row));
-        setCell(G, md::col::Money, row, dm::numText(price * count));
-    }
-    mySum();
 }
 
 void TEntryForm::mySum()
 {
-    double count = 0, money = 0;
-    for (int r = 1; r <= md::kLines; ++r) {
-        if (!lineHasItem(r))
-            continue;
-        count += dm::toNum(cell(md::Grid::StringGrid1, md::col::Count, r));
-        money += dm::toNum(cell(md::Grid::StringGrid1, md::col::Money, r));
-    }
-    Edit5->setText(dm::numText(count));
-    Edit6->setText(dm::numText(money));
-    Edit7->setText(Edit6->text());
+    showTotals(0);
+    // Every recomputation sets the amount paid back to the total.
+    for (const FieldDesc &fd : m_desc.fieldList())
+        if (fd.field == Field::Paid)
+            static_cast<QLineEdit *>(control(fd.at))->setText(dm::numText(grid(0) ? grid(0)->totals().money : 0));
 }
 
-void TEntryForm::moveToNextLine(int row)
+void TEntryForm::mySum2()
 {
-    // The last line stays the current line.
-    focusCell(md::Grid::StringGrid1, md::col::Code, qMin(row + 1, md::kLines));
+    showTotals(1);
+}
+
+void TEntryForm::myFindItem(md::Grid g)
+{
+    if (md::LineGrid *lg = lineGrid(g))
+        lg->search();
+}
+
+void TEntryForm::findOf(md::ItemKind items)
+{
+    for (int g = 0; g < m_desc.gridCount; ++g)
+        if (m_desc.grids[g].rules.items == items) {
+            grid(g)->search();
+            return;
+        }
 }
 
 void TEntryForm::gridEnter()
 {
-    const int before = currentRow(md::Grid::StringGrid1);
-    myFindItem();
-    const int row = currentRow(md::Grid::StringGrid1);
-    if (row != before || !lineHasItem(row))
-        return;   // the search filled the line and moved on, or left it empty
-    const int column = StringGrid1->currentColumn() + 1;
-    if (column == md::col::Code)
-        focusCell(md::Grid::StringGrid1, md::col::Price, row);
-    else if (column == md::col::Price)
-        focusCell(md::Grid::StringGrid1, md::col::Count, row);
-    else if (column == md::col::Count)
-        moveToNextLine(row);
+    if (StringGrid1)
+        StringGrid1->keyPress(QLatin1Char('\r'));
 }
 
-// ------------------------------------------------------------ partner fields
+void TEntryForm::lineEdited(int row)
+{
+    if (!StringGrid1)
+        return;
+    StringGrid1->upkeep(row);
+    mySum();
+}
+
+// ---------------------------------------------------------- partner fields
 
 QString TEntryForm::partnerText(md::PartnerEdit e) const
 {
-    switch (e) {
-    case md::PartnerEdit::Edit1: return Edit1->text();
-    case md::PartnerEdit::Edit2: return Edit2->text();
-    case md::PartnerEdit::Edit3: return Edit3->text();
-    case md::PartnerEdit::Edit4: return Edit4->text();
-    case md::PartnerEdit::Edit7: return Edit7->text();
-    }
-    return QString();
+    QLineEdit *boxes[] = {Edit1, Edit2, Edit3, Edit4, Edit7};
+    QLineEdit *box = e == md::PartnerEdit::Edit7 ? boxes[4] : boxes[int(e) - 1];
+    return box ? box->text() : QString();
 }
 
 void TEntryForm::setPartnerText(md::PartnerEdit e, const QString &text)
 {
-    switch (e) {
-    case md::PartnerEdit::Edit1: Edit1->setText(text); break;
-    case md::PartnerEdit::Edit2: Edit2->setText(text); break;
-    case md::PartnerEdit::Edit3: Edit3->setText(text); break;
-    case md::PartnerEdit::Edit4: Edit4->setText(text); break;
-    case md::PartnerEdit::Edit7: Edit7->setText(text); break;
-    }
+    QLineEdit *boxes[] = {Edit1, Edit2, Edit3, Edit4, Edit7};
+    if (QLineEdit *box = e == md::PartnerEdit::Edit7 ? boxes[4] : boxes[int(e) - 1])
+        box->setText(text);
 }
 
 void TEntryForm::focusGrid()
 {
-    StringGrid1->setFocus();
+    if (StringGrid1)
+        StringGrid1->setFocus();
 }
 
 void TEntryForm::focusEdit(md::PartnerEdit e)
 {
-    switch (e) {
-    case md::PartnerEdit::Edit1: Edit1->setFocus(); break;
-    case md::PartnerEdit::Edit2: Edit2->setFocus(); break;
-    case md::PartnerEdit::Edit3: Edit3->setFocus(); break;
-    case md::PartnerEdit::Edit4: Edit4->setFocus(); break;
-    case md::PartnerEdit::Edit7: Edit7->setFocus(); break;
-    }
+    QLineEdit *boxes[] = {Edit1, Edit2, Edit3, Edit4, Edit7};
+    if (QLineEdit *box = e == md::PartnerEdit::Edit7 ? boxes[4] : boxes[int(e) - 1])
+        box->setFocus();
 }
 
-// ----------------------------------------------------------------- searches
-
-TEntryForm::Search TEntryForm::partnerSearch() const
+md::SearchQuery TEntryForm::partnerSearch() const
 {
-    const bool supplier = m_type->partner == reg::Partner::Supplier;
-    Search s;
+    md::SearchQuery s;
+    if (!GroupBox1)
+        return s;
     s.sql = QStringLiteral("SELECT theName AS 单位名称, thePro AS 联系人, thePhone AS 联系电话, theAdd AS 联系地址, "
                            "Remark AS 备注, ID, theYS, theYF FROM SUnits WHERE (theDel = '否') AND (theType <> ?) ");
-    s.params << (supplier ? QStringLiteral("客户") : QStringLiteral("供应商"));
+    // The supplier side lists suppliers and both; the customer side customers and both.
+    s.params << (docType().partner == reg::Partner::Supplier ? QStringLiteral("客户") : QStringLiteral("供应商"));
     if (!Edit1->text().isEmpty()) {
         s.sql += QStringLiteral("AND (theName LIKE '%' || ? || '%' OR thePY LIKE '%' || ? || '%') ");
         s.params << Edit1->text() << Edit1->text();
     }
     const struct {
         QLineEdit *e;
-        const char *col;
+        const char *column;
     } more[] = {{Edit2, "thePro"}, {Edit3, "thePhone"}, {Edit4, "theAdd"}};
     for (const auto &m : more)
         if (!m.e->text().isEmpty()) {
-            s.sql += QStringLiteral("AND (%1 LIKE '%' || ? || '%') ").arg(QLatin1String(m.col));
+            s.sql += QStringLiteral("AND (%1 LIKE '%' || ? || '%') ").arg(QLatin1String(m.column));
             s.params << m.e->text();
         }
     s.sql += QStringLiteral("ORDER BY theName, thePro, thePhone ");
@@ -472,211 +547,223 @@ TEntryForm::Search TEntryForm::partnerSearch() const
 
 void TEntryForm::myFindUnits()
 {
-    const Search s = partnerSearch();
+    if (!GroupBox1)
+        return;
+    const md::PartnerCaller caller = partnerCaller(m_desc.doc);
+    const md::SearchQuery s = partnerSearch();
+    auto find = std::make_unique<TfrmFindUnits>(this);
+    find->prepare(caller, this);
     rt.theSQL = s.sql;
-    db::Query q(frmDM->ADOConnection1);
-    q.open(s.sql, s.params);
-    if (q.recordCount() == 1) {
-        md::writePartner(*this, *md::partnerCaller(QString::fromLatin1(m_spec->code)), q.field(QStringLiteral("ID")),
-                         q.field(QStringLiteral("单位名称")), q.field(QStringLiteral("联系人")),
-                         q.field(QStringLiteral("联系电话")), q.field(QStringLiteral("联系地址")));
-    } else if (q.recordCount() > 1) {
-        lookups::showFindUnits(this, QString::fromLatin1(m_spec->code), s.sql, s.params);
-    } else {
-        lookups::showNewPartner(this, QString::fromLatin1(m_spec->code));
-    }
-}
-
-TEntryForm::Search TEntryForm::itemSearch(const QString &text) const
-{
-    const md::ItemSide &side = isMaterial() ? md::materialSide() : md::productSide();
-    const QString stock = isMaterial() ? QStringLiteral("UCL_KC") : QStringLiteral("USP_KC");
-    const QString key = isMaterial() ? QStringLiteral("CLID") : QStringLiteral("SPID");
-    Search s;
-    s.sql = md::itemSelect(side, m_spec->searchNeedsWarehouse);
-    if (m_spec->searchNeedsWarehouse) {
-        s.sql += QStringLiteral("FROM %1 INNER JOIN %2 ON %1.ID = %2.%3 WHERE (theDel = '否') AND (theCK = ?) ")
-                     .arg(side.table, stock, key);
-        s.params << DBLookupComboBox1->currentText();
-    } else {
-        s.sql += QStringLiteral("FROM %1 WHERE (theDel = '否') ").arg(side.table);
-    }
-    s.sql += md::matchClause(text, m_spec->searchAttributes, s.params);
-    // An item already on the document is not offered again.
-    QStringList keys;
-    for (int r = 1; r <= md::kLines; ++r)
-        if (lineHasItem(r)) {
-            keys << QStringLiteral("?");
-            s.params << cell(md::Grid::StringGrid1, md::col::ID, r).toLongLong();
-        }
-    if (!keys.isEmpty())
-        s.sql += QStringLiteral(" AND (%1.ID NOT IN (%2))").arg(side.table, keys.join(QStringLiteral(", ")));
-    s.sql += QStringLiteral(" ORDER BY theName, theF3, theF4, theUnit ");
-    return s;
-}
-
-void TEntryForm::takeItemRow(const db::Query &q, int row)
-{
-    const md::ItemSide &side = isMaterial() ? md::materialSide() : md::productSide();
-    const md::PickedItem item = md::pickItem(side, q);
-    md::writeItemLine(*this, md::Grid::StringGrid1, row, item, false);
-}
-
-void TEntryForm::myFindItem()
-{
-    const auto G = md::Grid::StringGrid1;
-    const int row = currentRow(G);
-    if (lineHasItem(row))
-        return;
-    const QString text = cell(G, md::col::Code, row);
-    if (m_spec->searchNeedsWarehouse && DBLookupComboBox1->currentText().isEmpty()) {
-        ui::info(this, QStringLiteral("请选择 %1仓库！").arg(itemCaption()));
-        DBLookupComboBox1->setFocus();
+    find->ADOQuery1.open(s.sql, s.params);
+    const int found = find->ADOQuery1.recordCount();
+    if (found > 1) {
+        find->exec();
         return;
     }
-    const Search s = itemSearch(text);
-    rt.theSQL = s.sql;
-    db::Query q(frmDM->ADOConnection1);
-    q.open(s.sql, s.params);
-    if (q.recordCount() > 1) {
-        lookups::showFindItem(this, isMaterial(), QString::fromLatin1(m_spec->code), s.sql, s.params);
+    if (found == 1) {
+        const db::Query &q = find->ADOQuery1;
+        if (caller.amountBox)
+            setPartnerText(md::PartnerEdit::Edit7, q.field(caller.side == reg::Partner::Supplier ? QStringLiteral("theYF")
+                                                                                                 : QStringLiteral("theYS")));
+        md::writePartner(*this, caller, q.field(QStringLiteral("ID")), q.field(QStringLiteral("单位名称")),
+                         q.field(QStringLiteral("联系人")), q.field(QStringLiteral("联系电话")),
+                         q.field(QStringLiteral("联系地址")));
         return;
     }
-    if (q.recordCount() == 1) {
-        takeItemRow(q, row);
-        mySum();
-        moveToNextLine(row);
-        return;
-    }
-    if (!text.isEmpty()) {
-        // An item already on the document: one more of it.
-        db::Params params;
-        rt.theSQL = QStringLiteral("SELECT ID FROM %1 WHERE (theDel = '否') ").arg(isMaterial() ? QStringLiteral("UCL") : QStringLiteral("USP")) +
-                    md::matchClause(text, true, params);
-        db::Query one(frmDM->ADOConnection1);
-        one.open(rt.theSQL, params);
-        if (one.recordCount() == 1) {
-            const QString id = one.field(QStringLiteral("ID"));
-            for (int r = 1; r <= md::kLines; ++r) {
-                if (cell(G, md::col::ID, r) != id)
-                    continue;
-                const double count = dm::toNum(cell(G, md::col::Count, r)) + 1;
-                setCell(G, md::col::Count, r, dm::numText(count));
-                setCell(G, md::col::Money, r, dm::numText(dm::toNum(cell(G, md::col::Price, r)) * count));
-                mySum();
-            }
-            setCell(G, md::col::Code, row, QString());
-            return;
-        }
-    }
-    lookups::showNewItem(this, isMaterial(), QString::fromLatin1(m_spec->code));
+    find.reset();
+    TfrmUnits_In create(this);
+    create.prepareForCaller(caller, this);
+    create.exec();
 }
 
-// --------------------------------------------------------------------- save
+// ------------------------------------------------------------------- checks
 
-bool TEntryForm::validate()
+std::optional<TEntryForm::Refusal> TEntryForm::check(const Step &step)
 {
-    const auto G = md::Grid::StringGrid1;
-    const QString side = m_type->partner == reg::Partner::Supplier ? QStringLiteral("供应商") : QStringLiteral("客户");
-    auto refuse = [&](const QString &text, QWidget *focus) {
-        ui::info(this, text);
-        focus->setFocus();
-        return false;
-    };
-    if (Edit1->text().isEmpty() || m_unitID.isEmpty())
-        return refuse(side + QStringLiteral(" 不能为空！"), Edit1);
-    bool any = false;
-    for (int r = 1; r <= md::kLines && !any; ++r)
-        any = lineHasItem(r);
-    if (!any)
-        return refuse(itemCaption() + QStringLiteral("信息 不能为空！ 请重新选择！"), StringGrid1);
-    if (DBLookupComboBox1->currentText().isEmpty())
-        return refuse(QStringLiteral("请选择 %1仓库！").arg(itemCaption()), DBLookupComboBox1);
-    if (DBLookupComboBox2->currentText().isEmpty())
-        return refuse(QStringLiteral("请选择 经手人！"), DBLookupComboBox2);
-    const QString payer = S(m_spec->payerLabel).remove(QLatin1Char(' ')).remove(QStringLiteral("："));
-    if (DBLookupComboBox3->currentText().isEmpty())
-        return refuse(QStringLiteral("请选择 %1！").arg(payer), DBLookupComboBox3);
-    const QString method = S(m_spec->methodLabel).remove(QStringLiteral("："));
-    if (DBLookupComboBox4->currentText().isEmpty())
-        return refuse(QStringLiteral("请选择 %1！").arg(method), DBLookupComboBox4);
+    switch (step.check) {
+    case Check::None: break;
+    case Check::Partner:
+        if (!Edit1 || Edit1->text().isEmpty() || m_unitID.isEmpty())
+            return Refusal{partnerCaller(m_desc.doc).sideWord() + QStringLiteral(" 不能为空！"), Edit1};
+        break;
+    case Check::Lines: {
+        md::LineGrid *g = grid(step.grid);
+        if (!g || g->itemLines().isEmpty())
+            return Refusal{itemWord(m_desc.grids[step.grid].rules.items) + QStringLiteral("信息 不能为空！ 请重新选择！"), g};
+        break;
+    }
+    case Check::Stock: {
+        // Where the Part tests stock before other checks: the stock of the
+        // chosen warehouse now (the save tests it again inside its
+        // transaction); with no warehouse chosen yet, the figures listed
+        // when the lines were picked.
+        const md::ItemKind items = m_desc.grids[step.grid].rules.items;
+        if (!stock::tested(items))
+            break;
+        const QString warehouse = text(m_desc.grids[step.grid].warehouse);
+        const QVector<stock::Line> lines = stockLines(step.grid);
+        const auto short_ = warehouse.isEmpty() ? stock::shortageAtPicking(lines)
+                                                : stock::shortage(items, warehouse, lines);
+        if (short_)
+            return Refusal{stock::refusalText(*short_), grid(step.grid)};
+        break;
+    }
+    case Check::Filled: {
+        if (step.withOption && !optionTicked())
+            break;
+        if (!text(step.at).isEmpty())
+            break;
+        const FieldDesc *fd = m_desc.fieldAt(step.at);
+        QString message = step.text ? S(step.text) : QString();
+        if (message.isEmpty() && fd)
+            message = kindOf(fd->field) == Kind::List ? QStringLiteral("请选择 %1！").arg(compact(fd->label))
+                                                      : compact(fd->label) + QStringLiteral(" 不能为空！");
+        return Refusal{message, control(step.at)};
+    }
+    case Check::Differs:
+        if (text(step.at) == text(step.other))
+            return Refusal{S(step.text), control(step.at)};
+        break;
+    case Check::Custom: return customCheck(step.tag);
+    }
+    return std::nullopt;
+}
 
-    // Every number is read before anything is written, so a save never stops
-    // halfway on a cell that is not a number.
+std::optional<TEntryForm::Refusal> TEntryForm::numbers()
+{
+    // Every number is read before anything is written, so a save never
+    // stops halfway on a cell that is not a number.
     double v = 0;
-    for (int r = 1; r <= md::kLines; ++r) {
-        if (!lineHasItem(r))
-            continue;
-        for (int c : {md::col::Price, md::col::Count, md::col::Money})
-            if (!dm::parseNum(cell(G, c, r), &v)) {
-                focusCell(G, c, r);
-                return refuse(md::notNumberText(StringGrid1->horizontalHeaderItem(c - 1)->text()), StringGrid1);
-            }
-    }
-    if (!dm::parseNum(Edit7->text(), &v))
-        return refuse(md::notNumberText(S(m_spec->paidLabel).remove(QStringLiteral("："))), Edit7);
+    for (int g = 0; g < m_desc.gridCount; ++g)
+        for (int r : grid(g)->itemLines())
+            for (int c : {md::col::Price, md::col::Count, md::col::Money})
+                if (!dm::parseNum(grid(g)->cell(c, r), &v)) {
+                    grid(g)->setCurrent(c, r);
+                    return Refusal{md::notNumberText(grid(g)->title(c)), grid(g)};
+                }
+    for (const FieldDesc &fd : m_desc.fieldList())
+        if ((fd.field == Field::Paid || fd.field == Field::Amount || fd.field == Field::Charge) &&
+            !dm::parseNum(text(fd.at), &v))
+            return Refusal{md::notNumberText(compact(fd.label)), control(fd.at)};
+    return std::nullopt;
+}
 
-    // Issues beyond stock, for the types that test it.
-    const reg::Side checked = m_type->stockCheck;
-    if (checked != reg::Side::None) {
-        const QString sw = checked == reg::Side::Material ? rt.theCLFKC : rt.theSPFKC;
-        if (sw == QStringLiteral("否"))
-            for (int r = 1; r <= md::kLines; ++r)
-                if (lineHasItem(r) && dm::toNum(cell(G, md::col::Count, r)) > dm::toNum(cell(G, md::col::Stock, r)))
-                    return refuse(cell(G, md::col::Name, r) + QStringLiteral(" 库存数量不足！"), StringGrid1);
+std::optional<TEntryForm::Refusal> TEntryForm::firstRefusal()
+{
+    for (const Step &step : m_desc.checkList())
+        if (auto r = check(step))
+            return r;
+    return numbers();
+}
+
+std::optional<TEntryForm::Refusal> TEntryForm::customCheck(int)
+{
+    return std::nullopt;
+}
+
+QVector<stock::Line> TEntryForm::stockLines(int g) const
+{
+    QVector<stock::Line> lines;
+    for (int r : grid(g)->itemLines())
+        lines.append({.line = r,
+                      .item = grid(g)->cell(md::col::ID, r).toLongLong(),
+                      .count = dm::toNum(grid(g)->cell(md::col::Count, r)),
+                      .name = grid(g)->cell(md::col::Name, r),
+                      .figure = grid(g)->cell(md::col::Stock, r)});
+    return lines;
+}
+
+// -------------------------------------------------------------------- save
+
+docs::NewDocument TEntryForm::document()
+{
+    docs::NewDocument doc;
+    doc.type = &docType();
+    QVariantMap &h = doc.header;
+    if (GroupBox1)
+        h.insert(QStringLiteral("UID"), m_unitID.toLongLong());
+    for (const FieldDesc &fd : m_desc.fieldList()) {
+        const QString column = QString::fromLatin1(columnOf(fd));
+        switch (fd.field) {
+        case Field::Count:
+        case Field::Money:
+        case Field::Paid:
+        case Field::Amount:
+        case Field::Charge: h.insert(column, md::cellNum(text(fd.at))); break;
+        default: h.insert(column, fd.withOption && !optionTicked() ? QString() : text(fd.at)); break;
+        }
     }
-    return true;
+    if (m_desc.option.column)
+        h.insert(QString::fromLatin1(m_desc.option.column), optionTicked() ? QStringLiteral("是") : QStringLiteral("否"));
+    for (int g = 0; g < m_desc.gridCount; ++g)
+        for (int r : grid(g)->itemLines())
+            doc.lines[g].append({grid(g)->cell(md::col::ID, r).toLongLong(), md::cellNum(grid(g)->cell(md::col::Price, r)),
+                                 md::cellNum(grid(g)->cell(md::col::Count, r)),
+                                 md::cellNum(grid(g)->cell(md::col::Money, r))});
+    if (m_desc.orderLink)
+        doc.orderNum = myDDNum;
+    collect(doc);
+    return doc;
+}
+
+void TEntryForm::collect(docs::NewDocument &) {}
+
+QString TEntryForm::write(docs::NewDocument &doc)
+{
+    return docs::save(doc);
 }
 
 QString TEntryForm::BitBtn1Click()
 {
-    if (!validate())
+    std::optional<Refusal> refusal;
+    if (!ui::guarded(this, [&] { refusal = firstRefusal(); }))
         return QString();
-    const auto G = md::Grid::StringGrid1;
+    if (refusal) {
+        ui::info(this, refusal->text);
+        if (refusal->focus)
+            refusal->focus->setFocus();
+        return QString();
+    }
     docs::NewDocument doc;
-    doc.type = m_type;
-    auto num = [](QLineEdit *e) { return dm::toNum(e->text()); };
-    doc.header = {{QStringLiteral("myDate"), DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"))},
-                  {QStringLiteral("UID"), m_unitID.toLongLong()},
-                  {QStringLiteral("theJSR"), DBLookupComboBox2->currentText()},
-                  {QStringLiteral("theCount"), num(Edit5)},
-                  {QStringLiteral("theMoney"), num(Edit6)},
-                  {QStringLiteral("theSJ"), num(Edit7)},
-                  {QStringLiteral("theMW"), DBLookupComboBox3->currentText()},
-                  {QStringLiteral("theMT"), DBLookupComboBox4->currentText()},
-                  {QStringLiteral("Remark"), Edit8->text()}};
-    doc.header.insert(QStringLiteral("theCK"), DBLookupComboBox1->currentText());
-    for (int r = 1; r <= md::kLines; ++r)
-        if (lineHasItem(r))
-            doc.lines[0].append({cell(G, md::col::ID, r).toLongLong(), dm::toNum(cell(G, md::col::Price, r)),
-                                 dm::toNum(cell(G, md::col::Count, r)), dm::toNum(cell(G, md::col::Money, r))});
-    if (m_spec->orderLink)
-        doc.orderNum = myDDNum;
-
+    if (!ui::guarded(this, [&] { doc = document(); }))
+        return QString();
     QString number;
-    if (!dm::runAction(this, [&] { number = docs::save(doc); }))
+    const bool done = dm::runAction(this, [&] {
+        // The stock of the moment, every line of an item summed.
+        for (const Step &step : m_desc.checkList())
+            if (step.check == Check::Stock)
+                stock::require(m_desc.grids[step.grid].rules.items, text(m_desc.grids[step.grid].warehouse),
+                               stockLines(step.grid), grid(step.grid));
+        number = write(doc);
+    });
+    if (!done)
         return QString();
     emit saved(number);
-    ui::info(this, reg::qs(m_type->name) + QStringLiteral(" 保存成功！"));
-    if (rt.mayPrint() && frmDMP)
-        frmDMP->Print(QString::fromLatin1(m_type->code), number);
-    if (CheckBox1->isChecked()) {
-        myNew();
-        Edit1->setFocus();
-    } else {
-        accept();
-    }
+    finishSave(number);
     return number;
 }
 
-TEntryForm *createEntryForm(const QString &code, QWidget *owner)
+void TEntryForm::finishSave(const QString &number)
 {
-    if (code == QLatin1String("CG")) {
-        auto *f = new TfrmCG_In(owner);
-        frmCG_In = f;
-        return f;
+    const reg::DocType &t = docType();
+    ui::info(this, reg::qs(t.name) + QStringLiteral(" 保存成功！"));
+    if (rt.mayPrint()) {
+        if (t.printModule == reg::PrintModule::DMP1 && frmDMP1)
+            frmDMP1->Print(QString::fromLatin1(t.code), number);
+        else if (t.printModule == reg::PrintModule::DMP && frmDMP)
+            frmDMP->Print(QString::fromLatin1(t.code), number);
     }
-    return specFor(code) ? new TEntryForm(code, owner) : nullptr;
+    if (!CheckBox1->isChecked()) {
+        accept();
+        return;
+    }
+    myNew();
+    if (QWidget *w = control(m_desc.focusAfterNew))
+        w->setFocus();
+    else if (GroupBox1)
+        Edit1->setFocus();
+    else if (StringGrid1)
+        StringGrid1->setFocus();
 }
 
 } // namespace entry

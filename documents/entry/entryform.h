@@ -1,16 +1,43 @@
 #pragma once
-// The entry dialog of the documents with a partner and a line grid: header,
-// 99-line grid, totals, partner and item searches, validation and save. One
-// class serves every such document type; what differs comes from the
-// document registry and a small description (EntrySpec).
+// The entry dialog of every document type: one class, TEntryForm, built
+// from the type's row in the table of entry descriptions (entrydesc.h).
+//
+// From the row it builds the partner box (or none), the line grids
+// (md::LineGrid: none, one or two) and the document box with its controls
+// under their Part names (DBLookupComboBox1, Edit7, ...), binds and presets
+// the lists, and runs the save: the checks in the row's order, every number
+// read before anything is written, then in one transaction the stock test
+// of the moment (for the rows with a Stock check) and docs::save; then
+// "<name> 保存成功！", the preview when the user may print, and 连续新增.
+//
+// How a new entry form is added:
+//   1. Its row in entrydesc.cpp (rows exist for all 24 types; check yours
+//      against its Part, field by field and check by check).
+//   2. Its class, a few lines, in a header of its family (purchaseforms.h
+//      shows the pattern):
+//          class TfrmXT_In : public entry::TEntryForm {
+//              Q_OBJECT
+//          public:
+//              explicit TfrmXT_In(QWidget *owner) : TEntryForm(reg::Doc::XT, owner) {}
+//          };
+//          extern QPointer<TfrmXT_In> frmXT_In;
+//      overriding only what truly differs, through the hooks below:
+//      customCheck (a check the row cannot express), collect (header
+//      columns of its own, such as DT and DNum), write (another engine
+//      verb, such as modifying an order), finishSave, and the grids' hooks
+//      (LineGrid::erased / recomputed, myZDCL) for production.
+//   3. One line in app/formlist.cpp: forms::add<TfrmXT_In>("TfrmXT_In", &frmXT_In);
+//      the menu item and its toolbar button then open it.
 
-#include "masterdata/callers.h"
-#include "platform/db.h"
-#include "shell/schema/registry.h"
+#include "documents/effects.h"
+#include "documents/entry/entrydesc.h"
+#include "documents/entry/stocktest.h"
+#include "masterdata/linegrid/linegrid.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
-#include <QStringList>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -19,66 +46,45 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 
 namespace entry {
 
-// What one entry dialog differs in, beyond the registry.
-struct EntrySpec {
-    const char *code;              // registry code, also `myFrom` for the lookups
-    const char *partnerBox;        // "供应商信息"
-    const char *itemBox;           // title of the grid box
-    const char *docBox;            // "采购信息"
-    const char *dateLabel;         // "采购日期："
-    const char *placeLabel;        // "材料仓库：" (or the delivery-date label of orders)
-    const char *paidLabel;         // "付款金额："
-    const char *payerLabel;        // "付  款  人："
-    const char *methodLabel;       // "付款方式："
-    bool searchNeedsWarehouse;     // the item search lists the chosen warehouse's stock
-    bool searchAttributes;         // the item search also matches theF3 and theF4
-    const char *lookupMode;        // myMode of the item dialog
-    bool allPartnerEditsSearch;    // Enter in any of the four partner edits searches
-    bool orderLink;                // keeps myDDNum (made from a product order)
-};
-
-const EntrySpec *specFor(const QString &code);
-
-class TEntryForm : public QDialog, public md::LineGridTarget, public md::PartnerTarget {
+class TEntryForm : public QDialog, public md::LineGridHost, public md::PartnerTarget {
     Q_OBJECT
 public:
-    TEntryForm(const QString &code, QWidget *owner);
+    TEntryForm(reg::Doc doc, QWidget *owner);
+    // A form of a description kept elsewhere (it must outlive the form).
+    TEntryForm(const EntryDesc &desc, QWidget *owner);
     ~TEntryForm() override;
 
-    const reg::DocType &docType() const { return *m_type; }
-    const EntrySpec &spec() const { return *m_spec; }
-    bool isMaterial() const { return m_type->itemSide == reg::Side::Material; }
+    const EntryDesc &desc() const { return m_desc; }
+    const reg::DocType &docType() const { return m_desc.type(); }
 
-    // Form state.
-    QString myDDNum;   // the product order this document is made from
+    // The product order this document is made from (rows with orderLink);
+    // myNew keeps it.
+    QString myDDNum;
 
-    // Operations of the form.
+    // ---- operations of the form ----
     void myNew();
     void myFindUnits();
-    void myFindItem();   // myFindCL / myFindSP
-    void myFindCL() { myFindItem(); }
-    void myFindSP() { myFindItem(); }
-    // Enter in the grid: the item search, then the move to the next cell.
+    // Item search of a grid's current line; myFindCL / myFindSP search the
+    // form's material / product grid.
+    void myFindItem(md::Grid grid = md::Grid::StringGrid1);
+    void myFindCL() { findOf(md::ItemKind::Material); }
+    void myFindSP() { findOf(md::ItemKind::Product); }
+    // Enter typed into StringGrid1: the search, then the key rules.
     void gridEnter();
-    // A cell of a line was edited by the user: recompute its amount, totals.
+    // A cell of line `row` of StringGrid1 was changed: upkeep and totals.
     void lineEdited(int row);
     // "保存". Returns the new number, or "" when nothing was saved.
     QString BitBtn1Click();
 
-    // md::LineGridTarget
-    int currentRow(md::Grid grid) const override;
-    QString cell(md::Grid grid, int column, int row) const override;
-    void setCell(md::Grid grid, int column, int row, const QString &text) override;
-    void mySum() override;
-    void mySum2() override {}
+    // ---- md::LineGridTarget ----
+    void mySum() override;    // totals of StringGrid1 (and the amount paid)
+    void mySum2() override;   // totals of StringGrid2
     void myZDCL(const QString &) override {}
-    void focusCell(md::Grid grid, int column, int row) override;
 
-    // md::PartnerTarget
+    // ---- md::PartnerTarget ----
     QString myUnitID() const override { return m_unitID; }
     void setMyUnitID(const QString &id) override { m_unitID = id; }
     QString partnerText(md::PartnerEdit edit) const override;
@@ -86,59 +92,76 @@ public:
     void focusGrid() override;
     void focusEdit(md::PartnerEdit edit) override;
 
-    // Controls, named as on the form.
-    QGroupBox *GroupBox1 = nullptr;
+    // ---- controls, named as on the forms (nullptr where the row has none) ----
+    QGroupBox *GroupBox1 = nullptr;   // partner box
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr;
-    QTableWidget *StringGrid1 = nullptr;
-    QDateEdit *DateTimePicker1 = nullptr;
-    QComboBox *DBLookupComboBox1 = nullptr;   // warehouse
-    QComboBox *DBLookupComboBox2 = nullptr;   // handler
-    QComboBox *DBLookupComboBox3 = nullptr;   // payer
-    QComboBox *DBLookupComboBox4 = nullptr;   // payment method
+    md::LineGrid *StringGrid1 = nullptr, *StringGrid2 = nullptr;
+    QGroupBox *docBox = nullptr;
+    QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
+    QComboBox *DBLookupComboBox1 = nullptr, *DBLookupComboBox2 = nullptr;
+    QComboBox *DBLookupComboBox3 = nullptr, *DBLookupComboBox4 = nullptr;
     QLineEdit *Edit5 = nullptr, *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;   // 连续新增
+    QCheckBox *CheckBox2 = nullptr;   // the row's option, if any
     QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
 
-    // The item and partner queries of the searches (for the lookup dialogs).
-    struct Search {
-        QString sql;
-        db::Params params;
+    QWidget *control(Ctl at) const;
+    QLabel *label(Ctl at) const { return m_labels.value(int(at)); }
+    // The text a control shows ("" for none; a date as yyyy-MM-dd).
+    QString text(Ctl at) const;
+    md::LineGrid *grid(int index) const { return index == 0 ? StringGrid1 : StringGrid2; }
+    bool optionTicked() const;
+
+    // The statements of the searches: the partner search from the partner
+    // edits, the item search of StringGrid1 for a text.
+    md::SearchQuery partnerSearch() const;
+    md::SearchQuery itemSearch(const QString &text) const { return StringGrid1->searchQuery(text); }
+
+    // A refusal of the save: its message and the control that takes the focus.
+    struct Refusal {
+        QString text;
+        QWidget *focus = nullptr;
     };
-    Search partnerSearch() const;
-    Search itemSearch(const QString &text) const;
+    // The first check of the row that fails, then the numbers (every price,
+    // quantity and amount of the lines, every typed amount).
+    std::optional<Refusal> firstRefusal();
 
 signals:
     // A document was saved (lists that show this type may refresh).
     void saved(const QString &number);
 
 protected:
+    md::LineGrid *lineGrid(md::Grid grid) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // ---- hooks for what a row cannot say ----
+    // A Check::Custom step of the row.
+    virtual std::optional<Refusal> customCheck(int tag);
+    // The document read from the form, after the header and lines.
+    virtual void collect(docs::NewDocument &doc);
+    // Writes the document inside the save's transaction; returns its number.
+    virtual QString write(docs::NewDocument &doc);
+    // After the commit: the confirmation, the preview, then 连续新增 or close.
+    virtual void finishSave(const QString &number);
 
 private:
     void buildUi();
-    void clearLine(int row);
-    void takeItemRow(const db::Query &q, int row);
-    bool lineHasItem(int row) const;
-    void moveToNextLine(int row);
-    bool validate();
-    QString itemCaption() const;   // "材料" / "商品"
+    void buildPartnerBox(int top);
+    int buildDocBox(int top);
+    void bindLists();
+    std::optional<Refusal> check(const Step &step);
+    std::optional<Refusal> numbers();
+    QVector<stock::Line> stockLines(int grid) const;
+    docs::NewDocument document();
+    void showTotals(int grid);
+    void findOf(md::ItemKind items);
 
-    const reg::DocType *m_type;
-    const EntrySpec *m_spec;
+    const EntryDesc &m_desc;
     QString m_unitID;
-    bool m_filling = false;
+    QHash<int, QLabel *> m_labels;   // by Ctl
 };
 
-// Opens the entry dialog of a document type from the menu.
-TEntryForm *createEntryForm(const QString &code, QWidget *owner);
+// "材料" / "商品"
+QString itemWord(md::ItemKind items);
 
 } // namespace entry
-
-// The material purchase entry: the pattern every other entry follows.
-class TfrmCG_In : public entry::TEntryForm {
-    Q_OBJECT
-public:
-    explicit TfrmCG_In(QWidget *owner) : entry::TEntryForm(QStringLiteral("CG"), owner) {}
-};
-
-extern QPointer<TfrmCG_In> frmCG_In;

@@ -1,0 +1,367 @@
+#include "masterdata/linegrid/linegrid.h"
+
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+
+namespace md {
+
+namespace {
+
+constexpr int kColumnCount = col::Last + 1;
+
+// Cell editor whose text reaches the cell with every change, so the upkeep
+// after a key sees what was typed. Price and quantity editors take digits
+// and "." only, also when text is pasted.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(QObject *keyFilter, QObject *parent) : QStyledItemDelegate(parent), m_keyFilter(keyFilter) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            if (index.column() == col::Price || index.column() == col::Count)
+                e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+            QPersistentModelIndex at(index);
+            QAbstractItemModel *model = const_cast<QAbstractItemModel *>(index.model());
+            connect(e, &QLineEdit::textChanged, e, [model, at](const QString &text) {
+                if (at.isValid())
+                    model->setData(at, text, Qt::EditRole);
+            });
+            e->installEventFilter(m_keyFilter);
+        }
+        return w;
+    }
+
+private:
+    QObject *m_keyFilter;
+};
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
+QString lineAmount(const QString &price, const QString &count)
+{
+    return dm::numText(cellNum(price) * cellNum(count));
+}
+
+QString gridBoxCaption(const ItemSide &side)
+{
+    return QStringLiteral("%1信息 在%2处录入%2或%3拼音首字母，按回车或鼠标双击...")
+        .arg(side.word, side.codeAlias(), side.nameAlias());
+}
+
+LineGrid::LineGrid(const GridRules &rules, QWidget *parent)
+    : QTableWidget(kLines, kColumnCount, parent), m_rules(rules)
+{
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(18);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    setTabKeyNavigation(true);
+    m_delegate = new CellDelegate(this, this);
+    setItemDelegate(m_delegate);
+    installEventFilter(this);
+    connect(this, &QTableWidget::itemChanged, this, &LineGrid::userEdited);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { ui::guarded(window(), [this] { search(); }); });
+    clearLines();
+}
+
+void LineGrid::attach(LineGridTarget *host, Grid grid, const char *from)
+{
+    m_host = host;
+    m_grid = grid;
+    m_from = from;
+}
+
+ItemCaller LineGrid::caller() const
+{
+    return {.from = m_from, .grid = m_grid, .listsStock = m_rules.listsStock, .stockFigure = m_rules.stockFigure};
+}
+
+// ---------------------------------------------------------------- cells
+
+int LineGrid::line() const
+{
+    const int r = currentRow();
+    return r < 0 ? 1 : r + 1;
+}
+
+int LineGrid::column() const
+{
+    const int c = currentColumn();
+    return c < 0 ? col::Code : c;
+}
+
+void LineGrid::setCurrent(int column, int line)
+{
+    if (line < 1 || line > kLines || column < 0 || column >= kColumnCount)
+        return;
+    setCurrentCell(line - 1, column);
+}
+
+void LineGrid::focusCell(int column, int line)
+{
+    setCurrent(column, qBound(1, line, kLines));
+    setFocus();
+}
+
+QString LineGrid::cell(int column, int line) const
+{
+    if (line < 1 || line > kLines || column < 0 || column >= kColumnCount)
+        return QString();
+    const QTableWidgetItem *it = item(line - 1, column);
+    return it ? it->text() : QString();
+}
+
+void LineGrid::setCell(int column, int line, const QString &text)
+{
+    if (line < 1 || line > kLines || column < 1 || column >= kColumnCount)
+        return;
+    ++m_filling;
+    QTableWidgetItem *it = item(line - 1, column);
+    if (!it) {
+        it = new QTableWidgetItem;
+        // Only the code, the quantity and (where it is typed) the price open
+        // an editor; the key rules decide the rest.
+        const bool editable =
+            column == col::Code || column == col::Count || (column == col::Price && m_rules.priceEditable);
+        it->setFlags(editable ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable)
+                              : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        setItem(line - 1, column, it);
+    }
+    if (it->text() != text)
+        it->setText(text);
+    --m_filling;
+}
+
+bool LineGrid::hasItem(int line) const
+{
+    return !cell(col::ID, line).isEmpty();
+}
+
+QVector<int> LineGrid::itemLines() const
+{
+    QVector<int> lines;
+    for (int r = 1; r <= kLines; ++r)
+        if (hasItem(r))
+            lines << r;
+    return lines;
+}
+
+void LineGrid::clearLine(int line)
+{
+    for (int c = col::Code; c < kColumnCount; ++c)
+        setCell(c, line, QString());
+}
+
+void LineGrid::clearLines()
+{
+    ++m_filling;
+    const ItemSide &s = side();
+    QStringList titles{QStringLiteral("序号"), s.codeAlias(), s.nameAlias(), s.f3Caption(), s.f4Caption(),
+                       QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("金额")};
+    while (titles.size() < kColumnCount)
+        titles << QString();
+    setHorizontalHeaderLabels(titles);
+    const int widths[] = {30, 100, 210, 100, 100, 60, 60, 60, 80};
+    for (int c = 0; c < int(std::size(widths)); ++c)
+        setColumnWidth(c, widths[c]);
+    for (int c = col::ID; c < kColumnCount; ++c)
+        setColumnHidden(c, true);
+    for (int r = 1; r <= kLines; ++r) {
+        auto *label = new QTableWidgetItem(QStringLiteral("@ %1").arg(r));
+        label->setFlags(Qt::ItemIsEnabled);
+        setItem(r - 1, 0, label);
+        clearLine(r);
+    }
+    --m_filling;
+    setCurrent(col::Code, 1);
+}
+
+Totals LineGrid::totals() const
+{
+    Totals t;
+    for (int r = 1; r <= kLines; ++r) {
+        if (!hasItem(r))
+            continue;
+        t.count += dm::toNum(cell(col::Count, r));
+        t.money += dm::toNum(cell(col::Money, r));
+    }
+    return t;
+}
+
+QString LineGrid::title(int column) const
+{
+    const QTableWidgetItem *it = horizontalHeaderItem(column);
+    return it ? it->text() : QString();
+}
+
+// ----------------------------------------------------------------- keys
+
+bool LineGrid::keyPress(QChar key)
+{
+    const bool enter = key == QLatin1Char('\r');
+    if (enter)
+        search();
+    // The search may have filled the line and moved on: read the place now.
+    const int c = column();
+    const int r = line();
+    const bool has = hasItem(r);
+    bool pass = false;
+    if (c == col::Code)
+        pass = !has || enter || key == QLatin1Char('\b');
+    else if (c == col::Count || (c == col::Price && m_rules.priceEditable))
+        pass = enter || key == QLatin1Char('\b') || key == QLatin1Char('.') || isDigit(key);
+    if (enter && pass && has) {
+        if (c == col::Code)
+            setCurrent(m_rules.priceEditable ? col::Price : col::Count, r);
+        else if (c == col::Price)
+            setCurrent(col::Count, r);
+        else if (c == col::Count)
+            moveToNextLine(r);
+    }
+    return pass;
+}
+
+void LineGrid::keyUp()
+{
+    upkeep(line());
+    sum();
+}
+
+void LineGrid::upkeep(int line)
+{
+    if (cell(col::Code, line).isEmpty()) {
+        // Deleting the code erases the line.
+        const QString item = cell(col::ID, line);
+        for (int c = col::Name; c < kColumnCount; ++c)
+            setCell(c, line, QString());
+        if (!item.isEmpty() && erased)
+            erased(line, item);
+        return;
+    }
+    if (hasItem(line)) {
+        setCell(col::Money, line, lineAmount(cell(col::Price, line), cell(col::Count, line)));
+        if (recomputed)
+            recomputed(line);
+    }
+}
+
+void LineGrid::sum()
+{
+    if (m_host)
+        sumGrid(*m_host, m_grid);
+}
+
+void LineGrid::moveToNextLine(int line)
+{
+    // Line 99 has no next line: the cursor stays.
+    setCurrent(col::Code, qMin(line + 1, kLines));
+}
+
+void LineGrid::userEdited(QTableWidgetItem *it)
+{
+    // Typed text is taken care of when its key is released; this is text
+    // that reached a cell otherwise (pasted with the mouse).
+    if (m_filling || m_keyDown || !it)
+        return;
+    const int r = it->row() + 1;
+    ui::guarded(window(), [&] {
+        upkeep(r);
+        sum();
+    });
+}
+
+bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
+{
+    QChar key;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        key = QLatin1Char('\r');
+    } else if (event->key() == Qt::Key_Backspace) {
+        key = QLatin1Char('\b');
+    } else if (event->matches(QKeySequence::Paste)) {
+        // Pasting follows the column's rules: a code into a line without an
+        // item, digits into the price and quantity (the editor checks them).
+        const int c = column();
+        const bool ok = (c == col::Code && !hasItem(line())) || c == col::Count ||
+                        (c == col::Price && m_rules.priceEditable);
+        return !ok;
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+        key = event->text().at(0);
+    } else {
+        return false;   // navigation keys pass untouched
+    }
+
+    if (key == QLatin1Char('\r')) {
+        // Enter ends a cell edit first, then runs the rules.
+        if (auto *editor = qobject_cast<QWidget *>(from); editor && from != this) {
+            emit m_delegate->commitData(editor);
+            emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+        ui::guarded(window(), [this] { keyPress(QLatin1Char('\r')); });
+        setFocus();
+        return true;
+    }
+    bool pass = false;
+    ui::guarded(window(), [&] { pass = keyPress(key); });
+    return !pass;
+}
+
+bool LineGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool ours = watched == this || qobject_cast<QLineEdit *>(watched);
+    if (ours && event->type() == QEvent::KeyPress) {
+        m_keyDown = true;
+        if (keyPressed(watched, static_cast<QKeyEvent *>(event)))
+            return true;
+    } else if (ours && event->type() == QEvent::KeyRelease) {
+        // A key the editor leaves alone reaches the grid too: one upkeep
+        // per key.
+        if (m_keyDown && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+            m_keyDown = false;
+            ui::guarded(window(), [this] { keyUp(); });
+        }
+    }
+    return QTableWidget::eventFilter(watched, event);
+}
+
+// -------------------------------------------------------- the form's side
+
+int LineGridHost::currentRow(Grid grid) const
+{
+    const LineGrid *g = lineGrid(grid);
+    return g ? g->line() : 0;
+}
+
+QString LineGridHost::cell(Grid grid, int column, int row) const
+{
+    const LineGrid *g = lineGrid(grid);
+    return g ? g->cell(column, row) : QString();
+}
+
+void LineGridHost::setCell(Grid grid, int column, int row, const QString &text)
+{
+    if (LineGrid *g = lineGrid(grid))
+        g->setCell(column, row, text);
+}
+
+void LineGridHost::focusCell(Grid grid, int column, int row)
+{
+    if (LineGrid *g = lineGrid(grid))
+        g->focusCell(column, row);
+}
+
+} // namespace md

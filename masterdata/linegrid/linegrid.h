@@ -1,0 +1,167 @@
+#pragma once
+// The line grid: the 99-line item grid of every entry form and of the
+// bill-of-materials editor (a production form holds two).
+//
+// One widget owns everything a line grid does: its columns (md::col, column
+// 0 the line label "@ n", hidden columns for the item key, the stock figure,
+// the bill quantity and the product link), its key rules, the upkeep of a
+// line after each key (erasing a line whose code was deleted, the line
+// amount), the totals, and the item search with its fallbacks
+// (linesearch.cpp). What differs between grids is a GridRules value, written
+// in the description of the form that holds the grid.
+//
+// The form attaches the grid under its grid name (md::Grid) and implements
+// md::LineGridTarget, most simply through LineGridHost below: the lookup
+// dialogs and new-item forms then write picks into the grid's current line
+// and call the form's mySum / mySum2, exactly as the grid's own search does.
+
+#include "masterdata/callers.h"
+#include "masterdata/itemside.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTableWidget>
+#include <QVector>
+#include <functional>
+
+#include <QComboBox>
+class QKeyEvent;
+class QStyledItemDelegate;
+
+namespace md {
+
+// What the search does when it finds nothing to take.
+enum class NotFound {
+    NewItem,   // opens the new-item form "新增 材料" / "新增 商品"
+    Message,   // "材料不存在，请重新选择！" / "商品不存在，请重新选择！"
+};
+
+// Everything in which one line grid differs from another.
+struct GridRules {
+    ItemKind items = ItemKind::Material;
+    bool priceEditable = true;        // the price is typed (the bill editor keeps the picked price)
+    bool listsStock = false;          // the search lists only items with a stock row in the warehouse, with it
+    bool needsWarehouse = false;      // the search refuses while no warehouse is chosen
+    const char *warehouseMessage = nullptr; // that refusal; nullptr: "请选择 材料仓库！" / "请选择 商品仓库！"
+    bool fiveFields = true;           // the search also matches theF3 and theF4
+    bool fiveFieldFallback = true;    // the fallback (one more of an item on the grid) matches them too
+    bool stockFigure = false;         // a pick writes the listed stock into the hidden stock cell
+    NotFound notFound = NotFound::NewItem;
+};
+
+// The amount of a line: price times quantity, read from the cells' texts
+// (empty counts 0, a quantity "-" too) and written as the cells show
+// numbers. Every line amount of every grid comes from here. A text that is
+// not a number throws with the conversion message.
+QString lineAmount(const QString &price, const QString &count);
+
+// Caption of the group box around a grid: "材料信息 在材料编号处录入…".
+QString gridBoxCaption(const ItemSide &side);
+
+// A search statement with its bound values.
+struct SearchQuery {
+    QString sql;
+    db::Params params;
+};
+
+struct Totals {
+    double count = 0;
+    double money = 0;
+};
+
+class LineGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    LineGrid(const GridRules &rules, QWidget *parent);
+
+    const GridRules &rules() const { return m_rules; }
+    const ItemSide &side() const { return itemSide(m_rules.items); }
+
+    // The form holding the grid: picks and totals go through it. `grid` is
+    // the grid's name on the form, `from` the form's code for the dialogs.
+    void attach(LineGridTarget *host, Grid grid, const char *from);
+    Grid gridName() const { return m_grid; }
+    // The warehouse box the search reads (and, when the rules say so, requires).
+    void setWarehouse(QComboBox *box) { m_warehouse = box; }
+    QComboBox *warehouse() const { return m_warehouse; }
+    // What a lookup dialog or new-item form opened by this grid is told.
+    ItemCaller caller() const;
+
+    // ---- cells: lines 1..99, columns by md::col ----
+    int line() const;                    // current line (1 when none)
+    int column() const;                  // current column
+    void setCurrent(int column, int line);
+    void focusCell(int column, int line);   // current cell and the focus
+    QString cell(int column, int line) const;
+    void setCell(int column, int line, const QString &text);
+    bool hasItem(int line) const;
+    QVector<int> itemLines() const;      // lines with an item key, in grid order
+    void clearLine(int line);            // every column after the label
+    // Titles (with the current attribute captions), labels and 99 empty
+    // lines; current cell line 1, column 1.
+    void clearLines();
+    // Quantity and amount of the lines with an item key (empty or "-" count 0).
+    Totals totals() const;
+    // Title of a column as shown (for messages about a cell).
+    QString title(int column) const;
+
+    // ---- what the keys do ----
+    // Key rules for one typed character ('\r' Enter, '\b' backspace): Enter
+    // first runs the search, then the rules of the current column decide;
+    // returns false when the character is dropped. Enter on a line with an
+    // item moves code -> price -> quantity -> next line (code -> quantity
+    // when the price is not typed).
+    bool keyPress(QChar key);
+    // After every key released in the grid: upkeep of the current line, then
+    // the totals of the grid through the form.
+    void keyUp();
+    // Upkeep of one line: an empty code erases the line; a line with an item
+    // gets its amount.
+    void upkeep(int line);
+    // The item search for the current line (linesearch.cpp).
+    void search();
+    // Its main statement for a search text: the items of the warehouse with
+    // their stock, or every live item; those already on the grid left out.
+    SearchQuery searchQuery(const QString &text) const;
+
+    // Hooks for the form (production's linked lines): a line that held
+    // `item` was erased by the upkeep; a line with an item was recomputed.
+    std::function<void(int line, const QString &item)> erased;
+    std::function<void(int line)> recomputed;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool keyPressed(QObject *from, QKeyEvent *event);
+    void userEdited(QTableWidgetItem *item);
+    void sum();
+    void moveToNextLine(int line);
+    void bump(const QString &id);
+    void takeSingleHit(const db::Query &q, int line);
+
+    GridRules m_rules;
+    LineGridTarget *m_host = nullptr;
+    Grid m_grid = Grid::StringGrid1;
+    const char *m_from = nullptr;
+    QPointer<QComboBox> m_warehouse;
+    QStyledItemDelegate *m_delegate = nullptr;
+    int m_filling = 0;         // cells written by the program, not the user
+    bool m_keyDown = false;    // a key is down: its release does the upkeep
+};
+
+// A form with line grids: answers the lookup dialogs and new-item forms
+// through its grids. The form implements lineGrid() and the totals.
+class LineGridHost : public LineGridTarget {
+public:
+    int currentRow(Grid grid) const override;
+    QString cell(Grid grid, int column, int row) const override;
+    void setCell(Grid grid, int column, int row, const QString &text) override;
+    void focusCell(Grid grid, int column, int row) override;
+
+protected:
+    // The grid of that name, or nullptr when the form has none.
+    virtual LineGrid *lineGrid(Grid grid) const = 0;
+};
+
+} // namespace md

@@ -1,0 +1,140 @@
+// The item search of a line grid: what the code column of the current line
+// finds. One hit is taken at once, several open the lookup dialog, none
+// falls back to one more of an item already on the grid, and then to the
+// new-item form or a message, as the grid's rules say.
+#include "masterdata/linegrid/linegrid.h"
+
+#include "masterdata/frmfind.h"
+#include "masterdata/frmitem_in.h"
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+
+#include <QComboBox>
+#include <memory>
+
+namespace md {
+
+namespace {
+
+// The stock table of a side and its item column; constants only.
+QString stockTable(const ItemSide &side)
+{
+    return side.kind == ItemKind::Material ? QStringLiteral("UCL_KC") : QStringLiteral("USP_KC");
+}
+
+QString stockKey(const ItemSide &side)
+{
+    return side.kind == ItemKind::Material ? QStringLiteral("CLID") : QStringLiteral("SPID");
+}
+
+} // namespace
+
+void LineGrid::search()
+{
+    const int r = line();
+    if (hasItem(r) || !m_host)
+        return;
+    QWidget *owner = window();
+    const ItemSide &s = side();
+    const QString warehouse = m_warehouse ? m_warehouse->currentText() : QString();
+    if (m_rules.needsWarehouse && warehouse.isEmpty()) {
+        ui::info(owner, m_rules.warehouseMessage ? QString::fromUtf8(m_rules.warehouseMessage)
+                                                 : QStringLiteral("请选择 %1仓库！").arg(s.word));
+        if (m_warehouse)
+            m_warehouse->setFocus();
+        return;
+    }
+
+    const QString text = cell(col::Code, r);
+    const SearchQuery query = searchQuery(text);
+    std::unique_ptr<TfrmFindItem> find(s.kind == ItemKind::Material ? static_cast<TfrmFindItem *>(new TfrmFindCL(owner))
+                                                                     : new TfrmFindSP(owner));
+    find->prepare(caller(), m_host);
+    rt.theSQL = query.sql;
+    find->ADOQuery1.open(query.sql, query.params);
+    const int found = find->ADOQuery1.recordCount();
+    if (found > 1) {
+        find->exec();   // the pick is written by the dialog
+        return;
+    }
+    if (found == 1) {
+        find->ADOQuery1.first();
+        takeSingleHit(find->ADOQuery1, r);
+        return;
+    }
+    find.reset();
+
+    if (!text.isEmpty()) {
+        // An item already on the grid, typed again: one more of it.
+        db::Params one;
+        rt.theSQL = QStringLiteral("SELECT ID FROM %1 WHERE (theDel = '否') ").arg(s.table) +
+                    matchClause(text, m_rules.fiveFieldFallback, one);
+        db::Query q(frmDM->ADOConnection1);
+        q.open(rt.theSQL, one);
+        if (q.recordCount() == 1) {
+            bump(q.field(QStringLiteral("ID")));
+            setCell(col::Code, r, QString());
+            return;
+        }
+    }
+    if (m_rules.notFound == NotFound::Message) {
+        ui::info(owner, s.word + QStringLiteral("不存在，请重新选择！"));
+        return;
+    }
+    TfrmItem_In *create = s.kind == ItemKind::Material ? static_cast<TfrmItem_In *>(new TfrmCL_In(owner))
+                                                        : new TfrmSP_In(owner);
+    std::unique_ptr<TfrmItem_In> owned(create);
+    create->prepareForCaller(caller(), m_host);
+    create->exec();
+}
+
+SearchQuery LineGrid::searchQuery(const QString &text) const
+{
+    const ItemSide &s = side();
+    SearchQuery q;
+    q.sql = itemSelect(s, m_rules.listsStock);
+    if (m_rules.listsStock) {
+        q.sql += QStringLiteral("FROM %1 INNER JOIN %2 ON %1.ID = %2.%3 WHERE (theDel = '否') AND (theCK = ?) ")
+                     .arg(s.table, stockTable(s), stockKey(s));
+        q.params << (m_warehouse ? m_warehouse->currentText() : QString());
+    } else {
+        q.sql += QStringLiteral("FROM %1 WHERE (theDel = '否') ").arg(s.table);
+    }
+    q.sql += matchClause(text, m_rules.fiveFields, q.params);
+    QStringList marks;
+    for (int i : itemLines()) {
+        marks << QStringLiteral("?");
+        q.params << cell(col::ID, i).toLongLong();
+    }
+    if (!marks.isEmpty())
+        q.sql += QStringLiteral(" AND (%1.ID NOT IN (%2)) ").arg(s.table, marks.join(QLatin1Char(',')));
+    q.sql += QStringLiteral("ORDER BY theName, theF3, theF4, theUnit ");
+    return q;
+}
+
+void LineGrid::takeSingleHit(const db::Query &q, int line)
+{
+    const PickedItem item = pickItem(side(), q);
+    writeItemLine(*m_host, m_grid, line, item, m_rules.stockFigure);
+    picked(*m_host, m_grid, item.id);
+    moveToNextLine(line);
+}
+
+void LineGrid::bump(const QString &id)
+{
+    // Every line of that item (a grid normally holds an item once): one more.
+    bool any = false;
+    for (int r : itemLines()) {
+        if (cell(col::ID, r) != id)
+            continue;
+        const QString count = dm::numText(cellNum(cell(col::Count, r)) + 1);
+        setCell(col::Count, r, count);
+        setCell(col::Money, r, lineAmount(cell(col::Price, r), count));
+        any = true;
+    }
+    if (any)
+        sum();
+}
+
+} // namespace md
