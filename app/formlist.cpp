@@ -23,6 +23,7 @@
 #include "shell/frmmrx.h"
 #include "shell/frmuser.h"
 #include "shell/namelists.h"
+#include "statistics/statwindow.h"
 
 namespace forms {
 
@@ -91,6 +92,9 @@ void registerAll()
     add<TfrmCL_List>("TfrmCL_List", &frmCL_List);
     add<TfrmSP_List>("TfrmSP_List", &frmSP_List);
     add<TfrmA_List>("TfrmA_List", &frmA_List);
+    // The statistics: one window class, a member row per menu item.
+    for (const stats::Member &m : stats::members())
+        registerForm(QString::fromLatin1(m.form), [&m](QWidget *owner) -> QWidget * { return new stats::StatWindow(m, owner); });
     // 帮助
     add<TfrmAbout>("TfrmAbout", &frmAbout);
 }

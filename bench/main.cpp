@@ -12,6 +12,7 @@
 #include "bench/lists.h"
 #include "bench/periodreports.h"
 #include "bench/reports.h"
+#include "bench/statistics.h"
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -132,6 +133,7 @@ int main(int argc, char **argv)
 
     benchLists(c, out);
     benchReports(c, out);
+    benchStatistics(c, out);
     benchPeriodReports(c, out);
     benchImports(c, out);
     return 0;

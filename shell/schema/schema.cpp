@@ -224,9 +224,25 @@ QStringList createStatements()
         index(h, QStringLiteral("theNum"), true);   // a number stands once in its table
         index(h, QStringLiteral("theDate"));        // numbering counts the day's rows
         index(h, QStringLiteral("myDate"));         // lists filter by document date
+        // The statistics join every line to its live header by number and
+        // group by the header's date, partner, warehouse or handler: this
+        // index answers the header's part without reading its rows.
+        if (d.lines[0] && d.shape != reg::Shape::Production) {
+            QString cover = QStringLiteral("theNum, theDel, myDate");
+            if (d.shape == reg::Shape::Trade || d.shape == reg::Shape::Order)
+                cover += QStringLiteral(", UID");
+            if (d.shape == reg::Shape::Order)
+                cover += h == QLatin1String("UDD") ? QStringLiteral(", JHDate") : QStringLiteral(", SHDate");
+            else
+                cover += QStringLiteral(", theCK");
+            index(h, cover + QStringLiteral(", theJSR"));
+        }
         for (const char *lines : d.lines)
             if (lines) {
-                index(QString::fromLatin1(lines), QStringLiteral("theNum, theBH"));
+                // Lines are read per document in line order; the item,
+                // quantity and amount after the key let the statistics sum
+                // them from the index alone.
+                index(QString::fromLatin1(lines), QStringLiteral("theNum, theBH, theID, theCount, theMoney"));
                 index(QString::fromLatin1(lines), QStringLiteral("theID"));
             }
     }
