@@ -12,6 +12,7 @@
 #include "bench/lists.h"
 #include "bench/periodreports.h"
 #include "bench/reports.h"
+#include "bench/save.h"
 #include "bench/statistics.h"
 #include "documents/effects.h"
 #include "platform/db.h"
@@ -114,22 +115,11 @@ int main(int argc, char **argv)
                             dmod.SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG"), QStringLiteral("材料仓库"), m, 1, 0, 1);
                         }), 0, 'f', 3);
     }   // rolled back
-    // 99-line purchases through the same code path as the entry form's save.
-    QVector<double> times;
-    const quint64 before = c.statementCount();
-    for (int i = 0; i < 50; ++i) {
-        docs::NewDocument d = bench::makeDocument(f, rng, reg::Doc::CG, 99);
-        times << timeIt(1, [&] {
-            db::Transaction tx(c);
-            docs::save(d);
-            tx.commit();
-        });
-    }
-    std::sort(times.begin(), times.end());
-    out << QStringLiteral("99-line purchase save (committed): median %1 ms, worst %2 ms, %3 statements\n")
-               .arg(times.at(times.size() / 2), 0, 'f', 2)
-               .arg(times.last(), 0, 'f', 2)
-               .arg((c.statementCount() - before) / 50);
+    // 99-line purchases through the same code path as the entry form's save,
+    // against the same statements bare.
+    benchSave(c, [&] { return bench::makeDocument(f, rng, reg::Doc::CG, 99); }, out);
+    if (qEnvironmentVariableIsSet("TOVANEL_BENCH_SAVE_ONLY"))
+        return 0;
 
     benchLists(c, out);
     benchReports(c, out);

@@ -99,7 +99,7 @@ void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVecto
                     continue;
                 const QString cck = header.value(L(cm.warehouse)).toString();
                 for (const BillRow &b : billOf(l.item))
-                    applyMove(cm, direction, logType, num, cck, b.material, dm::toNum(dm::numText(l.count * b.count)), b.price);
+                    applyMove(cm, direction, logType, num, cck, b.material, db::roundMoney(l.count * b.count), b.price);
             }
         }
         if (paired)
@@ -146,7 +146,7 @@ void moveBalance(const reg::DocType &t, qint64 partner, double amount)
 {
     if (!t.balanceColumn || amount == 0)
         return;
-    rt.theSQL = QStringLiteral("UPDATE SUnits SET %1 = %1 + ? WHERE (ID = ?)").arg(L(t.balanceColumn));
+    rt.theSQL = QStringLiteral("UPDATE SUnits SET %1 = round4(%1 + ?) WHERE (ID = ?)").arg(L(t.balanceColumn));
     conn().exec(rt.theSQL, {amount, partner});
 }
 
@@ -160,6 +160,57 @@ void cashLog(const reg::DocType &t, const QString &logType, const QString &num, 
                    h.value(QStringLiteral("UID")).toLongLong(), in ? amount : 0, in ? 0 : amount);
 }
 
+// Captions of the header numbers in the refusal of a number outside the
+// rule; the amount paid or received takes the cash side's word.
+struct NumberCaption {
+    const char *column;
+    const char *caption;
+};
+constexpr NumberCaption kNumberCaptions[] = {
+    {.column = "theCount", .caption = "合计数量"}, {.column = "theMoney", .caption = "合计金额"},
+    {.column = "CLCount", .caption = "材料数量"},  {.column = "CLMoney", .caption = "材料金额"},
+    {.column = "SPCount", .caption = "商品数量"},  {.column = "SPMoney", .caption = "商品金额"},
+    {.column = "theWLF", .caption = "物流费"},     {.column = "theJGF", .caption = "加工费"},
+};
+
+QString numberCaption(const reg::DocType &t, const QString &column)
+{
+    const bool received = t.cashColumn && qstrcmp(t.cashColumn, "IMoney") == 0;
+    if (column == QLatin1String("theSJ") || (t.shape == reg::Shape::Settlement && column == QLatin1String("theMoney")))
+        return received ? QStringLiteral("收款金额") : QStringLiteral("付款金额");
+    for (const NumberCaption &c : kNumberCaptions)
+        if (column == QLatin1String(c.column))
+            return QString::fromUtf8(c.caption);
+    return QStringLiteral("金额");
+}
+
+bool isNumber(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && dm::validNum(db::roundMoney(d));
+}
+
+// Every number of the document passes the one number rule before the first
+// statement: a number MONEY cannot keep exactly is refused, never stored.
+void checkNumbers(const reg::DocType &t, const schema::Table &table, const QVariantMap &h, const QVector<Line> *lines)
+{
+    for (const schema::Column &c : table.columns)
+        if (c.type == QLatin1String("MONEY") && c.name != QLatin1String("theYE") && h.contains(c.name)
+            && !isNumber(h.value(c.name)))
+            throw ui::Refusal(dm::notNumberText(numberCaption(t, c.name)));
+    for (int li = 0; li < 2; ++li)
+        for (const Line &l : lines[li]) {
+            const struct {
+                double value;
+                const char *caption;
+            } cells[] = {{l.price, "单价"}, {l.count, "数量"}, {l.money, "金额"}};
+            for (const auto &cell : cells)
+                if (!dm::validNum(db::roundMoney(cell.value)))
+                    throw ui::Refusal(dm::notNumberText(QString::fromUtf8(cell.caption)));
+        }
+}
+
 } // namespace
 
 QString save(NewDocument &doc)
@@ -167,6 +218,7 @@ QString save(NewDocument &doc)
     const reg::DocType &t = *doc.type;
     const schema::Table *table = schema::table(L(t.header));
     QVariantMap &h = doc.header;
+    checkNumbers(t, *table, h, doc.lines);
     const QString num = frmDM->myRetNum(L(t.header), L(t.prefix));
 
     h.insert(QStringLiteral("theDate"), rt.theWorkDate);
@@ -176,7 +228,7 @@ QString save(NewDocument &doc)
     const QStringList cols = table->columnNames();
     if (cols.contains(QStringLiteral("theYE")))
         h.insert(QStringLiteral("theYE"),
-                 dm::toNum(dm::numText(h.value(QStringLiteral("theMoney")).toDouble() - h.value(QStringLiteral("theSJ")).toDouble())));
+                 db::roundMoney(h.value(QStringLiteral("theMoney")).toDouble() - h.value(QStringLiteral("theSJ")).toDouble()));
     if (cols.contains(QStringLiteral("theDX")))
         h.insert(QStringLiteral("theDX"), frmDM->NumToChar(capitalsAmount(t, h)));
     if (t.shape == reg::Shape::Settlement)
@@ -205,9 +257,11 @@ QString save(NewDocument &doc)
         for (const Line &l : doc.lines[li])
             conn().exec(rt.theSQL, {num, l.item, l.price, l.count, l.money, ++bh});
     }
-    if (t.priceTable)
+    if (t.priceTable) {
+        rt.theSQL = QStringLiteral("UPDATE %1 SET thePrice = ? WHERE (ID = ?)").arg(L(t.priceTable));
         for (const Line &l : doc.lines[0])
-            conn().exec(QStringLiteral("UPDATE %1 SET thePrice = ? WHERE (ID = ?)").arg(L(t.priceTable)), {l.price, l.item});
+            conn().exec(rt.theSQL, {l.price, l.item});
+    }
     stockEffects(t, h, doc.lines, +1, reg::qs(t.name), num);
 
     const qint64 partner = h.value(QStringLiteral("UID")).toLongLong();

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QShowEvent>
 
 namespace {
@@ -64,9 +63,8 @@ TfrmItem_In::TfrmItem_In(const md::ItemSide &side, QWidget *owner) : md::TRecord
     place(GroupBox1, QStringLiteral("单位："), DBLookupComboBox2, 80, 116, 145);
     Edit5 = new QLineEdit(GroupBox1);
     Edit5->setObjectName(QStringLiteral("Edit5"));
-    Edit5->setMaxLength(10);
-    // Edit5KeyPress: digits and the point only.
-    Edit5->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit5));
+    // Edit5KeyPress: digits and the point only, at most ten typed.
+    forms::limitBytes(Edit5, 10, QStringLiteral("[0-9.]*"));
     place(GroupBox1, QStringLiteral("单价："), Edit5, 304, 116, 145);
     Edit6 = lineEdit(GroupBox1, "Edit6", 100);
     place(GroupBox1, QStringLiteral("备注："), Edit6, 80, 148, 369);

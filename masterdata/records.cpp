@@ -40,7 +40,7 @@ double numberOrZero(const QString &text)
 
 QString notNumberText(const QString &label)
 {
-    return label + QStringLiteral(" 不是有效的数字，请重新录入！");
+    return dm::notNumberText(label);
 }
 
 std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemRecord &rec, const QString &myID)

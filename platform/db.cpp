@@ -43,6 +43,30 @@ Error::Error(const QString &message, const QString &sql, int code)
 {
 }
 
+double roundMoney(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double y = value * 1e4;
+    // From 2^52 on a double has no fraction left at this scale.
+    if (std::fabs(y) >= 4503599627370496.0)
+        return value;
+    const double below = std::floor(y);
+    const double frac = y - below;
+    double r;
+    // A half within the precision of a double is a half of the decimal the
+    // value stands for (a fifth decimal 5 typed or computed): away from zero.
+    // Values closer than that to a half differ from it only beyond the 15
+    // significant digits a double holds.
+    if (std::fabs(frac - 0.5) <= std::fabs(y) * 0x1p-49)
+        r = y > 0 ? below + 1 : below;
+    else
+        r = std::round(y);
+    if (r == 0)
+        return 0.0;
+    return r / 1e4;
+}
+
 QString valueToText(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -50,9 +74,11 @@ QString valueToText(const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: {
-        double d = v.toDouble();
+        const double d = roundMoney(v.toDouble());
         if (!std::isfinite(d))
             return QString::number(d);
+        if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
+            return QString::number(qint64(d));
         QString s = QString::number(d, 'f', 4);
         if (s.contains(QLatin1Char('.'))) {
             while (s.endsWith(QLatin1Char('0')))
@@ -169,8 +195,24 @@ void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, 
         openError(path, QStringLiteral("不是本软件的数据库文件（文件是空的）"), SQLITE_NOTADB);
 }
 
+// round4(x): roundMoney inside statements; NULL and texts pass unchanged
+// (a text is then refused by the column it is written to).
+void round4Function(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_numeric_type(argv[0])) {
+    case SQLITE_FLOAT:
+        sqlite3_result_double(ctx, roundMoney(sqlite3_value_double(argv[0])));
+        break;
+    default:
+        sqlite3_result_value(ctx, argv[0]);
+        break;
+    }
+}
+
 void configure(sqlite3 *handle)
 {
+    sqlite3_create_function(handle, "round4", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, round4Function,
+                            nullptr, nullptr);
     sqlite3_exec(handle, "PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536;",
                  nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(handle, 0);
@@ -234,6 +276,8 @@ void Connection::attach(sqlite3 *handle, const QString &path, const QString &key
     configure(handle);
     m_db = handle;
     m_depth = 0;
+    m_inserted.clear();
+    sqlite3_update_hook(m_db, &Connection::insertHook, this);
 }
 
 void Connection::open()
@@ -290,6 +334,28 @@ void Connection::create(const QString &path, const QString &key)
     m_key = key;
 }
 
+void Connection::insertHook(void *self, int op, const char *, const char *table, long long rowid)
+{
+    if (op != SQLITE_INSERT)
+        return;
+    auto &inserted = static_cast<Connection *>(self)->m_inserted;
+    for (auto &entry : inserted)
+        if (entry.first == table) {
+            entry.second = rowid;
+            return;
+        }
+    inserted.emplace_back(table, rowid);
+}
+
+qint64 Connection::lastInsertId(const QString &table) const
+{
+    const QByteArray name = table.toUtf8();
+    for (const auto &entry : m_inserted)
+        if (sqlite3_stricmp(entry.first.c_str(), name.constData()) == 0)
+            return entry.second;
+    return 0;
+}
+
 void Connection::close()
 {
     m_cache->clear();
@@ -298,6 +364,7 @@ void Connection::close()
         m_db = nullptr;
     }
     m_depth = 0;
+    m_inserted.clear();
 }
 
 namespace {
@@ -345,7 +412,7 @@ void bindAll(sqlite3 *handle, sqlite3_stmt *st, const Params &params, const QStr
                 break;
             case QMetaType::Double:
             case QMetaType::Float:
-                rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+                rc = sqlite3_bind_double(st, i + 1, roundMoney(v.toDouble()));
                 break;
             case QMetaType::QByteArray: {
                 QByteArray b = v.toByteArray();
@@ -413,6 +480,11 @@ void Connection::execScript(const QString &sql)
         sqlite3_free(err);
         engineError(rc, msg, sql.left(400));
     }
+}
+
+qint64 Connection::insert(const QString &sql, const Params &params)
+{
+    return exec(sql, params) > 0 ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 qint64 Connection::lastInsertId() const

@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -46,6 +48,15 @@ QString engineMessage(int code, const QString &engineText);
 
 using Params = QVariantList;
 
+// The one rounding of amounts, prices and quantities (MONEY keeps four
+// decimals): to the nearest 0.0001, a half away from zero, judged on the
+// decimal the value stands for (1.00005 and 2.00005 both go up). Returns the
+// double nearest to that four-decimal value, so a value rounded once stays
+// unchanged when rounded again. Every double bound to a statement is rounded
+// this way, and the SQL function round4(x) applies it inside statements
+// (stock and balances moved by adding to the stored value).
+double roundMoney(double value);
+
 // Turns a stored value into the text a user sees: whole numbers bare,
 // amounts and quantities rounded to four decimals with trailing zeros
 // dropped (so sums never show binary noise), NULL as "".
@@ -78,10 +89,17 @@ public:
 
     // Runs a statement that returns no rows; returns the number of rows changed.
     int exec(const QString &sql, const Params &params = {});
+    // Runs an INSERT and returns the key of the row it inserted (0 when it
+    // inserted none).
+    qint64 insert(const QString &sql, const Params &params = {});
     // Runs several statements without parameters (schema scripts).
     void execScript(const QString &sql);
-    // Key of the row this connection inserted last.
+    // Key of the row this connection inserted last, into any table.
     qint64 lastInsertId() const;
+    // Key of the row this connection inserted last into `table` (0 when it
+    // inserted none since it opened); rows other connections insert, and
+    // rows this one inserts into other tables, do not change it.
+    qint64 lastInsertId(const QString &table) const;
 
     // Transactions nest: the outermost level is a real transaction, inner
     // levels are savepoints. Prefer the Transaction scope object. The
@@ -104,8 +122,12 @@ private:
     void ensureOpen();
     void attach(sqlite3 *handle, const QString &path, const QString &key, bool mayBeEmpty);
 
+    static void insertHook(void *self, int op, const char *database, const char *table, long long rowid);
+
     sqlite3 *m_db = nullptr;
     std::unique_ptr<StatementCache> m_cache;
+    // Last key inserted per table (the few tables an action writes).
+    std::vector<std::pair<std::string, qint64>> m_inserted;
     QString m_path;
     QString m_key;
     int m_depth = 0;

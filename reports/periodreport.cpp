@@ -158,7 +158,7 @@ QString keyOf(Kind kind, const QDate &d)
 // A sum as stored: binary noise of the addition rounded away.
 QVariant stored(const QVariant &sum)
 {
-    return sum.isNull() ? QVariant(0) : QVariant(dm::toNum(dm::numText(sum.toDouble())));
+    return sum.isNull() ? QVariant(0) : QVariant(db::roundMoney(sum.toDouble()));
 }
 
 QString measureList(const QString &pattern)

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 QPointer<TfrmKC_M> frmKC_M;
@@ -47,19 +46,18 @@ Correction correct(Side side, const QString &ck, qint64 itemId, double count, do
         return c;
     c.found = true;
     c.before = q.value(0, 1).toDouble();
-    c.after = count;
+    c.after = db::roundMoney(count);
+    // The difference rounded like every amount, so 12.5 − 10 logs 2.5 and
+    // 0.3 − 0.1 logs 0.2. A count saved as it stands writes nothing.
+    const double diff = db::roundMoney(c.after - db::roundMoney(c.before));
+    if (diff == 0)
+        return c;
     rt.theSQL = QStringLiteral("UPDATE %1 SET theCount = ? WHERE (ID = ?)").arg(QLatin1String(s.stockTable));
-    frmDM->myESQL(rt.theSQL, {count, q.value(0, 0)});
-
-    // The difference as a plain decimal of at most 15 significant digits,
-    // so 12.5 − 10 logs 2.5 and 0.3 − 0.1 logs 0.2.
-    const double diff = dm::numText(count - c.before).toDouble();
+    frmDM->myESQL(rt.theSQL, {c.after, q.value(0, 0)});
     if (diff > 0)
         c.in = diff;
-    else if (diff < 0)
-        c.out = -diff;
     else
-        return c;
+        c.out = -diff;
     if (side == Side::Material)
         frmDM->SCL_List(kCorrection, QString(), ck, itemId, c.in, c.out, price);
     else
@@ -102,8 +100,7 @@ TfrmKC_M::TfrmKC_M(QWidget *owner) : TDialog(owner)
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit3->setObjectName(QStringLiteral("Edit3"));
     // The count takes digits, ".", "-"; Backspace and Enter work as usual.
-    Edit3->setMaxLength(10);
-    Edit3->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), Edit3));
+    forms::limitBytes(Edit3, 10, QStringLiteral("[0-9.\\-]*"));
     Edit2->setMinimumWidth(160);
 
     auto *row = new QHBoxLayout(GroupBox1);
@@ -143,7 +140,7 @@ bool TfrmKC_M::BitBtn1Click()
     const QString typed = Edit3->text();
     double count = 0;
     if (!stock::parseCount(typed, &count)) {
-        ui::error(this, QStringLiteral("“%1”不是有效的数值").arg(typed));
+        ui::info(this, dm::notNumberText(Label3->text().remove(QStringLiteral("："))));
         Edit3->setFocus();
         return false;
     }

@@ -43,7 +43,8 @@ struct Correction {
 
 // Sets the count of the stock row of warehouse `ck` and item `itemId` and
 // logs the difference from the count the row holds now (not from a count
-// shown earlier): more is logged as in, less as out, equal logs nothing.
+// shown earlier): more is logged as in, less as out; an equal count writes
+// nothing at all.
 // The log row carries `price`.
 Correction correct(Side side, const QString &ck, qint64 itemId, double count, double price);
 

@@ -155,7 +155,7 @@ lists::SheetSource sheet(Side side, const db::QueryModel &rows)
         double sum = 0;
         for (int r = 0; r < rows.rowCount(); ++r)
             sum += db::valueToText(rows.data(rows.index(r, col), Qt::EditRole)).toDouble();
-        src.totals.insert(alias, dm::toNum(dm::numText(sum)));
+        src.totals.insert(alias, db::roundMoney(sum));
     }
     return src;
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QValidator>
 
 namespace forms {
@@ -22,17 +23,33 @@ QHash<QString, Factory> &factories()
     return f;
 }
 
-class GbkLengthValidator : public QValidator {
+// The byte limit of a text field and the characters it takes, for what the
+// user types or pastes. Text the program puts in (setText) is never cut: a
+// value longer than the limit stays whole, and the user may still edit it
+// as long as the edit does not make it longer.
+class InputLimit : public QValidator {
 public:
-    GbkLengthValidator(int maxBytes, QObject *parent) : QValidator(parent), m_max(maxBytes) {}
+    InputLimit(QLineEdit *edit, int maxBytes, const QString &allowed)
+        : QValidator(edit), m_max(maxBytes), m_filled(dm::gbkLength(edit->text()))
+    {
+        if (!allowed.isEmpty())
+            m_allowed = QRegularExpression(QRegularExpression::anchoredPattern(allowed));
+        QObject::connect(edit, &QLineEdit::textChanged, this,
+                         [this](const QString &text) { m_filled = dm::gbkLength(text); });
+    }
     State validate(QString &input, int &) const override
     {
-        return dm::gbkLength(input) <= m_max ? Acceptable : Invalid;
+        if (m_allowed.isValid() && !m_allowed.pattern().isEmpty() && !m_allowed.match(input).hasMatch())
+            return Invalid;
+        const int bytes = dm::gbkLength(input);
+        return bytes <= m_max || bytes <= m_filled ? Acceptable : Invalid;
     }
-    void fixup(QString &input) const override { input = dm::gbkLeft(input, m_max); }
+    void fixup(QString &input) const override { input = dm::gbkLeft(input, qMax(m_max, m_filled)); }
 
 private:
     int m_max;
+    int m_filled;   // bytes of the text as it stands before the edit
+    QRegularExpression m_allowed;
 };
 
 } // namespace
@@ -91,10 +108,11 @@ QMdiSubWindow *showWindow(QMdiArea *area, QWidget *window)
     return sub;
 }
 
-void limitBytes(QLineEdit *edit, int maxBytes)
+void limitBytes(QLineEdit *edit, int maxBytes, const QString &allowed)
 {
-    edit->setMaxLength(maxBytes);
-    edit->setValidator(new GbkLengthValidator(maxBytes, edit));
+    auto *old = dynamic_cast<const InputLimit *>(edit->validator());
+    edit->setValidator(new InputLimit(edit, maxBytes, allowed));
+    delete old;
 }
 
 void makePasswordField(QLineEdit *edit, int maxBytes)

@@ -90,9 +90,13 @@ void showDialog(QDialog *dialog);
 // closed.
 QMdiSubWindow *showWindow(QMdiArea *area, QWidget *window);
 
-// Limits a text field to `maxBytes` bytes of GBK text (a Chinese character
-// counts two bytes, a letter or digit one).
-void limitBytes(QLineEdit *edit, int maxBytes);
+// Limits what the user types into a text field to `maxBytes` bytes of GBK
+// text (a Chinese character counts two bytes, a letter or digit one) and,
+// when `allowed` is given, to texts matching that pattern ("[0-9.]*").
+// Text the program sets is never cut (QLineEdit::setMaxLength would cut it):
+// what is stored stays what the user saw. Fields limited this way must not
+// use setMaxLength or another validator.
+void limitBytes(QLineEdit *edit, int maxBytes, const QString &allowed = QString());
 
 // Password fields show "@" for every character.
 void makePasswordField(QLineEdit *edit, int maxBytes);

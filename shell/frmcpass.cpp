@@ -1,7 +1,7 @@
 #include "shell/frmcpass.h"
 
 #include "platform/msgbox.h"
-#include "platform/password.h"
+#include "shell/users.h"
 #include "shell/datamodule/dm.h"
 #include "shell/forms.h"
 #include "shell/runtime.h"
@@ -43,38 +43,30 @@ TfrmCPass::TfrmCPass(QWidget *parent) : QDialog(parent)
 
 bool TfrmCPass::BitBtn1Click()
 {
-    bool changed = false;
-    dm::runAction(this, [&] {
-        rt.theSQL = QStringLiteral("SELECT ID, thePass FROM SUser WHERE (theName = ?)");
-        db::Query q(frmDM->ADOConnection1);
-        q.open(rt.theSQL, {rt.theUserName});
-        bool oldOk = false;
-        for (q.first(); !q.eof() && !oldOk; q.next())
-            oldOk = pw::verify(q.field(QStringLiteral("thePass")), Edit1->text());
-        if (!oldOk) {
-            ui::info(this, QStringLiteral("原密码 错误，请重新录入！"));
+    users::Outcome out;
+    // Checked and written in one action; a refusal is shown after the
+    // rollback, never while the database is locked.
+    const bool changed = dm::runAction(this, [&] {
+        out = users::changePassword(Edit1->text(), Edit2->text(), Edit3->text());
+        if (out.kind == users::Outcome::Refused)
+            throw ui::Refusal(out.text);
+    });
+    if (out.kind == users::Outcome::Refused) {
+        switch (out.field) {
+        case users::Field::OldPassword:
             Edit1->clear();
             Edit1->setFocus();
-            return;
-        }
-        if (Edit2->text() == Edit1->text()) {
-            ui::info(this, QStringLiteral("新密码 不能和 原密码 一致，请重新录入！"));
-            Edit2->clear();
-            Edit2->setFocus();
-            return;
-        }
-        if (Edit2->text() != Edit3->text()) {
-            ui::info(this, QStringLiteral("新密码 和 确认密码 不一致，请重新录入！"));
-            Edit2->clear();
+            break;
+        case users::Field::Confirmation:
             Edit3->clear();
+            [[fallthrough]];
+        default:
+            Edit2->clear();
             Edit2->setFocus();
-            return;
+            break;
         }
-        frmDM->myESQL(QStringLiteral("UPDATE SUser SET thePass = ? WHERE (theName = ?)"),
-                      {pw::hash(Edit3->text()), rt.theUserName});
-        changed = true;
-    });
-    if (!changed)
+    }
+    if (!changed || !out.done())
         return false;
     ui::info(this, QStringLiteral("密码修改成功，请重新打开软件！"));
     app::endProgram();

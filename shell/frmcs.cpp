@@ -14,35 +14,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace settings {
-
-bool readCaptions(db::Connection &conn, const QString &side, Captions *captions)
-{
-    rt.theSQL = QStringLiteral("SELECT F3, F4 FROM SCS WHERE (theT = ?)");
-    db::Query q(conn);
-    q.open(rt.theSQL, {side});
-    if (q.recordCount() != 1)
-        return false;
-    captions->F3 = q.field(QStringLiteral("F3"));
-    captions->F4 = q.field(QStringLiteral("F4"));
-    return true;
-}
-
-void writeCaptions(db::Connection &conn, const QString &side, const Captions &captions, bool rowExists)
-{
-    if (rowExists) {
-        rt.theSQL = QStringLiteral("UPDATE SCS SET F3 = ?, F4 = ? WHERE (theT = ?)");
-        conn.exec(rt.theSQL, {captions.F3, captions.F4, side});
-        return;
-    }
-    rt.theSQL = QStringLiteral("INSERT INTO SCS (F1, F2, F3, F4, F5, F6, F7, F8, theT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    conn.exec(rt.theSQL, {side + QStringLiteral("编号"), side + QStringLiteral("名称"), captions.F3, captions.F4,
-                          QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("数量"),
-                          QStringLiteral("金额"), side});
-}
-
-} // namespace settings
-
 TfrmCS::TfrmCS(QWidget *parent) : forms::TDialog(parent)
 {
     setObjectName(QStringLiteral("frmCS"));
@@ -90,24 +61,17 @@ void TfrmCS::FormShow()
 
 bool TfrmCS::BitBtn1Click()
 {
-    const std::pair<QLineEdit *, const char *> required[] = {
-        {Edit1, "材料 参数一 不能为空！"},
-        {Edit2, "材料 参数二 不能为空！"},
-        {Edit3, "商品 参数一 不能为空！"},
-        {Edit4, "商品 参数二 不能为空！"},
-    };
-    for (const auto &[edit, message] : required) {
-        if (edit->text().isEmpty()) {
-            ui::info(this, QString::fromUtf8(message));
-            edit->setFocus();
-            return false;
-        }
+    const settings::Captions material{Edit1->text(), Edit2->text()};
+    const settings::Captions product{Edit3->text(), Edit4->text()};
+    if (const auto refusal = settings::checkCaptions(material, product)) {
+        ui::info(this, refusal->text);
+        QLineEdit *const edits[] = {Edit1, Edit2, Edit3, Edit4};
+        edits[refusal->position]->setFocus();
+        return false;
     }
-    const bool saved = dm::runAction(this, [this] {
-        settings::writeCaptions(frmDM->ADOConnection1, settings::kMaterialSide, {Edit1->text(), Edit2->text()},
-                                m_clExists);
-        settings::writeCaptions(frmDM->ADOConnection1, settings::kProductSide, {Edit3->text(), Edit4->text()},
-                                m_spExists);
+    const bool saved = dm::runAction(this, [&] {
+        settings::writeCaptions(frmDM->ADOConnection1, settings::kMaterialSide, material, m_clExists);
+        settings::writeCaptions(frmDM->ADOConnection1, settings::kProductSide, product, m_spExists);
     });
     if (!saved)
         return false;

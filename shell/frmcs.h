@@ -3,33 +3,12 @@
 // materials and of products, one SCS row per side.
 
 #include "shell/forms.h"
+#include "shell/settings.h"
 #include <QDialog>
 #include <QString>
 
 class QLineEdit;
 class QPushButton;
-
-namespace db { class Connection; }
-
-namespace settings {
-
-inline const QString kMaterialSide = QStringLiteral("材料");
-inline const QString kProductSide = QStringLiteral("商品");
-
-struct Captions {
-    QString F3, F4;
-};
-
-// The captions of one side ("材料" or "商品"). Returns false unless the side
-// has exactly one row.
-bool readCaptions(db::Connection &conn, const QString &side, Captions *captions);
-// UPDATE of the side's row when it was read, otherwise INSERT of a whole row
-// with the standard captions of the other columns.
-void writeCaptions(db::Connection &conn, const QString &side, const Captions &captions, bool rowExists);
-
-inline const QString kCSSaved = QStringLiteral("参数设置 保存成功，请重新打开软件！");
-
-} // namespace settings
 
 class TfrmCS : public forms::TDialog {
     Q_OBJECT

@@ -16,45 +16,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace settings {
-
-namespace {
-const QString kYes = QStringLiteral("是");
-const QString kNo = QStringLiteral("否");
-}
-
-bool readDept(db::Connection &conn, DeptRow *row)
-{
-    rt.theSQL = QStringLiteral("SELECT theName, thePhone, theAdd, theGG, CLFKC, SPFKC FROM SDept WHERE (ID = 1)");
-    db::Query q(conn);
-    q.open(rt.theSQL);
-    if (q.recordCount() != 1)
-        return false;
-    row->theName = q.field(QStringLiteral("theName"));
-    row->thePhone = q.field(QStringLiteral("thePhone"));
-    row->theAdd = q.field(QStringLiteral("theAdd"));
-    row->theGG = q.field(QStringLiteral("theGG"));
-    row->CLFKC = q.field(QStringLiteral("CLFKC"));
-    row->SPFKC = q.field(QStringLiteral("SPFKC"));
-    return true;
-}
-
-void writeDept(db::Connection &conn, const DeptRow &row, bool rowExists)
-{
-    const db::Params values{row.theName, row.thePhone, row.theAdd, row.theGG, row.CLFKC, row.SPFKC};
-    if (rowExists)
-        rt.theSQL = QStringLiteral("UPDATE SDept SET theName = ?, thePhone = ?, theAdd = ?, theGG = ?, "
-                                   "CLFKC = ?, SPFKC = ? WHERE (ID = 1)");
-    else
-        // The new row takes the key this form reads, so a later save
-        // updates it instead of adding rows nobody reads.
-        rt.theSQL = QStringLiteral("INSERT INTO SDept (ID, theName, thePhone, theAdd, theGG, CLFKC, SPFKC) "
-                                   "VALUES (1, ?, ?, ?, ?, ?, ?)");
-    conn.exec(rt.theSQL, values);
-}
-
-} // namespace settings
-
 TfrmDept::TfrmDept(QWidget *parent) : forms::TDialog(parent)
 {
     setObjectName(QStringLiteral("frmDept"));
@@ -116,11 +77,6 @@ void TfrmDept::FormShow()
 
 bool TfrmDept::BitBtn1Click()
 {
-    if (Edit1->text().isEmpty()) {
-        ui::info(this, QStringLiteral("单位名称 不能为空！"));
-        Edit1->setFocus();
-        return false;
-    }
     settings::DeptRow row;
     row.theName = Edit1->text();
     row.thePhone = Edit2->text();
@@ -128,6 +84,11 @@ bool TfrmDept::BitBtn1Click()
     row.theGG = Edit4->text();
     row.CLFKC = CheckBox1->isChecked() ? settings::kYes : settings::kNo;
     row.SPFKC = CheckBox2->isChecked() ? settings::kYes : settings::kNo;
+    if (const auto refusal = settings::checkDept(row)) {
+        ui::info(this, *refusal);
+        Edit1->setFocus();
+        return false;
+    }
     if (!dm::runAction(this, [&] { settings::writeDept(frmDM->ADOConnection1, row, m_rowExists); }))
         return false;
     app::quitAfterSettings(this, settings::kDeptSaved);

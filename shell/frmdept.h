@@ -3,31 +3,13 @@
 // documents, the two negative-stock switches).
 
 #include "shell/forms.h"
+#include "shell/settings.h"
 #include <QDialog>
 #include <QString>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-
-namespace db { class Connection; }
-
-namespace settings {
-
-struct DeptRow {
-    QString theName, thePhone, theAdd, theGG;
-    QString CLFKC, SPFKC;   // "是" or "否"
-};
-
-// The company row (ID 1). Returns false when there is no such row.
-bool readDept(db::Connection &conn, DeptRow *row);
-// UPDATE of row 1 when it was read, otherwise INSERT as row 1 (the row this
-// form and the print modules read back).
-void writeDept(db::Connection &conn, const DeptRow &row, bool rowExists);
-
-inline const QString kDeptSaved = QStringLiteral("单位信息 保存成功，请重新打开软件！");
-
-} // namespace settings
 
 class TfrmDept : public forms::TDialog {
     Q_OBJECT

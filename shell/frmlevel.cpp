@@ -3,7 +3,6 @@
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/frmuser.h"
-#include "shell/runtime.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,7 +10,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSet>
 #include <QVBoxLayout>
 
 TfrmLevel::TfrmLevel(QWidget *parent) : QDialog(parent)
@@ -76,23 +74,12 @@ void TfrmLevel::myLoad()
 {
     m_loaded = true;
     CheckListBox1->clear();
-    const QString id = Lab_UID->text();
+    const users::Rights granted = users::readRights(Lab_UID->text().toLongLong());
 
-    rt.theSQL = QStringLiteral("SELECT MNum FROM SLevel WHERE (UID = ?)");
-    db::Query level(frmDM->ADOConnection1);
-    level.open(rt.theSQL, {id});
-    QSet<QString> granted;
-    for (level.first(); !level.eof(); level.next())
-        granted.insert(level.field(QStringLiteral("MNum")));
-
-    rt.theSQL = QStringLiteral("SELECT MNum, MName FROM SMenu ORDER BY MNum");
-    db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL);
-    for (q.first(); !q.eof(); q.next()) {
-        const QString mnum = q.field(QStringLiteral("MNum"));
-        auto *item = new QListWidgetItem(mnum + QLatin1Char('&') + q.field(QStringLiteral("MName")), CheckListBox1);
+    for (const QString &entry : users::menuEntries()) {
+        auto *item = new QListWidgetItem(entry, CheckListBox1);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        item->setCheckState(granted.contains(mnum) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(granted.menus.contains(entry.left(4)) ? Qt::Checked : Qt::Unchecked);
     }
     // Columns wide enough for the longest entry, so no caption is cut.
     int widest = 0;
@@ -100,14 +87,10 @@ void TfrmLevel::myLoad()
         widest = qMax(widest, CheckListBox1->fontMetrics().horizontalAdvance(CheckListBox1->item(i)->text()));
     CheckListBox1->setGridSize(QSize(qMax(150, widest + 36), CheckListBox1->fontMetrics().height() + 6));
 
-    rt.theSQL = QStringLiteral("SELECT theM, theD, theE, theP FROM SUser WHERE (ID = ?)");
-    db::Query user(frmDM->ADOConnection1);
-    user.open(rt.theSQL, {id});
-    const QString yes = QStringLiteral("是");
-    CheckBox2->setChecked(user.field(QStringLiteral("theM")) == yes);
-    CheckBox3->setChecked(user.field(QStringLiteral("theD")) == yes);
-    CheckBox4->setChecked(user.field(QStringLiteral("theE")) == yes);
-    CheckBox5->setChecked(user.field(QStringLiteral("theP")) == yes);
+    CheckBox2->setChecked(granted.modify);
+    CheckBox3->setChecked(granted.remove);
+    CheckBox4->setChecked(granted.exportExcel);
+    CheckBox5->setChecked(granted.print);
 }
 
 void TfrmLevel::CheckBox1Click()
@@ -121,29 +104,25 @@ void TfrmLevel::CheckBox1Click()
 
 bool TfrmLevel::BitBtn1Click()
 {
-    const QString id = Lab_UID->text();
-    bool saved = false;
-    // All or nothing: the old rows go only together with the new ones.
-    dm::runAction(this, [&] {
-        if (!users::mayAdminister())
-            return;
-        frmDM->myESQL(QStringLiteral("DELETE FROM SLevel WHERE UID = ?"), {id});
-        for (int i = 0; i < CheckListBox1->count(); ++i) {
-            const QListWidgetItem *item = CheckListBox1->item(i);
-            if (item->checkState() == Qt::Checked)
-                frmDM->myESQL(QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (?, ?)"),
-                              {id, item->text().left(4)});
-        }
-        auto flag = [](const QCheckBox *c) { return c->isChecked() ? QStringLiteral("是") : QStringLiteral("否"); };
-        rt.theSQL = QStringLiteral("UPDATE SUser SET theM = ?, theD = ?, theE = ?, theP = ? WHERE (ID = ?)");
-        const int changed = frmDM->ADOConnection1.exec(
-            rt.theSQL, {flag(CheckBox2), flag(CheckBox3), flag(CheckBox4), flag(CheckBox5), id});
-        // Rights of a user deleted meanwhile would be rows without a user.
-        if (changed != 1)
-            throw db::Error(QStringLiteral("该用户已不存在"), rt.theSQL);
-        saved = true;
+    users::Rights rights;
+    for (int i = 0; i < CheckListBox1->count(); ++i) {
+        const QListWidgetItem *item = CheckListBox1->item(i);
+        if (item->checkState() == Qt::Checked)
+            rights.menus << item->text().left(4);
+    }
+    rights.modify = CheckBox2->isChecked();
+    rights.remove = CheckBox3->isChecked();
+    rights.exportExcel = CheckBox4->isChecked();
+    rights.print = CheckBox5->isChecked();
+    users::Outcome out;
+    // All or nothing: the old rows go only together with the new ones; a
+    // refusal is shown after the rollback.
+    const bool saved = dm::runAction(this, [&] {
+        out = users::saveRights(Lab_UID->text().toLongLong(), rights);
+        if (out.kind == users::Outcome::Refused)
+            throw ui::Refusal(out.text);
     });
-    if (!saved)
+    if (!saved || !out.done())
         return false;
     ui::info(this, GroupBox1->title() + QStringLiteral(" 保存成功！"));
     if (auto *owner = qobject_cast<TfrmUser *>(parentWidget()))

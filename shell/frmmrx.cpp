@@ -15,50 +15,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace settings {
-
-const QStringList &mrxColumns()
-{
-    static const QStringList c{QStringLiteral("CLW"), QStringLiteral("CLT"), QStringLiteral("CLU"),
-                               QStringLiteral("SPW"), QStringLiteral("SPT"), QStringLiteral("SPU"),
-                               QStringLiteral("MT"),  QStringLiteral("MW"),  QStringLiteral("MJ")};
-    return c;
-}
-
-bool readMRX(db::Connection &conn, QStringList *values, qint64 *id)
-{
-    rt.theSQL = QStringLiteral("SELECT ID, CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ FROM SMRX");
-    db::Query q(conn);
-    q.open(rt.theSQL);
-    if (q.recordCount() != 1)
-        return false;
-    values->clear();
-    for (const QString &c : mrxColumns())
-        values->append(q.field(c));
-    *id = q.value(QStringLiteral("ID")).toLongLong();
-    return true;
-}
-
-void writeMRX(db::Connection &conn, const QStringList &values, qint64 id)
-{
-    Q_ASSERT(values.size() == mrxColumns().size());
-    db::Params params;
-    for (const QString &v : values)
-        params << v;
-    if (id != 0) {
-        // The row that was read, whatever its key.
-        rt.theSQL = QStringLiteral("UPDATE SMRX SET CLW = ?, CLT = ?, CLU = ?, SPW = ?, SPT = ?, SPU = ?, "
-                                   "MT = ?, MW = ?, MJ = ? WHERE (ID = ?)");
-        params << id;
-    } else {
-        rt.theSQL = QStringLiteral("INSERT INTO SMRX (CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    }
-    conn.exec(rt.theSQL, params);
-}
-
-} // namespace settings
-
 namespace {
 
 struct MrxField {

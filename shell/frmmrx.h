@@ -3,29 +3,13 @@
 // each item side, payment method, payer or payee, handler).
 
 #include "shell/forms.h"
+#include "shell/settings.h"
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
 class QComboBox;
 class QPushButton;
-
-namespace db { class Connection; }
-
-namespace settings {
-
-// The nine columns of SMRX in their order.
-const QStringList &mrxColumns();
-
-// The defaults row. Returns false unless the table holds exactly one row;
-// `id` receives its key.
-bool readMRX(db::Connection &conn, QStringList *values, qint64 *id);
-// UPDATE of the row read (`id`), or INSERT when there was none (`id` 0).
-void writeMRX(db::Connection &conn, const QStringList &values, qint64 id);
-
-inline const QString kMRXSaved = QStringLiteral("默认项 保存成功，请重新打开软件！");
-
-} // namespace settings
 
 class TfrmMRX : public forms::TDialog {
     Q_OBJECT

@@ -1,14 +1,12 @@
 #include "shell/frmuser.h"
 
 #include "platform/msgbox.h"
-#include "platform/password.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/dm.h"
 #include "shell/forms.h"
 #include "shell/frmlevel.h"
 #include "shell/runtime.h"
 
-#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,35 +15,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableView>
 #include <QVBoxLayout>
 
 QPointer<TfrmUser> frmUser;
-
-namespace users {
-
-QString initialPassword()
-{
-    if (qEnvironmentVariableIsSet("TOVANEL_INITIAL_PASSWORD"))
-        return qEnvironmentVariable("TOVANEL_INITIAL_PASSWORD");
-    const QString ini = QDir(app::programFolder()).filePath(QStringLiteral("tovanel.ini"));
-    if (QFile::exists(ini)) {
-        QSettings s(ini, QSettings::IniFormat);
-        const QVariant v = s.value(QStringLiteral("Users/InitialPassword"));
-        if (v.isValid())
-            return v.toString();
-    }
-    return QStringLiteral("480917");
-}
-
-bool mayAdminister()
-{
-    rt.theSQL = QStringLiteral("SELECT ID FROM SLevel WHERE (UID = ?) AND (MNum = ?)");
-    return frmDM->myRetC(rt.theSQL, {rt.theUserID, kAdminMNum}) > 0;
-}
-
-} // namespace users
 
 TfrmUser::TfrmUser(QWidget *parent) : QDialog(parent)
 {
@@ -140,28 +113,15 @@ void TfrmUser::showEvent(QShowEvent *event)
 
 void TfrmUser::BitBtn1Click()
 {
-    const QString name = Edit1->text();
-    if (name.isEmpty()) {
-        ui::info(this, QStringLiteral("用户名 不能为空！"));
-        Edit1->setFocus();
-        return;
-    }
-    bool saved = false;
-    dm::runAction(this, [&] {
-        if (!users::mayAdminister())
-            return;
-        if (frmDM->myRetC(QStringLiteral("SELECT ID FROM SUser WHERE (theName = ?)"), {name}) > 0) {
-            ui::info(this, QStringLiteral("用户名 已存在，请重新录入！"));
-            Edit1->setFocus();
-            return;
-        }
-        const QString no = QStringLiteral("否");
-        frmDM->myESQL(QStringLiteral("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                      {name, pw::hash(users::initialPassword()), Edit2->text(), no, no, no, no});
-        saved = true;
+    users::Outcome out;
+    // The refusal is shown after the rollback: no box waits while the
+    // database is locked.
+    const bool added = dm::runAction(this, [&] {
+        out = users::addUser(Edit1->text(), Edit2->text());
+        if (out.kind == users::Outcome::Refused)
+            throw ui::Refusal(out.text, Edit1);
     });
-    if (!saved)
+    if (!added || !out.done())
         return;
     ui::info(this, QStringLiteral("用户名 保存成功！"));
     Edit1->clear();
@@ -173,24 +133,20 @@ void TfrmUser::BitBtn1Click()
 void TfrmUser::D1Click()
 {
     const int row = currentRow();
-    if (row < 0 || !rt.mayDelete())
+    if (row < 0)
         return;
-    const QString id = ADOQuery1->text(row, QStringLiteral("ID"));
+    const qint64 id = ADOQuery1->value(row, QStringLiteral("ID")).toLongLong();
     const QString name = ADOQuery1->text(row, QStringLiteral("用户名"));
-    // The logged-in user is recognised by his key, not only by his name.
-    if (id == rt.theUserID || name == rt.theUserName) {
-        ui::info(this, QStringLiteral("不能删除当前登录的用户！"));
+    users::Outcome out;
+    if (!ui::guarded(this, [&] { out = users::checkRemoveUser(id, name); }))
         return;
-    }
-    bool allowed = false;
-    if (!ui::guarded(this, [&] { allowed = users::mayAdminister(); }) || !allowed)
+    if (out.kind == users::Outcome::Refused)
+        ui::info(this, out.text);
+    if (!out.done())
         return;
     if (!ui::ask(this, QStringLiteral("删除"), QStringLiteral("确认要删除吗？该删除将不可恢复！"), false))
         return;
-    if (!dm::runAction(this, [&] {
-            frmDM->myESQL(QStringLiteral("DELETE FROM SLevel WHERE (UID = ?)"), {id});
-            frmDM->myESQL(QStringLiteral("DELETE FROM SUser WHERE (ID = ?)"), {id});
-        }))
+    if (!dm::runAction(this, [&] { out = users::removeUser(id, name); }) || !out.done())
         return;
     ui::guarded(this, [this] { myRef(); });
 }

@@ -5,23 +5,14 @@
 #include <QPointer>
 #include <QString>
 
+#include "shell/users.h"
+
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
 namespace db { class QueryModel; }
-
-namespace users {
-// First password of a new user: TOVANEL_INITIAL_PASSWORD when set, else key
-// "InitialPassword" of section "Users" in "tovanel.ini" in the program
-// folder, else "480917".
-QString initialPassword();
-// True when the logged-in user holds, right now in the database, the menu
-// right of 用户设置 (0006): only such a user may change users and rights.
-bool mayAdminister();
-inline const QString kAdminMNum = QStringLiteral("0006");
-} // namespace users
 
 class TfrmUser : public QDialog {
     Q_OBJECT

@@ -11,9 +11,16 @@
 #include <QLineEdit>
 
 #include <QDebug>
+#include <QTest>
 #include <QDir>
 
 namespace testkit {
+
+void MessageRecorder::checkNoTransaction(const ui::Box &box)
+{
+    if (frmDM && frmDM->ADOConnection1.transactionDepth() > 0)
+        QTest::qFail(qPrintable(QStringLiteral("box shown inside a transaction: ") + box.text), __FILE__, __LINE__);
+}
 
 Env::Env(const QString &workDate)
 {

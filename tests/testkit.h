@@ -20,16 +20,25 @@ namespace lists { class ListWindow; }
 
 namespace testkit {
 
+// Records every box. A box shown while the data module's connection holds a
+// transaction fails the running test: the user would keep the database
+// locked for every other copy of the program while he reads it.
 class MessageRecorder : public ui::MessageSink {
 public:
     QList<ui::Box> boxes;
     QList<bool> answers;   // answers to the next questions; default: the box's default
-    void shown(const ui::Box &box) override { boxes << box; }
+    void shown(const ui::Box &box) override
+    {
+        checkNoTransaction(box);
+        boxes << box;
+    }
     bool answer(const ui::Box &box, bool defaultYes) override
     {
+        checkNoTransaction(box);
         boxes << box;
         return answers.isEmpty() ? defaultYes : answers.takeFirst();
     }
+    static void checkNoTransaction(const ui::Box &box);
     QStringList texts() const
     {
         QStringList t;

@@ -29,6 +29,11 @@ private slots:
     void searchesByInputCodeAndAddsOneOnRepeat();
     void validationsInOrder();
     void badNumbersRefusedBeforeWriting();
+    void numbersOutsideTheRuleRefused_data();
+    void numbersOutsideTheRuleRefused();
+    void fullyPaidLongAmountLeavesNoBalance();
+    void totalIsTheSumOfTheLinesShown();
+    void partnerFieldsShowWhatIsStored();
     void failureHalfwayLeavesNothing();
     void continuousEntryKeepsOrderLink();
     void dialogsFillTheForm();
@@ -216,6 +221,117 @@ void TestEntryCG::badNumbersRefusedBeforeWriting()
     QCOMPARE(f.BitBtn1Click(), QString());
     QCOMPARE(env->messages.last(), QStringLiteral("付款金额 不是有效的数字，请重新录入！"));
     QCOMPARE(env->count("UCG") + env->count("UCL_KC", "theCount <> 0 AND CLID = ?", {steel}), 0);
+}
+
+// A price or quantity MONEY cannot keep, or a line amount beyond it, is
+// refused at the save with the column's message; nothing is written.
+void TestEntryCG::numbersOutsideTheRuleRefused_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("an ID number as quantity") << "2" << "110101199003077777" << "数量 不是有效的数字，请重新录入！";
+    QTest::newRow("200 nines") << QString(200, QLatin1Char('9')) << QString(200, QLatin1Char('9'))
+                               << "单价 不是有效的数字，请重新录入！";
+    QTest::newRow("five decimals") << "1.00005" << "1" << "单价 不是有效的数字，请重新录入！";
+    QTest::newRow("amount beyond") << "99999" << "9999999" << "金额 不是有效的数字，请重新录入！";
+}
+
+void TestEntryCG::numbersOutsideTheRuleRefused()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, count);
+    QFETCH(QString, message);
+    TfrmCG_In f(nullptr);
+    f.Edit1->setText(QStringLiteral("GCGYS"));
+    f.myFindUnits();
+    typeLine(f, 1, QStringLiteral("CL000001"));
+    f.setCell(G::StringGrid1, col::Price, 1, price);
+    f.setCell(G::StringGrid1, col::Count, 1, count);
+    try {
+        f.lineEdited(1);   // a cell that is no number shows the error box of the grid
+    } catch (const std::exception &) {
+    }
+    env->messages.clear();
+    QCOMPARE(f.BitBtn1Click(), QString());
+    QCOMPARE(env->messages.texts(), QStringList{message});
+    for (const char *t : {"UCG", "UCG_List", "SCL_List", "SA_List"})
+        QCOMPARE(env->count(QString::fromLatin1(t)), 0);
+    QCOMPARE(env->scalar("SELECT theCount FROM UCL_KC WHERE CLID = ?", {steel}), QStringLiteral("0"));
+}
+
+// 1234.56 × 100.27 = 123789.3312: the amount paid is filled with all of it,
+// so the purchase is fully paid: nothing outstanding, no payable.
+void TestEntryCG::fullyPaidLongAmountLeavesNoBalance()
+{
+    TfrmCG_In f(nullptr);
+    f.Edit1->setText(QStringLiteral("GCGYS"));
+    f.myFindUnits();
+    typeLine(f, 1, QStringLiteral("CL000001"));
+    edit(f, 1, col::Price, QStringLiteral("1234.56"));
+    edit(f, 1, col::Count, QStringLiteral("100.27"));
+    QCOMPARE(f.cell(G::StringGrid1, col::Money, 1), QStringLiteral("123789.3312"));
+    QCOMPARE(f.Edit6->text(), QStringLiteral("123789.3312"));
+    QCOMPARE(f.Edit7->text(), QStringLiteral("123789.3312"));
+    f.CheckBox1->setChecked(false);
+    QVERIFY(!f.BitBtn1Click().isEmpty());
+    QCOMPARE(env->rows("SELECT theMoney, theSJ, theYE FROM UCG"), QStringList{"123789.3312|123789.3312|0"});
+    QCOMPARE(env->scalar("SELECT theYF FROM SUnits WHERE ID = ?", {supplier}), QStringLiteral("0"));
+    QCOMPARE(env->rows("SELECT IMoney, OMoney FROM SA_List"), QStringList{"0|123789.3312"});
+    QCOMPARE(env->scalar("SELECT theMoney FROM UCG_List"), QStringLiteral("123789.3312"));
+
+    // Typing into the amount paid is still held to ten characters.
+    TfrmCG_In g(nullptr);
+    QTest::keyClicks(g.Edit7, QStringLiteral("123456.78901"));
+    QCOMPARE(g.Edit7->text(), QStringLiteral("123456.789"));
+}
+
+// Line amounts are rounded to four decimals where they are computed, so the
+// total is the sum of the amounts shown, on the form and in the database.
+void TestEntryCG::totalIsTheSumOfTheLinesShown()
+{
+    const qint64 third = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000003"), QStringLiteral("铜材"));
+    env->dm().mySaveKC_CL(QStringLiteral("材料仓库"), third, 0);
+    TfrmCG_In f(nullptr);
+    f.Edit1->setText(QStringLiteral("GCGYS"));
+    f.myFindUnits();
+    int row = 1;
+    for (const char *code : {"CL000001", "CL000002", "CL000003"}) {
+        typeLine(f, row, QString::fromLatin1(code));
+        edit(f, row, col::Price, QStringLiteral("1.2345"));
+        edit(f, row, col::Count, QStringLiteral("1.5"));   // 1.85175: a half, up
+        QCOMPARE(f.cell(G::StringGrid1, col::Money, row), QStringLiteral("1.8518"));
+        ++row;
+    }
+    QCOMPARE(f.Edit6->text(), QStringLiteral("5.5554"));
+    f.CheckBox1->setChecked(false);
+    QVERIFY(!f.BitBtn1Click().isEmpty());
+    QCOMPARE(env->scalar("SELECT theMoney FROM UCG"), QStringLiteral("5.5554"));
+    QCOMPARE(env->scalar("SELECT SUM(theMoney) FROM UCG_List"), QStringLiteral("5.5554"));
+    QCOMPARE(env->scalar("SELECT COUNT(*) FROM UCG_List WHERE theMoney = 1.8518"), QStringLiteral("3"));
+    QCOMPARE(env->scalar("SELECT theYF FROM SUnits WHERE ID = ?", {supplier}), QStringLiteral("0"));
+}
+
+// The partner's fields show what is stored, however long: a phone of 40
+// characters is not cut to the 20 one may type.
+void TestEntryCG::partnerFieldsShowWhatIsStored()
+{
+    const QString phone = QStringLiteral("0571-88888888 转 1234, 13912345678 (夜)");
+    QVERIFY(phone.size() <= 40);
+    env->conn().exec("UPDATE SUnits SET thePhone = ? WHERE ID = ?", {phone, supplier});
+    TfrmCG_In f(nullptr);
+    f.Edit1->setText(QStringLiteral("GCGYS"));
+    f.myFindUnits();
+    QCOMPARE(f.Edit3->text(), phone);
+    // Shortening it works; typing stays within the limit.
+    QTest::keyClick(f.Edit3, Qt::Key_End);
+    QTest::keyClick(f.Edit3, Qt::Key_Backspace);
+    QCOMPARE(f.Edit3->text(), phone.chopped(1));
+    QTest::keyClicks(f.Edit3, QStringLiteral("x"));
+    QCOMPARE(f.Edit3->text(), phone.chopped(1));
+    f.Edit2->clear();
+    QTest::keyClicks(f.Edit2, QString(25, QLatin1Char('a')));
+    QCOMPARE(f.Edit2->text(), QString(20, QLatin1Char('a')));
 }
 
 void TestEntryCG::failureHalfwayLeavesNothing()

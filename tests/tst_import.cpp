@@ -280,6 +280,17 @@ void TestImport::badCellInRow7ChangesNothing_data()
                                 << "第 7 行 应收金额 不是有效的数字，没有导入任何数据.";
     QTest::newRow("payable") << "partner" << "应付金额" << QVariant("1,200") << false
                              << "第 7 行 应付金额 不是有效的数字，没有导入任何数据.";
+    // Numbers MONEY cannot keep exactly are refused the same way.
+    QTest::newRow("price 1e308") << "material" << "单价" << QVariant(1e308) << false
+                                 << "第 7 行 单价 不是有效的数字，没有导入任何数据.";
+    QTest::newRow("quantity 1e20") << "material" << "库存数量" << QVariant(1e20) << true
+                                   << "第 7 行 库存数量 不是有效的数字，没有导入任何数据.";
+    QTest::newRow("an ID number as quantity") << "material" << "库存数量" << QVariant("110101199003077777") << true
+                                              << "第 7 行 库存数量 不是有效的数字，没有导入任何数据.";
+    QTest::newRow("price with five decimals") << "material" << "单价" << QVariant(0.00001) << false
+                                              << "第 7 行 单价 不是有效的数字，没有导入任何数据.";
+    QTest::newRow("receivable 1e15") << "partner" << "应收金额" << QVariant(1e15) << false
+                                     << "第 7 行 应收金额 不是有效的数字，没有导入任何数据.";
     // Cut to 20 bytes the unit still has 13 letters: the unit column and
     // the unit list hold 12 characters.
     QTest::newRow("unit of 13 letters") << "material" << "单位" << QVariant("ABCDEFGHIJKLM") << false

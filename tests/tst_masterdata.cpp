@@ -54,6 +54,7 @@ private slots:
     void newItemFromMenuKeepsOpenWithNextCode();
     void duplicateCodeRefusedUntilHolderDeleted();
     void editItem();
+    void longPriceLoadsWholeAndStaysUnchanged();
     void editToAnotherLiveCodeRefused();
     void newItemForCaller_data();
     void newItemForCaller();
@@ -84,6 +85,11 @@ void TestMasterData::itemRefusals_data()
                                 << "Edit5";
     QTest::newRow("two points") << "辅料" << "CL9" << "钢管" << "根" << "1.2.3"
                                 << "单价 不是有效的数字，请重新录入！" << "Edit5";
+    // Numbers MONEY cannot keep exactly are refused the same way.
+    QTest::newRow("twelve digits") << "辅料" << "CL9" << "钢管" << "根" << "123456789012"
+                                   << "单价 不是有效的数字，请重新录入！" << "Edit5";
+    QTest::newRow("five decimals") << "辅料" << "CL9" << "钢管" << "根" << "1.00005"
+                                   << "单价 不是有效的数字，请重新录入！" << "Edit5";
 }
 
 void TestMasterData::itemRefusals()
@@ -207,6 +213,31 @@ void TestMasterData::editItem()
     g.show();
     QCOMPARE(g.myID, QStringLiteral("0"));
     QCOMPARE(g.Edit1->text(), QStringLiteral("CL000002"));
+}
+
+// A stored price longer than the ten characters the price box takes from
+// the keyboard is shown whole, and an unchanged save keeps it.
+void TestMasterData::longPriceLoadsWholeAndStaysUnchanged()
+{
+    Env env;
+    prepareLists(env);
+    env.conn().exec("INSERT INTO UCL (theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark, theDel, "
+                    "thePY, theDate, UName) VALUES ('辅料', 'CL000001', '钢材', '', '', '根', 123456.7891, '', '否', "
+                    "'GC', '2023-12-01', '张三')");
+    TfrmCL_In f;
+    f.myID = env.scalar("SELECT ID FROM UCL");
+    f.show();
+    QCOMPARE(f.Edit5->text(), QStringLiteral("123456.7891"));
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("材料信息 保存成功！")});
+    QCOMPARE(env.scalar("SELECT thePrice FROM UCL"), QStringLiteral("123456.7891"));
+    QCOMPARE(env.scalar("SELECT thePrice = 123456.7891 FROM UCL"), QStringLiteral("1"));
+
+    // Typing is still held to ten characters, digits and the point only.
+    TfrmCL_In g;
+    g.show();
+    QTest::keyClicks(g.Edit5, QStringLiteral("12345.67891x2"));
+    QCOMPARE(g.Edit5->text(), QStringLiteral("12345.6789"));
 }
 
 void TestMasterData::editToAnotherLiveCodeRefused()

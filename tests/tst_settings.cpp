@@ -7,6 +7,7 @@
 #include "shell/frmdept.h"
 #include "shell/frmmrx.h"
 #include "shell/schema/menu.h"
+#include "shell/settings.h"
 #include "shell/startup.h"
 #include "tests/testkit.h"
 
@@ -39,6 +40,8 @@ private slots:
 
     void menuOpensTheWindows_data();
     void menuOpensTheWindows();
+
+    void rulesAndRowsWithoutAWindow();
 
 private:
     int m_ended = 0;
@@ -314,6 +317,40 @@ void TestSettings::menuOpensTheWindows()
     std::unique_ptr<QWidget> w(forms::create(menu::qs(item->form), nullptr));
     QVERIFY(qobject_cast<QDialog *>(w.get()));
     QCOMPARE(w->windowTitle(), caption);
+}
+
+// The checks and the statements of the three forms, called without them.
+void TestSettings::rulesAndRowsWithoutAWindow()
+{
+    testkit::Env env;
+    settings::DeptRow dept;
+    QCOMPARE(settings::checkDept(dept).value_or(QString()), QStringLiteral("单位名称 不能为空！"));
+    dept.theName = QStringLiteral("新公司");
+    dept.CLFKC = dept.SPFKC = settings::kNo;
+    QVERIFY(!settings::checkDept(dept));
+    QVERIFY(dm::runAction(nullptr, [&] { settings::writeDept(env.conn(), dept, true); }));
+    settings::DeptRow read;
+    QVERIFY(settings::readDept(env.conn(), &read));
+    QCOMPARE(read.theName, QStringLiteral("新公司"));
+
+    const settings::Captions full{QStringLiteral("型号"), QStringLiteral("规格")};
+    QVERIFY(!settings::checkCaptions(full, full));
+    const struct {
+        settings::Captions material, product;
+        int position;
+        const char *text;
+    } cases[] = {
+        {{}, {}, 0, "材料 参数一 不能为空！"},
+        {{QStringLiteral("a"), {}}, {}, 1, "材料 参数二 不能为空！"},
+        {full, {{}, QStringLiteral("b")}, 2, "商品 参数一 不能为空！"},
+        {full, {QStringLiteral("a"), {}}, 3, "商品 参数二 不能为空！"},
+    };
+    for (const auto &c : cases) {
+        const auto refusal = settings::checkCaptions(c.material, c.product);
+        QVERIFY(refusal);
+        QCOMPARE(refusal->position, c.position);
+        QCOMPARE(refusal->text, QString::fromUtf8(c.text));
+    }
 }
 
 QTEST_MAIN(TestSettings)

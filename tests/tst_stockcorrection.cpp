@@ -20,6 +20,7 @@ private slots:
     void correctionLogsTheDifference_data();
     void correctionLogsTheDifference();
     void differenceFromTheStoredCount();
+    void wholeCountShownAndUnchangedWritesNothing();
     void rowGoneMeanwhile();
     void badNumberOrFailureLeavesNothing();
     void modifyRightAndCancel();
@@ -116,6 +117,31 @@ void TestStockCorrection::differenceFromTheStoredCount()
     // The stock and the log agree: 15 − 3 = 12.
 }
 
+// A count longer than the ten characters one may type is shown whole, and
+// saving it unchanged writes nothing: no update, no log row.
+void TestStockCorrection::wholeCountShownAndUnchangedWritesNothing()
+{
+    testkit::Env env;
+    const qint64 steel = env.addItem("UCL", "CL000001", "钢板", 2);
+    env.dm().mySaveKC_CL(W, steel, 123456.7891);
+    TfrmKC_CL w;
+    w.BitBtn1Click();
+    QCOMPARE(countShown(w), QStringLiteral("123456.7891"));
+    env.conn().exec("CREATE TRIGGER written BEFORE UPDATE ON UCL_KC BEGIN SELECT RAISE(ABORT, 'written'); END");
+    QString shown;
+    w.headerGrid()->setCurrentIndex(w.headerModel()->index(0, 0));
+    testkit::whenModal<TfrmKC_M>([&](TfrmKC_M *d) {
+        shown = d->Edit3->text();
+        QVERIFY(d->BitBtn1Click());
+        QVERIFY(!d->isVisible());
+    });
+    w.popupAction(QStringLiteral("M1"))->trigger();
+    QCOMPARE(shown, QStringLiteral("123456.7891"));
+    QVERIFY(env.messages.boxes.isEmpty());
+    QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC"), QStringLiteral("123456.7891"));
+    QCOMPARE(env.count("SCL_List"), 0);
+}
+
 // The stock row was deleted after the report was listed: a plain message,
 // no row created, no log row; the report shows the row gone.
 void TestStockCorrection::rowGoneMeanwhile()
@@ -136,8 +162,9 @@ void TestStockCorrection::rowGoneMeanwhile()
     QCOMPARE(w.headerModel()->rowCount(), 0);
 }
 
-// A text that is not a number, and a failure while logging: the error box,
-// nothing written, the dialog open for another value.
+// A text that is not a number or a number MONEY cannot keep, and a failure
+// while logging: the message, nothing written, the dialog open for another
+// value.
 void TestStockCorrection::badNumberOrFailureLeavesNothing()
 {
     testkit::Env env;
@@ -146,13 +173,14 @@ void TestStockCorrection::badNumberOrFailureLeavesNothing()
     TfrmKC_CL w;
     w.BitBtn1Click();
 
-    for (const char *bad : {"1.2.3", "5-", "--"}) {
+    for (const char *bad : {"1.2.3", "5-", "--", "110101199003077777", "0.00001"}) {
         env.messages.clear();
         QVERIFY2(correct(w, 0, bad), bad);
         QCOMPARE(env.messages.boxes.size(), 1);
-        QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
-        QVERIFY(env.messages.last().contains(bad));
+        QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Information);
+        QCOMPARE(env.messages.last(), QStringLiteral("库存数量 不是有效的数字，请重新录入！"));
     }
+    QCOMPARE(env.count("SCL_List"), 0);
     env.conn().exec("CREATE TRIGGER boom BEFORE INSERT ON SCL_List BEGIN SELECT RAISE(ABORT, 'log full'); END");
     env.messages.clear();
     QVERIFY(correct(w, 0, "4"));

@@ -7,6 +7,9 @@
 #include "shell/frmlevel.h"
 #include "shell/frmuser.h"
 #include "shell/startup.h"
+#include "shell/users.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -64,6 +67,30 @@ void withRights(TfrmUser &users, const QString &name, const std::function<void(T
     users.L1Click();
     QVERIFY(ran);
 }
+
+// A message sink that, each time a box is shown, writes through a second
+// connection on the same file with a short wait: the write only succeeds
+// when no transaction of the program holds the file.
+struct LockProbe : testkit::MessageRecorder {
+    Env *env = nullptr;
+    QList<bool> wrote;
+    QList<int> depths;
+    void shown(const ui::Box &box) override
+    {
+        MessageRecorder::shown(box);
+        depths << env->conn().transactionDepth();
+        db::Connection other;
+        other.setDatabase(app::databasePath(env->home()), app::databaseKey(env->home()));
+        try {
+            sqlite3_busy_timeout(other.handle(), 200);
+            other.exec(QStringLiteral("INSERT INTO SWorker (theName, Remark) VALUES (?, '')"),
+                       {QStringLiteral("w%1").arg(wrote.size())});
+            wrote << true;
+        } catch (const db::Error &) {
+            wrote << false;
+        }
+    }
+};
 
 struct EndCounter {
     int ended = 0;
@@ -264,6 +291,97 @@ private slots:
             QVERIFY(!level.BitBtn1Click());
         });
         QVERIFY(levels(env, clerk).isEmpty());
+        QVERIFY(env.messages.boxes.isEmpty());
+    }
+
+    // Every refusal of the user, rights and password forms is shown with no
+    // transaction open: another copy of the program on the same file can
+    // write meanwhile instead of waiting and failing.
+    void refusalsLeaveTheFileFree_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("duplicate user") << "user" << "用户名 已存在，请重新录入！";
+        QTest::newRow("wrong old password") << "x" << "原密码 错误，请重新录入！";
+        QTest::newRow("same password") << "old" << "新密码 不能和 原密码 一致，请重新录入！";
+        QTest::newRow("not confirmed") << "n1" << "新密码 和 确认密码 不一致，请重新录入！";
+        QTest::newRow("last user settings right") << "rights" << "至少需要保留一个拥有 用户设置 权限的用户！";
+    }
+    void refusalsLeaveTheFileFree()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, message);
+        Env env;
+        LockProbe probe;
+        probe.env = &env;
+        ui::setMessageSink(&probe);
+        if (form == QLatin1String("user")) {
+            TfrmUser users;
+            users.Edit1->setText(QStringLiteral("管理员"));
+            users.BitBtn1Click();
+        } else if (form == QLatin1String("rights")) {
+            TfrmUser users;
+            withRights(users, QStringLiteral("管理员"), [&](TfrmLevel &level) {
+                level.CheckBox1->click();   // 全选 on, then off: himself without any right
+                level.CheckBox1->click();
+                QVERIFY(!level.BitBtn1Click());
+                QVERIFY(level.isVisible());
+            });
+        } else {
+            addUser(env, QStringLiteral("clerk"), QStringLiteral("old"));
+            rt.theUserName = QStringLiteral("clerk");
+            EndCounter end;
+            TfrmCPass cpass;
+            cpass.Edit1->setText(form == QLatin1String("x") ? form : QStringLiteral("old"));
+            cpass.Edit2->setText(form == QLatin1String("n1") ? form : form == QLatin1String("x") ? "n" : "old");
+            cpass.Edit3->setText(form == QLatin1String("n1") ? QStringLiteral("n2") : cpass.Edit2->text());
+            QVERIFY(!cpass.BitBtn1Click());
+            QCOMPARE(end.ended, 0);
+        }
+        ui::setMessageSink(&env.messages);
+        QCOMPARE(probe.texts(), QStringList{message});
+        QCOMPARE(probe.depths, QList<int>{0});
+        QCOMPARE(probe.wrote, QList<bool>{true});
+        QCOMPARE(env.count(QStringLiteral("SWorker"), QStringLiteral("theName = 'w0'")), 1);
+    }
+
+    // The only holder of 用户设置 cannot take it from himself; with another
+    // holder he can. The rule lives in the service, without a window.
+    void someoneKeepsTheUserSettingsRight()
+    {
+        Env env;
+        const qint64 clerk = addUser(env, QStringLiteral("clerk"));
+        const QStringList adminBefore = levels(env, 1);
+        users::Rights rights = users::readRights(1);
+        QVERIFY(rights.menus.contains(users::kAdminMNum));
+        rights.menus.removeAll(users::kAdminMNum);
+        rights.print = false;
+        users::Outcome out;
+        QVERIFY(!dm::runAction(nullptr, [&] {
+            out = users::saveRights(1, rights);
+            if (!out.done())
+                throw ui::Refusal(out.text);
+        }));
+        QCOMPARE(out.kind, users::Outcome::Refused);
+        QCOMPARE(env.messages.texts(), QStringList{users::kLastAdminText});
+        env.messages.clear();
+        QCOMPARE(levels(env, 1), adminBefore);
+        QCOMPARE(env.scalar(QStringLiteral("SELECT theP FROM SUser WHERE ID = 1")), QStringLiteral("是"));
+        // A user that no longer exists does not count as a holder.
+        env.conn().exec(QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (999, ?)"), {users::kAdminMNum});
+        QVERIFY(!dm::runAction(nullptr, [&] { out = users::saveRights(1, rights); }) || !out.done());
+        QCOMPARE(levels(env, 1), adminBefore);
+
+        // Once the clerk holds it too, the administrator may give it up.
+        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(clerk, {{users::kAdminMNum}}); }));
+        QVERIFY(out.done());
+        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(1, rights); }));
+        QVERIFY(out.done());
+        QVERIFY(!levels(env, 1).contains(users::kAdminMNum));
+        // Now he may change rights no more: denied, without a message.
+        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(clerk, {}); }));
+        QCOMPARE(out.kind, users::Outcome::Denied);
+        QCOMPARE(levels(env, clerk), QStringList{users::kAdminMNum});
         QVERIFY(env.messages.boxes.isEmpty());
     }
 

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <memory>
 
 namespace entry {
@@ -93,9 +92,10 @@ QLineEdit *lineEdit(QWidget *parent, int maxBytes)
     return e;
 }
 
-void onlyChars(QLineEdit *e, const char *pattern)
+// A number box: at most `maxBytes` typed, only the characters of `pattern`.
+void onlyChars(QLineEdit *e, int maxBytes, const char *pattern)
 {
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(pattern)), e));
+    forms::limitBytes(e, maxBytes, QString::fromLatin1(pattern));
 }
 
 } // namespace
@@ -289,12 +289,12 @@ int TEntryForm::buildDocBox(int top)
                 break;
             case Field::Paid:
             case Field::Charge:
-                e = lineEdit(docBox, 10);
-                onlyChars(e, "[0-9.]*");
+                e = lineEdit(docBox, 0);
+                onlyChars(e, 10, "[0-9.]*");
                 break;
             case Field::Amount:
-                e = lineEdit(docBox, 10);
-                onlyChars(e, "[-0-9.]*");
+                e = lineEdit(docBox, 0);
+                onlyChars(e, 10, "[-0-9.]*");
                 break;
             case Field::Remark: e = lineEdit(docBox, 100); break;
             default: e = lineEdit(docBox, fd.maxBytes); break;

@@ -37,14 +37,8 @@ int TfrmDM::myRetC(const QString &sql, const db::Params &params)
 
 QString TfrmDM::myRetID(const QString &table)
 {
-    const QString t = schema::checkedTable(table);
-    const qint64 id = ADOConnection1.lastInsertId();
-    if (id <= 0)
-        return QStringLiteral("0");
-    rt.theSQL = QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(t);
-    db::Query q(ADOConnection1);
-    q.open(rt.theSQL, {id});
-    return q.isEmpty() ? QStringLiteral("0") : q.field(QStringLiteral("ID"));
+    const qint64 id = ADOConnection1.lastInsertId(schema::checkedTable(table));
+    return id > 0 ? QString::number(id) : QStringLiteral("0");
 }
 
 QString TfrmDM::myRetNum(const QString &table, const QString &prefix)
@@ -81,7 +75,7 @@ void TfrmDM::saveStock(const char *table, const char *key, const QString &ck, qi
     // The addition happens on the stored value; the row is created by the
     // first movement, and the unique (warehouse, item) index keeps one row
     // per pair.
-    rt.theSQL = QStringLiteral("UPDATE %1 SET theCount = theCount + ? WHERE (theCK = ?) AND (%2 = ?)")
+    rt.theSQL = QStringLiteral("UPDATE %1 SET theCount = round4(theCount + ?) WHERE (theCK = ?) AND (%2 = ?)")
                     .arg(QLatin1String(table), QLatin1String(key));
     if (ADOConnection1.exec(rt.theSQL, {delta, ck, id}) > 0)
         return;
@@ -137,9 +131,33 @@ QString TfrmDM::NumToChar(double amount) const
 
 namespace dm {
 
-bool parseNum(const QString &text, double *value, bool dashIsZero)
+bool validNum(double value)
 {
-    const QString t = text.trimmed();
+    return std::isfinite(value) && std::fabs(value) < kMaxNum && db::roundMoney(value) == value;
+}
+
+namespace {
+
+// A plain decimal text ("-12.50"): at most four decimals besides trailing
+// zeros. Texts in other forms ("1e5") are judged by their value alone.
+bool decimalsFit(const QString &t)
+{
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return true;
+    qsizetype end = t.size();
+    while (end > point + 1 && t.at(end - 1) == QLatin1Char('0'))
+        --end;
+    for (qsizetype i = point + 1; i < end; ++i)
+        if (!t.at(i).isDigit())
+            return true;
+    return end - point - 1 <= 4;
+}
+
+// The number a text stands for, whatever its size: "" and (with dashIsZero)
+// "-" are 0; false for a text that is no finite number.
+bool readNum(const QString &t, double *value, bool dashIsZero)
+{
     if (t.isEmpty() || (dashIsZero && t == QLatin1String("-"))) {
         *value = 0;
         return true;
@@ -152,17 +170,37 @@ bool parseNum(const QString &text, double *value, bool dashIsZero)
     return true;
 }
 
+} // namespace
+
+bool parseNum(const QString &text, double *value, bool dashIsZero)
+{
+    const QString t = text.trimmed();
+    double v = 0;
+    if (!readNum(t, &v, dashIsZero) || !validNum(v) || !decimalsFit(t))
+        return false;
+    *value = v;
+    return true;
+}
+
 double toNum(const QString &text)
 {
     double v = 0;
-    return parseNum(text, &v) ? v : 0;
+    return readNum(text.trimmed(), &v, true) ? v : 0;
+}
+
+QString notNumberText(const QString &label)
+{
+    return label + QStringLiteral(" 不是有效的数字，请重新录入！");
 }
 
 QString numText(double value)
 {
-    if (value == 0 || !std::isfinite(value))
+    if (!std::isfinite(value))
+        return QString::number(value);   // "inf", "nan": no number, refused on reading
+    const double r = db::roundMoney(value);
+    if (r == 0)
         return QStringLiteral("0");
-    return QString::number(value, 'g', 15);
+    return QString::number(r, 'g', 15);
 }
 
 bool runAction(QWidget *parent, const std::function<void()> &body)

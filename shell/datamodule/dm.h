@@ -57,14 +57,28 @@ extern TfrmDM *frmDM;
 
 namespace dm {
 
+// The one rule for every number a user types, a grid holds or a file
+// brings: finite, below 10^11 in magnitude and with at most four decimals,
+// so that MONEY keeps it exactly (at most 15 significant digits).
+inline constexpr double kMaxNum = 1e11;
+bool validNum(double value);
+
 // A number typed into a field or cell: "" (and, unless dashIsZero is false,
 // "-") count as 0. Returns false for a text that is not a number ("." or
-// "1.2.3").
+// "1.2.3") or a number outside the rule above ("1e20", "0.00001").
 bool parseNum(const QString &text, double *value, bool dashIsZero = true);
-// Same, but 0 for a text that is not a number.
+// The value of a number text for sums and comparisons on a form, outside
+// the rule too ("1e20" is 1e20); 0 for a text that is no finite number.
+// Never a check: what is written is checked with parseNum first.
 double toNum(const QString &text);
-// A number computed on a form, as cells, totals and saved texts show it:
-// general decimal form with at most 15 significant digits ("10", "2.5").
+// The refusal of a number outside the rule: the field's label followed by
+// " 不是有效的数字，请重新录入！".
+QString notNumberText(const QString &label);
+// A number computed on a form (line amounts, totals, differences), as
+// cells, totals and saved texts show it: rounded to four decimals
+// (db::roundMoney), in general decimal form with at most 15 significant
+// digits ("10", "2.5"). A result that is no number gives a text that
+// parseNum refuses.
 QString numText(double value);
 
 // One user action that writes: runs `body` in one transaction on the data

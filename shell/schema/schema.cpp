@@ -171,9 +171,16 @@ QString columnSql(const Column &c)
         // text longer than its width is refused.
         return QStringLiteral("%1 %2 COLLATE NOCASE CHECK (length(%1) <= %3)").arg(c.name, c.type, width);
     }
+    // Number columns refuse anything that is not a number, as Jet does: a
+    // text such as "" or "abc" stays text under SQLite's affinity and would
+    // otherwise be stored. An INT takes whole numbers only (a whole double
+    // is stored as an integer). NULL is allowed. The checks see the value as
+    // bound: texts are refused even when they read as numbers.
     if (c.type == QLatin1String("INT"))
-        return c.name + QStringLiteral(" INTEGER");
-    return c.name + QLatin1Char(' ') + c.type;
+        return QStringLiteral("%1 INTEGER CHECK (typeof(%1) IN ('integer', 'null') OR "
+                              "(typeof(%1) = 'real' AND %1 = CAST(%1 AS INTEGER)))")
+            .arg(c.name);
+    return QStringLiteral("%1 %2 CHECK (typeof(%1) IN ('integer', 'real', 'null'))").arg(c.name, c.type);
 }
 
 } // namespace

@@ -1,0 +1,156 @@
+#include "shell/users.h"
+
+#include "platform/password.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+namespace users {
+
+namespace {
+
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+
+db::Connection &conn() { return frmDM->ADOConnection1; }
+
+QString flag(bool on) { return on ? kYes : kNo; }
+
+} // namespace
+
+QString initialPassword()
+{
+    if (qEnvironmentVariableIsSet("TOVANEL_INITIAL_PASSWORD"))
+        return qEnvironmentVariable("TOVANEL_INITIAL_PASSWORD");
+    const QString ini = QDir(app::programFolder()).filePath(QStringLiteral("tovanel.ini"));
+    if (QFile::exists(ini)) {
+        QSettings s(ini, QSettings::IniFormat);
+        const QVariant v = s.value(QStringLiteral("Users/InitialPassword"));
+        if (v.isValid())
+            return v.toString();
+    }
+    return QStringLiteral("480917");
+}
+
+bool mayAdminister()
+{
+    rt.theSQL = QStringLiteral("SELECT ID FROM SLevel WHERE (UID = ?) AND (MNum = ?)");
+    return frmDM->myRetC(rt.theSQL, {rt.theUserID, kAdminMNum}) > 0;
+}
+
+Outcome addUser(const QString &name, const QString &remark)
+{
+    if (name.isEmpty())
+        return Outcome::refused(Field::Name, QStringLiteral("用户名 不能为空！"));
+    if (!mayAdminister())
+        return Outcome::denied();
+    rt.theSQL = QStringLiteral("SELECT ID FROM SUser WHERE (theName = ?)");
+    if (frmDM->myRetC(rt.theSQL, {name}) > 0)
+        return Outcome::refused(Field::Name, QStringLiteral("用户名 已存在，请重新录入！"));
+    rt.theSQL = QStringLiteral("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    frmDM->myESQL(rt.theSQL, {name, pw::hash(initialPassword()), remark, kNo, kNo, kNo, kNo});
+    return {};
+}
+
+Outcome checkRemoveUser(qint64 id, const QString &name)
+{
+    if (!rt.mayDelete())
+        return Outcome::denied();
+    // The logged-in user is recognised by his key, not only by his name.
+    if (QString::number(id) == rt.theUserID || name == rt.theUserName)
+        return Outcome::refused(Field::None, QStringLiteral("不能删除当前登录的用户！"));
+    if (!mayAdminister())
+        return Outcome::denied();
+    return {};
+}
+
+Outcome removeUser(qint64 id, const QString &name)
+{
+    const Outcome check = checkRemoveUser(id, name);
+    if (!check.done())
+        return check;
+    rt.theSQL = QStringLiteral("DELETE FROM SLevel WHERE (UID = ?)");
+    frmDM->myESQL(rt.theSQL, {id});
+    rt.theSQL = QStringLiteral("DELETE FROM SUser WHERE (ID = ?)");
+    frmDM->myESQL(rt.theSQL, {id});
+    return {};
+}
+
+Rights readRights(qint64 id)
+{
+    Rights r;
+    rt.theSQL = QStringLiteral("SELECT MNum FROM SLevel WHERE (UID = ?) ORDER BY MNum");
+    db::Query level(conn());
+    level.open(rt.theSQL, {id});
+    for (level.first(); !level.eof(); level.next())
+        r.menus << level.field(QStringLiteral("MNum"));
+    rt.theSQL = QStringLiteral("SELECT theM, theD, theE, theP FROM SUser WHERE (ID = ?)");
+    db::Query user(conn());
+    user.open(rt.theSQL, {id});
+    r.modify = user.field(QStringLiteral("theM")) == kYes;
+    r.remove = user.field(QStringLiteral("theD")) == kYes;
+    r.exportExcel = user.field(QStringLiteral("theE")) == kYes;
+    r.print = user.field(QStringLiteral("theP")) == kYes;
+    return r;
+}
+
+QStringList menuEntries()
+{
+    rt.theSQL = QStringLiteral("SELECT MNum, MName FROM SMenu ORDER BY MNum");
+    db::Query q(conn());
+    q.open(rt.theSQL);
+    QStringList entries;
+    for (q.first(); !q.eof(); q.next())
+        entries << q.field(QStringLiteral("MNum")) + QLatin1Char('&') + q.field(QStringLiteral("MName"));
+    return entries;
+}
+
+Outcome saveRights(qint64 id, const Rights &rights)
+{
+    if (!mayAdminister())
+        return Outcome::denied();
+    // Somebody must keep the right to change users and rights: checked
+    // before anything is written.
+    if (!rights.menus.contains(kAdminMNum)) {
+        rt.theSQL = QStringLiteral("SELECT SLevel.ID FROM SLevel INNER JOIN SUser ON SUser.ID = SLevel.UID "
+                                   "WHERE (SLevel.MNum = ?) AND (SLevel.UID <> ?)");
+        if (frmDM->myRetC(rt.theSQL, {kAdminMNum, id}) == 0)
+            return Outcome::refused(Field::None, kLastAdminText);
+    }
+    rt.theSQL = QStringLiteral("UPDATE SUser SET theM = ?, theD = ?, theE = ?, theP = ? WHERE (ID = ?)");
+    // Rights of a user deleted meanwhile would be rows without a user.
+    if (conn().exec(rt.theSQL, {flag(rights.modify), flag(rights.remove), flag(rights.exportExcel),
+                                flag(rights.print), id}) != 1)
+        throw db::Error(QStringLiteral("该用户已不存在"), rt.theSQL);
+    rt.theSQL = QStringLiteral("DELETE FROM SLevel WHERE (UID = ?)");
+    frmDM->myESQL(rt.theSQL, {id});
+    rt.theSQL = QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (?, ?)");
+    for (const QString &mnum : rights.menus)
+        frmDM->myESQL(rt.theSQL, {id, mnum});
+    return {};
+}
+
+Outcome changePassword(const QString &oldPassword, const QString &newPassword, const QString &confirmation)
+{
+    rt.theSQL = QStringLiteral("SELECT thePass FROM SUser WHERE (theName = ?)");
+    db::Query q(conn());
+    q.open(rt.theSQL, {rt.theUserName});
+    bool oldOk = false;
+    for (q.first(); !q.eof() && !oldOk; q.next())
+        oldOk = pw::verify(q.field(QStringLiteral("thePass")), oldPassword);
+    if (!oldOk)
+        return Outcome::refused(Field::OldPassword, QStringLiteral("原密码 错误，请重新录入！"));
+    if (newPassword == oldPassword)
+        return Outcome::refused(Field::NewPassword, QStringLiteral("新密码 不能和 原密码 一致，请重新录入！"));
+    if (newPassword != confirmation)
+        return Outcome::refused(Field::Confirmation, QStringLiteral("新密码 和 确认密码 不一致，请重新录入！"));
+    rt.theSQL = QStringLiteral("UPDATE SUser SET thePass = ? WHERE (theName = ?)");
+    frmDM->myESQL(rt.theSQL, {pw::hash(confirmation), rt.theUserName});
+    return {};
+}
+
+} // namespace users
