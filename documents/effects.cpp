@@ -178,6 +178,8 @@ QString numberCaption(const reg::DocType &t, const QString &column)
     const bool received = t.cashColumn && qstrcmp(t.cashColumn, "IMoney") == 0;
     if (column == QLatin1String("theSJ") || (t.shape == reg::Shape::Settlement && column == QLatin1String("theMoney")))
         return received ? QStringLiteral("收款金额") : QStringLiteral("付款金额");
+    if (t.shape == reg::Shape::Expense && column == QLatin1String("theMoney"))
+        return QStringLiteral("费用金额");
     for (const NumberCaption &c : kNumberCaptions)
         if (column == QLatin1String(c.column))
             return QString::fromUtf8(c.caption);

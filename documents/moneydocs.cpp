@@ -1,7 +1,6 @@
 #include "documents/moneydocs.h"
 
 #include "documents/effects.h"
-#include "masterdata/records.h"
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
@@ -68,7 +67,7 @@ std::optional<MoneyRefusal> check(const SettlementInput &in)
         return refuse(MoneyField::Amount, S(w.amount) + empty);
     double v = 0;
     if (!readAmount(in.amount, &v))
-        return refuse(MoneyField::Amount, md::notNumberText(S(w.amount)));
+        return refuse(MoneyField::Amount, dm::notNumberText(S(w.amount)));
     return std::nullopt;
 }
 
@@ -105,7 +104,7 @@ std::optional<MoneyRefusal> check(const ExpenseInput &in)
         return refuse(MoneyField::Handler, QStringLiteral("请选择 经手人！"));
     double v = 0;
     if (!readAmount(in.amount, &v))
-        return refuse(MoneyField::Amount, md::notNumberText(QStringLiteral("费用金额")));
+        return refuse(MoneyField::Amount, dm::notNumberText(QStringLiteral("费用金额")));
     return std::nullopt;
 }
 

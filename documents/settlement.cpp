@@ -21,13 +21,13 @@ QString verb(const reg::DocType &payment)
 
 void moveBalance(const char *column, qint64 partner, double amount)
 {
-    rt.theSQL = QStringLiteral("UPDATE SUnits SET %1 = %1 + ? WHERE (ID = ?)").arg(L(column));
+    rt.theSQL = QStringLiteral("UPDATE SUnits SET %1 = round4(%1 + ?) WHERE (ID = ?)").arg(L(column));
     conn().exec(rt.theSQL, {amount, partner});
 }
 
 void moveSettled(const SettledDoc &doc, double amount)
 {
-    rt.theSQL = QStringLiteral("UPDATE %1 SET theSJ = theSJ + ?, theYE = theYE - ? WHERE (theNum = ?)")
+    rt.theSQL = QStringLiteral("UPDATE %1 SET theSJ = round4(theSJ + ?), theYE = round4(theYE - ?) WHERE (theNum = ?)")
                     .arg(L(doc.type->header));
     conn().exec(rt.theSQL, {amount, amount, doc.number});
 }
