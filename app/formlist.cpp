@@ -6,6 +6,7 @@
 #include "documents/detail/cg_mx.h"
 #include "documents/entry/moneyforms.h"
 #include "documents/entry/purchaseforms.h"
+#include "documents/entry/stockforms.h"
 #include "documents/manage/purchaselists.h"
 #include "masterdata/frmimport.h"
 #include "masterdata/frmitem_in.h"
@@ -81,6 +82,20 @@ void registerAll()
     add<TfrmSCG_Q>("TfrmSCG_Q", &frmSCG_Q);
     add<TfrmSCT_M>("TfrmSCT_M", &frmSCT_M);
     add<TfrmSCT_Q>("TfrmSCT_Q", &frmSCT_Q);
+    // 生产
+    add<TfrmCLY_In>("TfrmCLY_In", &frmCLY_In);
+    add<TfrmSWC_In>("TfrmSWC_In", &frmSWC_In);
+    add<TfrmCGH_In>("TfrmCGH_In", &frmCGH_In);
+    add<TfrmCBCP_In>("TfrmCBCP_In", &frmCBCP_In);
+    // 调拨
+    add<TfrmCDB_In>("TfrmCDB_In", &frmCDB_In);
+    add<TfrmSDB_In>("TfrmSDB_In", &frmSDB_In);
+    // 报损
+    add<TfrmCBS_In>("TfrmCBS_In", &frmCBS_In);
+    add<TfrmSBS_In>("TfrmSBS_In", &frmSBS_In);
+    // 外发
+    add<TfrmCWFO_In>("TfrmCWFO_In", &frmCWFO_In);
+    add<TfrmCWFI_In>("TfrmCWFI_In", &frmCWFI_In);
     // 报表
     add<TfrmKC_CL>("TfrmKC_CL", &frmKC_CL);
     add<TfrmKC_SP>("TfrmKC_SP", &frmKC_SP);

@@ -8,6 +8,7 @@
 // run); otherwise a new one is built in a temporary folder.
 
 #include "bench/builder.h"
+#include "bench/completion.h"
 #include "bench/imports.h"
 #include "bench/lists.h"
 #include "bench/periodreports.h"
@@ -121,6 +122,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("TOVANEL_BENCH_SAVE_ONLY"))
         return 0;
 
+    benchCompletion(c, f, out);
     benchLists(c, out);
     benchReports(c, out);
     benchStatistics(c, out);

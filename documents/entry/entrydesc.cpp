@@ -349,6 +349,7 @@ constexpr EntryDesc kDescs[] = {
      .gridCount = 1,
      .grids = {{{.rules = {.items = ItemKind::Material, .listsStock = true, .needsWarehouse = true,
                            .notFound = NotFound::Message}}}},
+     .gridBoxHeight = 239,   // three rows of fields below: 900 by 460
      .docBox = "外发出库信息",
      .fields = {{{.field = Field::Date, .at = Ctl::DateTimePicker1, .label = "出库日期："},
                  {.field = Field::Warehouse, .at = Ctl::DBLookupComboBox1, .label = "材料仓库："},
@@ -365,6 +366,7 @@ constexpr EntryDesc kDescs[] = {
     {.doc = Doc::CWFI,
      .gridCount = 1,
      .grids = {{{.rules = {.items = ItemKind::Material, .needsWarehouse = true, .notFound = NotFound::Message}}}},
+     .gridBoxHeight = 239,   // three rows of fields below: 900 by 460
      .docBox = "外发入库信息",
      .fields = {{{.field = Field::Date, .at = Ctl::DateTimePicker1, .label = "入库日期："},
                  {.field = Field::Warehouse, .at = Ctl::DBLookupComboBox1, .label = "材料仓库："},

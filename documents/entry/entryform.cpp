@@ -425,6 +425,29 @@ void TEntryForm::myNew()
     }
 }
 
+void TEntryForm::fromOrder(const QString &number, const QVector<OrderLine> &lines)
+{
+    myDDNum = number;
+    for (const FieldDesc &fd : m_desc.fieldList())
+        if (fd.field == Field::Remark)
+            static_cast<QLineEdit *>(control(fd.at))->setText(QStringLiteral("订单：") + number);
+    int g = 0;
+    while (g < m_desc.gridCount && m_desc.grids[g].rules.items != md::ItemKind::Product)
+        ++g;
+    if (lines.isEmpty() || g == m_desc.gridCount)
+        return;
+    const md::Grid name = g == 0 ? md::Grid::StringGrid1 : md::Grid::StringGrid2;
+    int row = 0;
+    for (const OrderLine &l : lines) {
+        if (++row > md::kLines)
+            break;
+        const QString cells[] = {l.code, l.name, l.f3, l.f4, l.unit, l.price, l.count, l.money, l.id};
+        for (int c = md::col::Code; c <= md::col::ID; ++c)
+            setCell(name, c, row, cells[c - md::col::Code]);
+    }
+    md::sumGrid(*this, name);
+}
+
 // ------------------------------------------------------------------- grids
 
 md::LineGrid *TEntryForm::lineGrid(md::Grid g) const

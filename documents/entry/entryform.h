@@ -49,6 +49,12 @@ class QPushButton;
 
 namespace entry {
 
+// A line handed over by a product order window: cells 1 to 9 as its line
+// list shows them.
+struct OrderLine {
+    QString code, name, f3, f4, unit, price, count, money, id;
+};
+
 class TEntryForm : public QDialog, public md::LineGridHost, public md::PartnerTarget {
     Q_OBJECT
 public:
@@ -63,6 +69,13 @@ public:
     // The product order this document is made from (rows with orderLink);
     // myNew keeps it.
     QString myDDNum;
+
+    // Made from product order `number`, as the order window opens the form
+    // before showing it: myDDNum := number, the remark := "订单：" + number,
+    // and the order's lines (if any) into the product grid from line 1
+    // down, cells 1 to 9, with that grid's totals. Lines past the grid's 99
+    // are left out.
+    void fromOrder(const QString &number, const QVector<OrderLine> &lines = {});
 
     // ---- operations of the form ----
     void myNew();
