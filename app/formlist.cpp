@@ -4,10 +4,14 @@
 #include "shell/forms.h"
 
 #include "documents/detail/cg_mx.h"
+#include "documents/detail/linedetail.h"
 #include "documents/entry/moneyforms.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/stockforms.h"
+#include "documents/manage/actions.h"
+#include "documents/manage/moneylists.h"
 #include "documents/manage/purchaselists.h"
+#include "documents/manage/tradelists.h"
 #include "masterdata/frmimport.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmunits_in.h"
@@ -28,8 +32,63 @@
 
 namespace forms {
 
+namespace {
+
+// The list windows that are only a description of a document type: form
+// class name → its description. forms::last("TfrmXS_M") reaches the window
+// of a class created last.
+struct DescribedList {
+    const char *form = nullptr;
+    lists::ListDesc (*describe)(reg::Doc) = nullptr;
+    reg::Doc doc = reg::Doc::CG;
+};
+
+using reg::Doc;
+
+// clang-format off
+const DescribedList kLists[] = {
+    // 订单
+    {.form = "TfrmDD_M", .describe = lists::tradeManage, .doc = Doc::DD},
+    {.form = "TfrmDD_Q", .describe = lists::tradeQuery, .doc = Doc::DD},
+    {.form = "TfrmCDD_M", .describe = lists::tradeManage, .doc = Doc::CDD},
+    {.form = "TfrmCDD_Q", .describe = lists::tradeQuery, .doc = Doc::CDD},
+    // 采购
+    {.form = "TfrmCT_MX", .describe = lists::partnerDetail, .doc = Doc::CT},
+    {.form = "TfrmSCG_MX", .describe = lists::partnerDetail, .doc = Doc::SCG},
+    {.form = "TfrmSCT_MX", .describe = lists::partnerDetail, .doc = Doc::SCT},
+    // 销售
+    {.form = "TfrmXS_M", .describe = lists::tradeManage, .doc = Doc::XS},
+    {.form = "TfrmXS_Q", .describe = lists::tradeQuery, .doc = Doc::XS},
+    {.form = "TfrmXS_MX", .describe = lists::partnerDetail, .doc = Doc::XS},
+    {.form = "TfrmXT_M", .describe = lists::tradeManage, .doc = Doc::XT},
+    {.form = "TfrmXT_Q", .describe = lists::tradeQuery, .doc = Doc::XT},
+    {.form = "TfrmXT_MX", .describe = lists::partnerDetail, .doc = Doc::XT},
+    {.form = "TfrmCXS_M", .describe = lists::tradeManage, .doc = Doc::CXS},
+    {.form = "TfrmCXS_Q", .describe = lists::tradeQuery, .doc = Doc::CXS},
+    {.form = "TfrmCXS_MX", .describe = lists::partnerDetail, .doc = Doc::CXS},
+    {.form = "TfrmCXT_M", .describe = lists::tradeManage, .doc = Doc::CXT},
+    {.form = "TfrmCXT_Q", .describe = lists::tradeQuery, .doc = Doc::CXT},
+    {.form = "TfrmCXT_MX", .describe = lists::partnerDetail, .doc = Doc::CXT},
+    // 往来
+    {.form = "TfrmSK_M", .describe = lists::settlementManage, .doc = Doc::SK},
+    {.form = "TfrmSK_Q", .describe = lists::settlementQuery, .doc = Doc::SK},
+    {.form = "TfrmFK_M", .describe = lists::settlementManage, .doc = Doc::FK},
+    {.form = "TfrmFK_Q", .describe = lists::settlementQuery, .doc = Doc::FK},
+    // 费用
+    {.form = "TfrmOut_M", .describe = lists::expenseManage, .doc = Doc::FY},
+    {.form = "TfrmOut_Q", .describe = lists::expenseQuery, .doc = Doc::FY},
+};
+// clang-format on
+
+} // namespace
+
 void registerAll()
 {
+    for (const DescribedList &l : kLists)
+        registerForm(QString::fromLatin1(l.form), [l](QWidget *owner) -> QWidget * {
+            return lists::newListWindow(l.describe(l.doc), owner);
+        });
+
     // 文件
     add<TfrmUser>("TfrmUser", &frmUser);
     add<TfrmCPass>("TfrmCPass", &frmCPass);

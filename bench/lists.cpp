@@ -61,8 +61,8 @@ int refresh(db::Connection &conn, const lists::ListDesc &d, const lists::Where &
 
 void benchLists(db::Connection &conn, QTextStream &out)
 {
-    const lists::ListDesc manage = lists::tradeManage(lists::purchaseMember(QStringLiteral("CG")));
-    const lists::ListDesc query = lists::tradeQuery(lists::purchaseMember(QStringLiteral("CG")));
+    const lists::ListDesc manage = lists::tradeManage(reg::Doc::CG);
+    const lists::ListDesc query = lists::tradeQuery(reg::Doc::CG);
 
     // 1. The default one-month query of 材料采购管理, with totals and lines.
     {
@@ -101,10 +101,7 @@ void benchLists(db::Connection &conn, QTextStream &out)
             << Qt::flush;
     };
     unfiltered(QStringLiteral("TfrmCG_M"), manage);
-    {
-        const lists::DetailMember cg{"CG", "材料采购明细", "采购日期", "供应商", "供  应  商", true, "材料采购明细表"};
-        unfiltered(QStringLiteral("TfrmCG_MX"), lists::partnerDetail(cg));
-    }
+    unfiltered(QStringLiteral("TfrmCG_MX"), lists::partnerDetail(reg::Doc::CG));
 
     // 3. The export of 50,000 rows of 材料采购查询 (title sorted first).
     {

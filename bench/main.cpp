@@ -13,6 +13,7 @@
 #include "bench/lists.h"
 #include "bench/periodreports.h"
 #include "bench/reports.h"
+#include "bench/saleslists.h"
 #include "bench/save.h"
 #include "bench/statistics.h"
 #include "documents/effects.h"
@@ -124,6 +125,7 @@ int main(int argc, char **argv)
 
     benchCompletion(c, f, out);
     benchLists(c, out);
+    benchSalesLists(c, out);
     benchReports(c, out);
     benchStatistics(c, out);
     benchPeriodReports(c, out);

@@ -585,7 +585,9 @@ void Query::open()
         m_columns << QString::fromUtf8(sqlite3_column_name(st, i));
     // Texts that repeat down a list (warehouses, users, dates, names) share
     // one copy, so long lists take far less memory. A column whose texts
-    // keep differing (numbers, remarks) stops being pooled early.
+    // keep differing (numbers, remarks) stops being pooled early; a text
+    // equal to the one of the row before is shared in every column, without
+    // decoding it again.
     struct Pool {
         QSet<QString> texts;
         QString last;
@@ -597,24 +599,30 @@ void Query::open()
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i) {
-            QVariant v = columnValue(st, i);
             Pool &p = pools[size_t(i)];
-            if (p.active && v.typeId() == QMetaType::QString) {
-                const QString s = v.toString();
-                if (s == p.last) {
-                    v = QVariant(p.last);
-                } else if (auto it = p.texts.constFind(s); it != p.texts.constEnd()) {
-                    p.last = *it;
-                    v = QVariant(p.last);
+            if (sqlite3_column_type(st, i) != SQLITE_TEXT) {
+                row.append(columnValue(st, i));
+                continue;
+            }
+            const QUtf8StringView text(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                       sqlite3_column_bytes(st, i));
+            if (QAnyStringView::equal(text, p.last)) {
+                row.append(QVariant(p.last));
+                continue;
+            }
+            QString s = text.toString();
+            if (p.active) {
+                if (auto it = p.texts.constFind(s); it != p.texts.constEnd()) {
+                    s = *it;
                 } else if (p.texts.size() < 256) {
                     p.texts.insert(s);
-                    p.last = s;
                 } else {
                     p.active = false;
                     p.texts.clear();
                 }
             }
-            row.append(std::move(v));
+            p.last = s;
+            row.append(QVariant(std::move(s)));
         }
         m_rows.append(std::move(row));
     }

@@ -30,6 +30,7 @@ private slots:
     void numberTextsParse_data();
     void numberTextsParse();
     void modelSortsLoadedRows();
+    void repeatedTextsReadBackExactly();
 };
 
 void TestDatabase::openRefusesMissingWrongKeyAndDamagedFile()
@@ -394,6 +395,32 @@ void TestDatabase::modelSortsLoadedRows()
     QCOMPARE(m.text(2, QStringLiteral("thePrice")), QStringLiteral("9.5"));
     m.sort(0, Qt::AscendingOrder);
     QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("CL000001"));
+}
+
+// Long lists share repeated texts; every value still reads back as stored,
+// past the pooled texts too, with NULL, empty and numeric cells in between.
+void TestDatabase::repeatedTextsReadBackExactly()
+{
+    testkit::Env env;
+    db::Query q(env.conn());
+    q.open(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 599) "
+                          "SELECT printf('单%d', x / 2) AS a, "
+                          "CASE x % 4 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN '甲' ELSE 7 END AS b "
+                          "FROM n ORDER BY x"));
+    QCOMPARE(q.recordCount(), 600);
+    for (int x = 0; x < 600; ++x) {
+        QCOMPARE(q.text(x, 0), QStringLiteral("单%1").arg(x / 2));
+        const QVariant b = q.value(x, 1);
+        switch (x % 4) {
+        case 0: QVERIFY(b.isNull()); break;
+        case 1: QCOMPARE(b.toString(), QString()); break;
+        case 2: QCOMPARE(b.toString(), QStringLiteral("甲")); break;
+        default: QCOMPARE(b.typeId(), int(QMetaType::LongLong)); QCOMPARE(b.toInt(), 7);
+        }
+    }
+    // The same text in consecutive rows is one copy, beyond the pool too.
+    QCOMPARE(q.value(598, 0).toString().constData(), q.value(599, 0).toString().constData());
+    QCOMPARE(q.value(2, 1).toString().constData(), q.value(6, 1).toString().constData());
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -12,12 +12,37 @@ QString s(const char *t)
     return QString::fromUtf8(t);
 }
 
+using reg::Doc;
+
+// clang-format off
+const DetailMember kDetails[] = {
+    {.doc = Doc::CG, .caption = "材料采购明细", .dateCaption = "采购日期", .titleSort = true, .exportTitle = "材料采购明细表"},
+    {.doc = Doc::CT, .caption = "材料采购退货明细", .dateCaption = "退货日期", .exportTitle = "材料采购退货明细表"},
+    {.doc = Doc::SCG, .caption = "商品采购明细", .dateCaption = "采购日期", .exportTitle = "商品采购明细表"},
+    {.doc = Doc::SCT, .caption = "商品采购退货明细", .dateCaption = "退货日期", .exportTitle = "商品采购退货明细表"},
+    {.doc = Doc::XS, .caption = "商品销售明细查询", .dateCaption = "销售日期", .titleSort = true, .exportTitle = "商品销售明细表"},
+    {.doc = Doc::XT, .caption = "商品销售退货明细", .dateCaption = "退货日期", .exportTitle = "商品退货明细表"},
+    {.doc = Doc::CXS, .caption = "材料销售明细", .dateCaption = "销售日期", .exportTitle = "材料销售明细表"},
+    {.doc = Doc::CXT, .caption = "材料销售退货明细", .dateCaption = "退货日期", .exportTitle = "材料销售退货明细表"},
+};
+// clang-format on
+
 } // namespace
 
-ListDesc partnerDetail(const DetailMember &m)
+const DetailMember &detailMember(reg::Doc doc)
 {
-    const reg::DocType *t = reg::byCode(s(m.code));
-    Q_ASSERT(t && t->lines[0] && t->partner != reg::Partner::None);
+    for (const DetailMember &m : kDetails)
+        if (m.doc == doc)
+            return m;
+    Q_ASSERT_X(false, "detailMember", "no line details of a partner document");
+    return kDetails[0];
+}
+
+ListDesc partnerDetail(reg::Doc doc)
+{
+    const DetailMember &m = detailMember(doc);
+    const reg::DocType *t = &reg::get(doc);
+    Q_ASSERT(t->lines[0] && t->partner != reg::Partner::None);
     const QString h = s(t->header), l = s(t->lines[0]);
     const bool material = t->itemSide == reg::Side::Material;
     const QString item = material ? QStringLiteral("UCL") : QStringLiteral("USP");
@@ -31,7 +56,7 @@ ListDesc partnerDetail(const DetailMember &m)
     d.list.columns = {
         col("theNum", l + ".theNum", "单号"),
         col("myDate", h + ".myDate", s(m.dateCaption), 0, Text),
-        col("theName", "SUnits.theName", s(m.partnerCaption), 140),
+        col("theName", "SUnits.theName", partnerCaption(t->partner), 140),
         col("theCK", h + ".theCK", warehouseCaption(material)),
         col("theJSR", h + ".theJSR", "经手人"),
         col("itemNum", item + ".theNum", itemCodeCaption(material), 0, Text),
@@ -44,10 +69,14 @@ ListDesc partnerDetail(const DetailMember &m)
         col("theMoney", l + ".theMoney", "金额", 70),
         col("theID", l + ".theID", "theID", 0, Hidden),
     };
-    d.list.from = l + " INNER JOIN " + h + " ON " + l + ".theNum = " + h + ".theNum INNER JOIN SUnits ON " + h
-                  + ".UID = SUnits.ID INNER JOIN " + item + " ON " + l + ".theID = " + item + ".ID";
+    d.list.from = h + " INNER JOIN SUnits ON " + h + ".UID = SUnits.ID INNER JOIN " + l + " ON " + l + ".theNum = " + h
+                  + ".theNum INNER JOIN " + item + " ON " + l + ".theID = " + item + ".ID";
     d.list.where = h + ".theDel = '否'";
-    d.list.orderBy = l + ".theNum DESC, " + l + ".theBH";
+    // Newest document first. The headers are read down their number index
+    // and each one's lines down the (number, line number) index, so the
+    // lines of a document come in their order without a sort of all lines;
+    // a second sort key would sort every line again.
+    d.list.orderBy = h + ".theNum DESC";
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
     // Clauses in this order; on screen the warehouse and handler stand
@@ -55,7 +84,7 @@ ListDesc partnerDetail(const DetailMember &m)
     d.filters = {
         pair("单        号", Input::Edit, {l + ".theNum"}, 0, 1),
         pair(s(m.dateCaption), Input::DateRange, {h + ".myDate"}, 1, 2),
-        pair(s(m.partnerBox), Input::Edit, {"SUnits.theName", "SUnits.thePY"}, 3, 3),
+        pair(partnerBox(t->partner), Input::Edit, {"SUnits.theName", "SUnits.thePY"}, 3, 3),
         pair(itemCodeCaption(material), Input::Edit, {item + ".theNum"}, 6, 4),
         pair(itemNameCaption(material), Input::Edit, {item + ".theName", item + ".thePY"}, 7, 5),
         pair(warehouseCaption(material), Input::Lookup, {h + ".theCK"}, 4, 7),

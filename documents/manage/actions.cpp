@@ -25,6 +25,13 @@ void setHandoverHandler(HandoverHandler handler)
     handoverHandler() = std::move(handler);
 }
 
+ListWindow *newListWindow(ListDesc desc, QWidget *owner)
+{
+    if (desc.popup.isEmpty())
+        return new ListWindow(std::move(desc), owner);
+    return new DocListWindow(std::move(desc), owner);
+}
+
 void printDocument(const QString &docCode, const QString &number, QWidget *parent)
 {
     const reg::DocType *t = reg::byCode(docCode);

@@ -23,6 +23,10 @@ public:
     void settle(const lists::Settlement &s);   // payment or receipt hand-over
 };
 
+// A list window that is only a description: a DocListWindow when it has a
+// popup (the management windows), a plain ListWindow otherwise.
+ListWindow *newListWindow(ListDesc desc, QWidget *owner);
+
 // What a settlement hand-over gives the payment or receipt entry form:
 // the fields it presets (myFrom, myDT, myDNum, the amount Edit7, myUnitID,
 // Edit1 to Edit4, the remark Edit8) and the window that asked, which the

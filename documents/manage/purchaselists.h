@@ -8,11 +8,6 @@
 
 #include <QPointer>
 
-namespace lists {
-// The four members, in the order CG, CT, SCG, SCT.
-const TradeMember &purchaseMember(const QString &code);
-}
-
 class TfrmCG_M : public lists::DocListWindow {
     Q_OBJECT
 public:

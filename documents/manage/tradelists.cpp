@@ -1,6 +1,7 @@
 #include "documents/manage/tradelists.h"
 
 #include "documents/manage/actions.h"
+#include "documents/manage/orderlists.h"
 #include "shell/runtime.h"
 #include "shell/schema/registry.h"
 
@@ -25,12 +26,74 @@ Filter lookup(const QString &caption, const QString &column, dm::Lookup list)
 
 const reg::DocType &typeOf(const TradeMember &m)
 {
-    const reg::DocType *t = reg::byCode(s(m.code));
-    Q_ASSERT(t && t->lines[0]);
-    return *t;
+    const reg::DocType &t = reg::get(m.doc);
+    Q_ASSERT(t.lines[0] && t.partner != reg::Partner::None);
+    return t;
 }
 
+using reg::Doc;
+
+// clang-format off
+const TradeMember kMembers[] = {
+    // Purchases and their returns: the supplier side.
+    {.doc = Doc::CG, .manageCaption = "材料采购管理", .queryCaption = "材料采购查询", .dateCaption = "采购日期",
+     .money = Money::Pay, .titleSort = true, .exportTitle = "材料采购表",
+     .handoverName = "F1", .from = "CG_M", .refusalHead = "采购单 ", .remarkPrefix = "材料采购单号："},
+    {.doc = Doc::CT, .manageCaption = "材料采购退货管理", .queryCaption = "材料采购退货查询", .dateCaption = "退货日期",
+     .money = Money::Receive, .exportTitle = "材料采购退货表",
+     .handoverName = "S1", .from = "CT_M", .refusalHead = "材料采购退货单 ", .remarkPrefix = "材料采购退货单号："},
+    {.doc = Doc::SCG, .manageCaption = "商品采购管理", .queryCaption = "商品采购查询", .dateCaption = "采购日期",
+     .money = Money::Pay, .exportTitle = "商品采购表",
+     .handoverName = "F1", .from = "SCG_M", .refusalHead = "商品采购单 ", .remarkPrefix = "商品采购单号："},
+    {.doc = Doc::SCT, .manageCaption = "商品采购退货管理", .queryCaption = "商品采购退货查询", .dateCaption = "退货日期",
+     .money = Money::Receive, .exportTitle = "商品采购退货表",
+     .handoverName = "S1", .from = "SCT_M", .refusalHead = "商品采购退货单 ", .remarkPrefix = "商品采购退货单号："},
+    // Sales and their returns: the customer side.
+    {.doc = Doc::XS, .manageCaption = "商品销售管理", .queryCaption = "商品销售查询", .dateCaption = "销售日期",
+     .money = Money::Receive, .titleSort = true, .exportTitle = "商品销售表",
+     .handoverName = "S1", .from = "XS_M", .refusalHead = "销售单 ", .remarkPrefix = "商品销售单号："},
+    {.doc = Doc::XT, .manageCaption = "商品销售退货管理", .queryCaption = "商品销售退货查询", .dateCaption = "退货日期",
+     .money = Money::Pay, .exportTitle = "商品退货表",
+     .handoverName = "F1", .from = "XT_M", .refusalHead = "销售退货单 ", .remarkPrefix = "销售退货单号："},
+    {.doc = Doc::CXS, .manageCaption = "材料销售管理", .queryCaption = "材料销售查询", .dateCaption = "销售日期",
+     .money = Money::Receive, .exportTitle = "材料销售表",
+     .handoverName = "S1", .from = "CXS_M", .refusalHead = "材料销售单 ", .remarkPrefix = "材料销售单号："},
+    // Its refund item pays, under the name S1.
+    {.doc = Doc::CXT, .manageCaption = "材料销售退货管理", .queryCaption = "材料销售退货查询", .dateCaption = "退货日期",
+     .money = Money::Pay, .exportTitle = "材料销售退货表",
+     .handoverName = "S1", .from = "CXT_M", .refusalHead = "材料销售退货单 ", .remarkPrefix = "材料销售退货单号："},
+    // Orders: the due date in the place of the warehouse.
+    {.doc = Doc::DD, .manageCaption = "商品订单管理", .queryCaption = "商品订单查询", .dateCaption = "订单日期",
+     .money = Money::Receive, .titleSort = true, .exportTitle = "商品订单表",
+     .dueColumn = "JHDate", .dueCaption = "交货日期",
+     .handoverName = "S1", .from = "DD_M", .refusalHead = "商品订单 ", .remarkPrefix = "商品订单号：",
+     .popup = orderPopup},
+    {.doc = Doc::CDD, .manageCaption = "材料订单管理", .queryCaption = "材料订单查询", .dateCaption = "订单日期",
+     .manageDateCaption = "采购日期", .money = Money::Pay, .exportTitle = "材料订单表",
+     .dueColumn = "SHDate", .dueCaption = "收货日期",
+     .handoverName = "F1", .from = "CDD_M", .refusalHead = "材料订单 ", .remarkPrefix = "材料订单单号："},
+};
+// clang-format on
+
 } // namespace
+
+const TradeMember &tradeMember(reg::Doc doc)
+{
+    for (const TradeMember &m : kMembers)
+        if (m.doc == doc)
+            return m;
+    Q_ASSERT_X(false, "tradeMember", "not a document with a partner and lines");
+    return kMembers[0];
+}
+
+MoneyWords moneyWords(Money m)
+{
+    if (m == Money::Pay)
+        return {"付款金额", "应付金额", "付款人", "付  款  人", "付款方式", "付款日期", "付款 &F", "TfrmFK_In",
+                "供应商信息", " 应付金额为零，不能付款！"};
+    return {"收款金额", "应收金额", "收款人", "收  款  人", "收款方式", "收款日期", "收款 &S", "TfrmSK_In",
+            "客户信息", " 应收金额为零，不能收款！"};
+}
 
 QString warehouseCaption(bool material)
 {
@@ -57,31 +120,45 @@ QString attrCaption4(bool material)
     return material ? rt.theCLF4 : rt.theSPF4;
 }
 
+QString partnerCaption(reg::Partner p)
+{
+    return p == reg::Partner::Customer ? QStringLiteral("客户") : QStringLiteral("供应商");
+}
+
+QString partnerBox(reg::Partner p)
+{
+    return p == reg::Partner::Customer ? QStringLiteral("客        户") : QStringLiteral("供  应  商");
+}
+
 ListDesc tradeList(const TradeMember &m)
 {
     const reg::DocType &t = typeOf(m);
     const QString h = s(t.header), l = s(t.lines[0]);
     const bool material = t.itemSide == reg::Side::Material;
     const QString item = material ? QStringLiteral("UCL") : QStringLiteral("USP");
+    const MoneyWords w = moneyWords(m.money);
 
     ListDesc d;
-    d.docCode = s(m.code);
+    d.docCode = s(t.code);
     d.titleSort = m.titleSort;
+    // Column 6 and filter pair 7: the warehouse, or an order's due date.
+    const Column place = m.dueColumn ? col(s(m.dueColumn), h + "." + s(m.dueColumn), s(m.dueCaption), 0, Text)
+                                     : col("theCK", h + ".theCK", warehouseCaption(material));
     d.list.columns = {
         col("theNum", h + ".theNum", "单号"),
         col("myDate", h + ".myDate", s(m.dateCaption), 0, Text),
-        col("theName", "SUnits.theName", s(m.partnerCaption), 140),
+        col("theName", "SUnits.theName", partnerCaption(t.partner), 140),
         col("thePro", "SUnits.thePro", "联系人", 80),
         col("thePhone", "SUnits.thePhone", "联系电话", 100, Text),
         col("theAdd", "SUnits.theAdd", "联系地址", 140),
-        col("theCK", h + ".theCK", warehouseCaption(material)),
+        place,
         col("theJSR", h + ".theJSR", "经手人"),
         col("theCount", h + ".theCount", "合计数量", 70),
         col("theMoney", h + ".theMoney", "合计金额", 70),
-        col("theSJ", h + ".theSJ", s(m.settled), 70),
-        col("theYE", h + ".theYE", s(m.outstanding), 70),
-        col("theMW", h + ".theMW", s(m.person)),
-        col("theMT", h + ".theMT", s(m.method)),
+        col("theSJ", h + ".theSJ", w.settled, 70),
+        col("theYE", h + ".theYE", w.outstanding, 70),
+        col("theMW", h + ".theMW", w.person),
+        col("theMT", h + ".theMT", w.method),
         col("Remark", h + ".Remark", "备注", 120),
         col("theDate", h + ".theDate", "录入日期", 0, Text),
         col("UName", h + ".UName", "录入人"),
@@ -97,17 +174,22 @@ ListDesc tradeList(const TradeMember &m)
     dates.caption = s(m.dateCaption);
     dates.input = Input::DateRange;
     dates.columns = {h + ".myDate"};
+    Filter placeFilter = lookup(warehouseCaption(material), h + ".theCK", material ? dm::Lookup::SW_CL : dm::Lookup::SW_SP);
+    if (m.dueColumn) {
+        placeFilter = pair(s(m.dueCaption), Input::Date, {h + "." + s(m.dueColumn)});
+        placeFilter.toDays = 7;
+    }
     d.filters = {
         edit("单        号", {h + ".theNum"}),
         dates,
-        edit(s(m.partnerBox), {"SUnits.theName", "SUnits.thePY"}),
+        edit(partnerBox(t.partner), {"SUnits.theName", "SUnits.thePY"}),
         edit("联  系  人", {"SUnits.thePro"}),
         edit("联系电话", {"SUnits.thePhone"}),
         edit("联系地址", {"SUnits.theAdd"}),
-        lookup(warehouseCaption(material), h + ".theCK", material ? dm::Lookup::SW_CL : dm::Lookup::SW_SP),
+        placeFilter,
         lookup("经  手  人", h + ".theJSR", dm::Lookup::Worker),
-        lookup(s(m.personBox), h + ".theMW", dm::Lookup::Worker),
-        lookup(s(m.method), h + ".theMT", dm::Lookup::MType),
+        lookup(w.personBox, h + ".theMW", dm::Lookup::Worker),
+        lookup(w.method, h + ".theMT", dm::Lookup::MType),
         edit("备        注", {h + ".Remark"}),
     };
 
@@ -133,31 +215,37 @@ ListDesc tradeList(const TradeMember &m)
 
 Settlement tradeSettlement(const TradeMember &m)
 {
+    const MoneyWords w = moneyWords(m.money);
     Settlement st;
-    st.entryForm = s(m.entryForm);
+    st.entryForm = w.entryForm;
     st.from = s(m.from);
-    st.kind = s(m.kind);
+    st.kind = s(reg::get(m.doc).settleWord);
     st.outstanding = QStringLiteral("theYE");
     st.refusalHead = s(m.refusalHead);
-    st.refusalTail = s(m.refusalTail);
+    st.refusalTail = w.refusalTail;
     st.remarkPrefix = s(m.remarkPrefix);
-    st.partnerBox = s(m.partnerGroup);
+    st.partnerBox = w.partnerGroup;
     return st;
 }
 
-ListDesc tradeManage(const TradeMember &m)
+ListDesc tradeManage(reg::Doc doc)
 {
+    const TradeMember &m = tradeMember(doc);
     ListDesc d = tradeList(m);
     d.caption = s(m.manageCaption);
+    if (m.manageDateCaption)
+        d.list.columns[1].caption = s(m.manageDateCaption);
     d.buttons = Buttons::Manage;
     d.hint = kPopupHint;
-    d.popup = {printItem(), separator("N3"), settleItem(s(m.handoverName), s(m.handoverCaption), tradeSettlement(m)),
-               separator("N2"), deleteItem()};
+    const PopupItem handover = settleItem(s(m.handoverName), moneyWords(m.money).handover, tradeSettlement(m));
+    d.popup = m.popup ? m.popup(handover)
+                      : QVector<PopupItem>{printItem(), separator("N3"), handover, separator("N2"), deleteItem()};
     return d;
 }
 
-ListDesc tradeQuery(const TradeMember &m)
+ListDesc tradeQuery(reg::Doc doc)
 {
+    const TradeMember &m = tradeMember(doc);
     ListDesc d = tradeList(m);
     d.caption = s(m.queryCaption);
     d.buttons = Buttons::Query;

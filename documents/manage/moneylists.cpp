@@ -1,0 +1,180 @@
+#include "documents/manage/moneylists.h"
+
+#include "documents/manage/actions.h"
+#include "documents/manage/tradelists.h"
+
+namespace lists {
+
+namespace {
+
+QString s(const char *t)
+{
+    return QString::fromUtf8(t);
+}
+
+using reg::Doc;
+
+struct SettlementMember {
+    Doc doc = Doc::SK;
+    const char *manageCaption = nullptr;   // "收款管理"
+    const char *queryCaption = nullptr;    // "收款查询"
+    Money money = Money::Receive;
+    bool titleSort = false;
+    const char *exportTitle = nullptr;     // "收款表"
+};
+
+// clang-format off
+const SettlementMember kSettlements[] = {
+    {.doc = Doc::SK, .manageCaption = "收款管理", .queryCaption = "收款查询", .money = Money::Receive,
+     .titleSort = true, .exportTitle = "收款表"},
+    {.doc = Doc::FK, .manageCaption = "付款管理", .queryCaption = "付款查询", .money = Money::Pay,
+     .exportTitle = "付款表"},
+};
+// clang-format on
+
+const SettlementMember &settlementMember(Doc doc)
+{
+    for (const SettlementMember &m : kSettlements)
+        if (m.doc == doc)
+            return m;
+    Q_ASSERT_X(false, "settlementMember", "not a receipt or payment");
+    return kSettlements[0];
+}
+
+// Both windows list the same columns; the management window also loads
+// the settled document's kind word and number, hidden.
+ListDesc settlementList(const SettlementMember &m, bool manage)
+{
+    const reg::DocType &t = reg::get(m.doc);
+    const QString h = s(t.header);
+    const MoneyWords w = moneyWords(m.money);
+
+    ListDesc d;
+    d.docCode = s(t.code);
+    d.titleSort = m.titleSort;
+    d.list.columns = {
+        col("theNum", h + ".theNum", "单号"),
+        col("myDate", h + ".myDate", w.date, 0, Text),
+        col("theName", "SUnits.theName", partnerCaption(t.partner), 140),
+        col("thePro", "SUnits.thePro", "联系人", 80),
+        col("thePhone", "SUnits.thePhone", "联系电话", 100, Text),
+        col("theAdd", "SUnits.theAdd", "联系地址", 140),
+        col("theMoney", h + ".theMoney", w.settled, 70),
+        col("theMW", h + ".theMW", w.person),
+        col("theMT", h + ".theMT", w.method),
+        col("Remark", h + ".Remark", "备注", 120),
+        col("theDate", h + ".theDate", "录入日期", 0, Text),
+        col("UName", h + ".UName", "录入人"),
+        col("ID", h + ".ID", "ID", 0, Hidden),
+        col("UID", h + ".UID", "UID", 0, Hidden),
+    };
+    if (manage)
+        d.list.columns << col("DT", h + ".DT", "DT", 0, Hidden) << col("DNum", h + ".DNum", "DNum", 0, Hidden);
+    d.list.from = h + " INNER JOIN SUnits ON " + h + ".UID = SUnits.ID";
+    d.list.where = h + ".theDel = '否'";
+    d.list.orderBy = h + ".theNum DESC";
+    d.totals = {{"theMoney", {}}};
+
+    // The pairs of the trade lists without the warehouse and the handler;
+    // the others keep their places and boxes.
+    d.filters = {
+        pair("单        号", Input::Edit, {h + ".theNum"}, 0, 1),
+        pair(w.date, Input::DateRange, {h + ".myDate"}, 1, 2),
+        pair(partnerBox(t.partner), Input::Edit, {"SUnits.theName", "SUnits.thePY"}, 3, 3),
+        pair("联  系  人", Input::Edit, {"SUnits.thePro"}, 4, 4),
+        pair("联系电话", Input::Edit, {"SUnits.thePhone"}, 5, 5),
+        pair("联系地址", Input::Edit, {"SUnits.theAdd"}, 6, 6),
+        lookupPair(w.personBox, h + ".theMW", dm::Lookup::Worker, 9, 9),
+        lookupPair(w.method, h + ".theMT", dm::Lookup::MType, 10, 10),
+        pair("备        注", Input::Edit, {h + ".Remark"}, 11, 11),
+    };
+    return d;
+}
+
+// Expenses: over UFY alone, eight pairs in three rows of three places.
+ListDesc expenseList(Doc doc)
+{
+    const reg::DocType &t = reg::get(doc);
+    Q_ASSERT(t.shape == reg::Shape::Expense);
+    const QString h = s(t.header);
+
+    ListDesc d;
+    d.docCode = s(t.code);
+    d.list.columns = {
+        col("theNum", h + ".theNum", "单号"),
+        col("myDate", h + ".myDate", "费用日期", 0, Text),
+        col("theOType", h + ".theOType", "费用名称"),
+        col("theOMemo", h + ".theOMemo", "费用说明", 200),
+        col("theMoney", h + ".theMoney", "费用金额", 80),
+        col("theMW", h + ".theMW", "付款人"),
+        col("theMT", h + ".theMT", "付款方式"),
+        col("theJSR", h + ".theJSR", "经手人"),
+        col("Remark", h + ".Remark", "备注", 200),
+        col("theDate", h + ".theDate", "录入日期", 0, Text),
+        col("UName", h + ".UName", "录入人"),
+        col("ID", h + ".ID", "ID", 0, Hidden),
+    };
+    d.list.from = h;
+    d.list.where = h + ".theDel = '否'";
+    d.list.orderBy = h + ".theNum DESC";
+    d.totals = {{"theMoney", {}}};
+    d.filters = {
+        pair("单        号", Input::Edit, {h + ".theNum"}, 0),
+        pair("费用日期", Input::DateRange, {h + ".myDate"}, 1),
+        lookupPair("费用名称", h + ".theOType", dm::Lookup::OType, 4),
+        pair("费用说明", Input::Edit, {h + ".theOMemo"}, 5),
+        lookupPair("付  款  人", h + ".theMW", dm::Lookup::Worker, 6),
+        lookupPair("付款方式", h + ".theMT", dm::Lookup::MType, 8),
+        lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker, 9),
+        pair("备        注", Input::Edit, {h + ".Remark"}, 10),
+    };
+    return d;
+}
+
+// Receipts, payments and expenses print and delete; nothing to hand over.
+QVector<PopupItem> printAndDelete()
+{
+    return {printItem(), separator("N2"), deleteItem()};
+}
+
+} // namespace
+
+ListDesc settlementManage(Doc doc)
+{
+    const SettlementMember &m = settlementMember(doc);
+    ListDesc d = settlementList(m, true);
+    d.caption = s(m.manageCaption);
+    d.hint = kPopupHint;
+    d.popup = printAndDelete();
+    return d;
+}
+
+ListDesc settlementQuery(Doc doc)
+{
+    const SettlementMember &m = settlementMember(doc);
+    ListDesc d = settlementList(m, false);
+    d.caption = s(m.queryCaption);
+    d.buttons = Buttons::Query;
+    d.exportDesc.title = s(m.exportTitle);
+    return d;
+}
+
+ListDesc expenseManage(Doc doc)
+{
+    ListDesc d = expenseList(doc);
+    d.caption = QStringLiteral("费用管理");
+    d.hint = kPopupHint;
+    d.popup = printAndDelete();
+    return d;
+}
+
+ListDesc expenseQuery(Doc doc)
+{
+    ListDesc d = expenseList(doc);
+    d.caption = QStringLiteral("费用查询");
+    d.buttons = Buttons::Query;
+    d.exportDesc.title = QStringLiteral("费用表");
+    return d;
+}
+
+} // namespace lists

@@ -1,0 +1,12 @@
+#pragma once
+// The popup of 商品订单管理 (TfrmDD_M): the one place where its items are
+// listed, in menu order.
+
+#include "lists/listdesc.h"
+
+namespace lists {
+
+// `receipt` is the window's settlement item "收款 &S".
+QVector<PopupItem> orderPopup(const PopupItem &receipt);
+
+} // namespace lists
