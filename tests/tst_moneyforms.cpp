@@ -7,7 +7,7 @@
 #include "masterdata/mdmanage.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
-#include "shell/schema/schema.h"
+#include "tests/docfixture.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
@@ -29,19 +29,7 @@ namespace {
 // or received at once.
 QString saveTrade(Doc type, qint64 partner, qint64 item, double paid)
 {
-    const reg::DocType &t = reg::get(type);
-    docs::NewDocument d;
-    d.type = &t;
-    const QVariantMap values{{"UID", partner}, {"theCount", 1}, {"theMoney", 100}, {"theSJ", paid},
-                             {"theJSR", "店小二"}, {"theMW", "掌柜"}, {"theMT", "现金"}};
-    for (const schema::Column &c : schema::table(reg::qs(t.header))->columns)
-        d.header.insert(c.name, values.value(c.name, c.name.endsWith(QLatin1String("Date")) ? QVariant(rt.theWorkDate)
-                                                                                            : QVariant(QString())));
-    d.lines[0] = {{item, 100, 1, 100}};
-    QString num;
-    if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
-        qFatal("document not saved");
-    return num;
+    return fixture::save(type, {{"UID", partner}, {"theSJ", paid}}, {{item, 100, 1, 100}});
 }
 
 std::unique_ptr<lists::ListWindow> openList(const QString &cls)
@@ -190,44 +178,66 @@ void TestMoneyForms::receiptFromTheMenu()
 
 void TestMoneyForms::settleFromADocumentList_data()
 {
-    QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("item");          // popup command
     QTest::addColumn<QString>("form");          // the form it opens
     QTest::addColumn<QString>("remark");        // the remark prefix
     QTest::addColumn<QString>("refusal");       // once settled: head, then tail after the number
     QTest::addColumn<QString>("balance");       // theYS|theYF while outstanding
+    QTest::addColumn<QString>("twin");          // a type whose first number of the day is the same
 
-    QTest::newRow("material purchase") << "TfrmCG_M" << "CG" << "F1" << "TfrmFK_In" << "材料采购单号："
-                                       << "采购单 | 应付金额为零，不能付款！" << "0|60";
-    QTest::newRow("material purchase return") << "TfrmCT_M" << "CT" << "S1" << "TfrmSK_In" << "材料采购退货单号："
-                                              << "材料采购退货单 | 应收金额为零，不能收款！" << "0|-60";
-    QTest::newRow("product purchase") << "TfrmSCG_M" << "SCG" << "F1" << "TfrmFK_In" << "商品采购单号："
-                                      << "商品采购单 | 应付金额为零，不能付款！" << "0|60";
-    QTest::newRow("product purchase return") << "TfrmSCT_M" << "SCT" << "S1" << "TfrmSK_In" << "商品采购退货单号："
-                                             << "商品采购退货单 | 应收金额为零，不能收款！" << "0|-60";
+    const QString pay = QStringLiteral(" 应付金额为零，不能付款！"), receive = QStringLiteral(" 应收金额为零，不能收款！");
+    QTest::newRow("product sale") << "XS" << "S1" << "TfrmSK_In" << "商品销售单号："
+                                  << "销售单 |" + receive << "60|0" << "CXS";
+    QTest::newRow("material purchase return") << "CT" << "S1" << "TfrmSK_In" << "材料采购退货单号："
+                                              << "材料采购退货单 |" + receive << "0|-60" << "SCT";
+    QTest::newRow("product purchase return") << "SCT" << "S1" << "TfrmSK_In" << "商品采购退货单号："
+                                             << "商品采购退货单 |" + receive << "0|-60" << "CT";
+    QTest::newRow("product order") << "DD" << "S1" << "TfrmSK_In" << "商品订单号："
+                                   << "商品订单 |" + receive << "60|0" << "CDD";
+    QTest::newRow("material sale") << "CXS" << "S1" << "TfrmSK_In" << "材料销售单号："
+                                   << "材料销售单 |" + receive << "60|0" << "XS";
+    QTest::newRow("material purchase") << "CG" << "F1" << "TfrmFK_In" << "材料采购单号："
+                                       << "采购单 |" + pay << "0|60" << "SCG";
+    QTest::newRow("product sales return") << "XT" << "F1" << "TfrmFK_In" << "销售退货单号："
+                                          << "销售退货单 |" + pay << "-60|0" << "CXT";
+    QTest::newRow("material order") << "CDD" << "F1" << "TfrmFK_In" << "材料订单单号："
+                                    << "材料订单 |" + pay << "0|60" << "DD";
+    QTest::newRow("product purchase") << "SCG" << "F1" << "TfrmFK_In" << "商品采购单号："
+                                      << "商品采购单 |" + pay << "0|60" << "CG";
+    QTest::newRow("material sales return") << "CXT" << "S1" << "TfrmFK_In" << "材料销售退货单号："
+                                           << "材料销售退货单 |" + pay << "-60|0" << "XT";
 }
 
 // 收款 / 付款 on a document with 60 outstanding: the form comes prefilled,
-// saves the whole amount, settles exactly that document, gives back only
-// the balance the document moved, and the list shows it settled.
+// saves the whole amount, settles exactly that document (not its twin of
+// the same number), gives back only the balance the document moved, and
+// the list shows it settled. Deleting the receipt or payment from its own
+// list reopens the document as it was.
 void TestMoneyForms::settleFromADocumentList()
 {
-    QFETCH(QString, list);
     QFETCH(QString, code);
     QFETCH(QString, item);
     QFETCH(QString, form);
     QFETCH(QString, remark);
     QFETCH(QString, refusal);
     QFETCH(QString, balance);
+    QFETCH(QString, twin);
     const reg::DocType &t = *reg::byCode(code);
-    const QString num = saveTrade(t.doc(), partner, t.itemSide == reg::Side::Material ? material : product, 40);
+    const reg::DocType &tw = *reg::byCode(twin);
+    auto itemOf = [&](const reg::DocType &d) { return d.itemSide == reg::Side::Material ? material : product; };
+    const QString num = saveTrade(t.doc(), partner, itemOf(t), 40);
     QCOMPARE(balances(*env, partner), balance);
+    QCOMPARE(saveTrade(tw.doc(), partner, itemOf(tw), 40), num);
+    env->conn().exec(QStringLiteral("UPDATE SUnits SET theYS = 0, theYF = 0"));   // both documents' balances aside
+    const QString twinRow = QStringLiteral("SELECT theSJ, theYE, theDel FROM %1").arg(reg::qs(tw.header));
+    const QStringList twinBefore = env->rows(twinRow);
     const int cash = env->count("SA_List");
 
-    auto w = openList(list);
+    auto w = openList(QStringLiteral("Tfrm%1_M").arg(code));
     w->BitBtn1Click();
     selectRow(*w, rowOf(*w, "theNum", num));
+    QString paid;
     QVERIFY(onSettleForm(*w, item, [&](TSettleForm *f) {
         QCOMPARE(QString::fromLatin1(f->metaObject()->className()), form);
         QCOMPARE(f->parent(), w.get());
@@ -239,52 +249,79 @@ void TestMoneyForms::settleFromADocumentList()
         QVERIFY(f->CheckBox1->isHidden() && !f->CheckBox1->isChecked());
         // The remark can still be edited and is saved as it stands.
         f->Edit8->setText(remark + num + QStringLiteral(" 结清"));
-        QVERIFY(!f->BitBtn1Click().isEmpty());
+        paid = f->BitBtn1Click();
         QVERIFY(!f->isVisible());
     }));
-    // Settled: the list shows it at once; only the document's balance moved back.
+    QVERIFY(!paid.isEmpty());
+    // Settled: the list shows it at once; the balance the document moved is
+    // given back (and only that one).
     const int row = rowOf(*w, "theNum", num);
     QCOMPARE(w->headerModel()->text(row, "theSJ"), QStringLiteral("100"));
     QCOMPARE(w->headerModel()->text(row, "theYE"), QStringLiteral("0"));
-    QCOMPARE(balances(*env, partner), QStringLiteral("0|0"));
+    QStringList back;
+    for (const QString &b : balance.split(QLatin1Char('|')))
+        back << dm::numText(-b.toDouble());
+    QCOMPARE(balances(*env, partner), back.join(QLatin1Char('|')));
     QCOMPARE(env->count("SA_List"), cash + 1);
-    const QString table = t.settledBy == Doc::SK ? QStringLiteral("USK") : QStringLiteral("UFK");
-    QCOMPARE(env->rows(QStringLiteral("SELECT theMoney, DT, DNum, DJID, Remark FROM %1").arg(table)),
-             QStringList{QString("60|%1|%2|%3|%4 结清").arg(reg::qs(t.settleWord), num).arg(t.id).arg(remark + num)});
+    const QString table = reg::qs(reg::get(*t.settledBy).header);
+    QCOMPARE(env->rows(QStringLiteral("SELECT theNum, theMoney, DT, DNum, DJID, Remark FROM %1").arg(table)),
+             QStringList{QString("%1|60|%2|%3|%4|%5 结清").arg(paid, reg::qs(t.settleWord), num).arg(t.id).arg(remark + num)});
+    QCOMPARE(env->rows(twinRow), twinBefore);
 
     // A second 收款 / 付款 is refused with the list's text.
     env->messages.clear();
     selectRow(*w, row);
     QVERIFY(!onSettleForm(*w, item, [](TSettleForm *) {}));
     QCOMPARE(env->messages.texts(), QStringList{refusal.section('|', 0, 0) + num + refusal.section('|', 1)});
+
+    // Deleted from 收款管理 / 付款管理: the document is open again, the balance back.
+    auto money = openList(t.settledBy == Doc::SK ? QStringLiteral("TfrmSK_M") : QStringLiteral("TfrmFK_M"));
+    money->BitBtn1Click();
+    selectRow(*money, rowOf(*money, "theNum", paid));
+    env->messages.answers = {true};
+    money->popupAction("D1")->trigger();
+    QCOMPARE(money->headerModel()->rowCount(), 0);
+    QCOMPARE(env->rows(QStringLiteral("SELECT theSJ, theYE, theDel FROM %1").arg(reg::qs(t.header))),
+             QStringList{"40|60|否"});
+    QCOMPARE(balances(*env, partner), QStringLiteral("0|0"));
+    QCOMPARE(env->rows(twinRow), twinBefore);
+    const bool in = t.settledBy == Doc::SK;
+    QCOMPARE(env->rows("SELECT theType, theNum, IMoney, OMoney FROM SA_List ORDER BY ID DESC LIMIT 1"),
+             QStringList{QString("%1|%2|%3|%4").arg(in ? "收款删除" : "付款删除", paid, in ? "0" : "60", in ? "60" : "0")});
 }
 
 void TestMoneyForms::settledDocumentRefusesItsDelete()
 {
-    const QString cg = saveTrade(Doc::CG, partner, material, 0);
-    auto w = openList("TfrmCG_M");
+    const QString sale = saveTrade(Doc::XS, partner, product, 30);   // 应收 70
+    auto w = openList("TfrmXS_M");
     w->BitBtn1Click();
     selectRow(*w, 0);
-    QString payment;
-    QVERIFY(onSettleForm(*w, "F1", [&](TSettleForm *f) {
-        f->Edit7->setText("30");
-        payment = f->BitBtn1Click();
-    }));
-    QCOMPARE(w->headerModel()->text(0, "theYE"), QStringLiteral("70"));
+    QString receipt;
+    QVERIFY(onSettleForm(*w, "S1", [&](TSettleForm *f) { receipt = f->BitBtn1Click(); }));
+    QCOMPARE(w->headerModel()->text(0, "theYE"), QStringLiteral("0"));
+    QCOMPARE(balances(*env, partner), QStringLiteral("0|0"));
 
-    // Refused before the question, naming the payment; nothing written.
+    // Refused before the question, naming the receipt; nothing written.
+    auto everything = [&] {
+        QStringList all;
+        for (const char *t : {"UXS", "USK", "SUnits", "SA_List", "USP_KC", "SSP_List"})
+            all << env->rows(QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(t)));
+        return all;
+    };
     env->messages.clear();
-    const QStringList before = env->rows("SELECT * FROM UCG") + env->rows("SELECT * FROM SUnits") +
-                               env->rows("SELECT * FROM SA_List") + env->rows("SELECT * FROM UCL_KC");
+    const QStringList before = everything();
     w->popupAction("D1")->trigger();
-    QCOMPARE(env->messages.texts(), QStringList{"材料采购单 " + cg + " 已有付款单 " + payment + "，请先删除！"});
+    QCOMPARE(env->messages.texts(), QStringList{"商品销售单 " + sale + " 已有收款单 " + receipt + "，请先删除！"});
     QCOMPARE(env->messages.boxes.first().kind, ui::BoxKind::Information);
-    QCOMPARE(env->rows("SELECT * FROM UCG") + env->rows("SELECT * FROM SUnits") + env->rows("SELECT * FROM SA_List") +
-                 env->rows("SELECT * FROM UCL_KC"),
-             before);
+    QCOMPARE(everything(), before);
 
-    // The payment deleted first, the purchase goes; everything nets to zero.
-    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(reg::get(Doc::FK), payment); }));
+    // The receipt deleted first, the sale goes; balances and cash net to zero.
+    auto receipts = openList("TfrmSK_M");
+    receipts->BitBtn1Click();
+    selectRow(*receipts, 0);
+    env->messages.answers = {true};
+    receipts->popupAction("D1")->trigger();
+    QCOMPARE(env->rows("SELECT theSJ, theYE FROM UXS"), QStringList{"30|70"});
     env->messages.clear();
     env->messages.answers = {true};
     w->popupAction("D1")->trigger();
@@ -292,6 +329,8 @@ void TestMoneyForms::settledDocumentRefusesItsDelete()
     QCOMPARE(w->headerModel()->rowCount(), 0);
     QCOMPARE(balances(*env, partner), QStringLiteral("0|0"));
     QCOMPARE(env->scalar("SELECT SUM(IMoney) - SUM(OMoney) FROM SA_List"), QStringLiteral("0"));
+    QCOMPARE(env->count("SA_List"), 4);
+    QCOMPARE(env->scalar("SELECT theCount FROM USP_KC"), QStringLiteral("0"));
 }
 
 // 付款 / 收款 of the partner management: the whole balance, the partner box

@@ -3,7 +3,7 @@
 // exact reversal, and the refusal to delete a settled document.
 #include "documents/effects.h"
 #include "documents/moneydocs.h"
-#include "shell/schema/schema.h"
+#include "tests/docfixture.h"
 #include "tests/testkit.h"
 
 #include <QTest>
@@ -18,29 +18,7 @@ const QString kDate = QStringLiteral("2024-01-05");
 // `paid` was paid or received at once.
 QString saveTrade(Doc type, qint64 partner, qint64 item, double money, double paid = 0)
 {
-    const reg::DocType &t = reg::get(type);
-    docs::NewDocument d;
-    d.type = &t;
-    for (const schema::Column &c : schema::table(reg::qs(t.header))->columns) {
-        const QString &n = c.name;
-        if (n == QLatin1String("UID"))
-            d.header.insert(n, partner);
-        else if (n == QLatin1String("theCount"))
-            d.header.insert(n, 1);
-        else if (n == QLatin1String("theMoney"))
-            d.header.insert(n, money);
-        else if (n == QLatin1String("theSJ"))
-            d.header.insert(n, paid);
-        else if (c.type == QLatin1String("MONEY") || c.type == QLatin1String("INT"))
-            d.header.insert(n, 0);
-        else
-            d.header.insert(n, n.endsWith(QLatin1String("Date")) ? kDate : QStringLiteral("现金"));
-    }
-    d.lines[0] = {{item, money, 1, money}};
-    QString num;
-    if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
-        return QString();
-    return num;
+    return fixture::save(type, {{"UID", partner}, {"theSJ", paid}}, {{item, money, 1, money}});
 }
 
 docs::SettlementInput receipt(Doc doc, qint64 partner, const QString &amount)
