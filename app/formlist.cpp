@@ -6,7 +6,9 @@
 #include "documents/detail/cg_mx.h"
 #include "documents/detail/linedetail.h"
 #include "documents/entry/moneyforms.h"
+#include "documents/entry/orderform.h"
 #include "documents/entry/purchaseforms.h"
+#include "documents/entry/salesforms.h"
 #include "documents/entry/stockforms.h"
 #include "documents/manage/actions.h"
 #include "documents/manage/moneylists.h"
@@ -126,6 +128,8 @@ void registerAll()
     add<TfrmSW_SP>("TfrmSW_SP");
     add<TfrmST_SP>("TfrmST_SP");
     add<TfrmSU_SP>("TfrmSU_SP");
+    // 订单
+    add<TfrmDD_In>("TfrmDD_In", &frmDD_In);
     // 采购
     add<TfrmCDD_In>("TfrmCDD_In", &frmCDD_In);
     add<TfrmCG_In>("TfrmCG_In", &frmCG_In);
@@ -141,6 +145,11 @@ void registerAll()
     add<TfrmSCG_Q>("TfrmSCG_Q", &frmSCG_Q);
     add<TfrmSCT_M>("TfrmSCT_M", &frmSCT_M);
     add<TfrmSCT_Q>("TfrmSCT_Q", &frmSCT_Q);
+    // 销售
+    add<TfrmXS_In>("TfrmXS_In", &frmXS_In);
+    add<TfrmXT_In>("TfrmXT_In", &frmXT_In);
+    add<TfrmCXS_In>("TfrmCXS_In", &frmCXS_In);
+    add<TfrmCXT_In>("TfrmCXT_In", &frmCXT_In);
     // 生产
     add<TfrmCLY_In>("TfrmCLY_In", &frmCLY_In);
     add<TfrmSWC_In>("TfrmSWC_In", &frmSWC_In);

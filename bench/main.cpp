@@ -13,6 +13,7 @@
 #include "bench/lists.h"
 #include "bench/periodreports.h"
 #include "bench/reports.h"
+#include "bench/salesave.h"
 #include "bench/saleslists.h"
 #include "bench/save.h"
 #include "bench/statistics.h"
@@ -117,9 +118,10 @@ int main(int argc, char **argv)
                             dmod.SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG"), QStringLiteral("材料仓库"), m, 1, 0, 1);
                         }), 0, 'f', 3);
     }   // rolled back
-    // 99-line purchases through the same code path as the entry form's save,
-    // against the same statements bare.
-    benchSave(c, [&] { return bench::makeDocument(f, rng, reg::Doc::CG, 99); }, out);
+    // 99-line purchases and sales through the same code path as the entry
+    // form's save, against the same statements bare; order modify.
+    benchSave(c, reg::Doc::CG, [&] { return bench::makeDocument(f, rng, reg::Doc::CG, 99); }, out);
+    benchSalesSave(c, f, rng, out);
     if (qEnvironmentVariableIsSet("TOVANEL_BENCH_SAVE_ONLY"))
         return 0;
 

@@ -17,24 +17,65 @@
 
 namespace {
 
-// The statements a material purchase save runs, as docs::save and the data
-// module run them.
-const char *const kCount = "SELECT COUNT(*) AS n FROM UCG WHERE (theDate = ?)";
-const char *const kHeader =
-    "INSERT INTO UCG (theDate, theDel, theNum, myDate, UID, theCK, theJSR, theCount, theMoney, theSJ, theYE, theMW, "
-    "theMT, Remark, theDX, UName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-const char *const kLine = "INSERT INTO UCG_List (theNum, theID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)";
-const char *const kPrice = "UPDATE UCL SET thePrice = ? WHERE (ID = ?)";
-const char *const kStock = "UPDATE UCL_KC SET theCount = round4(theCount + ?) WHERE (theCK = ?) AND (CLID = ?)";
-const char *const kNewStock = "INSERT INTO UCL_KC (theCK, CLID, theCount) VALUES (?, ?, ?)";
-const char *const kLog =
-    "INSERT INTO SCL_List (theDate, UName, theType, theNum, theCK, CLID, ICount, OCount, thePrice, WCount) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, COALESCE((SELECT theCount FROM UCL_KC WHERE (theCK = ?) AND (CLID = ?)), 0))";
-const char *const kBalance = "UPDATE SUnits SET theYF = round4(theYF + ?) WHERE (ID = ?)";
-const char *const kCash =
-    "INSERT INTO SA_List (theDate, UName, theType, theNum, theMT, UID, IMoney, OMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+// The statements a save of one type runs, as docs::save, the data module
+// and the entry form's stock test run them; constants only.
+struct BareType {
+    reg::Doc doc;
+    const char *count, *header, *line;
+    const char *price;       // nullptr: no price update
+    const char *stockTest;   // nullptr: no stock test
+    const char *stock, *newStock, *log, *balance, *cash;
+    const char *logType;
+    int sign;                // +1 the lines come in, -1 they go out
+    bool cashIn;             // the amount paid now is money in (IMoney)
+};
 
-// One purchase in plain values, taken from the document before the clock
+// clang-format off
+constexpr BareType kBareTypes[] = {
+    {.doc = reg::Doc::CG,
+     .count = "SELECT COUNT(*) AS n FROM UCG WHERE (theDate = ?)",
+     .header = "INSERT INTO UCG (theDate, theDel, theNum, myDate, UID, theCK, theJSR, theCount, theMoney, theSJ, theYE, "
+               "theMW, theMT, Remark, theDX, UName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     .line = "INSERT INTO UCG_List (theNum, theID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)",
+     .price = "UPDATE UCL SET thePrice = ? WHERE (ID = ?)",
+     .stockTest = nullptr,
+     .stock = "UPDATE UCL_KC SET theCount = round4(theCount + ?) WHERE (theCK = ?) AND (CLID = ?)",
+     .newStock = "INSERT INTO UCL_KC (theCK, CLID, theCount) VALUES (?, ?, ?)",
+     .log = "INSERT INTO SCL_List (theDate, UName, theType, theNum, theCK, CLID, ICount, OCount, thePrice, WCount) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, COALESCE((SELECT theCount FROM UCL_KC WHERE (theCK = ?) AND (CLID = ?)), 0))",
+     .balance = "UPDATE SUnits SET theYF = round4(theYF + ?) WHERE (ID = ?)",
+     .cash = "INSERT INTO SA_List (theDate, UName, theType, theNum, theMT, UID, IMoney, OMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+     .logType = "材料采购单",
+     .sign = +1,
+     .cashIn = false},
+    {.doc = reg::Doc::XS,
+     .count = "SELECT COUNT(*) AS n FROM UXS WHERE (theDate = ?)",
+     .header = "INSERT INTO UXS (theDate, theDel, theNum, myDate, UID, theCK, theJSR, theCount, theMoney, theSJ, theYE, "
+               "theMW, theMT, Remark, theDX, UName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     .line = "INSERT INTO UXS_List (theNum, theID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)",
+     .price = "UPDATE USP SET thePrice = ? WHERE (ID = ?)",
+     .stockTest = "SELECT SUM(theCount) FROM USP_KC WHERE (theCK = ?) AND (SPID = ?)",
+     .stock = "UPDATE USP_KC SET theCount = round4(theCount + ?) WHERE (theCK = ?) AND (SPID = ?)",
+     .newStock = "INSERT INTO USP_KC (theCK, SPID, theCount) VALUES (?, ?, ?)",
+     .log = "INSERT INTO SSP_List (theDate, UName, theType, theNum, theCK, SPID, ICount, OCount, thePrice, WCount) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, COALESCE((SELECT theCount FROM USP_KC WHERE (theCK = ?) AND (SPID = ?)), 0))",
+     .balance = "UPDATE SUnits SET theYS = round4(theYS + ?) WHERE (ID = ?)",
+     .cash = "INSERT INTO SA_List (theDate, UName, theType, theNum, theMT, UID, IMoney, OMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+     .logType = "商品销售单",
+     .sign = -1,
+     .cashIn = true},
+};
+// clang-format on
+
+const BareType &bareType(reg::Doc doc)
+{
+    for (const BareType &b : kBareTypes)
+        if (b.doc == doc)
+            return b;
+    throw std::runtime_error("no bare statements for this type");
+}
+
+// One document in plain values, taken from the document before the clock
 // starts.
 struct Plain {
     std::string myDate, ck, jsr, mw, mt, remark, dx;
@@ -81,11 +122,13 @@ double median(QVector<double> v)
 // The bare statements, prepared once on the connection's handle.
 class Bare {
 public:
-    explicit Bare(sqlite3 *db) : m_db(db)
+    Bare(sqlite3 *db, const BareType &type)
+        : m_db(db), m_type(type), m_prefix(reg::get(type.doc).prefix), m_logType(type.logType)
     {
-        for (const char *sql : {kCount, kHeader, kLine, kPrice, kStock, kNewStock, kLog, kBalance, kCash}) {
+        for (const char *sql : {type.count, type.header, type.line, type.price, type.stock, type.newStock, type.log,
+                                type.balance, type.cash, type.stockTest}) {
             sqlite3_stmt *st = nullptr;
-            if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
+            if (sql && sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
                 throw std::runtime_error(sqlite3_errmsg(m_db));
             m_st.push_back(st);
         }
@@ -93,7 +136,8 @@ public:
     ~Bare()
     {
         for (sqlite3_stmt *st : m_st)
-            sqlite3_finalize(st);
+            if (st)
+                sqlite3_finalize(st);
     }
 
     int statements = 0;
@@ -102,6 +146,19 @@ public:
     void save(const Plain &p, const std::string &workDate, const std::string &user)
     {
         exec("BEGIN IMMEDIATE");
+        if (sqlite3_stmt *test = m_st[9]) {
+            // The stock of each item of the document in the warehouse.
+            std::vector<qint64> items;
+            for (const docs::Line &l : p.lines)
+                if (std::find(items.begin(), items.end(), l.item) == items.end())
+                    items.push_back(l.item);
+            for (qint64 item : items) {
+                text(test, 1, p.ck);
+                sqlite3_bind_int64(test, 2, item);
+                step(test);
+                done(test);
+            }
+        }
         sqlite3_stmt *count = m_st[0];
         text(count, 1, workDate);
         step(count);
@@ -109,7 +166,7 @@ public:
         done(count);
         char num[32];
         const QDate day = QDate::fromString(QString::fromStdString(workDate), Qt::ISODate);
-        std::snprintf(num, sizeof num, "CG%02d%02d%02d%04lld", day.year() % 100, day.month(), day.day(), n);
+        std::snprintf(num, sizeof num, "%s%02d%02d%02d%04lld", m_prefix, day.year() % 100, day.month(), day.day(), n);
         const std::string number = num;
         const double ye = db::roundMoney(p.money - p.paid);
 
@@ -144,33 +201,34 @@ public:
             sqlite3_bind_int64(line, 6, ++bh);
             run(line);
         }
-        sqlite3_stmt *price = m_st[3];
-        for (const docs::Line &l : p.lines) {
-            sqlite3_bind_double(price, 1, l.price);
-            sqlite3_bind_int64(price, 2, l.item);
-            run(price);
-        }
+        if (sqlite3_stmt *price = m_st[3])
+            for (const docs::Line &l : p.lines) {
+                sqlite3_bind_double(price, 1, l.price);
+                sqlite3_bind_int64(price, 2, l.item);
+                run(price);
+            }
+        const bool in = m_type.sign > 0;
         sqlite3_stmt *stock = m_st[4], *newStock = m_st[5], *log = m_st[6];
         for (const docs::Line &l : p.lines) {
-            sqlite3_bind_double(stock, 1, l.count);
+            sqlite3_bind_double(stock, 1, in ? l.count : -l.count);
             text(stock, 2, p.ck);
             sqlite3_bind_int64(stock, 3, l.item);
             run(stock);
             if (sqlite3_changes(m_db) == 0) {
                 text(newStock, 1, p.ck);
                 sqlite3_bind_int64(newStock, 2, l.item);
-                sqlite3_bind_double(newStock, 3, l.count);
+                sqlite3_bind_double(newStock, 3, in ? l.count : -l.count);
                 run(newStock);
             }
             i = 0;
             text(log, ++i, workDate);
             text(log, ++i, user);
-            text(log, ++i, kType);
+            text(log, ++i, m_logType);
             text(log, ++i, number);
             text(log, ++i, p.ck);
             sqlite3_bind_int64(log, ++i, l.item);
-            sqlite3_bind_double(log, ++i, l.count);
-            sqlite3_bind_double(log, ++i, 0);
+            sqlite3_bind_double(log, ++i, in ? l.count : 0);
+            sqlite3_bind_double(log, ++i, in ? 0 : l.count);
             sqlite3_bind_double(log, ++i, l.price);
             text(log, ++i, p.ck);
             sqlite3_bind_int64(log, ++i, l.item);
@@ -186,12 +244,12 @@ public:
         i = 0;
         text(cash, ++i, workDate);
         text(cash, ++i, user);
-        text(cash, ++i, kType);
+        text(cash, ++i, m_logType);
         text(cash, ++i, number);
         text(cash, ++i, p.mt);
         sqlite3_bind_int64(cash, ++i, p.uid);
-        sqlite3_bind_double(cash, ++i, 0);
-        sqlite3_bind_double(cash, ++i, p.paid);
+        sqlite3_bind_double(cash, ++i, m_type.cashIn ? p.paid : 0);
+        sqlite3_bind_double(cash, ++i, m_type.cashIn ? 0 : p.paid);
         run(cash);
         QElapsedTimer commit;
         commit.start();
@@ -201,7 +259,6 @@ public:
 
 private:
     static inline const std::string kNo = "否";
-    static inline const std::string kType = "材料采购单";
 
     void text(sqlite3_stmt *st, int i, const std::string &s)
     {
@@ -228,6 +285,9 @@ private:
     }
 
     sqlite3 *m_db;
+    const BareType &m_type;
+    const char *m_prefix;
+    std::string m_logType;
     std::vector<sqlite3_stmt *> m_st;
 };
 
@@ -239,13 +299,14 @@ double ms(const QElapsedTimer &t)
 
 } // namespace
 
-void benchSave(db::Connection &conn, const std::function<docs::NewDocument()> &make, QTextStream &out)
+void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::NewDocument()> &make, QTextStream &out,
+               const std::function<void(docs::NewDocument &)> &ours)
 {
     constexpr int kRuns = 50;
-    Bare bare(conn.handle());
+    Bare bare(conn.handle(), bareType(type));
     const std::string workDate = rt.theWorkDate.toStdString();
     const std::string user = rt.theUserName.toStdString();
-    QVector<double> ours, baseline;
+    QVector<double> timesOurs, baseline;
     quint64 statements = 0;
     QElapsedTimer t;
     // Alternating, so both meet the same cache and the same table sizes.
@@ -255,10 +316,13 @@ void benchSave(db::Connection &conn, const std::function<docs::NewDocument()> &m
         t.start();
         {
             db::Transaction tx(conn);
-            docs::save(d);
+            if (ours)
+                ours(d);
+            else
+                docs::save(d);
             tx.commit();
         }
-        ours << ms(t);
+        timesOurs << ms(t);
         statements += conn.statementCount() - before;
 
         const Plain p = plain(make());
@@ -266,16 +330,20 @@ void benchSave(db::Connection &conn, const std::function<docs::NewDocument()> &m
         bare.save(p, workDate, user);
         baseline << ms(t);
     }
-    std::sort(ours.begin(), ours.end());
-    const double oursMedian = median(ours), bareMedian = median(baseline);
-    out << QStringLiteral("99-line purchase save (committed): median %1 ms, worst %2 ms, %3 statements\n")
+    std::sort(timesOurs.begin(), timesOurs.end());
+    const double oursMedian = median(timesOurs), bareMedian = median(baseline);
+    const QString what = type == reg::Doc::CG ? QStringLiteral("99-line purchase save (committed):")
+                                              : QStringLiteral("99-line %1 save (committed):").arg(reg::qs(reg::get(type).name));
+    out << QStringLiteral("%1 median %2 ms, worst %3 ms, %4 statements\n")
+               .arg(what)
                .arg(oursMedian, 0, 'f', 2)
-               .arg(ours.last(), 0, 'f', 2)
+               .arg(timesOurs.last(), 0, 'f', 2)
                .arg(statements / kRuns);
     out << QStringLiteral("  the same statements bare on SQLite: median %1 ms (COMMIT alone %2 ms), %3 statements; "
                           "ratio %4\n")
                .arg(bareMedian, 0, 'f', 2)
                .arg(median(bare.commits), 0, 'f', 2)
                .arg(bare.statements / kRuns)
-               .arg(oursMedian / bareMedian, 0, 'f', 2);
+               .arg(oursMedian / bareMedian, 0, 'f', 2)
+        << Qt::flush;
 }

@@ -2,9 +2,10 @@
 // What saving and deleting a document does to the database, for all 24
 // document types, driven by the registry: header and line rows, stock moves
 // with their flow-log rows, item prices, partner balance, cash-log row and
-// order-progress row; and the mirror image on delete. Both run inside the
-// caller's transaction (one user action). Receipts and payments also
-// settle the document they were started from (settlement.h).
+// order-progress row; the mirror image on delete; and the modify of an
+// order. Each runs inside the caller's transaction (one user action).
+// Receipts and payments also settle the document they were started from
+// (settlement.h).
 
 #include "documents/settlement.h"
 #include "shell/schema/registry.h"
@@ -49,5 +50,23 @@ enum class DeleteResult { Deleted, AlreadyDeleted, NotFound };
 // live receipt or payment settles is refused (ui::Refusal, deleteRefusal's
 // text) and nothing is written.
 DeleteResult remove(const reg::DocType &type, const QString &number);
+
+// Modifies the live order `number` of doc.type (an order type) in place:
+//   - the header columns of doc.header, except theNum, theDate, theDel and
+//     UName, which keep what was stored, and theSJ, the money received so
+//     far (the deposit and every receipt since), read as stored now;
+//   - theYE := the new total (theMoney) - that stored theSJ; theDX from the
+//     new total;
+//   - the lines replaced by doc.lines[0], numbered theBH 1..n;
+//   - the partner balance moves by the change of theYE: the same partner by
+//     the difference; a new partner takes the new theYE and the old one is
+//     given back the old theYE.
+// No stock, price, cash-log or order-progress row is touched. A number
+// that names no live order is refused (ui::Refusal, deletedOrderText)
+// before anything is written; so is a number outside the number rule.
+void modify(NewDocument &doc, const QString &number);
+
+// "商品订单 DD2401050001 已删除，不能修改！"
+QString deletedOrderText(const reg::DocType &type, const QString &number);
 
 } // namespace docs

@@ -102,8 +102,15 @@ void settle(const reg::DocType &payment, const SettledDoc &doc, qint64 partner, 
 void unsettle(const SettledDoc &doc, qint64 partner, double amount)
 {
     const reg::DocType &t = *doc.type;
+    // The amount goes back to the document's outstanding balance, which
+    // stands on the balance of the document's partner as it is now (an
+    // order may have changed its partner since).
+    rt.theSQL = QStringLiteral("SELECT UID FROM %1 WHERE (theNum = ?)").arg(L(t.header));
+    db::Query q(conn());
+    q.open(rt.theSQL, {doc.number});
+    const qint64 owner = q.isEmpty() ? partner : q.value(QStringLiteral("UID")).toLongLong();
     moveSettled(doc, -amount);
-    moveBalance(t.balanceColumn, partner, t.balanceSign * amount);
+    moveBalance(t.balanceColumn, owner, t.balanceSign * amount);
 }
 
 } // namespace settlement

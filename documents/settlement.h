@@ -60,7 +60,8 @@ SettledDoc settledBy(const QVariantMap &header);
 // (ui::Refusal) a document deleted meanwhile.
 void settle(const reg::DocType &payment, const SettledDoc &doc, qint64 partner, double amount);
 
-// The mirror image of settle, when the receipt or payment is deleted.
+// The mirror image of settle, when the receipt or payment is deleted; the
+// balance moved back is that of the document's partner as stored now.
 void unsettle(const SettledDoc &doc, qint64 partner, double amount);
 
 } // namespace settlement

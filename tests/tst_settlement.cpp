@@ -3,6 +3,7 @@
 // exact reversal, and the refusal to delete a settled document.
 #include "documents/effects.h"
 #include "documents/moneydocs.h"
+#include "shell/schema/schema.h"
 #include "tests/docfixture.h"
 #include "tests/testkit.h"
 
@@ -72,6 +73,7 @@ private slots:
     void settleAndReverse();
     void settledDocumentCannotBeDeleted();
     void deletedDocumentIsNotSettled();
+    void orderGivenToAnotherCustomer();
     void expenses();
 };
 
@@ -294,6 +296,39 @@ void TestSettlement::deletedDocumentIsNotSettled()
     QCOMPARE(saveMoney(in), QString());
     QCOMPARE(env.messages.last(), QStringLiteral("材料采购单 CG2401050001 已删除，不能付款！"));
     QCOMPARE(snapshot(env) + env.rows("SELECT * FROM UCG"), before);
+}
+
+// An order settled in part, then modified to another customer: deleting
+// the receipt puts its amount back on the order's customer of now, so
+// deleting the order too leaves both customers at zero.
+void TestSettlement::orderGivenToAnotherCustomer()
+{
+    testkit::Env env(kDate);
+    const qint64 a = env.addPartner(QStringLiteral("客户甲"), QStringLiteral("客户"));
+    const qint64 b = env.addPartner(QStringLiteral("客户乙"), QStringLiteral("客户"));
+    const qint64 sp = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("桌"));
+    const QString dd = saveTrade(Doc::DD, a, sp, 100);
+    docs::SettlementInput in = receipt(Doc::SK, a, QStringLiteral("60"));
+    in.settles = {&reg::get(Doc::DD), dd};
+    const QString sk = saveMoney(in);
+    QCOMPARE(balances(env, a), QStringLiteral("40|0"));
+
+    docs::NewDocument d;
+    d.type = &reg::get(Doc::DD);
+    for (const schema::Column &c : schema::table(QStringLiteral("UDD"))->columns) {
+        const QString v = env.scalar(QStringLiteral("SELECT %1 FROM UDD").arg(c.name));
+        d.header.insert(c.name, c.type.startsWith(QLatin1String("VARCHAR")) ? QVariant(v) : QVariant(v.toDouble()));
+    }
+    d.header.insert(QStringLiteral("UID"), b);
+    d.lines[0] = {{sp, 100, 1, 100}};
+    QVERIFY(dm::runAction(nullptr, [&] { docs::modify(d, dd); }));
+    QCOMPARE(balances(env, a) + "," + balances(env, b), QStringLiteral("0|0,40|0"));
+
+    QVERIFY(removeDoc(Doc::SK, sk));
+    QCOMPARE(balances(env, a) + "," + balances(env, b), QStringLiteral("0|0,100|0"));
+    QCOMPARE(env.rows("SELECT theSJ, theYE FROM UDD"), QStringList{"0|100"});
+    QVERIFY(removeDoc(Doc::DD, dd));
+    QCOMPARE(balances(env, a) + "," + balances(env, b), QStringLiteral("0|0,0|0"));
 }
 
 void TestSettlement::expenses()

@@ -191,7 +191,8 @@ constexpr EntryDesc kDescs[] = {
                  {.field = Field::Method, .at = Ctl::DBLookupComboBox4, .label = "付款方式："},
                  remark(Ctl::Edit8)}},
      .checks = {{partner, lines, filled(Ctl::DBLookupComboBox1), filled(Ctl::DBLookupComboBox2),
-                 filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox4)}}},
+                 filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox4)}},
+     .gridTabLast = true},
     // ---- receipts, payments (Part 3.108) and expenses (Part 3.109): no grid ----
     {.doc = Doc::SK,
      .partner = {.caption = "客户信息", .allEditsSearch = true, .amountBox = true},

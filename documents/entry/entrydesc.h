@@ -135,6 +135,7 @@ struct EntryDesc {
     bool orderLink = false;         // keeps myDDNum, the product order it is made from
     Ctl focusAfterNew = Ctl::None;  // focus once 连续新增 cleared the form; None: Edit1 of the
                                     // partner box, else the first grid
+    bool gridTabLast = false;       // the grids come last in the tab order, after 连续新增
 
     const reg::DocType &type() const { return reg::get(doc); }
     // The fields in layout order (up to the first Field::None).

@@ -190,11 +190,12 @@ void TEntryForm::buildUi()
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(900, bottom + 80);
 
-    // Tab order: partner box, grids, document box, 保存, 退出, 连续新增, option.
+    // Tab order: partner box, grids, document box, 保存, 退出, 连续新增, option
+    // (or the grids last of all, where the row says so).
     QList<QWidget *> order;
     if (GroupBox1)
         order << Edit1 << Edit2 << Edit3 << Edit4;
-    for (int g = 0; g < m_desc.gridCount; ++g)
+    for (int g = 0; g < m_desc.gridCount && !m_desc.gridTabLast; ++g)
         order << grid(g);
     QList<QWidget *> last;
     for (const FieldDesc &fd : m_desc.fieldList())
@@ -203,6 +204,8 @@ void TEntryForm::buildUi()
     order << last << BitBtn1 << BitBtn2 << CheckBox1;
     if (CheckBox2)
         order << CheckBox2 << besides;
+    for (int g = 0; g < m_desc.gridCount && m_desc.gridTabLast; ++g)
+        order << grid(g);
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
