@@ -7,6 +7,7 @@
 #include "documents/detail/dd_jd.h"
 #include "documents/detail/linedetail.h"
 #include "documents/detail/stockdetail.h"
+#include "documents/entry/moneyforms.h"
 #include "documents/entry/orderform.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/salesforms.h"
@@ -143,11 +144,17 @@ void registerAll()
     add<TfrmClean>("TfrmClean");
     // 费用
     add<TfrmSOType>("TfrmSOType");
+    add<TfrmOut_In>("TfrmOut_In", &frmOut_In);
     // 往来
     add<TfrmUnits_In>("TfrmUnits_In");
     add<TfrmUnits_D>("TfrmUnits_D");
     add<TfrmUnits_M>("TfrmUnits_M", &frmUnits_M);
     add<TfrmUnits_Q>("TfrmUnits_Q", &frmUnits_Q);
+    add<TfrmSK_In>("TfrmSK_In", &frmSK_In);
+    add<TfrmFK_In>("TfrmFK_In", &frmFK_In);
+    // 收款 / 付款 of the partner management and of the document lists open
+    // the receipt or payment form.
+    entry::installSettlementHandlers();
     // 基础
     add<TfrmCL_In>("TfrmCL_In");
     add<TfrmSP_In>("TfrmSP_In");

@@ -6,6 +6,8 @@
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
 
+#include <cmath>
+
 namespace docs {
 
 namespace {
@@ -166,6 +168,15 @@ double cashAmount(const reg::DocType &t, const QVariantMap &h)
                                              : h.value(QStringLiteral("theSJ")).toDouble();
 }
 
+// The amount written in capitals: receipts, payments and expenses take a
+// typed amount that may be negative, and their capitals carry no sign.
+double capitalsAmount(const reg::DocType &t, const QVariantMap &h)
+{
+    const double money = h.value(QStringLiteral("theMoney")).toDouble();
+    const bool typed = t.shape == reg::Shape::Settlement || t.shape == reg::Shape::Expense;
+    return typed ? std::abs(money) : money;
+}
+
 void moveBalance(const reg::DocType &t, qint64 partner, double amount)
 {
     if (!t.balanceColumn || amount == 0)
@@ -202,6 +213,8 @@ QString numberCaption(const reg::DocType &t, const QString &column)
     const bool received = t.cashColumn && qstrcmp(t.cashColumn, "IMoney") == 0;
     if (column == QLatin1String("theSJ") || (t.shape == reg::Shape::Settlement && column == QLatin1String("theMoney")))
         return received ? QStringLiteral("收款金额") : QStringLiteral("付款金额");
+    if (t.shape == reg::Shape::Expense && column == QLatin1String("theMoney"))
+        return QStringLiteral("费用金额");
     for (const NumberCaption &c : kNumberCaptions)
         if (column == QLatin1String(c.column))
             return QString::fromUtf8(c.caption);
@@ -254,7 +267,11 @@ QString save(NewDocument &doc)
         h.insert(QStringLiteral("theYE"),
                  db::roundMoney(h.value(QStringLiteral("theMoney")).toDouble() - h.value(QStringLiteral("theSJ")).toDouble()));
     if (cols.contains(QStringLiteral("theDX")))
-        h.insert(QStringLiteral("theDX"), frmDM->NumToChar(h.value(QStringLiteral("theMoney")).toDouble()));
+        h.insert(QStringLiteral("theDX"), frmDM->NumToChar(capitalsAmount(t, h)));
+    if (t.shape == reg::Shape::Settlement)
+        settlement::describe(doc.settles, h);
+    else if (doc.settles)
+        throw db::Error(QStringLiteral("%1 不结算单据").arg(reg::qs(t.name)));
 
     db::Params values;
     for (const QString &c : cols) {
@@ -284,8 +301,11 @@ QString save(NewDocument &doc)
     }
     stockEffects(t, h, doc.lines, +1, reg::qs(t.name), num);
 
-    if (t.partner != reg::Partner::None)
-        moveBalance(t, h.value(QStringLiteral("UID")).toLongLong(), t.balanceSign * balanceAmount(t, h));
+    const qint64 partner = h.value(QStringLiteral("UID")).toLongLong();
+    if (doc.settles)
+        settlement::settle(t, doc.settles, partner, balanceAmount(t, h));
+    else if (t.partner != reg::Partner::None)
+        moveBalance(t, partner, t.balanceSign * balanceAmount(t, h));
     cashLog(t, reg::qs(t.name), num, h, +1);
 
     if (!doc.orderNum.isEmpty() && t.progressWord) {
@@ -321,6 +341,11 @@ DeleteResult remove(const reg::DocType &t, const QString &number)
         return DeleteResult::NotFound;
     if (q.field(QStringLiteral("theDel")) == QStringLiteral("是"))
         return DeleteResult::AlreadyDeleted;
+    // Its settlements first: deleting the document would give back money
+    // that deleting the receipt or payment gives back again.
+    const QString refusal = deleteRefusal(t, number);
+    if (!refusal.isEmpty())
+        throw ui::Refusal(refusal);
     QVariantMap h;
     for (const QString &c : q.columns())
         h.insert(c, q.value(c));
@@ -333,8 +358,12 @@ DeleteResult remove(const reg::DocType &t, const QString &number)
     if (t.deleteText)
         stockEffects(t, h, lines, -1, logType, number);
 
-    if (t.partner != reg::Partner::None)
-        moveBalance(t, h.value(QStringLiteral("UID")).toLongLong(), -t.balanceSign * balanceAmount(t, h));
+    const qint64 partner = h.value(QStringLiteral("UID")).toLongLong();
+    const SettledDoc settled = t.shape == reg::Shape::Settlement ? settlement::settledBy(h) : SettledDoc{};
+    if (settled)
+        settlement::unsettle(settled, partner, balanceAmount(t, h));
+    else if (t.partner != reg::Partner::None)
+        moveBalance(t, partner, -t.balanceSign * balanceAmount(t, h));
 
     rt.theSQL = QStringLiteral("UPDATE %1 SET theDel = '是' WHERE (theNum = ?)").arg(L(t.header));
     conn().exec(rt.theSQL, {number});

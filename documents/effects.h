@@ -4,7 +4,10 @@
 // with their flow-log rows, item prices, partner balance, cash-log row and
 // order-progress row; the mirror image on delete; and the modify of an
 // order. Each runs inside the caller's transaction (one user action).
+// Receipts and payments also settle the document they were started from
+// (settlement.h).
 
+#include "documents/settlement.h"
 #include "shell/schema/registry.h"
 
 #include <QString>
@@ -30,6 +33,9 @@ struct NewDocument {
     QVector<Line> lines[2];
     // Number of the product order the document is made from, or empty.
     QString orderNum;
+    // Receipts and payments: the document they settle, or none. save()
+    // writes DT, DNum and DJID from it.
+    SettledDoc settles;
 };
 
 // Takes the document's number, writes it and applies its effects. Returns
@@ -39,9 +45,12 @@ QString save(NewDocument &doc);
 enum class DeleteResult { Deleted, AlreadyDeleted, NotFound };
 
 // Marks a live document deleted and reverses its effects, reading the header
-// and lines as stored now; a document no longer live is left alone. Stock
-// that a save took through a product's bill of materials (the completion)
-// comes back as the save logged it, not as the bill reads today.
+// and lines as stored now; a document no longer live is left alone. A
+// receipt or payment reopens the document it settled. A document that a
+// live receipt or payment settles is refused (ui::Refusal, deleteRefusal's
+// text) and nothing is written. Stock that a save took through a product's
+// bill of materials (the completion) comes back as the save logged it, not
+// as the bill reads today.
 DeleteResult remove(const reg::DocType &type, const QString &number);
 
 // Modifies the live order `number` of doc.type (an order type) in place:

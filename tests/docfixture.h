@@ -15,7 +15,7 @@ namespace fixture {
 // the work date; 经手人 "店小二", payer/payee "掌柜", method "现金"; the
 // totals are the sums of the lines; nothing paid; empty texts elsewhere.
 inline QString save(reg::Doc doc, QVariantMap header, const QVector<docs::Line> &lines = {},
-                    const QString &orderNum = QString())
+                    const QString &orderNum = QString(), const docs::SettledDoc &settles = {})
 {
     const reg::DocType &t = reg::get(doc);
     double count = 0, money = 0;
@@ -34,6 +34,7 @@ inline QString save(reg::Doc doc, QVariantMap header, const QVector<docs::Line> 
     d.header = header;
     d.lines[0] = lines;
     d.orderNum = orderNum;
+    d.settles = settles;   // a receipt or payment: the document it settles
     QString num;
     if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
         qFatal("document not saved");

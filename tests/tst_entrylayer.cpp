@@ -177,7 +177,7 @@ void TestEntryLayer::rowsAgreeWithSchemaAndRegistry()
             written << QString::fromLatin1(d.option.column);
         QSet<QString> needed = setOf(tableColumns) - filledBySave;
         if (t.shape == reg::Shape::Settlement)
-            needed -= QSet<QString>{"DT", "DNum"};
+            needed -= QSet<QString>{"DT", "DNum", "DJID"};
         QCOMPARE(written - setOf(tableColumns), QSet<QString>{});
         QVERIFY2(needed - written == QSet<QString>{}, qPrintable(code));
 

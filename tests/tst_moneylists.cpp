@@ -117,7 +117,10 @@ void TestMoneyLists::membersShowTheirWords()
     testkit::Env env;
     const qint64 customer = env.addPartner(QStringLiteral("华联商场"), QStringLiteral("客户"));
     const qint64 supplier = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
-    receipt(customer, 100, {{"DT", "销售"}, {"DNum", "XS2401050001"}});
+    // The receipt settles a sale: the management windows load its kind word and number.
+    const qint64 desk = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"));
+    const QString sale = fixture::save(Doc::XS, {{"UID", customer}}, {{desk, 100, 1, 100}});
+    fixture::save(Doc::SK, {{"UID", customer}, {"theMoney", 100}}, {}, {}, {&reg::get(Doc::XS), sale});
     payment(supplier, 80);
     expense("工资", "一月", 50);
 

@@ -33,6 +33,10 @@ constexpr Step filled(Ctl at)
 constexpr Step partner{.check = Check::Partner};
 constexpr Step lines{.check = Check::Lines};
 constexpr Step stock{.check = Check::Stock};
+// Receipts, payments and expenses: what their amount may be (the amount "0"
+// of a receipt or payment, an amount that is not a number) is the rule of
+// their service (documents/moneydocs.h), asked by the form's customCheck.
+constexpr Step amountRule{.check = Check::Custom};
 
 // clang-format off
 constexpr EntryDesc kDescs[] = {
@@ -198,7 +202,7 @@ constexpr EntryDesc kDescs[] = {
                  {.field = Field::Payer, .at = Ctl::DBLookupComboBox3, .label = "收  款  人："},
                  {.field = Field::Method, .at = Ctl::DBLookupComboBox4, .label = "收款方式："},
                  remark(Ctl::Edit8)}},
-     .checks = {{partner, filled(Ctl::Edit7), filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox4)}}},
+     .checks = {{partner, filled(Ctl::Edit7), filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox4), amountRule}}},
     {.doc = Doc::FK,
      .partner = {.caption = "供应商信息", .allEditsSearch = true, .amountBox = true},
      .docBox = "付款信息",
@@ -207,7 +211,7 @@ constexpr EntryDesc kDescs[] = {
                  {.field = Field::Payer, .at = Ctl::DBLookupComboBox3, .label = "付  款  人："},
                  {.field = Field::Method, .at = Ctl::DBLookupComboBox4, .label = "付款方式："},
                  remark(Ctl::Edit8)}},
-     .checks = {{partner, filled(Ctl::Edit7), filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox4)}}},
+     .checks = {{partner, filled(Ctl::Edit7), filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox4), amountRule}}},
     {.doc = Doc::FY,
      .docBox = "费用信息",
      .fields = {{{.field = Field::Date, .at = Ctl::DateTimePicker1, .label = "费用日期："},
@@ -218,7 +222,8 @@ constexpr EntryDesc kDescs[] = {
                  {.field = Field::Method, .at = Ctl::DBLookupComboBox2, .label = "付款方式："},
                  handler(Ctl::DBLookupComboBox4), remark(Ctl::Edit3)}},
      .checks = {{filled(Ctl::DBLookupComboBox1), filled(Ctl::Edit1), filled(Ctl::Edit2),
-                 filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox2), filled(Ctl::DBLookupComboBox4)}},
+                 filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox2), filled(Ctl::DBLookupComboBox4),
+                 amountRule}},
      .focusAfterNew = Ctl::Edit1},
     // ---- production (Part 3.110): two grids, two warehouses ----
     {.doc = Doc::SC,

@@ -667,9 +667,10 @@ std::optional<TEntryForm::Refusal> TEntryForm::numbers()
                     grid(g)->setCurrent(c, r);
                     return Refusal{md::notNumberText(grid(g)->title(c)), grid(g)};
                 }
+    // A typed amount may be negative, so a lone "-" there is no number.
     for (const FieldDesc &fd : m_desc.fieldList())
         if ((fd.field == Field::Paid || fd.field == Field::Amount || fd.field == Field::Charge) &&
-            !dm::parseNum(text(fd.at), &v))
+            !dm::parseNum(text(fd.at), &v, fd.field != Field::Amount))
             return Refusal{md::notNumberText(compact(fd.label)), control(fd.at)};
     return std::nullopt;
 }

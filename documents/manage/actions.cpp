@@ -85,6 +85,15 @@ void DocListWindow::D1Click()
     // The lines of the row the user acts on, whatever the line grid showed.
     myList();
     const QString number = current(desc().numberColumn);
+    // A document settled by a live receipt or payment is refused before the
+    // question (and again inside the delete's transaction).
+    QString refusal;
+    if (!ui::guarded(this, [&] { refusal = docs::deleteRefusal(*type, number); }))
+        return;
+    if (!refusal.isEmpty()) {
+        ui::info(this, refusal);
+        return;
+    }
     if (!ui::ask(this, kDeleteCaption, kDeleteQuestion, false))
         return;
     // One transaction; the header is read again inside it, so a document
@@ -106,8 +115,12 @@ void DocListWindow::settle(const Settlement &s)
         ui::info(this, s.refusalHead + h.number + s.refusalTail);
         return;
     }
+    const reg::DocType *type = reg::byCode(desc().docCode);
+    if (!type || !type->settledBy)
+        return;
     h.window = this;
     h.settlement = s;
+    h.doc = type->doc();
     h.partner = current(s.partnerName);
     h.contact = current(s.contact);
     h.phone = current(s.phone);

@@ -5,6 +5,7 @@
 // document registry).
 
 #include "lists/listwindow.h"
+#include "shell/schema/registry.h"
 
 #include <QPointer>
 #include <functional>
@@ -33,6 +34,7 @@ ListWindow *newListWindow(ListDesc desc, QWidget *owner);
 struct Handover {
     QPointer<ListWindow> window;
     Settlement settlement;
+    reg::Doc doc = reg::Doc::CG;   // the exact type of the document to settle
     QString number;        // myDNum
     QString amount;        // the outstanding amount, for Edit7
     QString unitId;        // myUnitID

@@ -73,8 +73,11 @@ std::vector<Column> headerColumns(const reg::DocType &t)
              V("Remark", 100), V("UName", 12)});
         break;
     case reg::Shape::Settlement:
+        // DT and DNum name the settled document as the user knows it; the
+        // kind word and the number do not tell twin tables apart, so DJID
+        // records its type exactly (SDJ.theID, 0 when none is settled).
         add({I("UID"), M("theMoney"), V("theMW", 12), V("theMT", 12), V("Remark", 100), V("theDX", 100),
-             V("UName", 12), V("DT", 10), V("DNum", 14)});
+             V("UName", 12), V("DT", 10), V("DNum", 14), I("DJID")});
         break;
     case reg::Shape::Expense:
         add({V("theOType", 12), V("theOMemo", 50), M("theMoney"), V("theMT", 12), V("theMW", 12), V("theJSR", 12),
@@ -275,6 +278,9 @@ QStringList createStatements()
     index(QStringLiteral("SUnits"), QStringLiteral("theName"));
     index(QStringLiteral("USP_CL"), QStringLiteral("SPID, theBH"));
     index(QStringLiteral("UBB"), QStringLiteral("theRun"));   // each report window reads its own rows
+    // The receipts and payments that settle a document, asked before it is deleted.
+    index(QStringLiteral("USK"), QStringLiteral("DNum, DJID"));
+    index(QStringLiteral("UFK"), QStringLiteral("DNum, DJID"));
     index(QStringLiteral("UDD_P"), QStringLiteral("theNum"));
     index(QStringLiteral("UDD_P"), QStringLiteral("theTNum"));
     index(QStringLiteral("SLevel"), QStringLiteral("UID, MNum"));

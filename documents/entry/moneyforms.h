@@ -1,0 +1,92 @@
+#pragma once
+// The entry forms of the money documents without lines: the receipt
+// (TfrmSK_In "收款单"), the payment (TfrmFK_In "付款单") and the expense
+// (TfrmOut_In "费用单"). Each is its row of the entry descriptions (no grid);
+// what their amount may be and what a save writes are the services of
+// documents/moneydocs.h, which the forms call.
+//
+// A receipt or payment is opened three ways:
+//  - from the menu: empty, with its own partner search, 连续新增 ticked;
+//  - from 收款 / 付款 of the partner management window (openFromPartner):
+//    the partner and its whole balance, myFrom "U";
+//  - from 收款 / 付款 of a document list (openFromDocument): the document's
+//    partner (the partner box disabled), its outstanding amount, the remark
+//    naming it, myFrom the list's code; saving settles that document.
+// Opened by a window, it saves once, closes and refreshes that window.
+
+#include "documents/entry/entryform.h"
+#include "documents/moneydocs.h"
+
+#include <QPointer>
+
+namespace lists {
+struct Handover;
+class ListWindow;
+}
+namespace md {
+struct PartnerSettlement;
+}
+
+class TSettleForm : public entry::TEntryForm {
+    Q_OBJECT
+public:
+    TSettleForm(reg::Doc doc, QWidget *owner);
+
+    // Set by the opener before the form is shown; myNew keeps them.
+    QString myFrom;                   // "" menu, "U" partner management, "XS_M", "CG_M", ... a document list
+    QString myDT;                     // kind word of the document to settle
+    QString myDNum;                   // its number
+    const reg::DocType *myDType = nullptr;   // its exact type
+    QPointer<lists::ListWindow> myOpener;    // refreshed (myRef) after a save that closes the form
+
+    // The receipt or payment as the form shows it.
+    docs::SettlementInput input() const;
+
+protected:
+    std::optional<Refusal> customCheck(int tag) override;
+    QString write(docs::NewDocument &doc) override;
+    void finishSave(const QString &number) override;
+    void showEvent(QShowEvent *event) override;   // FormShow
+};
+
+class TfrmSK_In : public TSettleForm {
+    Q_OBJECT
+public:
+    explicit TfrmSK_In(QWidget *owner) : TSettleForm(reg::Doc::SK, owner) {}
+};
+
+class TfrmFK_In : public TSettleForm {
+    Q_OBJECT
+public:
+    explicit TfrmFK_In(QWidget *owner) : TSettleForm(reg::Doc::FK, owner) {}
+};
+
+class TfrmOut_In : public entry::TEntryForm {
+    Q_OBJECT
+public:
+    explicit TfrmOut_In(QWidget *owner) : TEntryForm(reg::Doc::FY, owner) {}
+
+    docs::ExpenseInput input() const;
+
+protected:
+    std::optional<Refusal> customCheck(int tag) override;
+    QString write(docs::NewDocument &doc) override;
+};
+
+extern QPointer<TfrmSK_In> frmSK_In;
+extern QPointer<TfrmFK_In> frmFK_In;
+extern QPointer<TfrmOut_In> frmOut_In;
+
+namespace entry {
+
+// Create the receipt or payment form owned by the opener (held in
+// frmSK_In / frmFK_In), preset it as the hand-over says and show it
+// modally; they return once it is closed.
+void openFromDocument(const lists::Handover &h);
+void openFromPartner(const md::PartnerSettlement &p);
+
+// Installs the two hand-overs above as the handlers of the document lists
+// and of the partner management window.
+void installSettlementHandlers();
+
+} // namespace entry

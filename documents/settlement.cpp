@@ -1,0 +1,118 @@
+#include "documents/settlement.h"
+
+#include "platform/db.h"
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+
+namespace docs {
+
+namespace {
+
+QString L(const char *s) { return QString::fromLatin1(s); }
+
+db::Connection &conn() { return frmDM->ADOConnection1; }
+
+// The verb of a receipt or payment in its refusals.
+QString verb(const reg::DocType &payment)
+{
+    return payment.doc() == reg::Doc::SK ? QStringLiteral("收款") : QStringLiteral("付款");
+}
+
+void moveBalance(const char *column, qint64 partner, double amount)
+{
+    rt.theSQL = QStringLiteral("UPDATE SUnits SET %1 = round4(%1 + ?) WHERE (ID = ?)").arg(L(column));
+    conn().exec(rt.theSQL, {amount, partner});
+}
+
+void moveSettled(const SettledDoc &doc, double amount)
+{
+    rt.theSQL = QStringLiteral("UPDATE %1 SET theSJ = round4(theSJ + ?), theYE = round4(theYE - ?) WHERE (theNum = ?)")
+                    .arg(L(doc.type->header));
+    conn().exec(rt.theSQL, {amount, amount, doc.number});
+}
+
+} // namespace
+
+QStringList settlersOf(const reg::DocType &type, const QString &number)
+{
+    if (!type.settledBy)
+        return {};
+    const reg::DocType &payment = reg::get(*type.settledBy);
+    rt.theSQL = QStringLiteral("SELECT theNum FROM %1 WHERE (DNum = ?) AND (DJID = ?) AND (theDel = '否') "
+                               "ORDER BY theNum")
+                    .arg(L(payment.header));
+    db::Query q(conn());
+    q.open(rt.theSQL, {number, type.id});
+    QStringList numbers;
+    for (q.first(); !q.eof(); q.next())
+        numbers << q.field(QStringLiteral("theNum"));
+    return numbers;
+}
+
+QString deleteRefusal(const reg::DocType &type, const QString &number)
+{
+    const QStringList numbers = settlersOf(type, number);
+    if (numbers.isEmpty())
+        return QString();
+    return reg::qs(type.name) + QLatin1Char(' ') + number + QStringLiteral(" 已有") +
+           reg::qs(reg::get(*type.settledBy).name) + QLatin1Char(' ') + numbers.join(QStringLiteral("、")) +
+           QStringLiteral("，请先删除！");
+}
+
+namespace settlement {
+
+void describe(const SettledDoc &doc, QVariantMap &header)
+{
+    header.insert(QStringLiteral("DT"), doc ? reg::qs(doc.type->settleWord) : QString());
+    header.insert(QStringLiteral("DNum"), doc ? doc.number : QString());
+    header.insert(QStringLiteral("DJID"), doc ? doc.type->id : 0);
+}
+
+SettledDoc settledBy(const QVariantMap &header)
+{
+    SettledDoc doc;
+    const reg::DocType *type = reg::byId(header.value(QStringLiteral("DJID")).toInt());
+    if (type && type->settledBy) {
+        doc.type = type;
+        doc.number = header.value(QStringLiteral("DNum")).toString();
+    }
+    return doc;
+}
+
+void settle(const reg::DocType &payment, const SettledDoc &doc, qint64 partner, double amount)
+{
+    const reg::DocType &t = *doc.type;
+    if (!t.settledBy || *t.settledBy != payment.doc())
+        throw db::Error(QStringLiteral("%1 不能结算 %2").arg(reg::qs(payment.name), reg::qs(t.name)));
+    // The list showed the document when the form opened; another window may
+    // have deleted it since.
+    rt.theSQL = QStringLiteral("SELECT UID, theDel FROM %1 WHERE (theNum = ?)").arg(L(t.header));
+    db::Query q(conn());
+    q.open(rt.theSQL, {doc.number});
+    if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
+        throw ui::Refusal(reg::qs(t.name) + QLatin1Char(' ') + doc.number + QStringLiteral(" 已删除，不能") + verb(payment) +
+                          QStringLiteral("！"));
+    if (q.value(QStringLiteral("UID")).toLongLong() != partner)
+        throw db::Error(QStringLiteral("%1 %2 不属于该单位").arg(reg::qs(t.name), doc.number));
+    moveSettled(doc, amount);
+    moveBalance(t.balanceColumn, partner, -t.balanceSign * amount);
+}
+
+void unsettle(const SettledDoc &doc, qint64 partner, double amount)
+{
+    const reg::DocType &t = *doc.type;
+    // The amount goes back to the document's outstanding balance, which
+    // stands on the balance of the document's partner as it is now (an
+    // order may have changed its partner since).
+    rt.theSQL = QStringLiteral("SELECT UID FROM %1 WHERE (theNum = ?)").arg(L(t.header));
+    db::Query q(conn());
+    q.open(rt.theSQL, {doc.number});
+    const qint64 owner = q.isEmpty() ? partner : q.value(QStringLiteral("UID")).toLongLong();
+    moveSettled(doc, -amount);
+    moveBalance(t.balanceColumn, owner, t.balanceSign * amount);
+}
+
+} // namespace settlement
+
+} // namespace docs

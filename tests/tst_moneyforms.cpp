@@ -1,0 +1,435 @@
+// The receipt, payment and expense forms as a user meets them: from the
+// menu, from partner management and from the document lists' 收款 / 付款;
+// their refusals, what a save leaves in the database, the refreshed list,
+// and the delete of a settled document refused from its list.
+#include "documents/entry/moneyforms.h"
+#include "lists/listwindow.h"
+#include "masterdata/mdmanage.h"
+#include "shell/forms.h"
+#include "shell/frmmain.h"
+#include "tests/docfixture.h"
+#include "tests/fakecallers.h"
+#include "tests/testkit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using reg::Doc;
+
+namespace {
+
+// A document with a partner and one line of 100, of which `paid` was paid
+// or received at once.
+QString saveTrade(Doc type, qint64 partner, qint64 item, double paid)
+{
+    return fixture::save(type, {{"UID", partner}, {"theSJ", paid}}, {{item, 100, 1, 100}});
+}
+
+std::unique_ptr<lists::ListWindow> openList(const QString &cls)
+{
+    return std::unique_ptr<lists::ListWindow>(qobject_cast<lists::ListWindow *>(forms::create(cls, nullptr)));
+}
+
+int rowOf(const lists::ListWindow &w, const QString &alias, const QString &value)
+{
+    for (int r = 0; r < w.headerModel()->rowCount(); ++r)
+        if (w.headerModel()->text(r, alias) == value)
+            return r;
+    return -1;
+}
+
+void selectRow(lists::ListWindow &w, int row)
+{
+    w.headerGrid()->setCurrentIndex(w.headerModel()->index(row, 0));
+}
+
+// Triggers a popup command and runs `fn` on the receipt or payment form it
+// opens (then closes it, if `fn` did not); false when no form opened.
+bool onSettleForm(lists::ListWindow &w, const QString &item, const std::function<void(TSettleForm *)> &fn)
+{
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *f = qobject_cast<TSettleForm *>(QApplication::activeModalWidget())) {
+            watch.stop();
+            opened = true;
+            fn(f);
+            if (f->isVisible())
+                f->reject();
+        }
+    });
+    watch.start();
+    w.popupAction(item)->trigger();
+    watch.stop();
+    return opened;
+}
+
+QString balances(testkit::Env &env, qint64 partner)
+{
+    return env.rows("SELECT theYS, theYF FROM SUnits WHERE ID = ?", {partner}).value(0);
+}
+
+} // namespace
+
+class TestMoneyForms : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void receiptFromTheMenu();
+    void settleFromADocumentList_data();
+    void settleFromADocumentList();
+    void settledDocumentRefusesItsDelete();
+    void partnerManagement();
+    void expenseForm();
+    void menuOpensEachForm();
+
+private:
+    std::unique_ptr<testkit::Env> env;
+    qint64 partner = 0, material = 0, product = 0;
+};
+
+void TestMoneyForms::initTestCase()
+{
+    forms::registerAll();
+}
+
+void TestMoneyForms::init()
+{
+    env = std::make_unique<testkit::Env>(QStringLiteral("2024-01-05"));
+    rt.theUserP = QStringLiteral("否");   // no preview after a save
+    partner = env->addPartner(QStringLiteral("宏达商行"));
+    env->conn().exec("UPDATE SUnits SET thePY = 'HDSH', thePro = '王五', thePhone = '0571-8888', theAdd = '杭州' "
+                     "WHERE ID = ?",
+                     {partner});
+    material = env->addItem("UCL", "CL000001", "钢板", 10);
+    product = env->addItem("USP", "SP000001", "书桌", 100);
+}
+
+void TestMoneyForms::cleanup()
+{
+    env.reset();
+}
+
+// Part of acceptance: the menu's receipt, its refusals in order and the
+// amounts "0.0" and "-50".
+void TestMoneyForms::receiptFromTheMenu()
+{
+    env->conn().exec("UPDATE SUnits SET theYS = 30 WHERE ID = ?", {partner});
+    TfrmMain main;
+    bool ran = false;
+    testkit::whenModal<TfrmSK_In>([&](TfrmSK_In *f) {
+        ran = true;
+        QCOMPARE(f->windowTitle(), QStringLiteral("收款单"));
+        QCOMPARE(f->GroupBox1->title(), QStringLiteral("客户信息"));
+        QVERIFY(f->CheckBox1->isVisible() && f->CheckBox1->isChecked());
+        auto save = [&](const QString &amount) {
+            f->Edit7->setText(amount);
+            env->messages.clear();
+            return f->BitBtn1Click();
+        };
+        // A name typed but never searched.
+        f->Edit1->setText(QStringLiteral("宏达商行"));
+        QCOMPARE(save("10"), QString());
+        QCOMPARE(env->messages.texts(), QStringList{"客户 不能为空！"});
+        QCOMPARE(f->focusWidget(), f->Edit1);
+        // The search of its own fills the partner and the receivable.
+        f->Edit1->setText(QStringLiteral("HDSH"));
+        f->myFindUnits();
+        QCOMPARE(f->myUnitID(), QString::number(partner));
+        QCOMPARE(f->Edit7->text(), QStringLiteral("30"));
+        QCOMPARE(save("0"), QString());
+        QCOMPARE(env->messages.texts(), QStringList{"收款金额 不能为空！"});
+        QCOMPARE(f->focusWidget(), f->Edit7);
+        for (const char *bad : {"-", ".", "1.2.3"}) {
+            QCOMPARE(save(QString::fromLatin1(bad)), QString());
+            QCOMPARE(env->messages.texts(), QStringList{"收款金额 不是有效的数字，请重新录入！"});
+        }
+        QCOMPARE(env->count("USK") + env->count("SA_List"), 0);
+
+        QCOMPARE(save("0.0"), QStringLiteral("SK2401050001"));
+        QCOMPARE(env->messages.texts(), QStringList{"收款单 保存成功！"});
+        QCOMPARE(env->rows("SELECT theType, theNum, IMoney, OMoney FROM SA_List"), QStringList{"收款单|SK2401050001|0|0"});
+        // 连续新增: cleared for the next receipt, payee and method kept.
+        QVERIFY(f->isVisible());
+        QCOMPARE((QStringList{f->Edit1->text(), f->Edit7->text(), f->myUnitID()}), (QStringList{"", "", ""}));
+        QCOMPARE(f->DBLookupComboBox3->currentText(), QStringLiteral("掌柜"));
+
+        f->Edit1->setText(QStringLiteral("宏达"));
+        f->myFindUnits();
+        QCOMPARE(save("-50"), QStringLiteral("SK2401050002"));
+        f->reject();
+    });
+    main.menuItem(QStringLiteral("N31"))->setVisible(true);
+    main.menuItem(QStringLiteral("N31"))->trigger();
+    QVERIFY(ran);
+    QCOMPARE(balances(*env, partner), QStringLiteral("80|0"));
+    QCOMPARE(env->rows("SELECT theMoney, theDX, DT, DNum FROM USK ORDER BY ID"), (QStringList{"0|||", "-50|伍拾元整||"}));
+}
+
+void TestMoneyForms::settleFromADocumentList_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("item");          // popup command
+    QTest::addColumn<QString>("form");          // the form it opens
+    QTest::addColumn<QString>("remark");        // the remark prefix
+    QTest::addColumn<QString>("refusal");       // once settled: head, then tail after the number
+    QTest::addColumn<QString>("balance");       // theYS|theYF while outstanding
+    QTest::addColumn<QString>("twin");          // a type whose first number of the day is the same
+
+    const QString pay = QStringLiteral(" 应付金额为零，不能付款！"), receive = QStringLiteral(" 应收金额为零，不能收款！");
+    QTest::newRow("product sale") << "XS" << "S1" << "TfrmSK_In" << "商品销售单号："
+                                  << "销售单 |" + receive << "60|0" << "CXS";
+    QTest::newRow("material purchase return") << "CT" << "S1" << "TfrmSK_In" << "材料采购退货单号："
+                                              << "材料采购退货单 |" + receive << "0|-60" << "SCT";
+    QTest::newRow("product purchase return") << "SCT" << "S1" << "TfrmSK_In" << "商品采购退货单号："
+                                             << "商品采购退货单 |" + receive << "0|-60" << "CT";
+    QTest::newRow("product order") << "DD" << "S1" << "TfrmSK_In" << "商品订单号："
+                                   << "商品订单 |" + receive << "60|0" << "CDD";
+    QTest::newRow("material sale") << "CXS" << "S1" << "TfrmSK_In" << "材料销售单号："
+                                   << "材料销售单 |" + receive << "60|0" << "XS";
+    QTest::newRow("material purchase") << "CG" << "F1" << "TfrmFK_In" << "材料采购单号："
+                                       << "采购单 |" + pay << "0|60" << "SCG";
+    QTest::newRow("product sales return") << "XT" << "F1" << "TfrmFK_In" << "销售退货单号："
+                                          << "销售退货单 |" + pay << "-60|0" << "CXT";
+    QTest::newRow("material order") << "CDD" << "F1" << "TfrmFK_In" << "材料订单单号："
+                                    << "材料订单 |" + pay << "0|60" << "DD";
+    QTest::newRow("product purchase") << "SCG" << "F1" << "TfrmFK_In" << "商品采购单号："
+                                      << "商品采购单 |" + pay << "0|60" << "CG";
+    QTest::newRow("material sales return") << "CXT" << "S1" << "TfrmFK_In" << "材料销售退货单号："
+                                           << "材料销售退货单 |" + pay << "-60|0" << "XT";
+}
+
+// 收款 / 付款 on a document with 60 outstanding: the form comes prefilled,
+// saves the whole amount, settles exactly that document (not its twin of
+// the same number), gives back only the balance the document moved, and
+// the list shows it settled. Deleting the receipt or payment from its own
+// list reopens the document as it was.
+void TestMoneyForms::settleFromADocumentList()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, item);
+    QFETCH(QString, form);
+    QFETCH(QString, remark);
+    QFETCH(QString, refusal);
+    QFETCH(QString, balance);
+    QFETCH(QString, twin);
+    const reg::DocType &t = *reg::byCode(code);
+    const reg::DocType &tw = *reg::byCode(twin);
+    auto itemOf = [&](const reg::DocType &d) { return d.itemSide == reg::Side::Material ? material : product; };
+    const QString num = saveTrade(t.doc(), partner, itemOf(t), 40);
+    QCOMPARE(balances(*env, partner), balance);
+    QCOMPARE(saveTrade(tw.doc(), partner, itemOf(tw), 40), num);
+    env->conn().exec(QStringLiteral("UPDATE SUnits SET theYS = 0, theYF = 0"));   // both documents' balances aside
+    const QString twinRow = QStringLiteral("SELECT theSJ, theYE, theDel FROM %1").arg(reg::qs(tw.header));
+    const QStringList twinBefore = env->rows(twinRow);
+    const int cash = env->count("SA_List");
+
+    auto w = openList(QStringLiteral("Tfrm%1_M").arg(code));
+    w->BitBtn1Click();
+    selectRow(*w, rowOf(*w, "theNum", num));
+    QString paid;
+    QVERIFY(onSettleForm(*w, item, [&](TSettleForm *f) {
+        QCOMPARE(QString::fromLatin1(f->metaObject()->className()), form);
+        QCOMPARE(f->parent(), w.get());
+        QCOMPARE((QStringList{f->Edit1->text(), f->Edit2->text(), f->Edit3->text(), f->Edit4->text(), f->Edit7->text(),
+                              f->Edit8->text(), f->myUnitID()}),
+                 (QStringList{"宏达商行", "王五", "0571-8888", "杭州", "60", remark + num, QString::number(partner)}));
+        QCOMPARE((QStringList{f->myFrom, f->myDT, f->myDNum}), (QStringList{code + "_M", reg::qs(t.settleWord), num}));
+        QVERIFY(!f->GroupBox1->isEnabled());
+        QVERIFY(f->CheckBox1->isHidden() && !f->CheckBox1->isChecked());
+        // The remark can still be edited and is saved as it stands.
+        f->Edit8->setText(remark + num + QStringLiteral(" 结清"));
+        paid = f->BitBtn1Click();
+        QVERIFY(!f->isVisible());
+    }));
+    QVERIFY(!paid.isEmpty());
+    // Settled: the list shows it at once; the balance the document moved is
+    // given back (and only that one).
+    const int row = rowOf(*w, "theNum", num);
+    QCOMPARE(w->headerModel()->text(row, "theSJ"), QStringLiteral("100"));
+    QCOMPARE(w->headerModel()->text(row, "theYE"), QStringLiteral("0"));
+    QStringList back;
+    for (const QString &b : balance.split(QLatin1Char('|')))
+        back << dm::numText(-b.toDouble());
+    QCOMPARE(balances(*env, partner), back.join(QLatin1Char('|')));
+    QCOMPARE(env->count("SA_List"), cash + 1);
+    const QString table = reg::qs(reg::get(*t.settledBy).header);
+    QCOMPARE(env->rows(QStringLiteral("SELECT theNum, theMoney, DT, DNum, DJID, Remark FROM %1").arg(table)),
+             QStringList{QString("%1|60|%2|%3|%4|%5 结清").arg(paid, reg::qs(t.settleWord), num).arg(t.id).arg(remark + num)});
+    QCOMPARE(env->rows(twinRow), twinBefore);
+
+    // A second 收款 / 付款 is refused with the list's text.
+    env->messages.clear();
+    selectRow(*w, row);
+    QVERIFY(!onSettleForm(*w, item, [](TSettleForm *) {}));
+    QCOMPARE(env->messages.texts(), QStringList{refusal.section('|', 0, 0) + num + refusal.section('|', 1)});
+
+    // Deleted from 收款管理 / 付款管理: the document is open again, the balance back.
+    auto money = openList(t.settledBy == Doc::SK ? QStringLiteral("TfrmSK_M") : QStringLiteral("TfrmFK_M"));
+    money->BitBtn1Click();
+    selectRow(*money, rowOf(*money, "theNum", paid));
+    env->messages.answers = {true};
+    money->popupAction("D1")->trigger();
+    QCOMPARE(money->headerModel()->rowCount(), 0);
+    QCOMPARE(env->rows(QStringLiteral("SELECT theSJ, theYE, theDel FROM %1").arg(reg::qs(t.header))),
+             QStringList{"40|60|否"});
+    QCOMPARE(balances(*env, partner), QStringLiteral("0|0"));
+    QCOMPARE(env->rows(twinRow), twinBefore);
+    const bool in = t.settledBy == Doc::SK;
+    QCOMPARE(env->rows("SELECT theType, theNum, IMoney, OMoney FROM SA_List ORDER BY ID DESC LIMIT 1"),
+             QStringList{QString("%1|%2|%3|%4").arg(in ? "收款删除" : "付款删除", paid, in ? "0" : "60", in ? "60" : "0")});
+}
+
+void TestMoneyForms::settledDocumentRefusesItsDelete()
+{
+    const QString sale = saveTrade(Doc::XS, partner, product, 30);   // 应收 70
+    auto w = openList("TfrmXS_M");
+    w->BitBtn1Click();
+    selectRow(*w, 0);
+    QString receipt;
+    QVERIFY(onSettleForm(*w, "S1", [&](TSettleForm *f) { receipt = f->BitBtn1Click(); }));
+    QCOMPARE(w->headerModel()->text(0, "theYE"), QStringLiteral("0"));
+    QCOMPARE(balances(*env, partner), QStringLiteral("0|0"));
+
+    // Refused before the question, naming the receipt; nothing written.
+    auto everything = [&] {
+        QStringList all;
+        for (const char *t : {"UXS", "USK", "SUnits", "SA_List", "USP_KC", "SSP_List"})
+            all << env->rows(QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(t)));
+        return all;
+    };
+    env->messages.clear();
+    const QStringList before = everything();
+    w->popupAction("D1")->trigger();
+    QCOMPARE(env->messages.texts(), QStringList{"商品销售单 " + sale + " 已有收款单 " + receipt + "，请先删除！"});
+    QCOMPARE(env->messages.boxes.first().kind, ui::BoxKind::Information);
+    QCOMPARE(everything(), before);
+
+    // The receipt deleted first, the sale goes; balances and cash net to zero.
+    auto receipts = openList("TfrmSK_M");
+    receipts->BitBtn1Click();
+    selectRow(*receipts, 0);
+    env->messages.answers = {true};
+    receipts->popupAction("D1")->trigger();
+    QCOMPARE(env->rows("SELECT theSJ, theYE FROM UXS"), QStringList{"30|70"});
+    env->messages.clear();
+    env->messages.answers = {true};
+    w->popupAction("D1")->trigger();
+    QCOMPARE(env->messages.texts(), QStringList{"确认要删除吗？该删除将不可恢复！"});
+    QCOMPARE(w->headerModel()->rowCount(), 0);
+    QCOMPARE(balances(*env, partner), QStringLiteral("0|0"));
+    QCOMPARE(env->scalar("SELECT SUM(IMoney) - SUM(OMoney) FROM SA_List"), QStringLiteral("0"));
+    QCOMPARE(env->count("SA_List"), 4);
+    QCOMPARE(env->scalar("SELECT theCount FROM USP_KC"), QStringLiteral("0"));
+}
+
+// 付款 / 收款 of the partner management: the whole balance, the partner box
+// open to another search, the list refreshed after the save.
+void TestMoneyForms::partnerManagement()
+{
+    const qint64 other = env->addPartner(QStringLiteral("远东贸易"));
+    env->conn().exec("UPDATE SUnits SET theYF = 350, theYS = 120.5 WHERE ID = ?", {partner});
+    env->conn().exec("UPDATE SUnits SET thePY = 'YDMY', theYS = 40 WHERE ID = ?", {other});
+    auto w = openList("TfrmUnits_M");
+    w->BitBtn1Click();
+    selectRow(*w, rowOf(*w, "theName", "宏达商行"));
+    QVERIFY(onSettleForm(*w, "N1", [&](TSettleForm *f) {
+        QCOMPARE(QString::fromLatin1(f->metaObject()->className()), QStringLiteral("TfrmFK_In"));
+        QCOMPARE((QStringList{f->myFrom, f->myUnitID(), f->Edit1->text(), f->Edit7->text()}),
+                 (QStringList{"U", QString::number(partner), "宏达商行", "350"}));
+        QVERIFY(f->GroupBox1->isEnabled() && f->CheckBox1->isHidden());
+        QCOMPARE(f->focusWidget(), f->Edit7);
+        QVERIFY(!f->BitBtn1Click().isEmpty());
+    }));
+    QCOMPARE(w->headerModel()->text(rowOf(*w, "theName", "宏达商行"), "theYF"), QStringLiteral("0"));
+
+    // A new search replaces the partner and the amount.
+    selectRow(*w, rowOf(*w, "theName", "宏达商行"));
+    QVERIFY(onSettleForm(*w, "S1", [&](TSettleForm *f) {
+        QCOMPARE(f->Edit7->text(), QStringLiteral("120.5"));
+        f->Edit1->setText("YDMY");
+        f->Edit2->clear();
+        f->Edit3->clear();
+        f->Edit4->clear();
+        f->myFindUnits();
+        QCOMPARE((QStringList{f->myUnitID(), f->Edit7->text()}), (QStringList{QString::number(other), "40"}));
+        QVERIFY(!f->BitBtn1Click().isEmpty());
+    }));
+    QCOMPARE(balances(*env, partner), QStringLiteral("120.5|0"));
+    QCOMPARE(balances(*env, other), QStringLiteral("0|0"));
+    QCOMPARE(w->headerModel()->text(rowOf(*w, "theName", "远东贸易"), "theYS"), QStringLiteral("0"));
+    QCOMPARE(env->rows("SELECT DT, DNum, DJID FROM USK"), QStringList{"||0"});
+}
+
+void TestMoneyForms::expenseForm()
+{
+    TfrmMain main;
+    bool ran = false;
+    testkit::whenModal<TfrmOut_In>([&](TfrmOut_In *f) {
+        ran = true;
+        QCOMPARE(f->windowTitle(), QStringLiteral("费用单"));
+        QVERIFY(!f->GroupBox1 && !f->StringGrid1);
+        env->messages.clear();
+        QCOMPARE(f->BitBtn1Click(), QString());
+        QCOMPARE(env->messages.texts(), QStringList{"请选择 费用名称！"});
+        QCOMPARE(f->focusWidget(), f->DBLookupComboBox1);
+        testkit::choose(f->DBLookupComboBox1, QStringLiteral("电费"));
+        f->Edit1->setText(QStringLiteral("一月"));
+        f->Edit2->setText(QStringLiteral("-"));
+        env->messages.clear();
+        QCOMPARE(f->BitBtn1Click(), QString());
+        QCOMPARE(env->messages.texts(), QStringList{"费用金额 不是有效的数字，请重新录入！"});
+        QCOMPARE(f->focusWidget(), f->Edit2);
+        f->Edit2->setText(QStringLiteral("0"));
+        QCOMPARE(f->BitBtn1Click(), QStringLiteral("FY2401050001"));
+        // 连续新增 keeps the expense name and the people; focus on the description.
+        QCOMPARE(f->DBLookupComboBox1->currentText(), QStringLiteral("电费"));
+        QCOMPARE(f->focusWidget(), f->Edit1);
+        f->Edit1->setText(QStringLiteral("二月"));
+        f->Edit2->setText(QStringLiteral("-88.8"));
+        QCOMPARE(f->BitBtn1Click(), QStringLiteral("FY2401050002"));
+        f->reject();
+    });
+    main.menuItem(QStringLiteral("N126"))->setVisible(true);
+    main.menuItem(QStringLiteral("N126"))->trigger();
+    QVERIFY(ran);
+    QCOMPARE(env->rows("SELECT theNum, theOType, theOMemo, theMoney, theMW, theMT, theJSR, theDX FROM UFY ORDER BY ID"),
+             (QStringList{"FY2401050001|电费|一月|0|掌柜|现金|店小二|", "FY2401050002|电费|二月|-88.8|掌柜|现金|店小二|捌拾捌元捌角"}));
+    QCOMPARE(env->count("SA_List"), 0);
+}
+
+void TestMoneyForms::menuOpensEachForm()
+{
+    TfrmMain main;
+    const struct {
+        const char *item;
+        const char *form;
+        const char *box;
+    } items[] = {{"N31", "TfrmSK_In", "收款信息"}, {"N27", "TfrmFK_In", "付款信息"}, {"N126", "TfrmOut_In", "费用信息"}};
+    for (const auto &i : items) {
+        QString opened, box;
+        testkit::whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
+            opened = QString::fromLatin1(f->metaObject()->className());
+            box = f->docBox->title();
+            f->reject();
+        });
+        main.menuItem(QLatin1String(i.item))->setVisible(true);
+        main.menuItem(QLatin1String(i.item))->trigger();
+        QCOMPARE(opened, QLatin1String(i.form));
+        QCOMPARE(box, QString::fromUtf8(i.box));
+    }
+    QVERIFY(env->messages.texts().isEmpty());
+}
+
+QTEST_MAIN(TestMoneyForms)
+#include "tst_moneyforms.moc"
