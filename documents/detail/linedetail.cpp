@@ -85,11 +85,13 @@ ListDesc partnerDetail(reg::Doc doc)
     d.list.from = h + " INNER JOIN SUnits ON " + h + ".UID = SUnits.ID INNER JOIN " + l + " ON " + l + ".theNum = " + h
                   + ".theNum INNER JOIN " + item + " ON " + l + ".theID = " + item + ".ID";
     d.list.where = h + ".theDel = '否'";
-    // Newest document first. The headers are read down their number index
-    // and each one's lines down the (number, line number) index, so the
-    // lines of a document come in their order without a sort of all lines;
-    // a second sort key would sort every line again.
-    d.list.orderBy = h + ".theNum DESC";
+    // Newest document first, each document's lines in their order. The
+    // second key matters: with the number alone the planner reads every
+    // line to avoid a sort and no longer finds a month of documents through
+    // the date index (300 ms instead of 50 for a month of sales); with both
+    // keys a month comes through that index and the whole list costs no
+    // more than before.
+    d.list.orderBy = h + ".theNum DESC, " + l + ".theBH";
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
     // Clauses in this order; on screen the warehouse and handler stand

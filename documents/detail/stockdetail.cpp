@@ -99,10 +99,10 @@ ListDesc lineDetail(const StockDetailMember &m)
     d.list.from = h + " INNER JOIN " + l + " ON " + l + ".theNum = " + h + ".theNum INNER JOIN " + item + " ON " + l
                   + ".theID = " + item + ".ID";
     d.list.where = h + ".theDel = '否'";
-    // Newest document first, as the partner details: the headers down their
-    // number index, each one's lines down the (number, line number) index,
-    // so the lines of a document come in their order without sorting them.
-    d.list.orderBy = h + ".theNum DESC";
+    // Newest document first, each document's lines in their order; with
+    // both keys a month of documents is found through the date index (see
+    // the partner details).
+    d.list.orderBy = h + ".theNum DESC, " + l + ".theBH";
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
     Filter dates;
