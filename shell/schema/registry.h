@@ -76,7 +76,7 @@ struct DocType {
     Progress progress = Progress::None; // the UDD_P columns it fills
     const char *deleteText = nullptr; // log theType of the reversal, nullptr: no log rows
     const char *settleWord = nullptr; // DT word when a receipt/payment settles it
-    std::optional<Doc> settledBy;     // the receipt (SK) or payment (FK) that settles it
+    std::optional<Doc> settledBy{};   // the receipt (SK) or payment (FK) that settles it
 
     Doc doc() const { return Doc(id); }
 };
