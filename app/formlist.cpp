@@ -9,6 +9,7 @@
 #include "documents/detail/stockdetail.h"
 #include "documents/entry/moneyforms.h"
 #include "documents/entry/orderform.h"
+#include "documents/entry/productionform.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/salesforms.h"
 #include "documents/entry/stockforms.h"
@@ -193,6 +194,15 @@ void registerAll()
     add<TfrmCXS_In>("TfrmCXS_In", &frmCXS_In);
     add<TfrmCXT_In>("TfrmCXT_In", &frmCXT_In);
     // 生产
+    add<TfrmSC_In>("TfrmSC_In", &frmSC_In);
+    // 复制 of the production management: a new production with the shown
+    // lines, owned by the window, which refreshes once it closes.
+    lists::setCopyOpener([](const lists::ProductionCopy &c) {
+        auto *f = new TfrmSC_In(c.window);
+        frmSC_In = f;
+        f->copyFrom(c.materials, c.products);
+        f->exec();
+    });
     add<TfrmCLY_In>("TfrmCLY_In", &frmCLY_In);
     add<TfrmSWC_In>("TfrmSWC_In", &frmSWC_In);
     add<TfrmCGH_In>("TfrmCGH_In", &frmCGH_In);

@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 
 namespace md {
 
@@ -92,6 +93,17 @@ public:
     // Makes a cell current and gives the grid the focus.
     virtual void focusCell(Grid grid, int column, int row) = 0;
 };
+
+// One line as an opener writes it into an entry grid (a product order's
+// line, a copied production line): cells 1 to 9, code to item key. The
+// hidden cells after the key (stock figure, bill quantity, link) stay empty.
+struct FilledLine {
+    QString code, name, f3, f4, unit, price, count, money, id;
+};
+
+// Writes `lines` into lines 1, 2, ... of `grid`, columns 1 to 9; lines past
+// the grid's 99 are left out. The totals are the caller's.
+void fillLines(LineGridTarget &target, Grid grid, const QVector<FilledLine> &lines);
 
 // The partner fields of an entry, receipt or payment form.
 enum class PartnerEdit {

@@ -111,6 +111,18 @@ void writeItemLine(LineGridTarget &target, Grid grid, int row, const PickedItem 
         target.setCell(grid, col::Stock, row, item.stock);
 }
 
+void fillLines(LineGridTarget &target, Grid grid, const QVector<FilledLine> &lines)
+{
+    int row = 0;
+    for (const FilledLine &l : lines) {
+        if (++row > kLines)
+            break;
+        const QString cells[] = {l.code, l.name, l.f3, l.f4, l.unit, l.price, l.count, l.money, l.id};
+        for (int c = col::Code; c <= col::ID; ++c)
+            target.setCell(grid, c, row, cells[c - col::Code]);
+    }
+}
+
 void sumGrid(LineGridTarget &target, Grid grid)
 {
     if (grid == Grid::StringGrid2)

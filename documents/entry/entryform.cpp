@@ -440,14 +440,7 @@ void TEntryForm::fromOrder(const QString &number, const QVector<OrderLine> &line
     if (lines.isEmpty() || g == m_desc.gridCount)
         return;
     const md::Grid name = g == 0 ? md::Grid::StringGrid1 : md::Grid::StringGrid2;
-    int row = 0;
-    for (const OrderLine &l : lines) {
-        if (++row > md::kLines)
-            break;
-        const QString cells[] = {l.code, l.name, l.f3, l.f4, l.unit, l.price, l.count, l.money, l.id};
-        for (int c = md::col::Code; c <= md::col::ID; ++c)
-            setCell(name, c, row, cells[c - md::col::Code]);
-    }
+    md::fillLines(*this, name, lines);
     md::sumGrid(*this, name);
 }
 

@@ -49,11 +49,8 @@ class QPushButton;
 
 namespace entry {
 
-// A line handed over by a product order window: cells 1 to 9 as its line
-// list shows them.
-struct OrderLine {
-    QString code, name, f3, f4, unit, price, count, money, id;
-};
+// A line handed over by a product order window.
+using OrderLine = md::FilledLine;
 
 class TEntryForm : public QDialog, public md::LineGridHost, public md::PartnerTarget {
     Q_OBJECT

@@ -48,19 +48,6 @@ std::optional<StoredOrder> readOrder(const QString &number)
     return o;
 }
 
-void fillLines(md::LineGridTarget &form, md::Grid grid, const QVector<FilledLine> &lines)
-{
-    namespace col = md::col;
-    int row = 0;
-    for (const FilledLine &l : lines) {
-        if (++row > md::kLines)
-            break;
-        const QString cells[] = {l.code, l.name, l.f3, l.f4, l.unit, l.price, l.count, l.money, l.id};
-        for (int c = col::Code; c <= col::ID; ++c)
-            form.setCell(grid, c, row, cells[c - col::Code]);
-    }
-}
-
 void fillPartner(md::PartnerTarget &form, const StoredOrder &order)
 {
     form.setMyUnitID(order.unitID);

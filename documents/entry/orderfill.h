@@ -20,12 +20,7 @@
 
 namespace entry {
 
-// One line as an opener writes it into a grid: columns 1 to 9 (code, name,
-// the two attributes, unit, price, quantity, amount, item key); the hidden
-// stock figure stays empty.
-struct FilledLine {
-    QString code, name, f3, f4, unit, price, count, money, id;
-};
+using FilledLine = md::FilledLine;
 
 struct StoredOrder {
     QString number;
@@ -41,8 +36,6 @@ struct StoredOrder {
 // nothing when no order has that number.
 std::optional<StoredOrder> readOrder(const QString &number);
 
-// Writes `lines` into lines 1, 2, ... of a grid of `form`, columns 1 to 9.
-void fillLines(md::LineGridTarget &form, md::Grid grid, const QVector<FilledLine> &lines);
 
 // Writes the customer of `order` into the partner fields of `form`.
 void fillPartner(md::PartnerTarget &form, const StoredOrder &order);

@@ -28,7 +28,7 @@ void TfrmDD_In::myEdit(const entry::StoredOrder &order)
 {
     m_editNum = order.number;
     entry::fillPartner(*this, order);
-    entry::fillLines(*this, md::Grid::StringGrid1, order.lines);
+    md::fillLines(*this, md::Grid::StringGrid1, order.lines);
     const QString dateFormat = QStringLiteral("yyyy-MM-dd");
     if (const QDate d = QDate::fromString(order.myDate, dateFormat); d.isValid())
         DateTimePicker1->setDate(d);

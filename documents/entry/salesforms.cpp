@@ -13,7 +13,7 @@ void TfrmXS_In::takeOrder(const entry::StoredOrder &order)
     myDDNum = order.number;
     Edit8->setText(QStringLiteral("订单：") + order.number);
     entry::fillPartner(*this, order);
-    entry::fillLines(*this, md::Grid::StringGrid1, order.lines);
+    md::fillLines(*this, md::Grid::StringGrid1, order.lines);
     Edit5->setText(order.count);
     Edit6->setText(order.money);
     Edit7->setText(order.money);

@@ -1,16 +1,124 @@
 #include "documents/manage/orderlists.h"
 
+#include "documents/entry/orderform.h"
+#include "documents/entry/productionform.h"
+#include "documents/entry/purchaseforms.h"
+#include "documents/entry/salesforms.h"
+#include "documents/entry/stockforms.h"
 #include "documents/manage/actions.h"
+#include "shell/frmmain.h"
+
+#include <QAction>
 
 namespace lists {
 
+namespace {
+
+// What a hand-over copies into the entry form besides the order link and
+// the remark.
+enum class Copy {
+    Nothing,        // an empty line grid: the user picks the items
+    ProductLines,   // the order's lines into the product grid, totalled there
+    Sale,           // customer, totals, received amount and lines (TfrmXS_In::takeOrder)
+};
+
+struct OrderHandover {
+    const char *name;      // popup item
+    const char *caption;
+    const char *gate;      // the main menu item that opens the same entry form
+    Copy copy;
+    entry::TEntryForm *(*make)(QWidget *owner);   // the new form, into its form variable
+};
+
+template <class Form>
+entry::TEntryForm *makeInto(QPointer<Form> &variable, QWidget *owner)
+{
+    auto *f = new Form(owner);
+    variable = f;
+    return f;
+}
+
+// clang-format off
+const OrderHandover kHandovers[] = {
+    {.name = "C1", .caption = "采购 &1", .gate = "N19", .copy = Copy::Nothing,
+     .make = [](QWidget *o) { return makeInto(frmCG_In, o); }},
+    {.name = "N5", .caption = "生产 &2", .gate = "N21", .copy = Copy::ProductLines,
+     .make = [](QWidget *o) { return makeInto(frmSC_In, o); }},
+    {.name = "L1", .caption = "领用 &3", .gate = "N114", .copy = Copy::Nothing,
+     .make = [](QWidget *o) { return makeInto(frmCLY_In, o); }},
+    {.name = "W1", .caption = "完成 &4", .gate = "N119", .copy = Copy::ProductLines,
+     .make = [](QWidget *o) { return makeInto(frmSWC_In, o); }},
+    {.name = "X1", .caption = "销售 &5", .gate = "N20", .copy = Copy::Sale,
+     .make = [](QWidget *o) { return makeInto(frmXS_In, o); }},
+    {.name = "N61", .caption = "外发 &6", .gate = "N187", .copy = Copy::Nothing,
+     .make = [](QWidget *o) { return makeInto(frmCWFO_In, o); }},
+};
+// clang-format on
+
+bool gateOpen(const char *gate)
+{
+    const QAction *item = frmMain ? frmMain->menuItem(QString::fromLatin1(gate)) : nullptr;
+    return item && item->isVisible();
+}
+
+void handOver(ListWindow &w, const OrderHandover &h)
+{
+    if (!w.hasRows())
+        return;
+    const QString number = w.current(QStringLiteral("单号"));
+    if (!gateOpen(h.gate))
+        return;
+    entry::TEntryForm *f = h.make(&w);
+    // The order is read again by its number: the line grid of the window may
+    // still show the lines of another order.
+    switch (h.copy) {
+    case Copy::Nothing: f->fromOrder(number); break;
+    case Copy::ProductLines: {
+        const std::optional<entry::StoredOrder> order = entry::readOrder(number);
+        f->fromOrder(number, order ? order->lines : QVector<md::FilledLine>{});
+        break;
+    }
+    case Copy::Sale:
+        if (!static_cast<TfrmXS_In *>(f)->takeOrder(number)) {
+            delete f;
+            return;
+        }
+        break;
+    }
+    f->exec();
+}
+
+// 修改: the order itself in the order form, read again by its number; the
+// window refreshes after the save.
+void editOrder(ListWindow &w)
+{
+    if (!w.hasRows())
+        return;
+    auto *f = new TfrmDD_In(&w);
+    frmDD_In = f;
+    if (!f->myEdit(w.current(QStringLiteral("单号")))) {
+        delete f;
+        return;
+    }
+    QPointer<ListWindow> window(&w);
+    QObject::connect(f, &entry::TEntryForm::saved, &w, [window] {
+        if (window)
+            window->myRef();
+    });
+    f->exec();
+}
+
+} // namespace
+
 QVector<PopupItem> orderPopup(const PopupItem &receipt)
 {
-    // The order hand-overs 采购 &1 (C1), 生产 &2 (N5), 领用 &3 (L1),
-    // 完成 &4 (W1), 销售 &5 (X1) and 外发 &6 (N61) with the separator N4 go
-    // before 打印; the order editing 修改 &M (M1) with the separator N6
-    // between N3 and 删除.
-    return {printItem(), separator("N2"), receipt, separator("N3"), deleteItem()};
+    QVector<PopupItem> items;
+    for (const OrderHandover &h : kHandovers)
+        items.append({QString::fromLatin1(h.name), QString::fromUtf8(h.caption),
+                      [&h](ListWindow &w) { handOver(w, h); }});
+    items << separator("N4") << printItem() << separator("N2") << receipt << separator("N3")
+          << PopupItem{QStringLiteral("M1"), QStringLiteral("修改 &M"), editOrder} << separator("N6") << deleteItem();
+    return items;
 }
 
 } // namespace lists

@@ -7,6 +7,7 @@
 
 #include "documents/manage/actions.h"
 #include "documents/manage/stocklists.h"
+#include "masterdata/callers.h"
 
 #include <QPointer>
 #include <functional>
@@ -18,9 +19,7 @@ ListDesc productionManage();
 ListDesc productionQuery();
 
 // One line of a copy, as the line grid shows it (entry grid cells 1 to 9).
-struct CopiedLine {
-    QString code, name, f3, f4, unit, price, count, money, id;
-};
+using CopiedLine = md::FilledLine;
 
 // What "复制" hands to the production entry form: the lines of the
 // production shown in the window's line grids.

@@ -131,6 +131,8 @@ void LineGrid::bump(const QString &id)
         const QString count = dm::numText(cellNum(cell(col::Count, r)) + 1);
         setCell(col::Count, r, count);
         setCell(col::Money, r, lineAmount(cell(col::Price, r), count));
+        if (recomputed)
+            recomputed(r);   // as a typed quantity would (production's bill lines)
         any = true;
     }
     if (any)

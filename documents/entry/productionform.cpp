@@ -1,0 +1,100 @@
+#include "documents/entry/productionform.h"
+
+#include "masterdata/itemside.h"
+#include "platform/db.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+
+#include <QCheckBox>
+
+QPointer<TfrmSC_In> frmSC_In;
+
+namespace col = md::col;
+
+TfrmSC_In::TfrmSC_In(QWidget *owner) : TEntryForm(reg::Doc::SC, owner)
+{
+    // The product grid's upkeep carries its bill lines along.
+    StringGrid2->erased = [this](int, const QString &item) {
+        removeLinked(item);
+        mySum();
+    };
+    StringGrid2->recomputed = [this](int line) {
+        rescaleLinked(line);
+        mySum();
+    };
+}
+
+QVector<int> TfrmSC_In::linkedLines(const QString &id) const
+{
+    QVector<int> lines;
+    if (id.isEmpty())
+        return lines;
+    for (int r = 1; r <= md::kLines; ++r)
+        if (StringGrid1->cell(col::Link, r) == id)
+            lines << r;
+    return lines;
+}
+
+void TfrmSC_In::removeLinked(const QString &id)
+{
+    for (int r : linkedLines(id))
+        StringGrid1->clearLine(r);
+}
+
+void TfrmSC_In::rescaleLinked(int productLine)
+{
+    const QString id = StringGrid2->cell(col::ID, productLine);
+    const double made = md::cellNum(StringGrid2->cell(col::Count, productLine));
+    for (int r : linkedLines(id)) {
+        const QString count = dm::numText(md::cellNum(StringGrid1->cell(col::BomCount, r)) * made);
+        StringGrid1->setCell(col::Count, r, count);
+        StringGrid1->setCell(col::Money, r, md::lineAmount(StringGrid1->cell(col::Price, r), count));
+    }
+}
+
+void TfrmSC_In::myZDCL(const QString &SPID)
+{
+    if (!optionTicked() || SPID.isEmpty())
+        return;
+    // The bill's own price and per-unit quantity; its materials whether or
+    // not they were deleted since.
+    rt.theSQL = QStringLiteral("SELECT UCL.theNum AS code, UCL.theName AS name, UCL.theF3 AS f3, UCL.theF4 AS f4, "
+                               "UCL.theUnit AS unit, USP_CL.thePrice AS price, USP_CL.theCount AS count, "
+                               "USP_CL.CLID AS id FROM USP_CL INNER JOIN UCL ON USP_CL.CLID = UCL.ID "
+                               "WHERE (USP_CL.SPID = ?) ORDER BY UCL.theName, UCL.theF3, UCL.theF4, UCL.theUnit ");
+    db::Query q(frmDM->ADOConnection1);
+    q.open(rt.theSQL, {SPID.toLongLong()});
+    int r = 1;
+    for (q.first(); !q.eof(); q.next()) {
+        // The next free line: bill lines fill the gaps first.
+        while (r <= md::kLines && StringGrid1->hasItem(r))
+            ++r;
+        if (r > md::kLines)
+            break;
+        const QString price = q.field(QStringLiteral("price"));
+        const QString count = q.field(QStringLiteral("count"));
+        StringGrid1->clearLine(r);
+        StringGrid1->setCell(col::Code, r, q.field(QStringLiteral("code")));
+        StringGrid1->setCell(col::Name, r, q.field(QStringLiteral("name")));
+        StringGrid1->setCell(col::F3, r, q.field(QStringLiteral("f3")));
+        StringGrid1->setCell(col::F4, r, q.field(QStringLiteral("f4")));
+        StringGrid1->setCell(col::Unit, r, q.field(QStringLiteral("unit")));
+        StringGrid1->setCell(col::Price, r, price);
+        StringGrid1->setCell(col::Count, r, count);
+        StringGrid1->setCell(col::Money, r, md::lineAmount(price, count));
+        StringGrid1->setCell(col::ID, r, q.field(QStringLiteral("id")));
+        StringGrid1->setCell(col::Link, r, SPID);
+        StringGrid1->setCell(col::BomCount, r, count);
+        ++r;
+    }
+    mySum();
+}
+
+void TfrmSC_In::copyFrom(const QVector<md::FilledLine> &materials, const QVector<md::FilledLine> &products)
+{
+    md::fillLines(*this, md::Grid::StringGrid1, materials);
+    md::fillLines(*this, md::Grid::StringGrid2, products);
+    mySum();
+    mySum2();
+    CheckBox1->setChecked(false);
+}
