@@ -9,14 +9,12 @@
 #include "platform/db.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 using bench::memoryMB;
 using bench::ms;
-
 
 void benchLists(db::Connection &conn, QTextStream &out)
 {

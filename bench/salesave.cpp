@@ -11,7 +11,6 @@
 #include <QTextStream>
 #include <algorithm>
 
-
 void benchSalesSave(db::Connection &c, const bench::Fixture &f, QRandomGenerator &rng, QTextStream &out)
 {
     const QString negative = rt.theSPFKC;
