@@ -168,7 +168,7 @@ Fixture seedMasterData(db::Connection &c, int materials, int products, int partn
 
 } // namespace
 
-docs::NewDocument makeDocument(const Fixture &f, QRandomGenerator &rng, reg::Doc type, int n)
+docs::NewDocument makeDocument(const Fixture &f, QRandomGenerator &rng, reg::Doc type, int n, int products)
 {
     const reg::DocType &t = reg::get(type);
     docs::NewDocument d;
@@ -197,7 +197,8 @@ docs::NewDocument makeDocument(const Fixture &f, QRandomGenerator &rng, reg::Doc
     case reg::Shape::Production: {
         const Share &s = shareOf(type);
         d.lines[0] = lines(rng, f.materials, reg::Side::Material, n);
-        d.lines[1] = lines(rng, f.products, reg::Side::Product, lineCount(rng, s.minLines2, s.maxLines2));
+        d.lines[1] = lines(rng, f.products, reg::Side::Product,
+                           products < 0 ? lineCount(rng, s.minLines2, s.maxLines2) : products);
         double c = 0, m = 0;
         sums(d.lines[0], &c, &m);
         h.insert("CLCount", c);

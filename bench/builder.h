@@ -33,7 +33,8 @@ Fixture buildDatabase(db::Connection &conn, int documents, QTextStream &out);
 Fixture loadFixture(db::Connection &conn);
 
 // A document of `type` dated on the work date, with `lines` distinct items
-// on each line table; header totals match the lines.
-docs::NewDocument makeDocument(const Fixture &f, QRandomGenerator &rng, reg::Doc type, int lines);
+// on its (first) line table and, for production, `products` distinct
+// products (-1: as many as the mix gives); header totals match the lines.
+docs::NewDocument makeDocument(const Fixture &f, QRandomGenerator &rng, reg::Doc type, int lines, int products = -1);
 
 } // namespace bench

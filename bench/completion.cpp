@@ -1,5 +1,7 @@
 #include "bench/completion.h"
 
+#include "bench/timing.h"
+
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -14,14 +16,6 @@ namespace {
 
 constexpr int kProducts = 99;
 constexpr int kBillRows = 10;
-
-// Processor time of the process in ms: what a busy machine's wall clock hides.
-double processorMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 // The 99 products with a ten-row bill, made when the database has none yet
 // (their names mark them).
@@ -76,20 +70,18 @@ void benchCompletion(db::Connection &c, const bench::Fixture &f, QTextStream &ou
         docs::NewDocument d = doc;
         QElapsedTimer t;
         t.start();
-        const double p0 = processorMs();
+        const double p0 = bench::processMs();
         db::Transaction tx(c);
         docs::save(d);
         tx.commit();
         times << double(t.nsecsElapsed()) / 1e6;
-        cpu << processorMs() - p0;
+        cpu << bench::processMs() - p0;
     }
-    std::sort(times.begin(), times.end());
-    std::sort(cpu.begin(), cpu.end());
     out << QStringLiteral("99-line completion, 990 bill deductions (committed): median %1 ms (processor %2 ms), worst %3 ms, "
                           "%4 statements (target < 200 ms)\n")
-               .arg(times.at(times.size() / 2), 0, 'f', 2)
-               .arg(cpu.at(cpu.size() / 2), 0, 'f', 2)
-               .arg(times.last(), 0, 'f', 2)
+               .arg(bench::median(times), 0, 'f', 2)
+               .arg(bench::median(cpu), 0, 'f', 2)
+               .arg(*std::max_element(times.begin(), times.end()), 0, 'f', 2)
                .arg((c.statementCount() - before) / kRuns)
         << Qt::flush;
 }

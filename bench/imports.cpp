@@ -1,5 +1,7 @@
 #include "bench/imports.h"
 
+#include "bench/timing.h"
+
 #include "masterdata/imports.h"
 #include "platform/db.h"
 #include "platform/workbook.h"
@@ -11,10 +13,7 @@
 
 namespace {
 
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using bench::ms;
 
 // Sheet1 with the nine captions and `rows` materials.
 bool writeWorkbook(const QString &path, int rows)

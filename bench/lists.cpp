@@ -1,63 +1,20 @@
 #include "bench/lists.h"
 
+#include "bench/listrun.h"
+#include "bench/timing.h"
+
 #include "documents/detail/linedetail.h"
 #include "lists/export.h"
-#include "lists/listquery.h"
 #include "documents/manage/purchaselists.h"
 #include "platform/db.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
-namespace {
-
-// Resident and peak memory of the process in MB, from /proc.
-double memoryMB(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// The clause that "查询" builds with only the date box ticked and the
-// default dates.
-lists::Where defaultMonth(const lists::ListDesc &d)
-{
-    QVector<lists::FilterValue> v(d.filters.size());
-    for (int i = 0; i < d.filters.size(); ++i)
-        if (d.filters.at(i).input == lists::Input::DateRange) {
-            const lists::Filter &f = d.filters.at(i);
-            v[i].ticked = true;
-            v[i].from = lists::defaultDate(f.dateBase, f.fromMonths, f.fromDays);
-            v[i].to = lists::defaultDate(f.dateBase, f.toMonths, f.toDays);
-        }
-    return lists::buildWhere(d.filters, v);
-}
-
-// The header list, its totals and the lines of the first row, as myRef runs them.
-int refresh(db::Connection &conn, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &header,
-            lists::GridModel &lines, QVariantList *totals)
-{
-    lists::runList(conn, d.list, w, header);
-    *totals = lists::runTotals(conn, d.list, d.totals, w);
-    if (!d.lines.isEmpty())
-        lists::runList(conn, d.lines.first().select, lists::Where{QString(), {header.text(0, d.numberColumn)}}, lines);
-    return header.rowCount();
-}
-
-} // namespace
+using bench::memoryMB;
+using bench::ms;
 
 void benchLists(db::Connection &conn, QTextStream &out)
 {
@@ -66,15 +23,15 @@ void benchLists(db::Connection &conn, QTextStream &out)
 
     // 1. The default one-month query of 材料采购管理, with totals and lines.
     {
-        const lists::Where w = defaultMonth(manage);
+        const lists::Where w = bench::monthWhere(manage, bench::Month::Preset);
         lists::GridModel header, lines;
         QVariantList totals;
-        int rows = refresh(conn, manage, w, header, lines, &totals);   // warm the cache
+        int rows = bench::refresh(conn, manage, w, header, lines, &totals);   // warm the cache
         const int repeat = 20;
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < repeat; ++i)
-            rows = refresh(conn, manage, w, header, lines, &totals);
+            rows = bench::refresh(conn, manage, w, header, lines, &totals);
         out << QStringLiteral("TfrmCG_M one month (%1 rows) + totals + lines: %2 ms\n")
                    .arg(rows)
                    .arg(ms(t) / repeat, 0, 'f', 2)
@@ -89,7 +46,7 @@ void benchLists(db::Connection &conn, QTextStream &out)
         QVariantList totals;
         QElapsedTimer t;
         t.start();
-        const int rows = refresh(conn, d, lists::Where{}, header, lines, &totals);
+        const int rows = bench::refresh(conn, d, lists::Where{}, header, lines, &totals);
         const double took = ms(t);
         const double held = memoryMB("VmRSS:") - before;
         out << QStringLiteral("%1 unfiltered: %2 rows in %3 ms, +%4 MB held (peak RSS %5 MB)\n")

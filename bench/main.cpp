@@ -12,12 +12,14 @@
 #include "bench/imports.h"
 #include "bench/lists.h"
 #include "bench/periodreports.h"
+#include "bench/productionsave.h"
 #include "bench/reports.h"
 #include "bench/salesave.h"
 #include "bench/saleslists.h"
 #include "bench/save.h"
 #include "bench/statistics.h"
 #include "bench/stocklists.h"
+#include "bench/timing.h"
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -28,27 +30,16 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
 QTextStream out(stdout);
-
-double timeIt(int repeat, const std::function<void()> &fn)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < repeat; ++i)
-        fn();
-    return double(t.nsecsElapsed()) / 1e6 / repeat;
-}
 
 } // namespace
 
@@ -109,20 +100,22 @@ int main(int argc, char **argv)
     }
 
     rt.theWorkDate = QStringLiteral("2024-06-30");
-    out << QStringLiteral("myRetNum (UCG):                    %1 ms\n").arg(timeIt(1000, [&] { dmod.myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")); }), 0, 'f', 3);
+    out << QStringLiteral("myRetNum (UCG):                    %1 ms\n").arg(bench::meanMs(1000, [&] { dmod.myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")); }), 0, 'f', 3);
     {
         db::Transaction tx(c);
         const qint64 m = f.materials.at(17);
         out << QStringLiteral("stock move + log row:              %1 ms\n")
-                   .arg(timeIt(1000, [&] {
+                   .arg(bench::meanMs(1000, [&] {
                             dmod.mySaveKC_CL(QStringLiteral("材料仓库"), m, 1);
                             dmod.SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG"), QStringLiteral("材料仓库"), m, 1, 0, 1);
                         }), 0, 'f', 3);
     }   // rolled back
-    // 99-line purchases and sales through the same code path as the entry
-    // form's save, against the same statements bare; order modify.
-    benchSave(c, reg::Doc::CG, [&] { return bench::makeDocument(f, rng, reg::Doc::CG, 99); }, out);
+    // 99-line purchases, sales and productions through the same code path
+    // as the entry form's save, against the same statements bare; order modify.
+    bench::benchSave(c, reg::Doc::CG, [&] { return bench::makeDocument(f, rng, reg::Doc::CG, 99); },
+                     QStringLiteral("99-line purchase save (committed):"), out);
     benchSalesSave(c, f, rng, out);
+    benchProductionSave(c, f, rng, out);
     if (qEnvironmentVariableIsSet("TOVANEL_BENCH_SAVE_ONLY"))
         return 0;
 

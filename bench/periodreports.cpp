@@ -1,5 +1,7 @@
 #include "bench/periodreports.h"
 
+#include "bench/timing.h"
+
 #include "platform/db.h"
 #include "reports/periodwindow.h"
 #include "lists/filterpanel.h"
@@ -15,28 +17,8 @@
 
 namespace {
 
-struct Timing {
-    double first = 0, median = 0, worst = 0;
-};
-
-Timing timeIt(int repeat, const std::function<void()> &fn)
-{
-    Timing r;
-    QElapsedTimer t;
-    t.start();
-    fn();
-    r.first = double(t.nsecsElapsed()) / 1e6;
-    QVector<double> runs;
-    for (int i = 0; i < repeat; ++i) {
-        t.restart();
-        fn();
-        runs << double(t.nsecsElapsed()) / 1e6;
-    }
-    std::sort(runs.begin(), runs.end());
-    r.median = runs.at(runs.size() / 2);
-    r.worst = runs.last();
-    return r;
-}
+using bench::Timing;
+using bench::timeIt;
 
 QString line(const QString &label, const Timing &t, const QString &what, double targetMs)
 {

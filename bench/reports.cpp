@@ -1,5 +1,7 @@
 #include "bench/reports.h"
 
+#include "bench/timing.h"
+
 #include "lists/listquery.h"
 #include "platform/db.h"
 #include "reports/flowlogs.h"
@@ -15,35 +17,8 @@
 
 namespace {
 
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-struct Timing {
-    double first = 0;    // the first run (pages not yet in the cache)
-    double median = 0;   // of the repeated runs after it
-    double worst = 0;
-};
-
-Timing timeIt(int repeat, const std::function<void()> &fn)
-{
-    Timing r;
-    QElapsedTimer t;
-    t.start();
-    fn();
-    r.first = ms(t);
-    QVector<double> runs;
-    for (int i = 0; i < repeat; ++i) {
-        t.restart();
-        fn();
-        runs << ms(t);
-    }
-    std::sort(runs.begin(), runs.end());
-    r.median = runs.at(runs.size() / 2);
-    r.worst = runs.last();
-    return r;
-}
+using bench::Timing;
+using bench::timeIt;
 
 QString line(const QString &label, const Timing &t, const QString &what)
 {

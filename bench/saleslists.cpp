@@ -1,5 +1,8 @@
 #include "bench/saleslists.h"
 
+#include "bench/listrun.h"
+#include "bench/timing.h"
+
 #include "documents/detail/linedetail.h"
 #include "documents/manage/actions.h"
 #include "documents/manage/tradelists.h"
@@ -8,50 +11,16 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTextStream>
-#include <ctime>
-#include <malloc.h>
 #include <memory>
 
 namespace {
 
 constexpr int kDetailLines = 250000;
 
-double memoryMB(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-// Gives memory freed by earlier steps back to the system and resets the
-// peak resident size, so that what follows is measured on its own.
-void resetPeak()
-{
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Processor time of this thread in ms: with other work on the machine the
-// elapsed time alone says little.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using bench::memoryMB;
+using bench::ms;
+using bench::threadMs;
 
 std::unique_ptr<lists::ListWindow> window(lists::ListDesc desc)
 {
@@ -60,9 +29,7 @@ std::unique_ptr<lists::ListWindow> window(lists::ListDesc desc)
 
 int scalar(db::Connection &conn, const QString &sql)
 {
-    db::Query q(conn);
-    q.open(sql);
-    return q.text(0, 0).toInt();
+    return bench::scalar(conn, sql).toInt();
 }
 
 // "查询" of 商品销售管理, repeated: header list, totals and the first lines.
@@ -72,7 +39,7 @@ void timeManage(QTextStream &out, const QString &label, bool month)
     w->panel()->checkBox(1)->setChecked(month);
     w->BitBtn1Click();   // warm the cache
     const int repeat = 10;
-    const double cpu = cpuMs();
+    const double cpu = threadMs();
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < repeat; ++i)
@@ -81,7 +48,7 @@ void timeManage(QTextStream &out, const QString &label, bool month)
                .arg(label)
                .arg(w->headerModel()->rowCount())
                .arg(ms(t) / repeat, 0, 'f', 2)
-               .arg((cpuMs() - cpu) / repeat, 0, 'f', 2)
+               .arg((threadMs() - cpu) / repeat, 0, 'f', 2)
         << Qt::flush;
 }
 
@@ -108,16 +75,16 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
     }
     {
         auto w = window(lists::partnerDetail(reg::Doc::XS));
-        resetPeak();
+        bench::resetPeak();
         const double before = memoryMB("VmRSS:");
         // The first run, then the best of two more: the machine may be busy.
         double first = 0, firstCpu = 0, best = 0, bestCpu = 0, held = 0, peak = 0;
         for (int run = 0; run < 3; ++run) {
-            const double cpu = cpuMs();
+            const double cpu = threadMs();
             QElapsedTimer t;
             t.start();
             w->BitBtn1Click();
-            const double took = ms(t), tookCpu = cpuMs() - cpu;
+            const double took = ms(t), tookCpu = threadMs() - cpu;
             if (run == 0) {
                 first = best = took;
                 firstCpu = bestCpu = tookCpu;

@@ -1,9 +1,12 @@
 #include "bench/save.h"
 
+#include "bench/timing.h"
+#include "documents/entry/stocktest.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/numtochar.h"
 #include "shell/runtime.h"
+#include "shell/schema/schema.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -15,130 +18,187 @@
 #include <string>
 #include <vector>
 
+namespace bench {
+
 namespace {
 
-// The statements a save of one type runs, as docs::save, the data module
-// and the entry form's stock test run them; constants only.
-struct BareType {
-    reg::Doc doc;
-    const char *count, *header, *line;
-    const char *price;       // nullptr: no price update
-    const char *stockTest;   // nullptr: no stock test
-    const char *stock, *newStock, *log, *balance, *cash;
-    const char *logType;
-    int sign;                // +1 the lines come in, -1 they go out
-    bool cashIn;             // the amount paid now is money in (IMoney)
+// The stock tables of an item side, as the data module writes them.
+struct StockSide {
+    reg::Side side;
+    const char *stock, *key, *log;
 };
 
-// clang-format off
-constexpr BareType kBareTypes[] = {
-    {.doc = reg::Doc::CG,
-     .count = "SELECT COUNT(*) AS n FROM UCG WHERE (theDate = ?)",
-     .header = "INSERT INTO UCG (theDate, theDel, theNum, myDate, UID, theCK, theJSR, theCount, theMoney, theSJ, theYE, "
-               "theMW, theMT, Remark, theDX, UName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-     .line = "INSERT INTO UCG_List (theNum, theID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)",
-     .price = "UPDATE UCL SET thePrice = ? WHERE (ID = ?)",
-     .stockTest = nullptr,
-     .stock = "UPDATE UCL_KC SET theCount = round4(theCount + ?) WHERE (theCK = ?) AND (CLID = ?)",
-     .newStock = "INSERT INTO UCL_KC (theCK, CLID, theCount) VALUES (?, ?, ?)",
-     .log = "INSERT INTO SCL_List (theDate, UName, theType, theNum, theCK, CLID, ICount, OCount, thePrice, WCount) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, COALESCE((SELECT theCount FROM UCL_KC WHERE (theCK = ?) AND (CLID = ?)), 0))",
-     .balance = "UPDATE SUnits SET theYF = round4(theYF + ?) WHERE (ID = ?)",
-     .cash = "INSERT INTO SA_List (theDate, UName, theType, theNum, theMT, UID, IMoney, OMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-     .logType = "材料采购单",
-     .sign = +1,
-     .cashIn = false},
-    {.doc = reg::Doc::XS,
-     .count = "SELECT COUNT(*) AS n FROM UXS WHERE (theDate = ?)",
-     .header = "INSERT INTO UXS (theDate, theDel, theNum, myDate, UID, theCK, theJSR, theCount, theMoney, theSJ, theYE, "
-               "theMW, theMT, Remark, theDX, UName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-     .line = "INSERT INTO UXS_List (theNum, theID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)",
-     .price = "UPDATE USP SET thePrice = ? WHERE (ID = ?)",
-     .stockTest = "SELECT SUM(theCount) FROM USP_KC WHERE (theCK = ?) AND (SPID = ?)",
-     .stock = "UPDATE USP_KC SET theCount = round4(theCount + ?) WHERE (theCK = ?) AND (SPID = ?)",
-     .newStock = "INSERT INTO USP_KC (theCK, SPID, theCount) VALUES (?, ?, ?)",
-     .log = "INSERT INTO SSP_List (theDate, UName, theType, theNum, theCK, SPID, ICount, OCount, thePrice, WCount) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, COALESCE((SELECT theCount FROM USP_KC WHERE (theCK = ?) AND (SPID = ?)), 0))",
-     .balance = "UPDATE SUnits SET theYS = round4(theYS + ?) WHERE (ID = ?)",
-     .cash = "INSERT INTO SA_List (theDate, UName, theType, theNum, theMT, UID, IMoney, OMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-     .logType = "商品销售单",
-     .sign = -1,
-     .cashIn = true},
+constexpr StockSide kStockSides[] = {
+    {.side = reg::Side::Material, .stock = "UCL_KC", .key = "CLID", .log = "SCL_List"},
+    {.side = reg::Side::Product, .stock = "USP_KC", .key = "SPID", .log = "SSP_List"},
 };
-// clang-format on
 
-const BareType &bareType(reg::Doc doc)
+const StockSide &stockSide(reg::Side side)
 {
-    for (const BareType &b : kBareTypes)
-        if (b.doc == doc)
-            return b;
-    throw std::runtime_error("no bare statements for this type");
+    for (const StockSide &s : kStockSides)
+        if (s.side == side)
+            return s;
+    throw std::runtime_error("no stock tables for this side");
 }
 
-// One document in plain values, taken from the document before the clock
-// starts.
-struct Plain {
-    std::string myDate, ck, jsr, mw, mt, remark, dx;
-    qint64 uid = 0;
-    double count = 0, money = 0, paid = 0;
-    std::vector<docs::Line> lines;
-};
+int lineTable(const reg::DocType &t, const char *table)
+{
+    for (int i = 0; i < 2; ++i)
+        if (t.lines[i] && qstrcmp(t.lines[i], table) == 0)
+            return i;
+    throw std::runtime_error("stock move on no line table");
+}
+
+// The move of the type's tested side (the test reads its warehouse and lines).
+const reg::StockMove *testedMove(const reg::DocType &t)
+{
+    if (t.stockCheck == reg::Side::None)
+        return nullptr;
+    for (int m = 0; m < t.stockMoves; ++m)
+        if (t.stock[m].side == t.stockCheck && !t.stock[m].condition)
+            return &t.stock[m];
+    return nullptr;
+}
+
+md::ItemKind itemKind(reg::Side side)
+{
+    return side == reg::Side::Material ? md::ItemKind::Material : md::ItemKind::Product;
+}
 
 std::string utf8(const QVariant &v)
 {
     return v.toString().toStdString();
 }
 
+std::string format(const char *pattern, std::initializer_list<const char *> args)
+{
+    QString s = QString::fromLatin1(pattern);
+    for (const char *a : args)
+        s = s.arg(QLatin1String(a));
+    return s.toStdString();
+}
+
+// How a header column gets its value in the bare save.
+enum class Role { Given, WorkDate, Deleted, Number, User, Balance };
+
+// One header value, converted from the document before the clock starts.
+struct Value {
+    Role role = Role::Given;
+    enum { Text, Int, Real } kind = Text;
+    std::string text;
+    qint64 integer = 0;
+    double real = 0;
+};
+
+// One document in plain values.
+struct Plain {
+    std::vector<Value> header;   // in the table's column order
+    double money = 0, paid = 0;
+    qint64 uid = 0;
+    std::string mt;
+    std::vector<docs::Line> lines[2];
+};
+
 Plain plain(const docs::NewDocument &d)
 {
     const QVariantMap &h = d.header;
+    if (!d.orderNum.isEmpty() || d.settles)
+        throw std::runtime_error("the bare save links no order and settles nothing");
     Plain p;
-    p.myDate = utf8(h.value(QStringLiteral("myDate")));
-    p.ck = utf8(h.value(QStringLiteral("theCK")));
-    p.jsr = utf8(h.value(QStringLiteral("theJSR")));
-    p.mw = utf8(h.value(QStringLiteral("theMW")));
-    p.mt = utf8(h.value(QStringLiteral("theMT")));
-    p.remark = utf8(h.value(QStringLiteral("Remark")));
-    p.uid = h.value(QStringLiteral("UID")).toLongLong();
-    p.count = db::roundMoney(h.value(QStringLiteral("theCount")).toDouble());
     p.money = db::roundMoney(h.value(QStringLiteral("theMoney")).toDouble());
     p.paid = db::roundMoney(h.value(QStringLiteral("theSJ")).toDouble());
-    p.dx = dm::NumToChar(p.money).toStdString();
-    p.lines = std::vector<docs::Line>(d.lines[0].begin(), d.lines[0].end());
-    for (docs::Line &l : p.lines) {
-        l.price = db::roundMoney(l.price);
-        l.count = db::roundMoney(l.count);
-        l.money = db::roundMoney(l.money);
+    p.uid = h.value(QStringLiteral("UID")).toLongLong();
+    p.mt = utf8(h.value(QStringLiteral("theMT")));
+    static const std::pair<const char *, Role> kRoles[] = {{"theDate", Role::WorkDate}, {"theDel", Role::Deleted},
+                                                           {"theNum", Role::Number},    {"UName", Role::User},
+                                                           {"theYE", Role::Balance}};
+    for (const schema::Column &c : schema::table(QString::fromLatin1(d.type->header))->columns) {
+        Value v;
+        for (const auto &[name, role] : kRoles)
+            if (c.name == QLatin1String(name))
+                v.role = role;
+        if (v.role == Role::Given) {
+            if (c.name == QLatin1String("theDX")) {
+                v.text = dm::NumToChar(p.money).toStdString();
+            } else if (c.type == QLatin1String("MONEY")) {
+                v.kind = Value::Real;
+                v.real = db::roundMoney(h.value(c.name).toDouble());
+            } else if (c.type == QLatin1String("INT")) {
+                v.kind = Value::Int;
+                v.integer = h.value(c.name).toLongLong();
+            } else {
+                v.text = utf8(h.value(c.name));
+            }
+        }
+        p.header.push_back(std::move(v));
+    }
+    for (int li = 0; li < 2; ++li) {
+        p.lines[li] = std::vector<docs::Line>(d.lines[li].begin(), d.lines[li].end());
+        for (docs::Line &l : p.lines[li]) {
+            l.price = db::roundMoney(l.price);
+            l.count = db::roundMoney(l.count);
+            l.money = db::roundMoney(l.money);
+        }
     }
     return p;
 }
 
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
-// The bare statements, prepared once on the connection's handle.
+// The bare statements of one type, prepared once on the connection's handle.
 class Bare {
 public:
-    Bare(sqlite3 *db, const BareType &type)
-        : m_db(db), m_type(type), m_prefix(reg::get(type.doc).prefix), m_logType(type.logType)
+    Bare(sqlite3 *db, const reg::DocType &type) : m_db(db), m_type(type), m_prefix(type.prefix), m_logType(reg::qs(type.name).toStdString())
     {
-        for (const char *sql : {type.count, type.header, type.line, type.price, type.stock, type.newStock, type.log,
-                                type.balance, type.cash, type.stockTest}) {
-            sqlite3_stmt *st = nullptr;
-            if (sql && sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
-                throw std::runtime_error(sqlite3_errmsg(m_db));
-            m_st.push_back(st);
+        const schema::Table *table = schema::table(QString::fromLatin1(type.header));
+        const QStringList &cols = m_columns = table->columnNames();
+        m_count = prepare(format("SELECT COUNT(*) AS n FROM %1 WHERE (theDate = ?)", {type.header}));
+        m_header = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table->name, cols.join(QStringLiteral(", ")),
+                                    QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")))
+                               .toStdString());
+        for (int li = 0; li < 2; ++li)
+            if (type.lines[li])
+                m_lines[li] = prepare(format("INSERT INTO %1 (theNum, theID, thePrice, theCount, theMoney, theBH) "
+                                             "VALUES (?, ?, ?, ?, ?, ?)",
+                                             {type.lines[li]}));
+        if (type.priceTable)
+            m_price = prepare(format("UPDATE %1 SET thePrice = ? WHERE (ID = ?)", {type.priceTable}));
+        if (const reg::StockMove *m = testedMove(type)) {
+            const StockSide &s = stockSide(m->side);
+            m_tested = m;
+            m_testedLines = lineTable(type, m->lineTable);
+            m_testedStore = column(m->warehouse);
+            m_stockTest = prepare(format("SELECT SUM(theCount) FROM %1 WHERE (theCK = ?) AND (%2 = ?)", {s.stock, s.key}));
         }
+        for (int i = 0; i < type.stockMoves; ++i) {
+            const reg::StockMove &mv = type.stock[i];
+            if (mv.condition || (i == 0 && type.stockMoves == 2 && qstrcmp(type.stock[1].lineTable, mv.lineTable) == 0))
+                throw std::runtime_error("the bare save has no conditional moves and no transfers");
+            const StockSide &s = stockSide(mv.side);
+            m_moves.push_back(
+                {.move = &mv,
+                 .line = lineTable(type, mv.lineTable),
+                 .store = column(mv.warehouse),
+                 .update = prepare(format("UPDATE %1 SET theCount = round4(theCount + ?) WHERE (theCK = ?) AND (%2 = ?)",
+                                          {s.stock, s.key})),
+                 .insert = prepare(format("INSERT INTO %1 (theCK, %2, theCount) VALUES (?, ?, ?)", {s.stock, s.key})),
+                 .log = prepare(format("INSERT INTO %1 (theDate, UName, theType, theNum, theCK, %3, ICount, OCount, "
+                                       "thePrice, WCount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                       "COALESCE((SELECT theCount FROM %2 WHERE (theCK = ?) AND (%3 = ?)), 0))",
+                                       {s.log, s.stock, s.key}))});
+        }
+        if (type.balanceColumn)
+            m_balance = prepare(format("UPDATE SUnits SET %1 = round4(%1 + ?) WHERE (ID = ?)", {type.balanceColumn}));
+        if (type.cashColumn)
+            m_cash = prepare("INSERT INTO SA_List (theDate, UName, theType, theNum, theMT, UID, IMoney, OMoney) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     }
     ~Bare()
     {
-        for (sqlite3_stmt *st : m_st)
-            if (st)
-                sqlite3_finalize(st);
+        for (sqlite3_stmt *st : m_all)
+            sqlite3_finalize(st);
     }
+    Bare(const Bare &) = delete;
+    Bare &operator=(const Bare &) = delete;
 
     int statements = 0;
     QVector<double> commits;   // time of the COMMIT alone, ms
@@ -146,120 +206,147 @@ public:
     void save(const Plain &p, const std::string &workDate, const std::string &user)
     {
         exec("BEGIN IMMEDIATE");
-        if (sqlite3_stmt *test = m_st[9]) {
-            // The stock of each item of the document in the warehouse.
+        if (m_tested) {
+            // The stock of each item of the tested lines in their warehouse.
+            const std::string &ck = p.header[m_testedStore].text;
             std::vector<qint64> items;
-            for (const docs::Line &l : p.lines)
+            for (const docs::Line &l : p.lines[m_testedLines])
                 if (std::find(items.begin(), items.end(), l.item) == items.end())
                     items.push_back(l.item);
             for (qint64 item : items) {
-                text(test, 1, p.ck);
-                sqlite3_bind_int64(test, 2, item);
-                step(test);
-                done(test);
+                text(m_stockTest, 1, ck);
+                sqlite3_bind_int64(m_stockTest, 2, item);
+                run(m_stockTest);
             }
         }
-        sqlite3_stmt *count = m_st[0];
-        text(count, 1, workDate);
-        step(count);
-        const qint64 n = sqlite3_column_int64(count, 0) + 1;
-        done(count);
+        text(m_count, 1, workDate);
+        step(m_count);
+        const qint64 n = sqlite3_column_int64(m_count, 0) + 1;
+        sqlite3_reset(m_count);
         char num[32];
         const QDate day = QDate::fromString(QString::fromStdString(workDate), Qt::ISODate);
         std::snprintf(num, sizeof num, "%s%02d%02d%02d%04lld", m_prefix, day.year() % 100, day.month(), day.day(), n);
         const std::string number = num;
         const double ye = db::roundMoney(p.money - p.paid);
 
-        sqlite3_stmt *h = m_st[1];
         int i = 0;
-        text(h, ++i, workDate);
-        text(h, ++i, kNo);
-        text(h, ++i, number);
-        text(h, ++i, p.myDate);
-        sqlite3_bind_int64(h, ++i, p.uid);
-        text(h, ++i, p.ck);
-        text(h, ++i, p.jsr);
-        sqlite3_bind_double(h, ++i, p.count);
-        sqlite3_bind_double(h, ++i, p.money);
-        sqlite3_bind_double(h, ++i, p.paid);
-        sqlite3_bind_double(h, ++i, ye);
-        text(h, ++i, p.mw);
-        text(h, ++i, p.mt);
-        text(h, ++i, p.remark);
-        text(h, ++i, p.dx);
-        text(h, ++i, user);
-        run(h);
+        for (const Value &v : p.header) {
+            ++i;
+            switch (v.role) {
+            case Role::WorkDate: text(m_header, i, workDate); break;
+            case Role::Deleted: text(m_header, i, kNo); break;
+            case Role::Number: text(m_header, i, number); break;
+            case Role::User: text(m_header, i, user); break;
+            case Role::Balance: sqlite3_bind_double(m_header, i, ye); break;
+            case Role::Given:
+                if (v.kind == Value::Real)
+                    sqlite3_bind_double(m_header, i, v.real);
+                else if (v.kind == Value::Int)
+                    sqlite3_bind_int64(m_header, i, v.integer);
+                else
+                    text(m_header, i, v.text);
+                break;
+            }
+        }
+        run(m_header);
 
-        sqlite3_stmt *line = m_st[2];
-        int bh = 0;
-        for (const docs::Line &l : p.lines) {
-            text(line, 1, number);
-            sqlite3_bind_int64(line, 2, l.item);
-            sqlite3_bind_double(line, 3, l.price);
-            sqlite3_bind_double(line, 4, l.count);
-            sqlite3_bind_double(line, 5, l.money);
-            sqlite3_bind_int64(line, 6, ++bh);
-            run(line);
+        for (int li = 0; li < 2; ++li) {
+            sqlite3_stmt *line = m_lines[li];
+            int bh = 0;
+            for (const docs::Line &l : p.lines[li]) {
+                text(line, 1, number);
+                sqlite3_bind_int64(line, 2, l.item);
+                sqlite3_bind_double(line, 3, l.price);
+                sqlite3_bind_double(line, 4, l.count);
+                sqlite3_bind_double(line, 5, l.money);
+                sqlite3_bind_int64(line, 6, ++bh);
+                run(line);
+            }
         }
-        if (sqlite3_stmt *price = m_st[3])
-            for (const docs::Line &l : p.lines) {
-                sqlite3_bind_double(price, 1, l.price);
-                sqlite3_bind_int64(price, 2, l.item);
-                run(price);
+        if (m_price)
+            for (const docs::Line &l : p.lines[0]) {
+                sqlite3_bind_double(m_price, 1, l.price);
+                sqlite3_bind_int64(m_price, 2, l.item);
+                run(m_price);
             }
-        const bool in = m_type.sign > 0;
-        sqlite3_stmt *stock = m_st[4], *newStock = m_st[5], *log = m_st[6];
-        for (const docs::Line &l : p.lines) {
-            sqlite3_bind_double(stock, 1, in ? l.count : -l.count);
-            text(stock, 2, p.ck);
-            sqlite3_bind_int64(stock, 3, l.item);
-            run(stock);
-            if (sqlite3_changes(m_db) == 0) {
-                text(newStock, 1, p.ck);
-                sqlite3_bind_int64(newStock, 2, l.item);
-                sqlite3_bind_double(newStock, 3, in ? l.count : -l.count);
-                run(newStock);
+        for (const Move &m : m_moves) {
+            const bool in = m.move->sign > 0;
+            const std::string &ck = p.header[m.store].text;
+            for (const docs::Line &l : p.lines[m.line]) {
+                sqlite3_bind_double(m.update, 1, in ? l.count : -l.count);
+                text(m.update, 2, ck);
+                sqlite3_bind_int64(m.update, 3, l.item);
+                run(m.update);
+                if (sqlite3_changes(m_db) == 0) {
+                    text(m.insert, 1, ck);
+                    sqlite3_bind_int64(m.insert, 2, l.item);
+                    sqlite3_bind_double(m.insert, 3, in ? l.count : -l.count);
+                    run(m.insert);
+                }
+                i = 0;
+                text(m.log, ++i, workDate);
+                text(m.log, ++i, user);
+                text(m.log, ++i, m_logType);
+                text(m.log, ++i, number);
+                text(m.log, ++i, ck);
+                sqlite3_bind_int64(m.log, ++i, l.item);
+                sqlite3_bind_double(m.log, ++i, in ? l.count : 0);
+                sqlite3_bind_double(m.log, ++i, in ? 0 : l.count);
+                sqlite3_bind_double(m.log, ++i, l.price);
+                text(m.log, ++i, ck);
+                sqlite3_bind_int64(m.log, ++i, l.item);
+                run(m.log);
             }
+        }
+        if (m_balance && ye != 0) {
+            sqlite3_bind_double(m_balance, 1, m_type.balanceSign * ye);
+            sqlite3_bind_int64(m_balance, 2, p.uid);
+            run(m_balance);
+        }
+        if (m_cash) {
+            const bool cashIn = qstrcmp(m_type.cashColumn, "IMoney") == 0;
             i = 0;
-            text(log, ++i, workDate);
-            text(log, ++i, user);
-            text(log, ++i, m_logType);
-            text(log, ++i, number);
-            text(log, ++i, p.ck);
-            sqlite3_bind_int64(log, ++i, l.item);
-            sqlite3_bind_double(log, ++i, in ? l.count : 0);
-            sqlite3_bind_double(log, ++i, in ? 0 : l.count);
-            sqlite3_bind_double(log, ++i, l.price);
-            text(log, ++i, p.ck);
-            sqlite3_bind_int64(log, ++i, l.item);
-            run(log);
+            text(m_cash, ++i, workDate);
+            text(m_cash, ++i, user);
+            text(m_cash, ++i, m_logType);
+            text(m_cash, ++i, number);
+            text(m_cash, ++i, p.mt);
+            sqlite3_bind_int64(m_cash, ++i, p.uid);
+            sqlite3_bind_double(m_cash, ++i, cashIn ? p.paid : 0);
+            sqlite3_bind_double(m_cash, ++i, cashIn ? 0 : p.paid);
+            run(m_cash);
         }
-        if (ye != 0) {
-            sqlite3_stmt *balance = m_st[7];
-            sqlite3_bind_double(balance, 1, ye);
-            sqlite3_bind_int64(balance, 2, p.uid);
-            run(balance);
-        }
-        sqlite3_stmt *cash = m_st[8];
-        i = 0;
-        text(cash, ++i, workDate);
-        text(cash, ++i, user);
-        text(cash, ++i, m_logType);
-        text(cash, ++i, number);
-        text(cash, ++i, p.mt);
-        sqlite3_bind_int64(cash, ++i, p.uid);
-        sqlite3_bind_double(cash, ++i, m_type.cashIn ? p.paid : 0);
-        sqlite3_bind_double(cash, ++i, m_type.cashIn ? 0 : p.paid);
-        run(cash);
         QElapsedTimer commit;
         commit.start();
         exec("COMMIT");
-        commits << double(commit.nsecsElapsed()) / 1e6;
+        commits << ms(commit);
     }
 
 private:
     static inline const std::string kNo = "否";
 
+    struct Move {
+        const reg::StockMove *move;
+        int line, store;   // its line table, its warehouse among the header values
+        sqlite3_stmt *update, *insert, *log;
+    };
+
+    sqlite3_stmt *prepare(const std::string &sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        m_all.push_back(st);
+        return st;
+    }
+    // Where a given header column (a warehouse) stands among the header values.
+    int column(const char *name) const
+    {
+        const int i = m_columns.indexOf(QLatin1String(name));
+        if (i < 0)
+            throw std::runtime_error("no such header column");
+        return i;
+    }
     void text(sqlite3_stmt *st, int i, const std::string &s)
     {
         sqlite3_bind_text(st, i, s.data(), int(s.size()), SQLITE_STATIC);
@@ -271,11 +358,10 @@ private:
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             throw std::runtime_error(sqlite3_errmsg(m_db));
     }
-    void done(sqlite3_stmt *st) { sqlite3_reset(st); }
     void run(sqlite3_stmt *st)
     {
         step(st);
-        done(st);
+        sqlite3_reset(st);
     }
     void exec(const char *sql)
     {
@@ -285,25 +371,66 @@ private:
     }
 
     sqlite3 *m_db;
-    const BareType &m_type;
+    const reg::DocType &m_type;
     const char *m_prefix;
     std::string m_logType;
-    std::vector<sqlite3_stmt *> m_st;
+    std::vector<sqlite3_stmt *> m_all;
+    sqlite3_stmt *m_count = nullptr, *m_header = nullptr, *m_lines[2] = {}, *m_price = nullptr,
+                 *m_stockTest = nullptr, *m_balance = nullptr, *m_cash = nullptr;
+    QStringList m_columns;
+    const reg::StockMove *m_tested = nullptr;
+    int m_testedLines = 0, m_testedStore = 0;
+    std::vector<Move> m_moves;
 };
 
-double ms(const QElapsedTimer &t)
+QVector<entry::stock::Line> stockLines(const QVector<docs::Line> &lines)
 {
-    return double(t.nsecsElapsed()) / 1e6;
+    QVector<entry::stock::Line> out;
+    int n = 0;
+    for (const docs::Line &l : lines)
+        out.append({.line = ++n, .item = l.item, .count = l.count});
+    return out;
 }
-
 
 } // namespace
 
-void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::NewDocument()> &make, QTextStream &out,
-               const std::function<void(docs::NewDocument &)> &ours)
+QString formSave(docs::NewDocument &d)
+{
+    if (const reg::StockMove *m = testedMove(*d.type))
+        entry::stock::require(itemKind(m->side), d.header.value(QString::fromLatin1(m->warehouse)).toString(),
+                              stockLines(d.lines[lineTable(*d.type, m->lineTable)]));
+    return docs::save(d);
+}
+
+void stockUp(db::Connection &c, const docs::NewDocument &d)
+{
+    const reg::StockMove *m = testedMove(*d.type);
+    if (!m)
+        return;
+    const StockSide &s = stockSide(m->side);
+    const QString ck = d.header.value(QString::fromLatin1(m->warehouse)).toString();
+    db::Transaction tx(c);
+    db::Query q(c);
+    const QString sql = QStringLiteral("SELECT SUM(theCount) FROM %1 WHERE (theCK = ?) AND (%2 = ?)")
+                            .arg(QLatin1String(s.stock), QLatin1String(s.key));
+    for (const docs::Line &l : d.lines[lineTable(*d.type, m->lineTable)]) {
+        q.open(sql, {ck, l.item});
+        const double held = q.isEmpty() ? 0 : q.value(0, 0).toDouble();
+        if (held >= l.count)
+            continue;
+        if (m->side == reg::Side::Material)
+            frmDM->mySaveKC_CL(ck, l.item, l.count - held);
+        else
+            frmDM->mySaveKC_SP(ck, l.item, l.count - held);
+    }
+    tx.commit();
+}
+
+void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::NewDocument()> &make,
+               const QString &what, QTextStream &out)
 {
     constexpr int kRuns = 50;
-    Bare bare(conn.handle(), bareType(type));
+    Bare bare(conn.handle(), reg::get(type));
     const std::string workDate = rt.theWorkDate.toStdString();
     const std::string user = rt.theUserName.toStdString();
     QVector<double> timesOurs, baseline;
@@ -316,10 +443,7 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
         t.start();
         {
             db::Transaction tx(conn);
-            if (ours)
-                ours(d);
-            else
-                docs::save(d);
+            formSave(d);
             tx.commit();
         }
         timesOurs << ms(t);
@@ -330,14 +454,11 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
         bare.save(p, workDate, user);
         baseline << ms(t);
     }
-    std::sort(timesOurs.begin(), timesOurs.end());
     const double oursMedian = median(timesOurs), bareMedian = median(baseline);
-    const QString what = type == reg::Doc::CG ? QStringLiteral("99-line purchase save (committed):")
-                                              : QStringLiteral("99-line %1 save (committed):").arg(reg::qs(reg::get(type).name));
     out << QStringLiteral("%1 median %2 ms, worst %3 ms, %4 statements\n")
                .arg(what)
                .arg(oursMedian, 0, 'f', 2)
-               .arg(timesOurs.last(), 0, 'f', 2)
+               .arg(*std::max_element(timesOurs.begin(), timesOurs.end()), 0, 'f', 2)
                .arg(statements / kRuns);
     out << QStringLiteral("  the same statements bare on SQLite: median %1 ms (COMMIT alone %2 ms), %3 statements; "
                           "ratio %4\n")
@@ -347,3 +468,5 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
                .arg(oursMedian / bareMedian, 0, 'f', 2)
         << Qt::flush;
 }
+
+} // namespace bench

@@ -1,5 +1,9 @@
 #include "bench/statistics.h"
 
+#include "bench/listrun.h"
+
+#include "bench/timing.h"
+
 #include "lists/filterpanel.h"
 #include "platform/db.h"
 #include "shell/runtime.h"
@@ -8,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTextStream>
 #include <algorithm>
 #include <ctime>
@@ -16,40 +19,7 @@
 
 namespace {
 
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Processor time of this process: on a busy machine it shows what the wall
-// clock hides.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double residentMB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-void printPlan(db::Connection &conn, QTextStream &out, const stats::StatWindow &w)
-{
-    if (!qEnvironmentVariableIsSet("TOVANEL_BENCH_PLANS"))
-        return;
-    db::Query q(conn);
-    q.open(QStringLiteral("EXPLAIN QUERY PLAN ") + lists::selectSql(w.desc().list, w.myWhere()), w.myWhere().params);
-    for (int r = 0; r < q.recordCount(); ++r)
-        out << "    plan: " << q.text(r, q.columnCount() - 1) << "\n";
-}
+using bench::ms;
 
 // 统计 of one window with the combo set to `group` and, when `month`, only
 // the date box ticked (the work date one month back to the work date): the
@@ -72,28 +42,26 @@ void run(db::Connection &conn, QTextStream &out, const char *form, const QString
         w.BitBtn1Click();
         first = ms(t);
     }
-    const double before = residentMB();
+    const double before = bench::memoryMB("VmRSS:");
     stats::StatWindow w(m);
     prepare(w);
     QVector<double> runs, cpu;
     for (int i = 0; i < 5; ++i) {
-        const double c = cpuMs();
+        const double c = bench::processMs();
         t.restart();
         w.BitBtn1Click();
         runs << ms(t);
-        cpu << cpuMs() - c;
+        cpu << bench::processMs() - c;
     }
-    std::sort(runs.begin(), runs.end());
-    std::sort(cpu.begin(), cpu.end());
     out << QStringLiteral("%1 by %2%3: %4, %5: first %6 ms, median %7 ms (processor %8 ms); window holds %9 MB\n")
                .arg(QString::fromLatin1(form), group, month ? QStringLiteral(", one month") : QString(),
                     w.totalTexts().value(0), w.totalTexts().value(1))
                .arg(first, 0, 'f', 1)
-               .arg(runs.at(runs.size() / 2), 0, 'f', 1)
-               .arg(cpu.at(cpu.size() / 2), 0, 'f', 1)
-               .arg(residentMB() - before, 0, 'f', 1)
+               .arg(bench::median(runs), 0, 'f', 1)
+               .arg(bench::median(cpu), 0, 'f', 1)
+               .arg(bench::memoryMB("VmRSS:") - before, 0, 'f', 1)
         << Qt::flush;
-    printPlan(conn, out, w);
+    bench::printPlan(conn, out, w);
 }
 
 } // namespace

@@ -1,25 +1,28 @@
 #include "bench/stocklists.h"
 
+#include "bench/listrun.h"
+#include "bench/timing.h"
+
 #include "documents/detail/dd_jd.h"
 #include "documents/detail/linedetail.h"
 #include "documents/detail/stockdetail.h"
 #include "documents/effects.h"
 #include "documents/manage/productionlists.h"
 #include "documents/manage/stocklists.h"
+#include "lists/filterpanel.h"
 #include "lists/listquery.h"
 #include "platform/db.h"
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
 
+#include <QCheckBox>
 #include <QDate>
+#include <QLineEdit>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTextStream>
 #include <algorithm>
-#include <ctime>
-#include <malloc.h>
 #include <functional>
 
 namespace {
@@ -29,58 +32,15 @@ constexpr int kDetailLines = 260000;       // material requisition lines, for th
 constexpr int kProgressRows = 1000;        // documents made from the one bench order
 const QString kBenchOrder = QStringLiteral("bench-jd");   // remark of that order
 
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// CPU time of the process in ms: on a busy machine the wall time of a
-// long query grows with the other processes, its CPU time does not.
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Bytes the program holds on its heap, in MB: what a list keeps is the
-// growth of this figure, whatever earlier work left free for reuse.
-double heapMB()
-{
-    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
-}
-
-double memoryMB(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+using bench::heapMB;
+using bench::memoryMB;
+using bench::ms;
+using bench::scalar;
 
 // Median of `repeat` runs after a first one that warms the cache.
 double median(int repeat, const std::function<void()> &fn)
 {
-    fn();
-    QVector<double> runs;
-    for (int i = 0; i < repeat; ++i) {
-        QElapsedTimer t;
-        t.start();
-        fn();
-        runs << ms(t);
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs.at(runs.size() / 2);
-}
-
-QString scalar(db::Connection &c, const QString &sql, const db::Params &p = {})
-{
-    db::Query q(c);
-    q.open(sql, p);
-    return q.text(0, 0);
+    return bench::timeIt(repeat, fn).median;
 }
 
 QVector<qint64> ids(db::Connection &c, const QString &sql)
@@ -209,31 +169,11 @@ QString benchOrder(Maker &m, QTextStream &out)
     return num;
 }
 
-// The clause of "查询" with only the date box ticked, its range one month
-// up to the work date (the production details' clock preset replaced by
-// the work date, so that they find the bench's data).
-lists::Where month(const lists::ListDesc &d)
-{
-    QVector<lists::FilterValue> v(d.filters.size());
-    for (int i = 0; i < d.filters.size(); ++i)
-        if (d.filters.at(i).input == lists::Input::DateRange) {
-            v[i].ticked = true;
-            v[i].from = lists::defaultDate(lists::DateBase::WorkDate, -1, 0);
-            v[i].to = lists::defaultDate(lists::DateBase::WorkDate, 0, 0);
-            break;
-        }
-    return lists::buildWhere(d.filters, v);
-}
-
 // myRef of a list window: the list, its totals and the lines of its first row.
 int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w)
 {
     lists::GridModel rows, lines;
-    lists::runList(c, d.list, w, rows);
-    lists::runTotals(c, d.list, d.totals, w);
-    for (const lists::LineGrid &g : d.lines)
-        lists::runList(c, g.select, lists::Where{QString(), {rows.text(0, d.numberColumn)}}, lines);
-    return rows.rowCount();
+    return bench::refresh(c, d, w, rows, lines);
 }
 
 } // namespace
@@ -267,7 +207,7 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
     double worst = 0;
     QString worstName;
     for (const auto &[name, d] : windows) {
-        const lists::Where w = month(d);
+        const lists::Where w = bench::monthWhere(d, bench::Month::UpToWorkDate);
         int rows = 0;
         const double t = median(5, [&] { rows = refresh(conn, d, w); });
         out << QStringLiteral("%1 one month (%2 rows) + totals + lines: %3 ms\n").arg(name, -12).arg(rows).arg(t, 0, 'f', 2)
@@ -291,13 +231,13 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
             lists::GridModel model;
             QElapsedTimer t;
             t.start();
-            const double cpu = cpuMs();
+            const double cpu = bench::processMs();
             lists::runList(conn, d.list, lists::Where{}, model);
             const QVariantList totals = lists::runTotals(conn, d.list, d.totals, lists::Where{});
             const double took = ms(t);
             if (run == 0) {
                 first = took;
-                firstCpu = cpuMs() - cpu;
+                firstCpu = bench::processMs() - cpu;
                 held = heapMB() - before;
                 rows = model.rowCount();
                 count = lists::totalText(totals.value(0));
@@ -317,29 +257,36 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
             << Qt::flush;
     }
 
-    // 3. The order progress of the order with 1,000 rows, and of every order.
+    // 3. 商品订单进度 (TfrmDD_JD) on the order with 1,000 progress rows:
+    //    "查询" with only its number, then myRef again; then every order.
     {
-        const lists::ListDesc d = lists::orderProgress();
-        QVector<lists::FilterValue> v(d.filters.size());
-        v[0].ticked = true;
-        v[0].text = order;
-        const lists::Where one = lists::buildWhere(d.filters, v);
-        int rows = 0;
-        double t = median(5, [&] { rows = refresh(conn, d, one); });
+        TfrmDD_JD w;
+        w.panel()->checkBox(0)->setChecked(true);
+        w.panel()->edit(0)->setText(order);
+        w.BitBtn1Click();
+        double t = median(5, [&] { w.myRef(); });
         out << QStringLiteral("TfrmDD_JD of order %1 (%2 progress rows) + totals: %3 ms (target < 100 ms)\n")
                    .arg(order)
-                   .arg(rows)
+                   .arg(w.headerModel()->rowCount())
+                   .arg(t, 0, 'f', 2)
+            << Qt::flush;
+        bench::printPlan(conn, out, w);
+        w.panel()->checkBox(0)->setChecked(false);
+        w.BitBtn1Click();
+        t = median(3, [&] { w.myRef(); });
+        out << QStringLiteral("TfrmDD_JD unfiltered (%1 progress rows) + totals: %2 ms\n")
+                   .arg(w.headerModel()->rowCount())
                    .arg(t, 0, 'f', 2);
-        t = median(3, [&] { rows = refresh(conn, d, lists::Where{}); });
-        out << QStringLiteral("TfrmDD_JD unfiltered (%1 progress rows) + totals: %2 ms\n").arg(rows).arg(t, 0, 'f', 2);
-        // The material lines of one production row (the detail list).
-        const QString production = scalar(conn, QStringLiteral("SELECT theTNum FROM UDD_P WHERE theNum = ? AND theType = '生产'"), {order});
-        lists::GridModel lines;
-        t = median(5, [&] {
-            lists::runList(conn, lists::itemLines(progressLines(QStringLiteral("生产"), reg::Side::Material), reg::Side::Material).select,
-                           lists::Where{QString(), {production}}, lines);
-        });
-        out << QStringLiteral("TfrmDD_JD_CL of %1 (%2 lines): %3 ms\n").arg(production).arg(lines.rowCount()).arg(t, 0, 'f', 2)
+        // The material lines of one production row (its 材料明细 list).
+        TfrmDD_JD_CL lines(nullptr);
+        lines.myType = QStringLiteral("生产");
+        lines.myTNum = scalar(conn, QStringLiteral("SELECT theTNum FROM UDD_P WHERE theNum = ? AND theType = ?"),
+                              {order, lines.myType});
+        t = median(5, [&] { lines.FormShow(); });
+        out << QStringLiteral("TfrmDD_JD_CL of %1 (%2 lines): %3 ms\n")
+                   .arg(lines.myTNum)
+                   .arg(lines.model()->rowCount())
+                   .arg(t, 0, 'f', 2)
             << Qt::flush;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Timings of the lists and line details of the stock documents and of
-// production, and of the order progress window, on a large database. The
+// production, and of the order progress window (TfrmDD_JD, its myRef timed
+// on an order with 1,000 progress rows), on a large database. The
 // documents they need are made first through docs::save when the database
 // holds too few: a few thousand of every stock type and of production,
 // enough material requisitions for a detail of over 250,000 lines, and one

@@ -1,0 +1,58 @@
+#include "bench/listrun.h"
+
+#include "lists/listwindow.h"
+
+#include <QTextStream>
+
+namespace bench {
+
+lists::Where monthWhere(const lists::ListDesc &d, Month month)
+{
+    QVector<lists::FilterValue> v(d.filters.size());
+    for (int i = 0; i < d.filters.size(); ++i) {
+        const lists::Filter &f = d.filters.at(i);
+        if (f.input != lists::Input::DateRange)
+            continue;
+        v[i].ticked = true;
+        if (month == Month::Preset) {
+            v[i].from = lists::defaultDate(f.dateBase, f.fromMonths, f.fromDays);
+            v[i].to = lists::defaultDate(f.dateBase, f.toMonths, f.toDays);
+        } else {
+            v[i].from = lists::defaultDate(lists::DateBase::WorkDate, -1, 0);
+            v[i].to = lists::defaultDate(lists::DateBase::WorkDate, 0, 0);
+        }
+        break;
+    }
+    return lists::buildWhere(d.filters, v);
+}
+
+int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &rows,
+            lists::GridModel &lines, QVariantList *totals)
+{
+    lists::runList(c, d.list, w, rows);
+    const QVariantList sums = lists::runTotals(c, d.list, d.totals, w);
+    if (totals)
+        *totals = sums;
+    for (const lists::LineGrid &g : d.lines)
+        lists::runList(c, g.select, lists::Where{QString(), {rows.text(0, d.numberColumn)}}, lines);
+    return rows.rowCount();
+}
+
+void printPlan(db::Connection &c, QTextStream &out, const lists::ListWindow &w)
+{
+    if (!qEnvironmentVariableIsSet("TOVANEL_BENCH_PLANS"))
+        return;
+    db::Query q(c);
+    q.open(QStringLiteral("EXPLAIN QUERY PLAN ") + lists::selectSql(w.desc().list, w.myWhere()), w.myWhere().params);
+    for (int r = 0; r < q.recordCount(); ++r)
+        out << "    plan: " << q.text(r, q.columnCount() - 1) << "\n";
+}
+
+QString scalar(db::Connection &c, const QString &sql, const db::Params &params)
+{
+    db::Query q(c);
+    q.open(sql, params);
+    return q.isEmpty() ? QString() : q.text(0, 0);
+}
+
+} // namespace bench

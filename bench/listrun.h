@@ -1,0 +1,35 @@
+#pragma once
+// What the list timings share: the clause of "查询" with only the date
+// range ticked, myRef of a list window run through the list queries, and a
+// single value read from the database.
+
+#include "lists/listquery.h"
+#include "platform/db.h"
+
+class QTextStream;
+namespace lists { class ListWindow; }
+
+namespace bench {
+
+// Which month the date range of a one-month query covers.
+enum class Month {
+    Preset,         // the filter's own default dates
+    UpToWorkDate,   // one month up to the work date (presets on the clock would miss the bench's data)
+};
+
+// The clause "查询" builds with only the first date range ticked.
+lists::Where monthWhere(const lists::ListDesc &d, Month month);
+
+// myRef of a list window: the list into `rows`, its totals and the lines of
+// its first row (every line grid in turn into `lines`). Returns the rows.
+int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &rows,
+            lists::GridModel &lines, QVariantList *totals = nullptr);
+
+// The plan of a list window's last query on `out`, when TOVANEL_BENCH_PLANS
+// is set.
+void printPlan(db::Connection &c, QTextStream &out, const lists::ListWindow &w);
+
+// The first value of the first row of `sql`, as text ("" without rows).
+QString scalar(db::Connection &c, const QString &sql, const db::Params &params = {});
+
+} // namespace bench

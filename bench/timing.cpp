@@ -1,0 +1,95 @@
+#include "bench/timing.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <ctime>
+#include <malloc.h>
+
+namespace bench {
+
+namespace {
+
+double clockMs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double processMs()
+{
+    return clockMs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+double threadMs()
+{
+    return clockMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double memoryMB(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+double heapMB()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+void resetPeak()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double median(QVector<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    return runs.at(runs.size() / 2);
+}
+
+Timing timeIt(int repeat, const std::function<void()> &fn)
+{
+    Timing r;
+    QElapsedTimer t;
+    t.start();
+    fn();
+    r.first = ms(t);
+    QVector<double> runs;
+    for (int i = 0; i < repeat; ++i) {
+        t.restart();
+        fn();
+        runs << ms(t);
+    }
+    r.median = median(runs);
+    r.worst = *std::max_element(runs.begin(), runs.end());
+    return r;
+}
+
+double meanMs(int repeat, const std::function<void()> &fn)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < repeat; ++i)
+        fn();
+    return ms(t) / repeat;
+}
+
+} // namespace bench

@@ -1,0 +1,47 @@
+#pragma once
+// The clocks and memory figures every timing of the bench reads, and the
+// usual shape of a timing: one first run (pages perhaps not yet in the
+// cache), then the median and worst of repeated runs.
+
+#include <QVector>
+
+#include <functional>
+
+class QElapsedTimer;
+
+namespace bench {
+
+// Elapsed time of a started timer, in ms.
+double ms(const QElapsedTimer &t);
+
+// Processor time in ms, of the whole process or of the calling thread: on a
+// busy machine the wall clock of a long query grows with the other
+// processes, its processor time does not.
+double processMs();
+double threadMs();
+
+// A figure of /proc/self/status in MB ("VmRSS:", the resident size;
+// "VmHWM:", its peak).
+double memoryMB(const char *key);
+// Bytes the program holds on its heap, in MB: what a list keeps is the
+// growth of this figure, whatever earlier work left free for reuse.
+double heapMB();
+// Gives memory freed by earlier steps back to the system and resets the
+// peak resident size, so that what follows is measured on its own.
+void resetPeak();
+
+double median(QVector<double> runs);
+
+struct Timing {
+    double first = 0;    // the first run
+    double median = 0;   // of the repeated runs after it
+    double worst = 0;
+};
+
+// `fn` once, then `repeat` times more.
+Timing timeIt(int repeat, const std::function<void()> &fn);
+
+// The mean of `repeat` runs of `fn`, for actions too short to time alone.
+double meanMs(int repeat, const std::function<void()> &fn);
+
+} // namespace bench
