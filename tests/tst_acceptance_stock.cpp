@@ -61,6 +61,8 @@ private slots:
     void cleanup() { env.reset(); }
     void stockOfTheMomentDecides_data();
     void stockOfTheMomentDecides();
+    void stockMessageBeforeTheWarehouse_data();
+    void stockMessageBeforeTheWarehouse();
     void typedFees_data();
     void typedFees();
     void feeTotalsOfFormSavedDocuments();
@@ -152,6 +154,35 @@ void TestAcceptanceStock::stockOfTheMomentDecides()
     QCOMPARE(env->count(products ? "SSP_List" : "SCL_List"), saved ? f->StringGrid1->itemLines().size() : 0);
     if (!saved)
         QCOMPARE(f->focusWidget(), f->StringGrid1);
+}
+
+void TestAcceptanceStock::stockMessageBeforeTheWarehouse_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("requisition, above the figure") << "TfrmCLY_In" << "11" << "钢材 库存数量不足！";
+    QTest::newRow("requisition, equal to it") << "TfrmCLY_In" << "10" << "请选择 材料仓库！";
+    QTest::newRow("product loss, above the figure") << "TfrmSBS_In" << "10.5" << "车床 库存数量不足！";
+    QTest::newRow("product loss, equal to it") << "TfrmSBS_In" << "10" << "请选择 商品仓库！";
+}
+
+// The stock message keeps its place before the warehouse check: with the
+// warehouse box emptied after picking, the figure listed at picking decides.
+void TestAcceptanceStock::stockMessageBeforeTheWarehouse()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, count);
+    QFETCH(QString, message);
+    auto f = make(form);
+    const bool products = productForm(*f);
+    typeLine(*f, 1, products ? QStringLiteral("车床") : QStringLiteral("钢材"));
+    edit(*f, 1, col::Count, count);
+    f->DBLookupComboBox1->setCurrentIndex(-1);
+    QCOMPARE(f->BitBtn1Click(), QString());
+    QCOMPARE(env->messages.texts(), QStringList{message});
+    QCOMPARE(f->focusWidget(), message.contains("库存") ? static_cast<QWidget *>(f->StringGrid1) : f->DBLookupComboBox1);
+    QCOMPARE(env->count(QString::fromLatin1(f->docType().header)), 0);
 }
 
 void TestAcceptanceStock::typedFees_data()
