@@ -2,15 +2,19 @@
 // through the entry forms and the list windows: the stock test on the
 // stock of the moment (not the figure shown at picking), typed outsourcing
 // fees, their totals in the list and its export, and a completion deleted
-// after its bill of materials changed.
+// after its bill of materials changed. Then the monthly report against a
+// plain grouping on a sales table of bench size.
 #include "documents/entry/stockforms.h"
 #include "lists/listwindow.h"
+#include "reports/periodwindow.h"
 #include "shell/forms.h"
 #include "tests/stockdocs.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QTest>
 
@@ -67,6 +71,7 @@ private slots:
     void typedFees();
     void feeTotalsOfFormSavedDocuments();
     void completionDeletedAfterItsBillChanged();
+    void monthlySalesAgreeWithPlainGroupingAtScale();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -300,6 +305,79 @@ void TestAcceptanceStock::completionDeletedAfterItsBillChanged()
              (QStringList{QString("%1|2.5|0|2").arg(steel), QString("%1|10|0|1.5").arg(wire)}));
     QCOMPARE(env->scalar("SELECT theDel FROM USWC"), QStringLiteral("是"));
     QCOMPARE(w->headerModel()->rowCount(), 0);
+}
+
+// A bench-sized sales table (200,000 headers over five years, a tenth of
+// them deleted, fractional quantities and amounts): the monthly report's
+// count, quantity, amount, 已收 and 应收 per month equal a plain GROUP BY
+// over the header table, and the daily report over the same days agrees on
+// every total.
+void TestAcceptanceStock::monthlySalesAgreeWithPlainGroupingAtScale()
+{
+    env.reset();
+    env = std::make_unique<testkit::Env>(QStringLiteral("2024-12-31"));
+    const schema::Table *t = schema::table(QStringLiteral("UXS"));
+    const QStringList names = t->columnNames();
+    const QString insert = QStringLiteral("INSERT INTO UXS (%1) VALUES (%2)")
+                               .arg(names.join(", "), QStringList(names.size(), "?").join(", "));
+    QRandomGenerator rng(2024);
+    const QDate first(2020, 1, 1);
+    {
+        db::Transaction tx(env->conn());
+        for (int i = 0; i < 200000; ++i) {
+            QVariantMap row;
+            for (const schema::Column &c : t->columns)
+                row.insert(c.name, c.type.startsWith("VARCHAR") ? QVariant(QString()) : QVariant(0));
+            const double count = (1 + rng.bounded(40)) / 4.0;
+            const double money = (1 + rng.bounded(1000000)) / 100.0;
+            const double paid = db::roundMoney(money * rng.bounded(3) / 2.0);
+            row["theNum"] = QStringLiteral("XS%1").arg(i, 10, 10, QLatin1Char('0'));
+            row["myDate"] = first.addDays(rng.bounded(5 * 365 + 2)).toString(Qt::ISODate);
+            row["theDate"] = row["myDate"];
+            row["theDel"] = rng.bounded(10) == 0 ? QStringLiteral("是") : QStringLiteral("否");
+            row["theJSR"] = QStringLiteral("店小二");
+            row["theCount"] = count;
+            row["theMoney"] = money;
+            row["theSJ"] = paid;
+            row["theYE"] = db::roundMoney(money - paid);
+            db::Params p;
+            for (const QString &n : names)
+                p << row.value(n);
+            env->conn().exec(insert, p);
+        }
+        tx.commit();
+    }
+    TfrmBB_M m;
+    m.DateTimePicker1->setDate(first);
+    m.DateTimePicker2->setDate(QDate(2024, 12, 31));
+    m.BitBtn1Click();   // only 销售 ticked
+    QCOMPARE(m.rows()->rowCount(), 60);
+    QStringList shown;
+    for (int r = 0; r < m.rows()->rowCount(); ++r) {
+        QStringList cells{m.rows()->text(r, "myDate")};
+        for (const char *c : {"XS1", "XS2", "XS3", "XS4", "XS5"})
+            cells << m.rows()->text(r, QLatin1String(c));
+        shown << cells.join('|');
+    }
+    QStringList plain;
+    for (const QString &r : env->rows("SELECT substr(myDate, 1, 7), COUNT(*), ROUND(SUM(theCount), 4), ROUND(SUM(theMoney), 4), "
+                                      "ROUND(SUM(theSJ), 4), ROUND(SUM(theYE), 4) FROM UXS WHERE theDel = '否' "
+                                      "GROUP BY substr(myDate, 1, 7) ORDER BY 1 DESC")) {
+        QStringList cells = r.split('|');
+        for (int i = 1; i < cells.size(); ++i)
+            cells[i] = dm::numText(cells[i].toDouble());
+        plain << cells.join('|');
+    }
+    QCOMPARE(shown, plain);
+
+    TfrmBB_D d;
+    d.DateTimePicker1->setDate(first);
+    d.DateTimePicker2->setDate(QDate(2024, 12, 31));
+    d.BitBtn1Click();
+    QCOMPARE(d.rows()->rowCount(), first.daysTo(QDate(2024, 12, 31)) + 1);   // two leap days
+    for (int i = 0; i < period::measureColumns().size(); ++i)
+        QCOMPARE(db::valueToText(d.totals().at(i)), db::valueToText(m.totals().at(i)));
+    QVERIFY(env->messages.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestAcceptanceStock)
