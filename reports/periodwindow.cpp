@@ -33,6 +33,10 @@ QDateEdit *datePicker(QWidget *parent, const QString &name, const QDate &d)
     e->setObjectName(name);
     e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     e->setCalendarPopup(true);
+    // Documents are dated within the century a work date may lie in; a
+    // wider range only makes empty periods (a picker's full range would be
+    // millions of daily rows held in the report table).
+    e->setDateRange(app::kFirstWorkDate, app::kLastWorkDate);
     e->setDate(d);
     e->setMinimumWidth(100);
     return e;
