@@ -16,6 +16,9 @@
 #include <memory>
 
 class QComboBox;
+class QTableView;
+namespace db { class QueryModel; }
+namespace entry { class TEntryForm; }
 namespace lists { class ListWindow; }
 
 namespace testkit {
@@ -61,6 +64,29 @@ void choose(QComboBox *box, const QString &name);
 // the edit or chooses in the combo of pair `index`; "index=from..to" sets
 // its two date pickers; "index=#n" clicks radio button n.
 void applyFilter(lists::ListWindow &window, const QString &step);
+
+// A window of a registered list class (every form is registered on the
+// first call), owned by the test: closing it does not delete it.
+std::unique_ptr<lists::ListWindow> openList(const QString &cls);
+// Visible column titles of a grid.
+QStringList titles(const QTableView *v);
+// One column of the rows of a model, or of a list window's header grid.
+QStringList column(const db::QueryModel *m, const QString &alias);
+QStringList column(const lists::ListWindow &w, const QString &alias);
+// "CheckBoxN=caption" of a list window's filter panel, in clause order.
+QStringList boxes(const lists::ListWindow &w);
+// "name=caption" of each item of a list window's popup menu ("-" for a
+// separator); empty before the first 查询 attaches the menu.
+QStringList popupItems(const lists::ListWindow &w);
+
+// An entry form of a registered class, owned by the test.
+std::unique_ptr<entry::TEntryForm> openEntry(const QString &className);
+// Types an item code into line `row` of the first grid and confirms it with
+// Enter, as the user does.
+void typeLine(entry::TEntryForm &f, int row, const QString &code);
+// A typed price or quantity in line `row` of the first grid, with the
+// upkeep a released key does.
+void editLine(entry::TEntryForm &f, int row, int column, const QString &text);
 
 class Env {
 public:
