@@ -219,6 +219,7 @@ void TestProduction::copyHandsTheShownLinesOver()
     w.C1Click();   // before a query: no rows
     const QString num = production(f);
     w.BitBtn1Click();
+    lists::setCopyOpener({});
     w.popupAction("C1")->trigger();   // no entry form installed: nothing
     QVector<lists::ProductionCopy> seen;
     int refreshed = 0;

@@ -113,7 +113,9 @@ void TestSalesLists::membersShowTheirWords_data()
     auto popup = [](const char *item) {
         return QStringList{"N1=打印 &P", "N3=-", item, "N2=-", "D1=删除 &D"};
     };
-    const QStringList orderPopup{"N1=打印 &P", "N2=-", "S1=收款 &S", "N3=-", "D1=删除 &D"};
+    const QStringList orderPopup{"C1=采购 &1", "N5=生产 &2", "L1=领用 &3", "W1=完成 &4", "X1=销售 &5",
+                                 "N61=外发 &6", "N4=-", "N1=打印 &P", "N2=-", "S1=收款 &S",
+                                 "N3=-", "M1=修改 &M", "N6=-", "D1=删除 &D"};
     const char *C = "客户", *CB = "客        户";
 
     QTest::newRow("XS_M") << "TfrmXS_M" << Doc::XS << "商品销售管理" << head("销售日期", C, "商品仓库", false)

@@ -65,7 +65,7 @@ void handOver(ListWindow &w, const OrderHandover &h)
 {
     if (!w.hasRows())
         return;
-    const QString number = w.current(QStringLiteral("单号"));
+    const QString number = w.current(w.desc().numberColumn);
     if (!gateOpen(h.gate))
         return;
     entry::TEntryForm *f = h.make(&w);
@@ -96,7 +96,7 @@ void editOrder(ListWindow &w)
         return;
     auto *f = new TfrmDD_In(&w);
     frmDD_In = f;
-    if (!f->myEdit(w.current(QStringLiteral("单号")))) {
+    if (!f->myEdit(w.current(w.desc().numberColumn))) {
         delete f;
         return;
     }
