@@ -4,7 +4,9 @@
 #include "lists/filterpanel.h"
 #include "lists/listwindow.h"
 #include "shell/forms.h"
+#include "shell/frmmain.h"
 #include "shell/schema/schema.h"
+#include "tests/fakecallers.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -95,6 +97,26 @@ void editLine(entry::TEntryForm &f, int row, int column, const QString &text)
 {
     f.setCell(md::Grid::StringGrid1, column, row, text);
     f.lineEdited(row);
+}
+
+QString entryOpenedBy(const std::function<void()> &open)
+{
+    QString opened;
+    whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
+        opened = QString::fromLatin1(f->metaObject()->className());
+        f->reject();
+    });
+    open();
+    return opened;
+}
+
+QString entryOpenedByMenu(TfrmMain &main, const QString &item)
+{
+    return entryOpenedBy([&] {
+        QAction *a = main.menuItem(item);
+        a->setVisible(true);
+        a->trigger();
+    });
 }
 
 Env::Env(const QString &workDate)

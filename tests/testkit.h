@@ -13,10 +13,12 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class QComboBox;
 class QTableView;
+class TfrmMain;
 namespace db { class QueryModel; }
 namespace entry { class TEntryForm; }
 namespace lists { class ListWindow; }
@@ -87,6 +89,11 @@ void typeLine(entry::TEntryForm &f, int row, const QString &code);
 // A typed price or quantity in line `row` of the first grid, with the
 // upkeep a released key does.
 void editLine(entry::TEntryForm &f, int row, int column, const QString &text);
+// The class name of the entry form that `open` shows modally; the form is
+// closed again unsaved as soon as it shows.
+QString entryOpenedBy(const std::function<void()> &open);
+// The same for menu item `item` of the main window, made visible and chosen.
+QString entryOpenedByMenu(TfrmMain &main, const QString &item);
 
 class Env {
 public:

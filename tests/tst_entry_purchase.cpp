@@ -356,16 +356,8 @@ void TestEntryPurchase::menuOpensEachForm()
         const char *form;
     } items[] = {{"N19", "TfrmCG_In"}, {"N41", "TfrmCT_In"}, {"N159", "TfrmSCG_In"}, {"N164", "TfrmSCT_In"},
                  {"N174", "TfrmCDD_In"}};
-    for (const auto &i : items) {
-        QString opened;
-        testkit::whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
-            opened = QString::fromLatin1(f->metaObject()->className());
-            f->reject();
-        });
-        main.menuItem(QLatin1String(i.item))->setVisible(true);
-        main.menuItem(QLatin1String(i.item))->trigger();
-        QCOMPARE(opened, QLatin1String(i.form));
-    }
+    for (const auto &i : items)
+        QCOMPARE(testkit::entryOpenedByMenu(main, QLatin1String(i.item)), QLatin1String(i.form));
     QVERIFY(env->messages.texts().isEmpty());
 }
 

@@ -708,16 +708,8 @@ void TestEntrySales::menuOpensEachForm()
         const char *form;
     } items[] = {{"N138", "TfrmDD_In"}, {"N20", "TfrmXS_In"}, {"N52", "TfrmXT_In"}, {"N147", "TfrmCXS_In"},
                  {"N153", "TfrmCXT_In"}};
-    for (const auto &i : items) {
-        QString opened;
-        testkit::whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
-            opened = QString::fromLatin1(f->metaObject()->className());
-            f->reject();
-        });
-        main.menuItem(QLatin1String(i.item))->setVisible(true);
-        main.menuItem(QLatin1String(i.item))->trigger();
-        QCOMPARE(opened, QLatin1String(i.form));
-    }
+    for (const auto &i : items)
+        QCOMPARE(testkit::entryOpenedByMenu(main, QLatin1String(i.item)), QLatin1String(i.form));
     QVERIFY(env->messages.texts().isEmpty());
 }
 

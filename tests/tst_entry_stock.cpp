@@ -834,26 +834,11 @@ void TestEntryStock::menuOpensEachFormOnAFreshDatabase()
                              "TfrmCBS_In", "TfrmSBS_In", "TfrmCWFO_In", "TfrmCWFI_In"}) {
         const menu::Item *item = menu::findByForm(QLatin1String(form));
         QVERIFY2(item, form);
-        QString opened;
-        testkit::whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
-            opened = QString::fromLatin1(f->metaObject()->className());
-            f->reject();
-        });
-        QAction *a = main.menuItem(QLatin1String(item->name));
-        a->setVisible(true);
-        a->trigger();
-        QCOMPARE(opened, QLatin1String(form));
+        QCOMPARE(testkit::entryOpenedByMenu(main, QLatin1String(item->name)), QLatin1String(form));
     }
     // The toolbar buttons of the requisition and the completion open them too.
-    for (const auto &[button, form] : {std::pair{"SpeedButton5", "TfrmCLY_In"}, std::pair{"SpeedButton17", "TfrmSWC_In"}}) {
-        QString opened;
-        testkit::whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
-            opened = QString::fromLatin1(f->metaObject()->className());
-            f->reject();
-        });
-        main.toolButton(QLatin1String(button))->click();
-        QCOMPARE(opened, QLatin1String(form));
-    }
+    for (const auto &[button, form] : {std::pair{"SpeedButton5", "TfrmCLY_In"}, std::pair{"SpeedButton17", "TfrmSWC_In"}})
+        QCOMPARE(testkit::entryOpenedBy([&] { main.toolButton(QLatin1String(button))->click(); }), QLatin1String(form));
     QVERIFY(env->messages.texts().isEmpty());
 }
 
