@@ -49,11 +49,8 @@ ListDesc partnerDetail(reg::Doc doc)
     const bool material = t->itemSide == reg::Side::Material;
 
     ListDesc d;
-    d.caption = qs(m.caption);
-    d.buttons = Buttons::Query;
     d.titleSort = m.titleSort;
     d.hint = kPopupHint;
-    d.exportDesc.title = qs(m.exportTitle);
     // Column 3 and the sixth filter pair: the warehouse, or an order's due date.
     QVector<Column> &c = d.list.columns;
     c << col("theNum", l + ".theNum", "单号") << col("myDate", h + ".myDate", qs(m.dateCaption), 0, Text)
@@ -82,7 +79,7 @@ ListDesc partnerDetail(reg::Doc doc)
         placed(placeFilter(h, material, m.dueColumn, m.dueCaption), 4, 7),
         lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker, 5, 8),
     };
-    return d;
+    return queryWindow(std::move(d), qs(m.caption), qs(m.exportTitle));
 }
 
 } // namespace lists

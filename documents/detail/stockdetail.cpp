@@ -73,11 +73,8 @@ ListDesc lineDetail(const StockDetailMember &m)
     const dm::Lookup stores = warehouseLookup(material);
 
     ListDesc d;
-    d.caption = qs(m.caption);
-    d.buttons = Buttons::Query;
     d.titleSort = m.titleSort;
     d.hint = kPopupHint;
-    d.exportDesc.title = d.caption + QStringLiteral("表");
 
     QVector<Column> &c = d.list.columns;
     c << col("theNum", l + ".theNum", "单号") << col("myDate", h + ".myDate", qs(m.date), 0, Text)
@@ -119,7 +116,7 @@ ListDesc lineDetail(const StockDetailMember &m)
         d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 4, 3), placed(second, 6, 4), placed(handler, 8, 5),
                      placed(code, 9, 6), placed(name, 10, 7), placed(pair("加  工  商", Input::Edit, {h + ".theJGS"}), 5, 8)};
     }
-    return d;
+    return queryWindow(std::move(d), qs(m.caption), qs(m.caption) + QStringLiteral("表"));
 }
 
 } // namespace lists

@@ -122,39 +122,23 @@ QVector<PopupItem> printAndDelete()
 ListDesc settlementManage(Doc doc)
 {
     const SettlementMember &m = settlementMember(doc);
-    ListDesc d = settlementList(m, true);
-    d.caption = qs(m.manageCaption);
-    d.hint = kPopupHint;
-    d.popup = printAndDelete();
-    return d;
+    return manageWindow(settlementList(m, true), qs(m.manageCaption), printAndDelete());
 }
 
 ListDesc settlementQuery(Doc doc)
 {
     const SettlementMember &m = settlementMember(doc);
-    ListDesc d = settlementList(m, false);
-    d.caption = qs(m.queryCaption);
-    d.buttons = Buttons::Query;
-    d.exportDesc.title = qs(m.exportTitle);
-    return d;
+    return queryWindow(settlementList(m, false), qs(m.queryCaption), qs(m.exportTitle));
 }
 
 ListDesc expenseManage(Doc doc)
 {
-    ListDesc d = expenseList(doc);
-    d.caption = QStringLiteral("费用管理");
-    d.hint = kPopupHint;
-    d.popup = printAndDelete();
-    return d;
+    return manageWindow(expenseList(doc), QStringLiteral("费用管理"), printAndDelete());
 }
 
 ListDesc expenseQuery(Doc doc)
 {
-    ListDesc d = expenseList(doc);
-    d.caption = QStringLiteral("费用查询");
-    d.buttons = Buttons::Query;
-    d.exportDesc.title = QStringLiteral("费用表");
-    return d;
+    return queryWindow(expenseList(doc), QStringLiteral("费用查询"), QStringLiteral("费用表"));
 }
 
 } // namespace lists

@@ -76,17 +76,14 @@ ListDesc productionList()
 
 ListDesc productionManage()
 {
-    ListDesc d = production(true);
-    d.caption = QStringLiteral("生产管理");
-    d.buttons = Buttons::Manage;
-    d.hint = kPopupHint;
-    d.popup = {printItem(), separator("N3"),
-               {QStringLiteral("C1"), QStringLiteral("复制 &C"),
-                [](ListWindow &w) {
-                    if (auto *m = qobject_cast<TfrmSC_M *>(&w))
-                        m->C1Click();
-                }},
-               separator("N2"), deleteItem()};
+    ListDesc d = manageWindow(production(true), QStringLiteral("生产管理"),
+                              {printItem(), separator("N3"),
+                               {QStringLiteral("C1"), QStringLiteral("复制 &C"),
+                                [](ListWindow &w) {
+                                    if (auto *m = qobject_cast<TfrmSC_M *>(&w))
+                                        m->C1Click();
+                                }},
+                               separator("N2"), deleteItem()});
     d.lines[0].popup = {{QStringLiteral("D2"), QStringLiteral("删除 &D"), [](ListWindow &w) {
                              if (auto *m = qobject_cast<TfrmSC_M *>(&w))
                                  m->D2Click();
@@ -100,11 +97,7 @@ ListDesc productionManage()
 
 ListDesc productionQuery()
 {
-    ListDesc d = production(false);
-    d.caption = QStringLiteral("生产查询");
-    d.buttons = Buttons::Query;
-    d.exportDesc.title = QStringLiteral("生产表");
-    return d;
+    return queryWindow(production(false), QStringLiteral("生产查询"), QStringLiteral("生产表"));
 }
 
 void setCopyOpener(CopyOpener opener)

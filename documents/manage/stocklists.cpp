@@ -159,21 +159,13 @@ ListDesc stockList(const StockMember &m)
 ListDesc stockManage(reg::Doc doc)
 {
     const StockMember &m = stockMember(doc);
-    ListDesc d = stockList(m);
-    d.caption = qs(m.manage);
-    d.buttons = Buttons::Manage;
-    d.popup = {printItem(), separator("N3"), deleteItem()};
-    return d;
+    return manageWindow(stockList(m), qs(m.manage), {printItem(), separator("N3"), deleteItem()});
 }
 
 ListDesc stockQuery(reg::Doc doc)
 {
     const StockMember &m = stockMember(doc);
-    ListDesc d = stockList(m);
-    d.caption = qs(m.query);
-    d.buttons = Buttons::Query;
-    d.exportDesc.title = qs(m.exportTitle);
-    return d;
+    return queryWindow(stockList(m), qs(m.query), qs(m.exportTitle));
 }
 
 } // namespace lists

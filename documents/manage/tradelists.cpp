@@ -233,6 +233,23 @@ Filter placeFilter(const QString &h, bool material, const char *dueColumn, const
     return f;
 }
 
+ListDesc manageWindow(ListDesc d, const QString &caption, QVector<PopupItem> popup)
+{
+    d.caption = caption;
+    d.buttons = Buttons::Manage;
+    d.hint = kPopupHint;
+    d.popup = std::move(popup);
+    return d;
+}
+
+ListDesc queryWindow(ListDesc d, const QString &caption, const QString &exportTitle)
+{
+    d.caption = caption;
+    d.buttons = Buttons::Query;
+    d.exportDesc.title = exportTitle;
+    return d;
+}
+
 ListDesc tradeList(const TradeMember &m)
 {
     const reg::DocType &t = typeOf(m);
@@ -284,25 +301,18 @@ ListDesc tradeManage(reg::Doc doc)
 {
     const TradeMember &m = tradeMember(doc);
     ListDesc d = tradeList(m);
-    d.caption = qs(m.manageCaption);
     if (m.manageDateCaption)
         d.list.columns[1].caption = qs(m.manageDateCaption);
-    d.buttons = Buttons::Manage;
-    d.hint = kPopupHint;
     const PopupItem handover = settleItem(qs(m.handoverName), moneyWords(m.money).handover, tradeSettlement(m));
-    d.popup = m.popup ? m.popup(handover)
-                      : QVector<PopupItem>{printItem(), separator("N3"), handover, separator("N2"), deleteItem()};
-    return d;
+    return manageWindow(std::move(d), qs(m.manageCaption),
+                        m.popup ? m.popup(handover)
+                                : QVector<PopupItem>{printItem(), separator("N3"), handover, separator("N2"), deleteItem()});
 }
 
 ListDesc tradeQuery(reg::Doc doc)
 {
     const TradeMember &m = tradeMember(doc);
-    ListDesc d = tradeList(m);
-    d.caption = qs(m.queryCaption);
-    d.buttons = Buttons::Query;
-    d.exportDesc.title = qs(m.exportTitle);
-    return d;
+    return queryWindow(tradeList(m), qs(m.queryCaption), qs(m.exportTitle));
 }
 
 } // namespace lists

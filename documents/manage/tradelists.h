@@ -103,6 +103,12 @@ QVector<Filter> partnerFilters(reg::Partner p);
 // The pairs of the item code and of the item name (or its input code).
 Filter itemCodeFilter(bool material);
 Filter itemNameFilter(bool material);
+// The management window of a list: its caption and the popup of its header
+// grid, with the hint that points to it.
+ListDesc manageWindow(ListDesc d, const QString &caption, QVector<PopupItem> popup);
+// The query window of a list: its caption, the "Excel" button and the title
+// of its export.
+ListDesc queryWindow(ListDesc d, const QString &caption, const QString &exportTitle);
 // Orders show their due date where the other documents show their
 // warehouse: the column, and a one-day pair preset to the work date plus
 // seven days in place of the warehouse pair.
