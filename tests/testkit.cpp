@@ -176,6 +176,14 @@ QStringList Env::rows(const QString &sql, const db::Params &params)
     return out;
 }
 
+QStringList Env::snapshot(const QStringList &tables)
+{
+    QStringList all;
+    for (const QString &t : tables)
+        all << rows(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(t));
+    return all;
+}
+
 xlsx::Sheet readBack(const QString &path)
 {
     xlsx::Sheet sheet;

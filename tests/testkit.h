@@ -112,6 +112,9 @@ public:
     int count(const QString &table, const QString &where = QString(), const db::Params &params = {});
     // Every row of a query, its cells joined with "|".
     QStringList rows(const QString &sql, const db::Params &params = {});
+    // Every row of each table in turn, by ID: the state that "nothing
+    // changed" compares.
+    QStringList snapshot(const QStringList &tables);
     // Adds a live material or product and returns its key.
     qint64 addItem(const QString &table, const QString &code, const QString &name, double price = 0);
     qint64 addPartner(const QString &name, const QString &type = QStringLiteral("两者皆是"));

@@ -262,12 +262,7 @@ void TestMoneyLists::deleteExpenseChangesOnlyItsFlag()
     testkit::Env env;
     const QString gone = expense("工资", "一月", 5000);
     const QString kept = expense("电费", "一月", 300);
-    auto snapshot = [&] {
-        QStringList s;
-        for (const char *t : {"SA_List", "SCL_List", "SSP_List", "SUnits", "UCL_KC", "USP_KC", "UDD_P"})
-            s << env.rows(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(t)));
-        return s;
-    };
+    auto snapshot = [&] { return env.snapshot({"SA_List", "SCL_List", "SSP_List", "SUnits", "UCL_KC", "USP_KC", "UDD_P"}); };
     const QStringList before = snapshot();
     const QStringList expenses = env.rows("SELECT * FROM UFY ORDER BY ID");
     QCOMPARE(env.count("SA_List"), 0);

@@ -210,12 +210,7 @@ void TestPurchaseLists::deleteNotConfirmedOrNotAllowed()
     const QString first = save("CG", sup, "材料仓库", {{a, 2, 3, 6}}, 1);
     save("CG", sup, "材料仓库", {{a, 1, 1, 1}}, 0);
     const QStringList tables{"UCL_KC", "SCL_List", "SA_List", "SUnits", "UCG", "UDD_P"};
-    auto snapshot = [&] {
-        QStringList s;
-        for (const QString &t : tables)
-            s << env.rows("SELECT * FROM " + t + " ORDER BY ID");
-        return s;
-    };
+    auto snapshot = [&] { return env.snapshot(tables); };
     const QStringList before = snapshot();
 
     TfrmCG_M w;
