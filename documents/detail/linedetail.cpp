@@ -2,6 +2,7 @@
 
 #include "documents/manage/stocklists.h"
 #include "documents/manage/tradelists.h"
+#include "documents/typerow.h"
 #include "shell/schema/registry.h"
 
 namespace lists {
@@ -33,11 +34,7 @@ const DetailMember kDetails[] = {
 
 const DetailMember &detailMember(reg::Doc doc)
 {
-    for (const DetailMember &m : kDetails)
-        if (m.doc == doc)
-            return m;
-    Q_ASSERT_X(false, "detailMember", "no line details of a partner document");
-    return kDetails[0];
+    return docs::typeRow(kDetails, doc, "detailMember", "no line details of a partner document");
 }
 
 ListDesc partnerDetail(reg::Doc doc)

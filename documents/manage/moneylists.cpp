@@ -3,6 +3,7 @@
 #include "documents/manage/actions.h"
 #include "documents/manage/stocklists.h"
 #include "documents/manage/tradelists.h"
+#include "documents/typerow.h"
 
 namespace lists {
 
@@ -32,11 +33,7 @@ const SettlementMember kSettlements[] = {
 
 const SettlementMember &settlementMember(Doc doc)
 {
-    for (const SettlementMember &m : kSettlements)
-        if (m.doc == doc)
-            return m;
-    Q_ASSERT_X(false, "settlementMember", "not a receipt or payment");
-    return kSettlements[0];
+    return docs::typeRow(kSettlements, doc, "settlementMember", "not a receipt or payment");
 }
 
 // Both windows list the same columns; the management window also loads

@@ -2,6 +2,7 @@
 
 #include "documents/manage/actions.h"
 #include "documents/manage/tradelists.h"
+#include "documents/typerow.h"
 
 namespace lists {
 
@@ -85,11 +86,7 @@ std::span<const StockMember> stockMembers()
 
 const StockMember &stockMember(reg::Doc doc)
 {
-    for (const StockMember &m : kMembers)
-        if (m.doc == doc)
-            return m;
-    Q_ASSERT_X(false, "stockMember", "no list of a stock document");
-    return kMembers[0];
+    return docs::typeRow(kMembers, doc, "stockMember", "no list of a stock document");
 }
 
 ListDesc stockList(const StockMember &m)

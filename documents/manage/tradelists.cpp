@@ -3,6 +3,7 @@
 #include "documents/manage/actions.h"
 #include "documents/manage/orderlists.h"
 #include "documents/manage/stocklists.h"
+#include "documents/typerow.h"
 #include "shell/runtime.h"
 #include "shell/schema/registry.h"
 
@@ -77,11 +78,7 @@ const TradeMember kMembers[] = {
 
 const TradeMember &tradeMember(reg::Doc doc)
 {
-    for (const TradeMember &m : kMembers)
-        if (m.doc == doc)
-            return m;
-    Q_ASSERT_X(false, "tradeMember", "not a document with a partner and lines");
-    return kMembers[0];
+    return docs::typeRow(kMembers, doc, "tradeMember", "not a document with a partner and lines");
 }
 
 MoneyWords moneyWords(Money m)
