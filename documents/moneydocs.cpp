@@ -1,6 +1,7 @@
 #include "documents/moneydocs.h"
 
 #include "documents/effects.h"
+#include "documents/typerow.h"
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
@@ -43,11 +44,7 @@ void throwIf(const std::optional<MoneyRefusal> &r)
 
 const SettlementWords &settlementWords(reg::Doc doc)
 {
-    for (const SettlementWords &w : kWords)
-        if (w.doc == doc)
-            return w;
-    Q_ASSERT_X(false, "settlementWords", "not a receipt or payment");
-    return kWords[0];
+    return docs::typeRow(kWords, doc, "settlementWords", "not a receipt or payment");
 }
 
 std::optional<MoneyRefusal> check(const SettlementInput &in)

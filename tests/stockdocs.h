@@ -52,42 +52,4 @@ inline QString saveDoc(const QString &code, const QVariantMap &given, const QVec
     return num;
 }
 
-// A window of a registered class, owned by the test.
-inline std::unique_ptr<lists::ListWindow> openList(const QString &cls)
-{
-    static bool registered = false;
-    if (!registered)
-        forms::registerAll();
-    registered = true;
-    return std::unique_ptr<lists::ListWindow>(qobject_cast<lists::ListWindow *>(forms::create(cls, nullptr)));
-}
-
-// Visible column titles of a grid.
-inline QStringList titles(const QTableView *v)
-{
-    QStringList t;
-    for (int c = 0; c < v->model()->columnCount(); ++c)
-        if (!v->isColumnHidden(c))
-            t << v->model()->headerData(c, Qt::Horizontal).toString();
-    return t;
-}
-
-// "CheckBoxN=caption" of a filter panel, in clause order.
-inline QStringList boxes(const lists::ListWindow &w)
-{
-    QStringList out;
-    for (int i = 0; i < w.panel()->count(); ++i)
-        out << w.panel()->checkBox(i)->objectName() + QLatin1Char('=') + w.panel()->checkBox(i)->text();
-    return out;
-}
-
-// One column of the rows a list window shows.
-inline QStringList column(const db::QueryModel *m, const QString &alias)
-{
-    QStringList out;
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->text(r, alias);
-    return out;
-}
-
 } // namespace testkit

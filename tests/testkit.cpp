@@ -1,14 +1,22 @@
 #include "tests/testkit.h"
 
+#include "documents/entry/entryform.h"
 #include "lists/filterpanel.h"
 #include "lists/listwindow.h"
+#include "shell/forms.h"
+#include "shell/frmmain.h"
 #include "shell/schema/schema.h"
+#include "tests/fakecallers.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
 
 #include <QDebug>
 #include <QTest>
@@ -20,6 +28,95 @@ void MessageRecorder::checkNoTransaction(const ui::Box &box)
 {
     if (frmDM && frmDM->ADOConnection1.transactionDepth() > 0)
         QTest::qFail(qPrintable(QStringLiteral("box shown inside a transaction: ") + box.text), __FILE__, __LINE__);
+}
+
+std::unique_ptr<lists::ListWindow> openList(const QString &cls)
+{
+    static bool registered = false;
+    if (!registered)
+        forms::registerAll();
+    registered = true;
+    auto *w = qobject_cast<lists::ListWindow *>(forms::create(cls, nullptr));
+    if (w)
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+    return std::unique_ptr<lists::ListWindow>(w);
+}
+
+QStringList titles(const QTableView *v)
+{
+    QStringList t;
+    for (int c = 0; c < v->model()->columnCount(); ++c)
+        if (!v->isColumnHidden(c))
+            t << v->model()->headerData(c, Qt::Horizontal).toString();
+    return t;
+}
+
+QStringList column(const db::QueryModel *m, const QString &alias)
+{
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->text(r, alias);
+    return out;
+}
+
+QStringList column(const lists::ListWindow &w, const QString &alias)
+{
+    return column(w.headerModel(), alias);
+}
+
+QStringList boxes(const lists::ListWindow &w)
+{
+    QStringList out;
+    for (int i = 0; i < w.panel()->count(); ++i)
+        out << w.panel()->checkBox(i)->objectName() + QLatin1Char('=') + w.panel()->checkBox(i)->text();
+    return out;
+}
+
+QStringList popupItems(const lists::ListWindow &w)
+{
+    QStringList out;
+    if (w.popupMenu())
+        for (QAction *a : w.popupMenu()->actions())
+            out << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+std::unique_ptr<entry::TEntryForm> openEntry(const QString &className)
+{
+    return std::unique_ptr<entry::TEntryForm>(qobject_cast<entry::TEntryForm *>(forms::create(className, nullptr)));
+}
+
+void typeLine(entry::TEntryForm &f, int row, const QString &code)
+{
+    f.focusCell(md::Grid::StringGrid1, md::col::Code, row);
+    f.setCell(md::Grid::StringGrid1, md::col::Code, row, code);
+    f.gridEnter();
+}
+
+void editLine(entry::TEntryForm &f, int row, int column, const QString &text)
+{
+    f.setCell(md::Grid::StringGrid1, column, row, text);
+    f.lineEdited(row);
+}
+
+QString entryOpenedBy(const std::function<void()> &open)
+{
+    QString opened;
+    whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
+        opened = QString::fromLatin1(f->metaObject()->className());
+        f->reject();
+    });
+    open();
+    return opened;
+}
+
+QString entryOpenedByMenu(TfrmMain &main, const QString &item)
+{
+    return entryOpenedBy([&] {
+        QAction *a = main.menuItem(item);
+        a->setVisible(true);
+        a->trigger();
+    });
 }
 
 Env::Env(const QString &workDate)
@@ -77,6 +174,14 @@ QStringList Env::rows(const QString &sql, const db::Params &params)
         out << cells.join(QLatin1Char('|'));
     }
     return out;
+}
+
+QStringList Env::snapshot(const QStringList &tables)
+{
+    QStringList all;
+    for (const QString &t : tables)
+        all << rows(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(t));
+    return all;
 }
 
 xlsx::Sheet readBack(const QString &path)

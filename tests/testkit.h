@@ -13,9 +13,14 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class QComboBox;
+class QTableView;
+class TfrmMain;
+namespace db { class QueryModel; }
+namespace entry { class TEntryForm; }
 namespace lists { class ListWindow; }
 
 namespace testkit {
@@ -62,6 +67,34 @@ void choose(QComboBox *box, const QString &name);
 // its two date pickers; "index=#n" clicks radio button n.
 void applyFilter(lists::ListWindow &window, const QString &step);
 
+// A window of a registered list class (every form is registered on the
+// first call), owned by the test: closing it does not delete it.
+std::unique_ptr<lists::ListWindow> openList(const QString &cls);
+// Visible column titles of a grid.
+QStringList titles(const QTableView *v);
+// One column of the rows of a model, or of a list window's header grid.
+QStringList column(const db::QueryModel *m, const QString &alias);
+QStringList column(const lists::ListWindow &w, const QString &alias);
+// "CheckBoxN=caption" of a list window's filter panel, in clause order.
+QStringList boxes(const lists::ListWindow &w);
+// "name=caption" of each item of a list window's popup menu ("-" for a
+// separator); empty before the first 查询 attaches the menu.
+QStringList popupItems(const lists::ListWindow &w);
+
+// An entry form of a registered class, owned by the test.
+std::unique_ptr<entry::TEntryForm> openEntry(const QString &className);
+// Types an item code into line `row` of the first grid and confirms it with
+// Enter, as the user does.
+void typeLine(entry::TEntryForm &f, int row, const QString &code);
+// A typed price or quantity in line `row` of the first grid, with the
+// upkeep a released key does.
+void editLine(entry::TEntryForm &f, int row, int column, const QString &text);
+// The class name of the entry form that `open` shows modally; the form is
+// closed again unsaved as soon as it shows.
+QString entryOpenedBy(const std::function<void()> &open);
+// The same for menu item `item` of the main window, made visible and chosen.
+QString entryOpenedByMenu(TfrmMain &main, const QString &item);
+
 class Env {
 public:
     explicit Env(const QString &workDate = QStringLiteral("2024-01-05"));
@@ -79,6 +112,9 @@ public:
     int count(const QString &table, const QString &where = QString(), const db::Params &params = {});
     // Every row of a query, its cells joined with "|".
     QStringList rows(const QString &sql, const db::Params &params = {});
+    // Every row of each table in turn, by ID: the state that "nothing
+    // changed" compares.
+    QStringList snapshot(const QStringList &tables);
     // Adds a live material or product and returns its key.
     qint64 addItem(const QString &table, const QString &code, const QString &name, double price = 0);
     qint64 addPartner(const QString &name, const QString &type = QStringLiteral("两者皆是"));

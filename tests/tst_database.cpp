@@ -27,8 +27,6 @@ private slots:
     void failedActionLeavesNothingBehind();
     void refusalShowsItsMessageAfterRollback();
     void nestedActionRollsBackOnlyItsPart();
-    void numberTextsParse_data();
-    void numberTextsParse();
     void modelSortsLoadedRows();
     void repeatedTextsReadBackExactly();
 };
@@ -352,31 +350,6 @@ void TestDatabase::nestedActionRollsBackOnlyItsPart()
     outer.commit();
     QCOMPARE(env.count(QStringLiteral("UCL_KC")), 1);
     QCOMPARE(env.scalar(QStringLiteral("SELECT theCK FROM UCL_KC")), QStringLiteral("A"));
-}
-
-void TestDatabase::numberTextsParse_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<double>("value");
-    QTest::newRow("empty") << "" << true << 0.0;
-    QTest::newRow("dash") << "-" << true << 0.0;
-    QTest::newRow("plain") << "12.5" << true << 12.5;
-    QTest::newRow("negative") << "-3" << true << -3.0;
-    QTest::newRow("dot") << "." << false << 0.0;
-    QTest::newRow("two dots") << "1.2.3" << false << 0.0;
-    QTest::newRow("letters") << "1a" << false << 0.0;
-}
-
-void TestDatabase::numberTextsParse()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, ok);
-    QFETCH(double, value);
-    double v = -1;
-    QCOMPARE(dm::parseNum(text, &v), ok);
-    if (ok)
-        QCOMPARE(v, value);
 }
 
 void TestDatabase::modelSortsLoadedRows()

@@ -19,6 +19,8 @@
 
 using G = md::Grid;
 namespace col = md::col;
+using testkit::editLine;
+using testkit::typeLine;
 
 class TestEntryCG : public QObject {
     Q_OBJECT
@@ -72,19 +74,6 @@ void TestEntryCG::cleanup()
     env.reset();
 }
 
-static void typeLine(TfrmCG_In &f, int row, const QString &code)
-{
-    f.focusCell(G::StringGrid1, col::Code, row);
-    f.setCell(G::StringGrid1, col::Code, row, code);
-    f.gridEnter();
-}
-
-static void edit(TfrmCG_In &f, int row, int column, const QString &text)
-{
-    f.setCell(G::StringGrid1, column, row, text);
-    f.lineEdited(row);
-}
-
 void TestEntryCG::enterAndSavePurchase()
 {
     TfrmCG_In f(nullptr);
@@ -105,10 +94,10 @@ void TestEntryCG::enterAndSavePurchase()
     QCOMPARE(f.cell(G::StringGrid1, col::Money, 1), QStringLiteral("3"));
     QCOMPARE(f.currentRow(G::StringGrid1), 2);   // a unique match moves to the next line
     typeLine(f, 3, QStringLiteral("ls"));        // grid rows 1 and 3
-    edit(f, 1, col::Price, QStringLiteral("2.5"));
-    edit(f, 1, col::Count, QStringLiteral("4"));
-    edit(f, 3, col::Price, QStringLiteral("0"));
-    edit(f, 3, col::Count, QStringLiteral("100"));
+    editLine(f, 1, col::Price, QStringLiteral("2.5"));
+    editLine(f, 1, col::Count, QStringLiteral("4"));
+    editLine(f, 3, col::Price, QStringLiteral("0"));
+    editLine(f, 3, col::Count, QStringLiteral("100"));
     QCOMPARE(f.cell(G::StringGrid1, col::Money, 1), QStringLiteral("10"));
     QCOMPARE(f.Edit5->text(), QStringLiteral("104"));
     QCOMPARE(f.Edit6->text(), QStringLiteral("10"));
@@ -157,19 +146,19 @@ void TestEntryCG::searchesByInputCodeAndAddsOneOnRepeat()
     typeLine(f, 1, QStringLiteral("gc"));
     QCOMPARE(f.cell(G::StringGrid1, col::ID, 1), QString::number(steel));
     // The same code again in the next line adds one to the first line.
-    edit(f, 1, col::Price, QStringLiteral("2"));
+    editLine(f, 1, col::Price, QStringLiteral("2"));
     typeLine(f, 2, QStringLiteral("CL000001"));
     QCOMPARE(f.cell(G::StringGrid1, col::Count, 1), QStringLiteral("2"));
     QCOMPARE(f.cell(G::StringGrid1, col::Money, 1), QStringLiteral("4"));
     QCOMPARE(f.cell(G::StringGrid1, col::Code, 2), QString());
     QCOMPARE(f.Edit6->text(), QStringLiteral("4"));
     // Deleting the code erases the line and lowers the totals.
-    edit(f, 1, col::Code, QString());
+    editLine(f, 1, col::Code, QString());
     QCOMPARE(f.cell(G::StringGrid1, col::ID, 1), QString());
     QCOMPARE(f.Edit6->text(), QStringLiteral("0"));
     // A quantity "-" counts as 0.
     typeLine(f, 1, QStringLiteral("CL000001"));
-    edit(f, 1, col::Count, QStringLiteral("-"));
+    editLine(f, 1, col::Count, QStringLiteral("-"));
     QCOMPARE(f.cell(G::StringGrid1, col::Money, 1), QStringLiteral("0"));
     // A warehouse is needed to search.
     f.DBLookupComboBox1->setCurrentIndex(-1);
@@ -268,8 +257,8 @@ void TestEntryCG::fullyPaidLongAmountLeavesNoBalance()
     f.Edit1->setText(QStringLiteral("GCGYS"));
     f.myFindUnits();
     typeLine(f, 1, QStringLiteral("CL000001"));
-    edit(f, 1, col::Price, QStringLiteral("1234.56"));
-    edit(f, 1, col::Count, QStringLiteral("100.27"));
+    editLine(f, 1, col::Price, QStringLiteral("1234.56"));
+    editLine(f, 1, col::Count, QStringLiteral("100.27"));
     QCOMPARE(f.cell(G::StringGrid1, col::Money, 1), QStringLiteral("123789.3312"));
     QCOMPARE(f.Edit6->text(), QStringLiteral("123789.3312"));
     QCOMPARE(f.Edit7->text(), QStringLiteral("123789.3312"));
@@ -298,8 +287,8 @@ void TestEntryCG::totalIsTheSumOfTheLinesShown()
     int row = 1;
     for (const char *code : {"CL000001", "CL000002", "CL000003"}) {
         typeLine(f, row, QString::fromLatin1(code));
-        edit(f, row, col::Price, QStringLiteral("1.2345"));
-        edit(f, row, col::Count, QStringLiteral("1.5"));   // 1.85175: a half, up
+        editLine(f, row, col::Price, QStringLiteral("1.2345"));
+        editLine(f, row, col::Count, QStringLiteral("1.5"));   // 1.85175: a half, up
         QCOMPARE(f.cell(G::StringGrid1, col::Money, row), QStringLiteral("1.8518"));
         ++row;
     }

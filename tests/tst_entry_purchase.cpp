@@ -22,27 +22,11 @@
 using G = md::Grid;
 namespace col = md::col;
 using entry::Ctl;
+using testkit::editLine;
+using testkit::openEntry;
+using testkit::typeLine;
 
 namespace {
-
-std::unique_ptr<entry::TEntryForm> make(const QString &className)
-{
-    auto *f = qobject_cast<entry::TEntryForm *>(forms::create(className, nullptr));
-    return std::unique_ptr<entry::TEntryForm>(f);
-}
-
-void typeLine(entry::TEntryForm &f, int row, const QString &code)
-{
-    f.focusCell(G::StringGrid1, col::Code, row);
-    f.setCell(G::StringGrid1, col::Code, row, code);
-    f.gridEnter();
-}
-
-void edit(entry::TEntryForm &f, int row, int column, const QString &text)
-{
-    f.setCell(G::StringGrid1, column, row, text);
-    f.lineEdited(row);
-}
 
 void chooseSupplier(entry::TEntryForm &f)
 {
@@ -139,7 +123,7 @@ void TestEntryPurchase::formsShowTheirRows()
     QFETCH(QStringList, boxes);
     QFETCH(QStringList, labels);
     QFETCH(bool, edit2Searches);
-    auto f = make(form);
+    auto f = openEntry(form);
     QVERIFY(f);
     QCOMPARE(QString::fromLatin1(f->metaObject()->className()), form);
     QCOMPARE(f->windowTitle(), caption);
@@ -190,7 +174,7 @@ void TestEntryPurchase::checksInOrder()
     QFETCH(QString, item);
     QFETCH(QString, noLines);
     QFETCH(QStringList, boxes);
-    auto f = make(form);
+    auto f = openEntry(form);
     auto expect = [&](const QString &message) {
         env->messages.clear();
         QCOMPARE(f->BitBtn1Click(), QString());
@@ -229,12 +213,12 @@ void TestEntryPurchase::materialReturn()
     QFETCH(QString, refund);
     QFETCH(QString, payable);
     QFETCH(QString, cash);
-    auto f = make("TfrmCT_In");
+    auto f = openEntry("TfrmCT_In");
     chooseSupplier(*f);
     typeLine(*f, 1, "CL000001");
     QCOMPARE(f->StringGrid1->cell(col::Stock, 1), QStringLiteral("5"));
-    edit(*f, 1, col::Price, "5");
-    edit(*f, 1, col::Count, "20");   // more than the 5 in stock: a return is not tested
+    editLine(*f, 1, col::Price, "5");
+    editLine(*f, 1, col::Count, "20");   // more than the 5 in stock: a return is not tested
     QCOMPARE(f->Edit6->text(), QStringLiteral("100"));
     QCOMPARE(f->Edit7->text(), QStringLiteral("100"));   // the refund starts at the total
     f->Edit7->setText(refund);
@@ -258,7 +242,7 @@ void TestEntryPurchase::materialReturn()
 
 void TestEntryPurchase::productPurchase()
 {
-    auto f = make("TfrmSCG_In");
+    auto f = openEntry("TfrmSCG_In");
     chooseSupplier(*f);
     // Any live product, also one never stocked, and no warehouse needed to search.
     f->DBLookupComboBox1->setCurrentIndex(-1);
@@ -266,8 +250,8 @@ void TestEntryPurchase::productPurchase()
     QCOMPARE(f->StringGrid1->cell(col::ID, 1), QString::number(press));
     QCOMPARE(f->StringGrid1->cell(col::Stock, 1), QString());
     f->DBLookupComboBox1->setCurrentIndex(0);
-    edit(*f, 1, col::Price, "900");
-    edit(*f, 1, col::Count, "3");
+    editLine(*f, 1, col::Price, "900");
+    editLine(*f, 1, col::Count, "3");
     f->Edit7->setText("700");
     f->CheckBox1->setChecked(false);
 
@@ -287,7 +271,7 @@ void TestEntryPurchase::productPurchase()
 
 void TestEntryPurchase::productReturn()
 {
-    auto f = make("TfrmSCT_In");
+    auto f = openEntry("TfrmSCT_In");
     chooseSupplier(*f);
     // Only products with a stock row in the warehouse are listed: the press,
     // typed alone, only loses its text.
@@ -302,8 +286,8 @@ void TestEntryPurchase::productReturn()
     env->messages.clear();
     typeLine(*f, 1, "SP000001");
     QCOMPARE(f->StringGrid1->cell(col::ID, 1), QString::number(lathe));
-    edit(*f, 1, col::Price, "950");
-    edit(*f, 1, col::Count, "2");
+    editLine(*f, 1, col::Price, "950");
+    editLine(*f, 1, col::Count, "2");
     f->CheckBox1->setChecked(false);
     // With the print right the saved return is previewed.
     rt.theUserP = QStringLiteral("是");
@@ -329,7 +313,7 @@ void TestEntryPurchase::productReturn()
 void TestEntryPurchase::materialOrder()
 {
     rt.theWorkDate = QStringLiteral("2024-01-30");
-    auto f = make("TfrmCDD_In");
+    auto f = openEntry("TfrmCDD_In");
     QCOMPARE(f->DateTimePicker1->date(), QDate(2024, 1, 30));
     QCOMPARE(f->DateTimePicker2->date(), QDate(2024, 2, 6));
     f->DateTimePicker1->setDate(QDate(2024, 1, 20));   // the receipt date does not follow
@@ -339,8 +323,8 @@ void TestEntryPurchase::materialOrder()
     chooseSupplier(*f);
     typeLine(*f, 1, "CL000002");   // the screw, stocked nowhere
     QCOMPARE(f->StringGrid1->cell(col::ID, 1), QString::number(screw));
-    edit(*f, 1, col::Price, "0.5");
-    edit(*f, 1, col::Count, "100");
+    editLine(*f, 1, col::Price, "0.5");
+    editLine(*f, 1, col::Count, "100");
     f->Edit7->setText("0");   // no deposit
     QCOMPARE(f->BitBtn1Click(), QStringLiteral("DD2401300001"));
     QCOMPARE(env->messages.texts(), QStringList{"材料订单 保存成功！"});
@@ -372,16 +356,8 @@ void TestEntryPurchase::menuOpensEachForm()
         const char *form;
     } items[] = {{"N19", "TfrmCG_In"}, {"N41", "TfrmCT_In"}, {"N159", "TfrmSCG_In"}, {"N164", "TfrmSCT_In"},
                  {"N174", "TfrmCDD_In"}};
-    for (const auto &i : items) {
-        QString opened;
-        testkit::whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
-            opened = QString::fromLatin1(f->metaObject()->className());
-            f->reject();
-        });
-        main.menuItem(QLatin1String(i.item))->setVisible(true);
-        main.menuItem(QLatin1String(i.item))->trigger();
-        QCOMPARE(opened, QLatin1String(i.form));
-    }
+    for (const auto &i : items)
+        QCOMPARE(testkit::entryOpenedByMenu(main, QLatin1String(i.item)), QLatin1String(i.form));
     QVERIFY(env->messages.texts().isEmpty());
 }
 

@@ -26,36 +26,19 @@
 using G = md::Grid;
 namespace col = md::col;
 using entry::Ctl;
+using testkit::editLine;
+using testkit::openEntry;
+using testkit::typeLine;
 
 namespace {
-
-std::unique_ptr<entry::TEntryForm> make(const QString &className)
-{
-    auto *f = qobject_cast<entry::TEntryForm *>(forms::create(className, nullptr));
-    return std::unique_ptr<entry::TEntryForm>(f);
-}
-
-void typeLine(entry::TEntryForm &f, int row, const QString &code)
-{
-    f.focusCell(G::StringGrid1, col::Code, row);
-    f.setCell(G::StringGrid1, col::Code, row, code);
-    f.gridEnter();
-}
-
-// A typed price or quantity, with the upkeep a released key does.
-void edit(entry::TEntryForm &f, int row, int column, const QString &text)
-{
-    f.setCell(G::StringGrid1, column, row, text);
-    f.lineEdited(row);
-}
 
 // A line picked by its code, then priced and counted.
 void line(entry::TEntryForm &f, int row, const QString &code, const QString &price, const QString &count)
 {
     typeLine(f, row, code);
     QVERIFY2(f.StringGrid1->hasItem(row), qPrintable(code));
-    edit(f, row, col::Price, price);
-    edit(f, row, col::Count, count);
+    editLine(f, row, col::Price, price);
+    editLine(f, row, col::Count, count);
 }
 
 void chooseCustomer(entry::TEntryForm &f, const QString &code = QStringLiteral("HDKH"))
@@ -152,7 +135,7 @@ void TestEntrySales::cleanup()
 
 QString TestEntrySales::saveOrder()
 {
-    auto f = make("TfrmDD_In");
+    auto f = openEntry("TfrmDD_In");
     chooseCustomer(*f);
     line(*f, 1, "SP000001", "500", "1");
     line(*f, 2, "SP000002", "300", "1");
@@ -206,7 +189,7 @@ void TestEntrySales::formsShowTheirRows()
     QFETCH(QStringList, boxes);
     QFETCH(QStringList, labels);
     QFETCH(bool, edit2Searches);
-    auto f = make(form);
+    auto f = openEntry(form);
     QVERIFY(f);
     QCOMPARE(QString::fromLatin1(f->metaObject()->className()), form);
     QCOMPARE(f->windowTitle(), caption);
@@ -272,7 +255,7 @@ void TestEntrySales::checksInOrder()
     QFETCH(QString, noLines);
     QFETCH(QString, shortOf);
     QFETCH(QStringList, boxes);
-    auto f = make(form);
+    auto f = openEntry(form);
     auto expect = [&](const QString &message) {
         env->messages.clear();
         QCOMPARE(f->BitBtn1Click(), QString());
@@ -290,7 +273,7 @@ void TestEntrySales::checksInOrder()
         all << f->findChild<QComboBox *>(b.section('=', 0, 0));
     // The sales test the stock before any box, the warehouse included; the
     // returns never do.
-    edit(*f, 1, col::Count, "99");
+    editLine(*f, 1, col::Count, "99");
     QList<int> was;
     for (QComboBox *box : all) {
         was << box->currentIndex();
@@ -299,7 +282,7 @@ void TestEntrySales::checksInOrder()
     expect(shortOf.isEmpty() ? boxes.first().section('=', 1) : shortOf + QStringLiteral(" 库存数量不足！"));
     for (int i = 0; i < all.size(); ++i)
         all[i]->setCurrentIndex(was[i]);
-    edit(*f, 1, col::Count, "1");
+    editLine(*f, 1, col::Count, "1");
     for (int i = 0; i < all.size(); ++i) {
         all[i]->setCurrentIndex(-1);
         expect(boxes[i].section('=', 1));
@@ -333,7 +316,7 @@ void TestEntrySales::saleAgainstStock()
     QFETCH(QString, stock);
     const bool product = form == "TfrmXS_In";
     (product ? rt.theSPFKC : rt.theCLFKC) = negative;
-    auto f = make(form);
+    auto f = openEntry(form);
     chooseCustomer(*f);
     line(*f, 1, product ? "SP000001" : "CL000001", "1200", count);
     f->CheckBox1->setChecked(false);
@@ -382,7 +365,7 @@ void TestEntrySales::balanceAndCash()
     QFETCH(QString, theYS);
     QFETCH(QString, cash);
     QFETCH(QString, stock);
-    auto f = make(form);
+    auto f = openEntry(form);
     const bool product = form == "TfrmXS_In" || form == "TfrmXT_In";
     chooseCustomer(*f);
     line(*f, 1, product ? "SP000001" : "CL000001", "20", "5");
@@ -417,7 +400,7 @@ void TestEntrySales::numbersSharedByTwinTables()
 {
     // Product and material twins share a prefix and count in their own tables.
     auto sell = [&](const QString &form, const QString &item) {
-        auto f = make(form);
+        auto f = openEntry(form);
         chooseCustomer(*f);
         line(*f, 1, item, "1", "1");
         return f->BitBtn1Click();
@@ -433,7 +416,7 @@ void TestEntrySales::stockTestReadsTheWarehouseNow()
 {
     env->conn().exec("INSERT INTO SW_SP (theName, Remark) VALUES ('二号仓库', '')");
     env->dm().mySaveKC_SP("二号仓库", lathe, 1);
-    auto f = make("TfrmXS_In");
+    auto f = openEntry("TfrmXS_In");
     chooseCustomer(*f);
 
     // Picked with 5 listed in 商品仓库, then the warehouse changed: the
@@ -470,7 +453,7 @@ void TestEntrySales::stockTestReadsTheWarehouseNow()
 
     // Within the stock of the warehouse chosen now, the first form saves there.
     env->messages.clear();
-    edit(*f, 1, col::Count, "1");
+    editLine(*f, 1, col::Count, "1");
     QCOMPARE(f->BitBtn1Click(), QStringLiteral("XS2401050002"));
     QCOMPARE(env->scalar("SELECT theCount FROM USP_KC WHERE SPID = ? AND theCK = '二号仓库'", {lathe}), "0");
 }
@@ -478,7 +461,7 @@ void TestEntrySales::stockTestReadsTheWarehouseNow()
 void TestEntrySales::materialSearch()
 {
     env->addItem("UCL", "CL000002", "铁线", 2);   // no stock row anywhere
-    auto f = make("TfrmCXS_In");
+    auto f = openEntry("TfrmCXS_In");
     // A single hit: the key and the stock listed for the warehouse.
     typeLine(*f, 1, "钢材");
     QCOMPARE(f->StringGrid1->cell(col::ID, 1), QString::number(steel));
@@ -500,7 +483,7 @@ void TestEntrySales::materialSearch()
     QCOMPARE(f->StringGrid1->cell(col::Code, 2), QString());
     QVERIFY(!f->StringGrid1->hasItem(2));
     QVERIFY(!formOpened);
-    auto r = make("TfrmCXT_In");
+    auto r = openEntry("TfrmCXT_In");
     typeLine(*r, 1, "钢材");
     QCOMPARE(r->StringGrid1->cell(col::ID, 1), QString::number(steel));
     QCOMPARE(r->StringGrid1->cell(col::Stock, 1), QString());
@@ -559,7 +542,7 @@ void TestEntrySales::saleFromAnOrder()
 void TestEntrySales::newOrder()
 {
     rt.theWorkDate = QStringLiteral("2024-01-30");
-    auto f = make("TfrmDD_In");
+    auto f = openEntry("TfrmDD_In");
     QCOMPARE(f->DateTimePicker1->date(), QDate(2024, 1, 30));
     QCOMPARE(f->DateTimePicker2->date(), QDate(2024, 2, 6));
     const QStringList stockBefore = env->rows("SELECT theCK, SPID, theCount FROM USP_KC ORDER BY ID");
@@ -617,7 +600,7 @@ void TestEntrySales::modifyKeepsWhatWasStored()
     QVERIFY(!f.CheckBox1->isChecked());
     QVERIFY(!f.CheckBox1->isEnabled());
     // A line edit recomputes the totals, never the money received.
-    edit(f, 1, col::Count, "1");
+    editLine(f, 1, col::Count, "1");
     QCOMPARE(f.Edit7->text(), QStringLiteral("200"));
 
     // Saved unchanged: the stored order stays exactly as it was.
@@ -652,7 +635,7 @@ void TestEntrySales::modifyRewritesLinesAndBalance()
     f.focusCell(G::StringGrid1, col::Code, 2);
     f.setCell(G::StringGrid1, col::Code, 2, QString());
     f.lineEdited(2);
-    edit(f, 1, col::Count, "3");
+    editLine(f, 1, col::Count, "3");
     QCOMPARE(f.Edit6->text(), QStringLiteral("1700"));
     f.DateTimePicker1->setDate(QDate(2024, 1, 21));
     QCOMPARE(f.BitBtn1Click(), num);
@@ -678,7 +661,7 @@ void TestEntrySales::modifyMovesTheCustomer()
         e->clear();
     chooseCustomer(f, QStringLiteral("HNSH"));
     QCOMPARE(f.myUnitID(), QString::number(other));
-    edit(f, 3, col::Count, "2");   // total 1200
+    editLine(f, 3, col::Count, "2");   // total 1200
     QCOMPARE(f.BitBtn1Click(), num);
     QCOMPARE(env->rows("SELECT UID, theMoney, theSJ, theYE FROM UDD"),
              QStringList{QStringLiteral("%1|1200|200|1000").arg(other)});
@@ -694,7 +677,7 @@ void TestEntrySales::modifyRefusesADeletedOrder()
     // rewritten, the form still open.
     TfrmDD_In f(nullptr);
     QVERIFY(f.myEdit(num));
-    edit(f, 1, col::Count, "5");
+    editLine(f, 1, col::Count, "5");
     QVERIFY(dm::runAction(nullptr, [&] { docs::remove(reg::get(reg::Doc::DD), num); }));
     const QStringList afterDelete = env->rows("SELECT * FROM UDD");
     const QString ys = env->scalar("SELECT theYS FROM SUnits WHERE ID = ?", {customer});
@@ -725,16 +708,8 @@ void TestEntrySales::menuOpensEachForm()
         const char *form;
     } items[] = {{"N138", "TfrmDD_In"}, {"N20", "TfrmXS_In"}, {"N52", "TfrmXT_In"}, {"N147", "TfrmCXS_In"},
                  {"N153", "TfrmCXT_In"}};
-    for (const auto &i : items) {
-        QString opened;
-        testkit::whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
-            opened = QString::fromLatin1(f->metaObject()->className());
-            f->reject();
-        });
-        main.menuItem(QLatin1String(i.item))->setVisible(true);
-        main.menuItem(QLatin1String(i.item))->trigger();
-        QCOMPARE(opened, QLatin1String(i.form));
-    }
+    for (const auto &i : items)
+        QCOMPARE(testkit::entryOpenedByMenu(main, QLatin1String(i.item)), QLatin1String(i.form));
     QVERIFY(env->messages.texts().isEmpty());
 }
 

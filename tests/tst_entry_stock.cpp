@@ -29,29 +29,13 @@
 using G = md::Grid;
 namespace col = md::col;
 using entry::Ctl;
+using testkit::editLine;
+using testkit::openEntry;
+using testkit::typeLine;
 
 namespace {
 
 const QString kStore2 = QStringLiteral("二号仓库");
-
-std::unique_ptr<entry::TEntryForm> make(const QString &className)
-{
-    auto *f = qobject_cast<entry::TEntryForm *>(forms::create(className, nullptr));
-    return std::unique_ptr<entry::TEntryForm>(f);
-}
-
-void typeLine(entry::TEntryForm &f, int row, const QString &code)
-{
-    f.focusCell(G::StringGrid1, col::Code, row);
-    f.setCell(G::StringGrid1, col::Code, row, code);
-    f.gridEnter();
-}
-
-void edit(entry::TEntryForm &f, int row, int column, const QString &text)
-{
-    f.setCell(G::StringGrid1, column, row, text);
-    f.lineEdited(row);
-}
 
 void choose(entry::TEntryForm &f, const QString &box, const QString &name)
 {
@@ -246,7 +230,7 @@ void TestEntryStock::formsShowTheirRows()
     QFETCH(QString, items);
     QFETCH(QStringList, fields);
     QFETCH(int, height);
-    auto f = make(form);
+    auto f = openEntry(form);
     QVERIFY(f);
     QCOMPARE(QString::fromLatin1(f->metaObject()->className()), form);
     QCOMPARE(f->windowTitle(), caption);
@@ -336,7 +320,7 @@ void TestEntryStock::checksInOrder()
 {
     QFETCH(QString, form);
     QFETCH(QStringList, steps);
-    auto f = make(form);
+    auto f = openEntry(form);
     const QString header = QString::fromLatin1(f->docType().header);
     // Every list emptied; then each check in turn refuses until its box is chosen.
     for (QComboBox *b : f->findChildren<QComboBox *>())
@@ -393,7 +377,7 @@ void TestEntryStock::searchRules()
     QFETCH(QString, noWarehouse);
     QFETCH(bool, unstockedFound);
     QFETCH(bool, newItemForm);
-    auto f = make(form);
+    auto f = openEntry(form);
     const bool products = productForm(*f);
     const QString unstocked = products ? QStringLiteral("钻床") : QStringLiteral("铝材");
     const qint64 unstockedId = products ? drill : alu;
@@ -453,13 +437,13 @@ void TestEntryStock::transfer()
     QFETCH(QString, key);
     QFETCH(QString, log);
     QFETCH(QStringList, codes);
-    auto f = make(form);
+    auto f = openEntry(form);
     const QString source = f->DBLookupComboBox1->currentText();
     const QString name = reg::qs(f->docType().name);
     typeLine(*f, 1, codes[0]);
     typeLine(*f, 2, codes[1]);
-    edit(*f, 1, col::Count, "5");
-    edit(*f, 2, col::Count, "2");
+    editLine(*f, 1, col::Count, "5");
+    editLine(*f, 2, col::Count, "2");
     const qint64 a = f->StringGrid1->cell(col::ID, 1).toLongLong();
     const qint64 b = f->StringGrid1->cell(col::ID, 2).toLongLong();
     QCOMPARE(f->StringGrid1->cell(col::Stock, 1), QString());   // a transfer keeps no stock figure
@@ -514,9 +498,9 @@ void TestEntryStock::completion()
     env->conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, 1.5, 2, 3, 2)",
                      {lathe, wire});
     env->dm().mySaveKC_CL(kStore2, wire, 4);
-    auto f = make("TfrmSWC_In");
+    auto f = openEntry("TfrmSWC_In");
     typeLine(*f, 1, "SP000001");
-    edit(*f, 1, col::Count, "5");
+    editLine(*f, 1, col::Count, "5");
     choose(*f, "DBLookupComboBox4", "掌柜");
     choose(*f, "DBLookupComboBox3", kStore2);   // shown either way
     f->CheckBox2->setChecked(deduct);
@@ -561,11 +545,11 @@ void TestEntryStock::semiFinishedAndReturnAddStock()
                  {"TfrmCGH_In", "掌柜", "theGHR", "UCGH", "UCGH_List"}};
     for (const auto &c : cases) {
         env->messages.clear();
-        auto f = make(QLatin1String(c.form));
+        auto f = openEntry(QLatin1String(c.form));
         choose(*f, "DBLookupComboBox1", kStore2);
         typeLine(*f, 1, "铝材");
-        edit(*f, 1, col::Price, "4.5");
-        edit(*f, 1, col::Count, "3");
+        editLine(*f, 1, col::Price, "4.5");
+        editLine(*f, 1, col::Count, "3");
         choose(*f, "DBLookupComboBox2", QString::fromUtf8(c.person));
         const QString num = f->BitBtn1Click();
         const QString name = reg::qs(f->docType().name);
@@ -608,15 +592,15 @@ void TestEntryStock::lossStockTest()
     QFETCH(QString, count);
     QFETCH(QString, message);
     QFETCH(QString, left);
-    auto f = make(form);
+    auto f = openEntry(form);
     const bool products = productForm(*f);
     (products ? rt.theSPFKC : rt.theCLFKC) = negative;
     // The other side's switch plays no part.
     (products ? rt.theCLFKC : rt.theSPFKC) = negative == "否" ? QStringLiteral("是") : QStringLiteral("否");
     typeLine(*f, 1, products ? QStringLiteral("车床") : QStringLiteral("钢材"));
     QCOMPARE(f->StringGrid1->cell(col::Stock, 1), QStringLiteral("10"));
-    edit(*f, 1, col::Price, "2");
-    edit(*f, 1, col::Count, count);
+    editLine(*f, 1, col::Price, "2");
+    editLine(*f, 1, col::Count, count);
     if (!warehouse)
         f->DBLookupComboBox1->setCurrentIndex(-1);
     f->CheckBox1->setChecked(false);
@@ -641,12 +625,12 @@ void TestEntryStock::lossStockTest()
 void TestEntryStock::requisitionTestsTheStockOfTheMoment()
 {
     env->dm().mySaveKC_CL(kStore2, steel, 2);
-    auto f = make("TfrmCLY_In");
+    auto f = openEntry("TfrmCLY_In");
     choose(*f, "DBLookupComboBox2", "掌柜");
     f->CheckBox1->setChecked(false);
     typeLine(*f, 1, "钢材");   // picked from 材料仓库 with 10
     QCOMPARE(f->StringGrid1->cell(col::Stock, 1), QStringLiteral("10"));
-    edit(*f, 1, col::Count, "3");
+    editLine(*f, 1, col::Count, "3");
 
     // The warehouse changed after picking: its stock, not the figure, decides.
     choose(*f, "DBLookupComboBox1", kStore2);
@@ -656,15 +640,15 @@ void TestEntryStock::requisitionTestsTheStockOfTheMoment()
 
     // One item on two lines, as an opener may write them: their sum decides.
     choose(*f, "DBLookupComboBox1", "材料仓库");
-    edit(*f, 1, col::Count, "6");
+    editLine(*f, 1, col::Count, "6");
     md::writeItemLine(*f, G::StringGrid1, 2, {"CL000001", "钢材", "", "", "", "3", "", QString::number(steel)}, false);
-    edit(*f, 2, col::Count, "5");
+    editLine(*f, 2, col::Count, "5");
     env->messages.clear();
     QCOMPARE(f->BitBtn1Click(), QString());
     QCOMPARE(env->messages.texts(), QStringList{"钢材 库存数量不足！"});
     QCOMPARE(env->count("UCLY") + env->count("SCL_List"), 0);
 
-    edit(*f, 2, col::Count, "4");
+    editLine(*f, 2, col::Count, "4");
     env->messages.clear();
     const QString num = f->BitBtn1Click();
     QCOMPARE(num, QStringLiteral("LY2401050001"));
@@ -680,9 +664,9 @@ void TestEntryStock::requisitionTestsTheStockOfTheMoment()
 void TestEntryStock::outsourcingCharges()
 {
     rt.theCLFKC = QStringLiteral("否");   // the issue is never tested
-    auto issue = make("TfrmCWFO_In");
+    auto issue = openEntry("TfrmCWFO_In");
     typeLine(*issue, 1, "钢材");
-    edit(*issue, 1, col::Count, "12");
+    editLine(*issue, 1, col::Count, "12");
     choose(*issue, "DBLookupComboBox2", "掌柜");
     issue->CheckBox1->setChecked(false);
     // The key filter lets digits and points through, nothing else ...
@@ -710,9 +694,9 @@ void TestEntryStock::outsourcingCharges()
     // The receipt: any live material, a stock row made for it; an empty
     // processor and fee are stored as "" and 0; neither touches cash or prices.
     env->messages.clear();
-    auto receipt = make("TfrmCWFI_In");
+    auto receipt = openEntry("TfrmCWFI_In");
     typeLine(*receipt, 1, "铝材");
-    edit(*receipt, 1, col::Count, "4");
+    editLine(*receipt, 1, col::Count, "4");
     choose(*receipt, "DBLookupComboBox2", "掌柜");
     QCOMPARE(receipt->BitBtn1Click(), QStringLiteral("WI2401050001"));
     receipt->Edit2->setText("30");
@@ -745,7 +729,7 @@ void TestEntryStock::madeFromAnOrder()
     QFETCH(QString, kind);
     QFETCH(bool, linesHandedOver);
     const QString order = QStringLiteral("DD2401030002");
-    auto f = make(form);
+    auto f = openEntry(form);
     // The order window's lines, handed over as it shows them.
     const QVector<entry::OrderLine> lines{
         {"SP000001", "车床", "", "", "台", "1000", "2", "2000", QString::number(lathe)},
@@ -762,7 +746,7 @@ void TestEntryStock::madeFromAnOrder()
     } else {
         QVERIFY(f->StringGrid1->itemLines().isEmpty());
         typeLine(*f, 1, "钢材");
-        edit(*f, 1, col::Count, "4");   // 4 × 3
+        editLine(*f, 1, col::Count, "4");   // 4 × 3
     }
     fillForSaving(*f);
     f->CheckBox1->setChecked(true);
@@ -786,7 +770,7 @@ void TestEntryStock::madeFromAnOrder()
 
     // The same form opened from the menu writes no progress row.
     env->conn().exec("DELETE FROM UDD_P");
-    auto plain = make(form);
+    auto plain = openEntry(form);
     fillForSaving(*plain);
     QVERIFY(!plain->BitBtn1Click().isEmpty());
     QCOMPARE(env->count("UDD_P"), 0);
@@ -831,7 +815,7 @@ void TestEntryStock::printsThroughItsModule()
         rt.theUserP = mayPrint ? QStringLiteral("是") : QStringLiteral("否");
         previews.clear();
         env->messages.clear();
-        auto f = make(form);
+        auto f = openEntry(form);
         fillForSaving(*f);
         const QString num = f->BitBtn1Click();
         QVERIFY(!num.isEmpty());
@@ -850,26 +834,11 @@ void TestEntryStock::menuOpensEachFormOnAFreshDatabase()
                              "TfrmCBS_In", "TfrmSBS_In", "TfrmCWFO_In", "TfrmCWFI_In"}) {
         const menu::Item *item = menu::findByForm(QLatin1String(form));
         QVERIFY2(item, form);
-        QString opened;
-        testkit::whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
-            opened = QString::fromLatin1(f->metaObject()->className());
-            f->reject();
-        });
-        QAction *a = main.menuItem(QLatin1String(item->name));
-        a->setVisible(true);
-        a->trigger();
-        QCOMPARE(opened, QLatin1String(form));
+        QCOMPARE(testkit::entryOpenedByMenu(main, QLatin1String(item->name)), QLatin1String(form));
     }
     // The toolbar buttons of the requisition and the completion open them too.
-    for (const auto &[button, form] : {std::pair{"SpeedButton5", "TfrmCLY_In"}, std::pair{"SpeedButton17", "TfrmSWC_In"}}) {
-        QString opened;
-        testkit::whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
-            opened = QString::fromLatin1(f->metaObject()->className());
-            f->reject();
-        });
-        main.toolButton(QLatin1String(button))->click();
-        QCOMPARE(opened, QLatin1String(form));
-    }
+    for (const auto &[button, form] : {std::pair{"SpeedButton5", "TfrmCLY_In"}, std::pair{"SpeedButton17", "TfrmSWC_In"}})
+        QCOMPARE(testkit::entryOpenedBy([&] { main.toolButton(QLatin1String(button))->click(); }), QLatin1String(form));
     QVERIFY(env->messages.texts().isEmpty());
 }
 

@@ -72,11 +72,8 @@ QString book(QTemporaryDir &dir, const QString &name, const QStringList &header,
 
 QStringList snapshot(testkit::Env &env)
 {
-    QStringList s;
-    for (const char *t : {"UCL", "USP", "ST_CL", "SU_CL", "ST_SP", "SU_SP", "UCL_KC", "USP_KC", "SCL_List", "SSP_List",
-                          "SUnits"})
-        s << env.rows(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(t)));
-    return s;
+    return env.snapshot({"UCL", "USP", "ST_CL", "SU_CL", "ST_SP", "SU_SP", "UCL_KC", "USP_KC", "SCL_List", "SSP_List",
+                         "SUnits"});
 }
 
 const QStringList kMaterialHeader{"备注", "材料名称", "单价", "说明", "材料编号", "库存数量",

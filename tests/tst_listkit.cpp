@@ -40,6 +40,8 @@ private slots:
     void otherKindsOfPairsAndGrouping();
 };
 
+using testkit::column;
+
 namespace {
 
 // A saved material purchase; the number takes the day of `date`.
@@ -63,22 +65,6 @@ QString purchase(qint64 partner, const QString &date, const QVector<docs::Line> 
         qFatal("purchase not saved");
     rt.theWorkDate = work;
     return num;
-}
-
-QStringList column(const lists::ListWindow &w, const QString &alias)
-{
-    QStringList out;
-    for (int r = 0; r < w.headerModel()->rowCount(); ++r)
-        out << w.headerModel()->text(r, alias);
-    return out;
-}
-
-QStringList lineColumn(const lists::ListWindow &w, const QString &alias)
-{
-    QStringList out;
-    for (int r = 0; r < w.lineModel()->rowCount(); ++r)
-        out << w.lineModel()->text(r, alias);
-    return out;
 }
 
 // Three suppliers and four purchases over two months; the newest first:
@@ -314,8 +300,8 @@ void TestListKit::linesFollowClickOnly()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.BitBtn1Click();
-    QCOMPARE(lineColumn(w, "itemName"), (QStringList{"钢板", "螺丝"}));
-    QCOMPARE(lineColumn(w, "thePrice"), (QStringList{"11", "0.4"}));
+    QCOMPARE(column(w.lineModel(), "itemName"), (QStringList{"钢板", "螺丝"}));
+    QCOMPARE(column(w.lineModel(), "thePrice"), (QStringList{"11", "0.4"}));
     QCOMPARE(w.lineGrid()->isColumnHidden(w.lineModel()->columnIndex("theID")), true);
     QCOMPARE(w.lineGrid()->columnWidth(w.lineModel()->columnIndex("itemName")), 200);
     QCOMPARE(w.headerGrid()->isColumnHidden(w.headerModel()->columnIndex("UID")), true);
@@ -325,15 +311,15 @@ void TestListKit::linesFollowClickOnly()
     w.headerGrid()->setFocus();
     QTest::keyClick(w.headerGrid(), Qt::Key_Down);
     QCOMPARE(w.currentRow(), 1);
-    QCOMPARE(lineColumn(w, "theNum"), (QStringList{"CG2401050001", "CG2401050001"}));
+    QCOMPARE(column(w.lineModel(), "theNum"), (QStringList{"CG2401050001", "CG2401050001"}));
 
     // A left click on a cell of the third row loads its lines.
     const QTableView *g = w.headerGrid();
     const QRect cell = g->visualRect(w.headerModel()->index(2, 0));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(w.currentRow(), 2);
-    QCOMPARE(lineColumn(w, "theNum"), QStringList{"CG2312200001"});
-    QCOMPARE(lineColumn(w, "theCount"), QStringList{"100"});
+    QCOMPARE(column(w.lineModel(), "theNum"), QStringList{"CG2312200001"});
+    QCOMPARE(column(w.lineModel(), "theCount"), QStringList{"100"});
 
     // A right-click makes its row current for the popup; the lines stay.
     QTimer::singleShot(200, [] {
@@ -344,7 +330,7 @@ void TestListKit::linesFollowClickOnly()
     QTest::mouseClick(g->viewport(), Qt::RightButton, {}, first.center());
     QCOMPARE(w.currentRow(), 0);
     QCOMPARE(w.current("theNum"), QStringLiteral("CG2401050001"));
-    QCOMPARE(lineColumn(w, "theNum"), QStringList{"CG2312200001"});
+    QCOMPARE(column(w.lineModel(), "theNum"), QStringList{"CG2312200001"});
 }
 
 void TestListKit::titleSortBothWays()
@@ -417,8 +403,8 @@ void TestListKit::attributeCaptionIsDisplayOnly()
     const int f3 = w.lineModel()->columnIndex("theF3");
     QCOMPARE(w.lineModel()->headerData(f3, Qt::Horizontal).toString(), rt.theCLF3);
     QCOMPARE(w.lineModel()->headerData(f3 + 1, Qt::Horizontal).toString(), rt.theCLF4);
-    QCOMPARE(lineColumn(w, "theF3"), (QStringList{"Q235", ""}));
-    QCOMPARE(lineColumn(w, "theF4"), (QStringList{"2mm", ""}));
+    QCOMPARE(column(w.lineModel(), "theF3"), (QStringList{"Q235", ""}));
+    QCOMPARE(column(w.lineModel(), "theF4"), (QStringList{"2mm", ""}));
 }
 
 namespace {

@@ -48,50 +48,13 @@ private slots:
     void menuOpensTheWindows();
 };
 
+using testkit::boxes;
+using testkit::column;
+using testkit::openList;
+using testkit::popupItems;
+using testkit::titles;
+
 namespace {
-
-std::unique_ptr<lists::ListWindow> open(const QString &cls)
-{
-    static bool registered = false;
-    if (!registered)
-        forms::registerAll();
-    registered = true;
-    return std::unique_ptr<lists::ListWindow>(static_cast<lists::ListWindow *>(forms::create(cls, nullptr)));
-}
-
-QStringList titles(const lists::ListWindow &w)
-{
-    QStringList t;
-    for (int c = 0; c < w.headerModel()->columnCount(); ++c)
-        if (!w.headerGrid()->isColumnHidden(c))
-            t << w.headerModel()->headerData(c, Qt::Horizontal).toString();
-    return t;
-}
-
-QStringList column(const lists::ListWindow &w, const QString &alias)
-{
-    QStringList out;
-    for (int r = 0; r < w.headerModel()->rowCount(); ++r)
-        out << w.headerModel()->text(r, alias);
-    return out;
-}
-
-QStringList popup(const lists::ListWindow &w)
-{
-    QStringList out;
-    if (w.popupMenu())
-        for (QAction *a : w.popupMenu()->actions())
-            out << a->objectName() + "=" + (a->isSeparator() ? QStringLiteral("-") : a->text());
-    return out;
-}
-
-QStringList boxes(const lists::ListWindow &w)
-{
-    QStringList out;
-    for (int i = 0; i < w.panel()->count(); ++i)
-        out << w.panel()->checkBox(i)->objectName() + "=" + w.panel()->checkBox(i)->text();
-    return out;
-}
 
 void selectRow(lists::ListWindow &w, int row)
 {
@@ -202,13 +165,13 @@ void TestMdManage::windowsShowTheirWords()
     QFETCH(QStringList, bar);
     testkit::Env env;
     seed(env);
-    auto w = open(cls);
+    auto w = openList(cls);
     QVERIFY(w);
     const bool manage = cls.endsWith("_M");
     const bool item = !cls.startsWith("TfrmUnits");
     QCOMPARE(w->windowTitle(), caption);
     QCOMPARE(boxes(*w), panel);
-    QCOMPARE(popup(*w), menu);
+    QCOMPARE(popupItems(*w), menu);
     QCOMPARE(w->headerGrid()->toolTip(), manage ? QStringLiteral("亲，鼠标右键，有惊喜哟！") : QString());
     QCOMPARE(bool(w->excelButton()), !manage);
     auto *label = w->findChild<QPushButton *>("BitBtn3");
@@ -219,7 +182,7 @@ void TestMdManage::windowsShowTheirWords()
     QVERIFY(!w->popupAttached());
 
     w->BitBtn1Click();
-    QCOMPARE(titles(*w), heads);
+    QCOMPARE(titles(w->headerGrid()), heads);
     QCOMPARE(column(*w, "theName"), names);
     QCOMPARE(w->totalTexts(), bar);
     QCOMPARE(w->popupAttached() && w->popupMenu(), manage);
@@ -272,7 +235,7 @@ void TestMdManage::filterClausesInOrder()
     QFETCH(QStringList, found);
     testkit::Env env;
     seed(env);
-    auto w = open(cls);
+    auto w = openList(cls);
     lists::FilterPanel *p = w->panel();
     for (int i = 0; i < p->count(); ++i) {
         const QString v = values.at(i);
@@ -329,7 +292,7 @@ void TestMdManage::softDeleteHidesEverywhere()
     QFETCH(QString, table);
     testkit::Env env;
     seed(env);
-    auto w = open(manage);
+    auto w = openList(manage);
     w->D1Click();   // before 查询: no rows, nothing asked
     QVERIFY(env.messages.boxes.isEmpty());
     w->BitBtn1Click();
@@ -372,7 +335,7 @@ void TestMdManage::softDeleteHidesEverywhere()
     if (table == "SUnits")   // the deleted balance leaves the sums
         QCOMPARE(w->totalTexts().mid(1, 2), (QStringList{"应收金额：120.5", "应付金额：-20"}));
 
-    auto q = open(query);
+    auto q = openList(query);
     q->BitBtn1Click();
     QCOMPARE(column(*q, "theName"), after);
     QCOMPARE(found(), 0);
@@ -401,7 +364,7 @@ void TestMdManage::modifyRefreshesTheWindow()
     QFETCH(QString, cls);
     testkit::Env env;
     const Seed s = seed(env);
-    auto w = open(cls);
+    auto w = openList(cls);
     w->BitBtn1Click();
     const bool partner = cls == "TfrmUnits_M";
     selectRow(*w, partner ? 1 : 0);

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 using reg::Doc;
+using testkit::openList;
 
 namespace {
 
@@ -30,11 +31,6 @@ namespace {
 QString saveTrade(Doc type, qint64 partner, qint64 item, double paid)
 {
     return fixture::save(type, {{"UID", partner}, {"theSJ", paid}}, {{item, 100, 1, 100}});
-}
-
-std::unique_ptr<lists::ListWindow> openList(const QString &cls)
-{
-    return std::unique_ptr<lists::ListWindow>(qobject_cast<lists::ListWindow *>(forms::create(cls, nullptr)));
 }
 
 int rowOf(const lists::ListWindow &w, const QString &alias, const QString &value)

@@ -33,23 +33,10 @@ private slots:
     void expenseFiltersAndSheet();
 };
 
+using testkit::column;
+using testkit::openList;
+
 namespace {
-
-std::unique_ptr<lists::ListWindow> open(const QString &cls)
-{
-    auto *w = qobject_cast<lists::ListWindow *>(forms::create(cls, nullptr));
-    if (w)
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-    return std::unique_ptr<lists::ListWindow>(w);
-}
-
-QStringList column(const lists::ListWindow &w, const QString &alias)
-{
-    QStringList out;
-    for (int r = 0; r < w.headerModel()->rowCount(); ++r)
-        out << w.headerModel()->text(r, alias);
-    return out;
-}
 
 QString receipt(qint64 partner, double amount, const QVariantMap &more = {})
 {
@@ -124,7 +111,7 @@ void TestMoneyLists::membersShowTheirWords()
     payment(supplier, 80);
     expense("工资", "一月", 50);
 
-    auto w = open(cls);
+    auto w = openList(cls);
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), caption);
     auto *grid = qobject_cast<QGridLayout *>(w->panel()->layout());
@@ -168,7 +155,7 @@ void TestMoneyLists::receiptQueryExportsItsSum()
     env.conn().exec("UPDATE SUnits SET thePhone = '013800138000' WHERE ID = ?", {customer});
     for (double amount : {100, 200, 300})
         receipt(customer, amount, {{"Remark", "货款"}});
-    auto w = open("TfrmSK_Q");
+    auto w = openList("TfrmSK_Q");
     w->BitBtn1Click();
     QCOMPARE(w->totalTexts().at(1), QStringLiteral("收款金额：600"));
     const QString path = env.home() + "Export/收款.xlsx";
@@ -202,7 +189,7 @@ void TestMoneyLists::settlementFiltersAndSorting()
     const QString r1 = receipt(a, 300);
     const QString r2 = receipt(a, 100, {{"theMT", "汇款"}});
     receipt(b, 200);
-    auto w = open("TfrmSK_M");
+    auto w = openList("TfrmSK_M");
     testkit::applyFilter(*w, "2=LS");
     w->BitBtn1Click();
     QCOMPARE(column(*w, "theNum"), (QStringList{r2, r1}));
@@ -221,7 +208,7 @@ void TestMoneyLists::settlementFiltersAndSorting()
     const qint64 s = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
     payment(s, 50);
     payment(s, 70);
-    auto f = open("TfrmFK_M");
+    auto f = openList("TfrmFK_M");
     f->BitBtn1Click();
     f->DBGrid1TitleClick(f->headerModel()->columnIndex("theMoney"));
     QCOMPARE(column(*f, "theMoney"), (QStringList{"70", "50"}));
@@ -256,7 +243,7 @@ void TestMoneyLists::deleteReceiptOrPayment()
     const QString before = env.scalar("SELECT " + balance + " FROM SUnits WHERE ID = ?", {partner});
     QCOMPARE(before.toDouble(), 999 - amount);
 
-    auto w = open(cls);
+    auto w = openList(cls);
     w->BitBtn1Click();
     QCOMPARE(column(*w, "theNum"), (QStringList{num, keep}));
     env.messages.answers << true;
@@ -275,17 +262,12 @@ void TestMoneyLists::deleteExpenseChangesOnlyItsFlag()
     testkit::Env env;
     const QString gone = expense("工资", "一月", 5000);
     const QString kept = expense("电费", "一月", 300);
-    auto snapshot = [&] {
-        QStringList s;
-        for (const char *t : {"SA_List", "SCL_List", "SSP_List", "SUnits", "UCL_KC", "USP_KC", "UDD_P"})
-            s << env.rows(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QLatin1String(t)));
-        return s;
-    };
+    auto snapshot = [&] { return env.snapshot({"SA_List", "SCL_List", "SSP_List", "SUnits", "UCL_KC", "USP_KC", "UDD_P"}); };
     const QStringList before = snapshot();
     const QStringList expenses = env.rows("SELECT * FROM UFY ORDER BY ID");
     QCOMPARE(env.count("SA_List"), 0);
 
-    auto w = open("TfrmOut_M");
+    auto w = openList("TfrmOut_M");
     w->BitBtn1Click();
     w->headerGrid()->setCurrentIndex(w->headerModel()->index(1, 0));
     QCOMPARE(w->current("theNum"), gone);
@@ -309,7 +291,7 @@ void TestMoneyLists::expenseFiltersAndSheet()
     const QString e1 = expense("水费", "一月份水费", 120);
     const QString e2 = expense("电费", "一月份电费", 300, "掌柜");
     const QString e3 = expense("电费", "二月份电费", 280);
-    auto w = open("TfrmOut_Q");
+    auto w = openList("TfrmOut_Q");
     testkit::applyFilter(*w, "2=电费");
     w->BitBtn1Click();
     QCOMPARE(column(*w, "theNum"), (QStringList{e3, e2}));

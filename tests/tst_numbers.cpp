@@ -29,6 +29,8 @@ void TestNumbers::numberRule_data()
     QTest::addColumn<double>("value");
     QTest::newRow("empty") << "" << true << 0.0;
     QTest::newRow("dash") << "-" << true << 0.0;
+    QTest::newRow("plain") << "12.5" << true << 12.5;
+    QTest::newRow("negative") << "-3" << true << -3.0;
     QTest::newRow("blanks around") << " 12.5 " << true << 12.5;
     QTest::newRow("four decimals") << "0.0001" << true << 0.0001;
     QTest::newRow("trailing zeros") << "1.50000" << true << 1.5;

@@ -27,23 +27,10 @@ private slots:
     void titleSorting();
 };
 
+using testkit::column;
+using testkit::openList;
+
 namespace {
-
-std::unique_ptr<lists::ListWindow> open(const QString &cls)
-{
-    auto *w = qobject_cast<lists::ListWindow *>(forms::create(cls, nullptr));
-    if (w)
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-    return std::unique_ptr<lists::ListWindow>(w);
-}
-
-QStringList column(const lists::ListWindow &w, const QString &alias)
-{
-    QStringList out;
-    for (int r = 0; r < w.headerModel()->rowCount(); ++r)
-        out << w.headerModel()->text(r, alias);
-    return out;
-}
 
 QStringList comboItems(const QComboBox *c)
 {
@@ -116,7 +103,7 @@ void TestPartnerDetails::membersListTheirOwnLines()
     const reg::DocType &t = reg::get(doc);
     const bool m = t.itemSide == reg::Side::Material;
 
-    auto w = open(cls);
+    auto w = openList(cls);
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), caption);
     QStringList boxes;
@@ -174,7 +161,7 @@ void TestPartnerDetails::productSalesFilters()
     env.conn().exec("UPDATE UXS SET theDel = '是' WHERE theNum = ?", {gone});
     env.conn().exec("UPDATE SUnits SET theDel = '是' WHERE ID = ?", {b});
 
-    auto w = open("TfrmXS_MX");
+    auto w = openList("TfrmXS_MX");
     // Default dates: one calendar month back, the day cut to February's end.
     QCOMPARE(w->panel()->dateFrom(1)->date(), QDate(2024, 2, 29));
     w->BitBtn1Click();
@@ -201,7 +188,7 @@ void TestPartnerDetails::productSalesFilters()
         {"6=掌柜", {s2 + "/椅子"}},
     };
     for (const Case &c : cases) {
-        auto one = open("TfrmXS_MX");
+        auto one = openList("TfrmXS_MX");
         testkit::applyFilter(*one, QString::fromUtf8(c.step));
         one->BitBtn1Click();
         QStringList got;
@@ -227,7 +214,7 @@ void TestPartnerDetails::titleSorting()
         for (double n : {2, 1, 3})
             fixture::save(d, {{"UID", c}, {"theCK", "商品仓库"}}, {{p, 1, n, n}});
     for (const char *cls : {"TfrmXS_MX", "TfrmXT_MX"}) {
-        auto w = open(cls);
+        auto w = openList(cls);
         w->BitBtn1Click();
         QCOMPARE(column(*w, "theCount"), (QStringList{"3", "1", "2"}));
         w->DBGrid1TitleClick(w->headerModel()->columnIndex("theCount"));

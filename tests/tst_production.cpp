@@ -191,12 +191,7 @@ void TestProduction::singleLineDeleteRefusals()
     if (why == "deleted")
         QVERIFY(dm::runAction(nullptr, [&] { docs::remove(reg::get(reg::Doc::SC), num); }));
     const QStringList tables{"UCL_KC", "USP_KC", "SCL_List", "SSP_List", "USC", "USC_CL", "USC_SP"};
-    auto snapshot = [&] {
-        QStringList s;
-        for (const QString &t : tables)
-            s << env.rows("SELECT * FROM " + t + " ORDER BY ID");
-        return s;
-    };
+    auto snapshot = [&] { return env.snapshot(tables); };
     const QStringList before = snapshot();
     env.messages.answers << (why != "no") << (why != "no");
     w.D2Click();

@@ -33,6 +33,10 @@ private slots:
     void lineDetails();
 };
 
+using testkit::column;
+using testkit::openList;
+using testkit::titles;
+
 namespace {
 
 QString save(const QString &code, qint64 partner, const QString &ck, const QVector<docs::Line> &lines, double paid,
@@ -53,36 +57,6 @@ QString save(const QString &code, qint64 partner, const QString &ck, const QVect
     if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
         qFatal("document not saved");
     return num;
-}
-
-QStringList titles(const QAbstractItemModel *m, const QTableView *v)
-{
-    QStringList t;
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (!v->isColumnHidden(c))
-            t << m->headerData(c, Qt::Horizontal).toString();
-    return t;
-}
-
-QStringList numbers(const lists::ListWindow &w)
-{
-    QStringList out;
-    for (int r = 0; r < w.headerModel()->rowCount(); ++r)
-        out << w.headerModel()->text(r, "theNum");
-    return out;
-}
-
-std::unique_ptr<lists::ListWindow> open(const QString &cls)
-{
-    return std::unique_ptr<lists::ListWindow>(static_cast<lists::ListWindow *>(forms::create(cls, nullptr)));
-}
-
-void registerOnce()
-{
-    static bool done = false;
-    if (!done)
-        forms::registerAll();
-    done = true;
 }
 
 } // namespace
@@ -140,7 +114,7 @@ void TestPurchaseLists::membersShowTheirWords()
     QFETCH(QStringList, bar);
     QFETCH(QStringList, boxes);
     testkit::Env env;
-    registerOnce();
+    forms::registerAll();
     const qint64 sup = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
     const qint64 m = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
     const qint64 p = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"));
@@ -151,7 +125,7 @@ void TestPurchaseLists::membersShowTheirWords()
         if (code == QLatin1String(c))
             mine = num;
     }
-    auto w = open(cls);
+    auto w = openList(cls);
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), caption);
     QStringList boxCaptions;
@@ -159,9 +133,9 @@ void TestPurchaseLists::membersShowTheirWords()
         boxCaptions << w->panel()->checkBox(i)->text();
     QCOMPARE(boxCaptions, boxes);
     w->BitBtn1Click();
-    QCOMPARE(numbers(*w), QStringList{mine});
-    QCOMPARE(titles(w->headerModel(), w->headerGrid()), header);
-    QCOMPARE(titles(w->lineModel(), w->lineGrid()), lines);
+    QCOMPARE(column(*w, "theNum"), QStringList{mine});
+    QCOMPARE(titles(w->headerGrid()), header);
+    QCOMPARE(titles(w->lineGrid()), lines);
     QCOMPARE(w->lineModel()->text(0, "itemName"), QString(lines.at(1).startsWith("材料") ? "钢板" : "书桌"));
     QCOMPARE(w->totalTexts(), bar);
     QCOMPARE(bool(w->excelButton()), cls.endsWith("_Q"));
@@ -185,7 +159,7 @@ void TestPurchaseLists::deleteThreeLinePurchase()
 
     TfrmCG_M w;
     w.BitBtn1Click();
-    QCOMPARE(numbers(w), (QStringList{num, other}));
+    QCOMPARE(column(w, "theNum"), (QStringList{num, other}));
     // The second row is current; the line grid still shows the first one's
     // lines: the delete takes the lines of the row it deletes.
     w.headerGrid()->setCurrentIndex(w.headerModel()->index(1, 0));
@@ -214,7 +188,7 @@ void TestPurchaseLists::deleteThreeLinePurchase()
              QStringList{QString("材料采购删除|%1|现金|%2|40|0").arg(num).arg(sup)});
     QCOMPARE(env.count("UDD_P"), 0);
     // The list is refreshed with the last filter.
-    QCOMPARE(numbers(w), QStringList{other});
+    QCOMPARE(column(w, "theNum"), QStringList{other});
     QCOMPARE(w.totalTexts().first(), QStringLiteral("记录：1"));
 }
 
@@ -236,12 +210,7 @@ void TestPurchaseLists::deleteNotConfirmedOrNotAllowed()
     const QString first = save("CG", sup, "材料仓库", {{a, 2, 3, 6}}, 1);
     save("CG", sup, "材料仓库", {{a, 1, 1, 1}}, 0);
     const QStringList tables{"UCL_KC", "SCL_List", "SA_List", "SUnits", "UCG", "UDD_P"};
-    auto snapshot = [&] {
-        QStringList s;
-        for (const QString &t : tables)
-            s << env.rows("SELECT * FROM " + t + " ORDER BY ID");
-        return s;
-    };
+    auto snapshot = [&] { return env.snapshot(tables); };
     const QStringList before = snapshot();
 
     TfrmCG_M w;
@@ -331,7 +300,7 @@ void TestPurchaseLists::settlementHandover()
 
     auto w = std::make_unique<TfrmCG_M>();
     w->BitBtn1Click();
-    QCOMPARE(numbers(*w), (QStringList{open, paid}));
+    QCOMPARE(column(*w, "theNum"), (QStringList{open, paid}));
     w->headerGrid()->setCurrentIndex(w->headerModel()->index(1, 0));
     w->popupAction("F1")->trigger();
     QCOMPARE(env.messages.texts(), QStringList{"采购单 " + paid + " 应付金额为零，不能付款！"});
@@ -389,7 +358,7 @@ void TestPurchaseLists::printNeedsTheRight()
 void TestPurchaseLists::menuOpensTheWindows()
 {
     testkit::Env env;
-    registerOnce();
+    forms::registerAll();
     for (const char *cls : {"TfrmCG_M", "TfrmCG_Q", "TfrmCG_MX", "TfrmCT_M", "TfrmCT_Q", "TfrmSCG_M", "TfrmSCG_Q",
                             "TfrmSCT_M", "TfrmSCT_Q"})
         QVERIFY2(forms::isRegistered(cls), cls);
@@ -436,7 +405,7 @@ void TestPurchaseLists::lineDetails()
                    + w.headerModel()->text(r, "itemName") + "/" + w.headerModel()->text(r, "theCount");
     QCOMPARE(got, (QStringList{n2 + "/旧供应商/螺丝/7", n1 + "/宏达五金/钢板/1", n1 + "/宏达五金/螺丝/5"}));
     QCOMPARE(w.totalTexts().mid(0, 5), (QStringList{"记录：3", "数量：13", "金额：22", "", ""}));
-    QCOMPARE(titles(w.headerModel(), w.headerGrid()),
+    QCOMPARE(titles(w.headerGrid()),
              (QStringList{"单号", "采购日期", "供应商", "材料仓库", "经手人", "材料编号", "材料名称", "材料型号",
                           "材料规格", "单位", "单价", "数量", "金额"}));
     QCOMPARE(w.headerGrid()->columnWidth(6), 200);

@@ -44,41 +44,12 @@ private slots:
     void menuOpensEveryWindow();
 };
 
+using testkit::column;
+using testkit::openList;
+using testkit::popupItems;
+using testkit::titles;
+
 namespace {
-
-std::unique_ptr<lists::ListWindow> open(const QString &cls)
-{
-    auto *w = qobject_cast<lists::ListWindow *>(forms::create(cls, nullptr));
-    if (w)
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-    return std::unique_ptr<lists::ListWindow>(w);
-}
-
-QStringList titles(const QAbstractItemModel *m, const QTableView *v)
-{
-    QStringList t;
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (!v->isColumnHidden(c))
-            t << m->headerData(c, Qt::Horizontal).toString();
-    return t;
-}
-
-QStringList column(const lists::ListWindow &w, const QString &alias)
-{
-    QStringList out;
-    for (int r = 0; r < w.headerModel()->rowCount(); ++r)
-        out << w.headerModel()->text(r, alias);
-    return out;
-}
-
-QStringList popupItems(const lists::ListWindow &w)
-{
-    QStringList out;
-    if (w.popupMenu())
-        for (QAction *a : w.popupMenu()->actions())
-            out << a->objectName() + "=" + (a->isSeparator() ? QStringLiteral("-") : a->text());
-    return out;
-}
 
 // A trade document of `count` units at 10 with `paid` settled now; orders
 // put the work date in their due date.
@@ -191,7 +162,7 @@ void TestSalesLists::membersShowTheirWords()
     for (Doc d : {Doc::XS, Doc::XT, Doc::CXS, Doc::CXT, Doc::DD, Doc::CDD})
         trade(d, partnerOf(p, d), itemOf(p, d), 4, 30, QString::fromLatin1(reg::get(d).code));
 
-    auto w = open(cls);
+    auto w = openList(cls);
     QVERIFY(w);
     QCOMPARE(forms::last(cls), static_cast<QWidget *>(w.get()));
     QCOMPARE(w->windowTitle(), caption);
@@ -204,12 +175,12 @@ void TestSalesLists::membersShowTheirWords()
 
     w->BitBtn1Click();
     QCOMPARE(column(*w, "Remark"), QStringList{QString::fromLatin1(reg::get(doc).code)});
-    QCOMPARE(titles(w->headerModel(), w->headerGrid()), header);
+    QCOMPARE(titles(w->headerGrid()), header);
     QCOMPARE(w->totalTexts(), bar);
     const bool material = reg::get(doc).itemSide == reg::Side::Material;
     const QStringList materialLines{"单号", "材料编号", "材料名称", "材料型号", "材料规格", "单位", "单价", "数量", "金额"};
     const QStringList productLines{"单号", "商品编号", "商品名称", "商品型号", "商品规格", "单位", "单价", "数量", "金额"};
-    QCOMPARE(titles(w->lineModel(), w->lineGrid()), material ? materialLines : productLines);
+    QCOMPARE(titles(w->lineGrid()), material ? materialLines : productLines);
     QCOMPARE(w->lineModel()->text(0, "itemName"), QString(material ? "钢板" : "书桌"));
 }
 
@@ -228,7 +199,7 @@ void TestSalesLists::deleteProductSale()
     QCOMPARE(env.scalar("SELECT theYS FROM SUnits WHERE ID = ?", {p.customer}), QStringLiteral("40"));
     QCOMPARE(env.count("UDD_P"), 2);
 
-    auto w = open("TfrmXS_M");
+    auto w = openList("TfrmXS_M");
     w->BitBtn1Click();
     QCOMPARE(column(*w, "theNum"), (QStringList{later, sale}));
     w->headerGrid()->setCurrentIndex(w->headerModel()->index(1, 0));
@@ -285,7 +256,7 @@ void TestSalesLists::deleteReturnsAndMaterialSales()
     const QString num = trade(doc, p.customer, itemOf(p, doc), 5, 30);
     QVERIFY(env.scalar("SELECT theYS FROM SUnits WHERE ID = ?", {p.customer}) != QStringLiteral("0"));
 
-    auto w = open(cls);
+    auto w = openList(cls);
     w->BitBtn1Click();
     env.messages.answers << true;
     w->popupAction("D1")->trigger();
@@ -315,7 +286,7 @@ void TestSalesLists::deleteOrders()
     const int stockLogs = env.count("SSP_List") + env.count("SCL_List");
     env.messages.answers << true << true;
 
-    auto w = open("TfrmDD_M");
+    auto w = openList("TfrmDD_M");
     w->BitBtn1Click();
     w->popupAction("D1")->trigger();
     QCOMPARE(env.scalar("SELECT theYS FROM SUnits WHERE ID = ?", {p.customer}), QStringLiteral("10"));
@@ -329,7 +300,7 @@ void TestSalesLists::deleteOrders()
     QCOMPARE(w->headerModel()->rowCount(), 0);
 
     // Nothing outstanding: the balance statement moves the payable by 0.
-    auto c = open("TfrmCDD_M");
+    auto c = openList("TfrmCDD_M");
     c->BitBtn1Click();
     c->popupAction("D1")->trigger();
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {p.supplier}), QStringLiteral("0"));
@@ -379,7 +350,7 @@ void TestSalesLists::settlementHandover()
     QVector<lists::Handover> seen;
     lists::setHandoverHandler([&](const lists::Handover &h) { seen << h; });
 
-    auto w = open(cls);
+    auto w = openList(cls);
     w->BitBtn1Click();
     w->headerGrid()->setCurrentIndex(w->headerModel()->index(1, 0));
     w->popupAction(item)->trigger();
@@ -422,7 +393,7 @@ void TestSalesLists::orderDates()
     for (const char *day : {"2024-01-11", "2024-01-12", "2024-01-13"})
         byDay[day] = fixture::save(doc, {{"UID", partnerOf(p, doc)}, {dueColumn, day}}, {{itemOf(p, doc), 1, 1, 1}});
 
-    auto w = open(cls);
+    auto w = openList(cls);
     lists::FilterPanel *f = w->panel();
     QCOMPARE(f->dateFrom(1)->date(), QDate(2023, 12, 5));
     QCOMPARE(f->dateTo(1)->date(), QDate(2024, 1, 5));
@@ -481,7 +452,7 @@ void TestSalesLists::querySheets()
     trade(doc, partnerOf(p, doc), itemOf(p, doc), 4, 30);
     trade(doc, partnerOf(p, doc), itemOf(p, doc), 2, 5);
 
-    auto w = open(cls);
+    auto w = openList(cls);
     w->BitBtn1Click();
     const QString path = env.home() + "Export/" + cls + ".xlsx";
     QDir().mkpath(env.home() + "Export");
@@ -522,7 +493,7 @@ void TestSalesLists::titleSorting()
     const Parties p = parties(env);
     for (double count : {3, 1, 2})
         trade(doc, partnerOf(p, doc), itemOf(p, doc), count, 0);
-    auto w = open(cls);
+    auto w = openList(cls);
     w->BitBtn1Click();
     const QStringList listed = column(*w, "theMoney");
     QCOMPARE(listed, (QStringList{"20", "10", "30"}));

@@ -55,10 +55,7 @@ QString balances(testkit::Env &env, qint64 partner)
 // Everything a receipt, payment or expense can touch, for "nothing changed".
 QStringList snapshot(testkit::Env &env)
 {
-    QStringList all;
-    for (const char *t : {"USK", "UFK", "UFY", "SUnits", "SA_List", "UXS", "UCXS"})
-        all << env.rows(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QString::fromLatin1(t)));
-    return all;
+    return env.snapshot({"USK", "UFK", "UFY", "SUnits", "SA_List", "UXS", "UCXS"});
 }
 
 } // namespace

@@ -41,6 +41,8 @@ private slots:
     void menuAndToolbar();
 };
 
+using testkit::titles;
+
 namespace {
 
 const QString W = QStringLiteral("材料仓库");
@@ -88,15 +90,6 @@ QStringList listed(const lists::ListWindow &w)
     return out;
 }
 
-QStringList titles(const lists::ListWindow &w)
-{
-    QStringList t;
-    for (int c = 0; c < w.headerModel()->columnCount(); ++c)
-        if (!w.headerGrid()->isColumnHidden(c))
-            t << w.headerModel()->headerData(c, Qt::Horizontal).toString();
-    return t;
-}
-
 } // namespace
 
 // Live items only, newest stock row first, valued at the current price;
@@ -120,7 +113,7 @@ void TestStockReports::listsLiveItemsWithValue()
 
     w.BitBtn1Click();
     QCOMPARE(listed(w), (QStringList{"CL000003/材料仓库", "CL000002/材料仓库", "CL000001/二号库", "CL000001/材料仓库"}));
-    QCOMPARE(titles(w), (QStringList{"材料仓库", "材料分类", "材料编号", "材料名称", rt.theCLF3, rt.theCLF4, "单位", "单价",
+    QCOMPARE(titles(w.headerGrid()), (QStringList{"材料仓库", "材料分类", "材料编号", "材料名称", rt.theCLF3, rt.theCLF4, "单位", "单价",
                                      "库存数量", "库存金额", "备注"}));
     QStringList steel;
     for (const char *a : {"itemType", "itemName", "theF3", "theF4", "theUnit", "thePrice", "theCount", "theMoney", "Remark"})
@@ -367,7 +360,7 @@ void TestStockReports::productReport()
     QCOMPARE(boxes, (QStringList{"商品分类", "商品编号", "商品名称", rt.theSPF3, "商品仓库"}));
     w.BitBtn1Click();
     QCOMPARE(listed(w), QStringList{"SP000001/商品仓库"});
-    QCOMPARE(titles(w).mid(0, 6), (QStringList{"商品仓库", "商品分类", "商品编号", "商品名称", rt.theSPF3, rt.theSPF4}));
+    QCOMPARE(titles(w.headerGrid()).mid(0, 6), (QStringList{"商品仓库", "商品分类", "商品编号", "商品名称", rt.theSPF3, rt.theSPF4}));
     QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：1", "库存数量：3", "库存金额：300"}));
     QCOMPARE(w.headerModel()->text(0, "SPID"), QString::number(s.desk));
     w.popupAction("L1")->trigger();

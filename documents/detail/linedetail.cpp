@@ -1,16 +1,15 @@
 #include "documents/detail/linedetail.h"
 
+#include "documents/manage/stocklists.h"
 #include "documents/manage/tradelists.h"
+#include "documents/typerow.h"
 #include "shell/schema/registry.h"
 
 namespace lists {
 
-namespace {
+using reg::qs;
 
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
+namespace {
 
 using reg::Doc;
 
@@ -35,11 +34,7 @@ const DetailMember kDetails[] = {
 
 const DetailMember &detailMember(reg::Doc doc)
 {
-    for (const DetailMember &m : kDetails)
-        if (m.doc == doc)
-            return m;
-    Q_ASSERT_X(false, "detailMember", "no line details of a partner document");
-    return kDetails[0];
+    return docs::typeRow(kDetails, doc, "detailMember", "no line details of a partner document");
 }
 
 ListDesc partnerDetail(reg::Doc doc)
@@ -47,43 +42,19 @@ ListDesc partnerDetail(reg::Doc doc)
     const DetailMember &m = detailMember(doc);
     const reg::DocType *t = &reg::get(doc);
     Q_ASSERT(t->lines[0] && t->partner != reg::Partner::None);
-    const QString h = s(t->header), l = s(t->lines[0]);
+    const QString h = qs(t->header), l = qs(t->lines[0]);
     const bool material = t->itemSide == reg::Side::Material;
-    const QString item = material ? QStringLiteral("UCL") : QStringLiteral("USP");
 
     ListDesc d;
-    d.caption = s(m.caption);
-    d.buttons = Buttons::Query;
     d.titleSort = m.titleSort;
     d.hint = kPopupHint;
-    d.exportDesc.title = s(m.exportTitle);
     // Column 3 and the sixth filter pair: the warehouse, or an order's due date.
-    const Column place = m.dueColumn ? col(s(m.dueColumn), h + "." + s(m.dueColumn), s(m.dueCaption), 0, Text)
-                                     : col("theCK", h + ".theCK", warehouseCaption(material));
-    Filter placeFilter = pair(warehouseCaption(material), Input::Lookup, {h + ".theCK"}, 4, 7);
-    placeFilter.lookup = material ? dm::Lookup::SW_CL : dm::Lookup::SW_SP;
-    if (m.dueColumn) {
-        placeFilter = pair(s(m.dueCaption), Input::Date, {h + "." + s(m.dueColumn)}, 4, 7);
-        placeFilter.toDays = 7;
-    }
-    d.list.columns = {
-        col("theNum", l + ".theNum", "单号"),
-        col("myDate", h + ".myDate", s(m.dateCaption), 0, Text),
-        col("theName", "SUnits.theName", partnerCaption(t->partner), 140),
-        place,
-        col("theJSR", h + ".theJSR", "经手人"),
-        col("itemNum", item + ".theNum", itemCodeCaption(material), 0, Text),
-        col("itemName", item + ".theName", itemNameCaption(material), 200),
-        col("theF3", item + ".theF3", attrCaption3(material)),
-        col("theF4", item + ".theF4", attrCaption4(material)),
-        col("theUnit", item + ".theUnit", "单位"),
-        col("thePrice", l + ".thePrice", "单价", 70),
-        col("theCount", l + ".theCount", "数量", 70),
-        col("theMoney", l + ".theMoney", "金额", 70),
-        col("theID", l + ".theID", "theID", 0, Hidden),
-    };
-    d.list.from = h + " INNER JOIN SUnits ON " + h + ".UID = SUnits.ID INNER JOIN " + l + " ON " + l + ".theNum = " + h
-                  + ".theNum INNER JOIN " + item + " ON " + l + ".theID = " + item + ".ID";
+    QVector<Column> &c = d.list.columns;
+    c << col("theNum", l + ".theNum", "单号") << col("myDate", h + ".myDate", qs(m.dateCaption), 0, Text)
+      << col("theName", "SUnits.theName", partnerCaption(t->partner), 140)
+      << placeColumn(h, material, m.dueColumn, m.dueCaption) << col("theJSR", h + ".theJSR", "经手人")
+      << itemColumns(l, material, Text);
+    d.list.from = h + partnerJoin(h) + linesJoin(h, l) + itemJoin(l, material);
     d.list.where = h + ".theDel = '否'";
     // Newest document first, each document's lines in their order. The
     // second key matters: with the number alone the planner reads every
@@ -98,15 +69,14 @@ ListDesc partnerDetail(reg::Doc doc)
     // before the item code and name, in the second row.
     d.filters = {
         pair("单        号", Input::Edit, {l + ".theNum"}, 0, 1),
-        pair(s(m.dateCaption), Input::DateRange, {h + ".myDate"}, 1, 2),
+        pair(qs(m.dateCaption), Input::DateRange, {h + ".myDate"}, 1, 2),
         pair(partnerBox(t->partner), Input::Edit, {"SUnits.theName", "SUnits.thePY"}, 3, 3),
-        pair(itemCodeCaption(material), Input::Edit, {item + ".theNum"}, 6, 4),
-        pair(itemNameCaption(material), Input::Edit, {item + ".theName", item + ".thePY"}, 7, 5),
-        placeFilter,
-        pair("经  手  人", Input::Lookup, {h + ".theJSR"}, 5, 8),
+        placed(itemCodeFilter(material), 6, 4),
+        placed(itemNameFilter(material), 7, 5),
+        placed(placeFilter(h, material, m.dueColumn, m.dueCaption), 4, 7),
+        lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker, 5, 8),
     };
-    d.filters[6].lookup = dm::Lookup::Worker;
-    return d;
+    return queryWindow(std::move(d), qs(m.caption), qs(m.exportTitle));
 }
 
 } // namespace lists

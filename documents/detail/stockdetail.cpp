@@ -4,14 +4,11 @@
 
 namespace lists {
 
+using reg::qs;
+
 namespace {
 
 using reg::Doc;
-
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
 
 // clang-format off
 const StockDetailMember kMembers[] = {
@@ -70,34 +67,24 @@ ListDesc stockDetail(reg::Doc doc)
 ListDesc lineDetail(const StockDetailMember &m)
 {
     const reg::DocType &t = reg::get(m.doc);
-    const QString h = s(t.header), l = s(t.lines[m.lineTable]);
+    const QString h = qs(t.header), l = qs(t.lines[m.lineTable]);
     const reg::Side side = lineSide(t, m.lineTable);
     const bool material = side == reg::Side::Material;
-    const QString item = material ? QStringLiteral("UCL") : QStringLiteral("USP");
-    const dm::Lookup stores = material ? dm::Lookup::SW_CL : dm::Lookup::SW_SP;
+    const dm::Lookup stores = warehouseLookup(material);
 
     ListDesc d;
-    d.caption = s(m.caption);
-    d.buttons = Buttons::Query;
     d.titleSort = m.titleSort;
     d.hint = kPopupHint;
-    d.exportDesc.title = d.caption + QStringLiteral("表");
 
     QVector<Column> &c = d.list.columns;
-    c << col("theNum", l + ".theNum", "单号") << col("myDate", h + ".myDate", s(m.date), 0, Text)
-      << col("theCK", h + "." + s(m.warehouseColumn), s(m.warehouse));
+    c << col("theNum", l + ".theNum", "单号") << col("myDate", h + ".myDate", qs(m.date), 0, Text)
+      << col("theCK", h + "." + qs(m.warehouseColumn), qs(m.warehouse));
     if (m.processor)
         c << col("theJGS", h + ".theJGS", "加工商", 120);
     if (m.second.column)
-        c << col("second", h + "." + s(m.second.column), s(m.second.caption));
-    c << col("theJSR", h + ".theJSR", "经手人") << col("itemNum", item + ".theNum", itemCodeCaption(material), 0, Text)
-      << col("itemName", item + ".theName", itemNameCaption(material), 200)
-      << col("theF3", item + ".theF3", attrCaption3(material)) << col("theF4", item + ".theF4", attrCaption4(material))
-      << col("theUnit", item + ".theUnit", "单位") << col("thePrice", l + ".thePrice", "单价", 70)
-      << col("theCount", l + ".theCount", "数量", 70) << col("theMoney", l + ".theMoney", "金额", 70)
-      << col("theID", l + ".theID", "theID", 0, Hidden);
-    d.list.from = h + " INNER JOIN " + l + " ON " + l + ".theNum = " + h + ".theNum INNER JOIN " + item + " ON " + l
-                  + ".theID = " + item + ".ID";
+        c << col("second", h + "." + qs(m.second.column), qs(m.second.caption));
+    c << col("theJSR", h + ".theJSR", "经手人") << itemColumns(l, material, Text);
+    d.list.from = h + linesJoin(h, l) + itemJoin(l, material);
     d.list.where = h + ".theDel = '否'";
     // Newest document first, each document's lines in their order; with
     // both keys a month of documents is found through the date index (see
@@ -105,19 +92,16 @@ ListDesc lineDetail(const StockDetailMember &m)
     d.list.orderBy = h + ".theNum DESC, " + l + ".theBH";
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
-    Filter dates;
-    dates.caption = s(m.date);
-    dates.input = Input::DateRange;
-    dates.columns = {h + ".myDate"};
+    Filter dates = pair(qs(m.date), Input::DateRange, {h + ".myDate"});
     dates.dateBase = m.dateBase;
     const Filter number = pair("单        号", Input::Edit, {l + ".theNum"});
-    const Filter code = pair(itemCodeCaption(material), Input::Edit, {item + ".theNum"});
-    const Filter name = pair(itemNameCaption(material), Input::Edit, {item + ".theName", item + ".thePY"});
-    const Filter store = lookupPair(s(m.warehouse), h + "." + s(m.warehouseColumn), stores);
+    const Filter code = itemCodeFilter(material);
+    const Filter name = itemNameFilter(material);
+    const Filter store = lookupPair(qs(m.warehouse), h + "." + qs(m.warehouseColumn), stores);
     const Filter handler = lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker);
     Filter second;
     if (m.second.column)
-        second = lookupPair(s(m.second.box), h + "." + s(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
+        second = lookupPair(qs(m.second.box), h + "." + qs(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
 
     if (m.panel == DetailPanel::ItemFirst) {
         const int row2 = m.second.column ? 5 : 4;   // after the person, when there is one
@@ -132,7 +116,7 @@ ListDesc lineDetail(const StockDetailMember &m)
         d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 4, 3), placed(second, 6, 4), placed(handler, 8, 5),
                      placed(code, 9, 6), placed(name, 10, 7), placed(pair("加  工  商", Input::Edit, {h + ".theJGS"}), 5, 8)};
     }
-    return d;
+    return queryWindow(std::move(d), qs(m.caption), qs(m.caption) + QStringLiteral("表"));
 }
 
 } // namespace lists

@@ -1,5 +1,7 @@
 #include "documents/entry/entrydesc.h"
 
+#include "documents/typerow.h"
+
 namespace entry {
 
 namespace {
@@ -416,11 +418,7 @@ std::span<const EntryDesc> descs()
 
 const EntryDesc &desc(reg::Doc doc)
 {
-    for (const EntryDesc &d : kDescs)
-        if (d.doc == doc)
-            return d;
-    Q_ASSERT_X(false, "entry::desc", "every document type has a row");
-    return kDescs[0];
+    return docs::typeRow(kDescs, doc, "entry::desc", "every document type has a row");
 }
 
 const char *columnOf(const FieldDesc &f)

@@ -1,16 +1,15 @@
 #include "documents/manage/moneylists.h"
 
 #include "documents/manage/actions.h"
+#include "documents/manage/stocklists.h"
 #include "documents/manage/tradelists.h"
+#include "documents/typerow.h"
 
 namespace lists {
 
-namespace {
+using reg::qs;
 
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
+namespace {
 
 using reg::Doc;
 
@@ -34,11 +33,7 @@ const SettlementMember kSettlements[] = {
 
 const SettlementMember &settlementMember(Doc doc)
 {
-    for (const SettlementMember &m : kSettlements)
-        if (m.doc == doc)
-            return m;
-    Q_ASSERT_X(false, "settlementMember", "not a receipt or payment");
-    return kSettlements[0];
+    return docs::typeRow(kSettlements, doc, "settlementMember", "not a receipt or payment");
 }
 
 // Both windows list the same columns; the management window also loads
@@ -46,33 +41,20 @@ const SettlementMember &settlementMember(Doc doc)
 ListDesc settlementList(const SettlementMember &m, bool manage)
 {
     const reg::DocType &t = reg::get(m.doc);
-    const QString h = s(t.header);
+    const QString h = qs(t.header);
     const MoneyWords w = moneyWords(m.money);
 
     ListDesc d;
-    d.docCode = s(t.code);
+    d.docCode = qs(t.code);
     d.titleSort = m.titleSort;
-    d.list.columns = {
-        col("theNum", h + ".theNum", "单号"),
-        col("myDate", h + ".myDate", w.date, 0, Text),
-        col("theName", "SUnits.theName", partnerCaption(t.partner), 140),
-        col("thePro", "SUnits.thePro", "联系人", 80),
-        col("thePhone", "SUnits.thePhone", "联系电话", 100, Text),
-        col("theAdd", "SUnits.theAdd", "联系地址", 140),
-        col("theMoney", h + ".theMoney", w.settled, 70),
-        col("theMW", h + ".theMW", w.person),
-        col("theMT", h + ".theMT", w.method),
-        col("Remark", h + ".Remark", "备注", 120),
-        col("theDate", h + ".theDate", "录入日期", 0, Text),
-        col("UName", h + ".UName", "录入人"),
-        col("ID", h + ".ID", "ID", 0, Hidden),
-        col("UID", h + ".UID", "UID", 0, Hidden),
-    };
+    QVector<Column> &c = d.list.columns;
+    c << col("theNum", h + ".theNum", "单号") << col("myDate", h + ".myDate", w.date, 0, Text)
+      << partnerColumns(t.partner) << col("theMoney", h + ".theMoney", w.settled, 70)
+      << col("theMW", h + ".theMW", w.person) << col("theMT", h + ".theMT", w.method)
+      << col("Remark", h + ".Remark", "备注", 120) << entryColumns(h) << col("UID", h + ".UID", "UID", 0, Hidden);
     if (manage)
-        d.list.columns << col("DT", h + ".DT", "DT", 0, Hidden) << col("DNum", h + ".DNum", "DNum", 0, Hidden);
-    d.list.from = h + " INNER JOIN SUnits ON " + h + ".UID = SUnits.ID";
-    d.list.where = h + ".theDel = '否'";
-    d.list.orderBy = h + ".theNum DESC";
+        c << col("DT", h + ".DT", "DT", 0, Hidden) << col("DNum", h + ".DNum", "DNum", 0, Hidden);
+    liveDocuments(d.list, h, h + partnerJoin(h));
     d.totals = {{"theMoney", {}}};
 
     // The pairs of the trade lists without the warehouse and the handler;
@@ -80,14 +62,13 @@ ListDesc settlementList(const SettlementMember &m, bool manage)
     d.filters = {
         pair("单        号", Input::Edit, {h + ".theNum"}, 0, 1),
         pair(w.date, Input::DateRange, {h + ".myDate"}, 1, 2),
-        pair(partnerBox(t.partner), Input::Edit, {"SUnits.theName", "SUnits.thePY"}, 3, 3),
-        pair("联  系  人", Input::Edit, {"SUnits.thePro"}, 4, 4),
-        pair("联系电话", Input::Edit, {"SUnits.thePhone"}, 5, 5),
-        pair("联系地址", Input::Edit, {"SUnits.theAdd"}, 6, 6),
-        lookupPair(w.personBox, h + ".theMW", dm::Lookup::Worker, 9, 9),
-        lookupPair(w.method, h + ".theMT", dm::Lookup::MType, 10, 10),
-        pair("备        注", Input::Edit, {h + ".Remark"}, 11, 11),
     };
+    const QVector<Filter> partner = partnerFilters(t.partner);
+    for (int i = 0; i < partner.size(); ++i)
+        d.filters << placed(partner[i], 3 + i, 3 + i);
+    d.filters << lookupPair(w.personBox, h + ".theMW", dm::Lookup::Worker, 9, 9)
+              << lookupPair(w.method, h + ".theMT", dm::Lookup::MType, 10, 10)
+              << pair("备        注", Input::Edit, {h + ".Remark"}, 11, 11);
     return d;
 }
 
@@ -96,10 +77,10 @@ ListDesc expenseList(Doc doc)
 {
     const reg::DocType &t = reg::get(doc);
     Q_ASSERT(t.shape == reg::Shape::Expense);
-    const QString h = s(t.header);
+    const QString h = qs(t.header);
 
     ListDesc d;
-    d.docCode = s(t.code);
+    d.docCode = qs(t.code);
     d.list.columns = {
         col("theNum", h + ".theNum", "单号"),
         col("myDate", h + ".myDate", "费用日期", 0, Text),
@@ -110,13 +91,9 @@ ListDesc expenseList(Doc doc)
         col("theMT", h + ".theMT", "付款方式"),
         col("theJSR", h + ".theJSR", "经手人"),
         col("Remark", h + ".Remark", "备注", 200),
-        col("theDate", h + ".theDate", "录入日期", 0, Text),
-        col("UName", h + ".UName", "录入人"),
-        col("ID", h + ".ID", "ID", 0, Hidden),
     };
-    d.list.from = h;
-    d.list.where = h + ".theDel = '否'";
-    d.list.orderBy = h + ".theNum DESC";
+    d.list.columns << entryColumns(h);
+    liveDocuments(d.list, h, h);
     d.totals = {{"theMoney", {}}};
     d.filters = {
         pair("单        号", Input::Edit, {h + ".theNum"}, 0),
@@ -142,39 +119,23 @@ QVector<PopupItem> printAndDelete()
 ListDesc settlementManage(Doc doc)
 {
     const SettlementMember &m = settlementMember(doc);
-    ListDesc d = settlementList(m, true);
-    d.caption = s(m.manageCaption);
-    d.hint = kPopupHint;
-    d.popup = printAndDelete();
-    return d;
+    return manageWindow(settlementList(m, true), qs(m.manageCaption), printAndDelete());
 }
 
 ListDesc settlementQuery(Doc doc)
 {
     const SettlementMember &m = settlementMember(doc);
-    ListDesc d = settlementList(m, false);
-    d.caption = s(m.queryCaption);
-    d.buttons = Buttons::Query;
-    d.exportDesc.title = s(m.exportTitle);
-    return d;
+    return queryWindow(settlementList(m, false), qs(m.queryCaption), qs(m.exportTitle));
 }
 
 ListDesc expenseManage(Doc doc)
 {
-    ListDesc d = expenseList(doc);
-    d.caption = QStringLiteral("费用管理");
-    d.hint = kPopupHint;
-    d.popup = printAndDelete();
-    return d;
+    return manageWindow(expenseList(doc), QStringLiteral("费用管理"), printAndDelete());
 }
 
 ListDesc expenseQuery(Doc doc)
 {
-    ListDesc d = expenseList(doc);
-    d.caption = QStringLiteral("费用查询");
-    d.buttons = Buttons::Query;
-    d.exportDesc.title = QStringLiteral("费用表");
-    return d;
+    return queryWindow(expenseList(doc), QStringLiteral("费用查询"), QStringLiteral("费用表"));
 }
 
 } // namespace lists

@@ -1,6 +1,7 @@
 #include "documents/manage/productionlists.h"
 
 #include "documents/lineverbs.h"
+#include "documents/manage/tradelists.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
@@ -37,26 +38,18 @@ ListDesc production(bool manage)
         col("SPCount", h + ".SPCount", "商品数量", 70),
         col("SPMoney", h + ".SPMoney", "商品金额", 70),
         col("Remark", h + ".Remark", "备注", 130),
-        col("theDate", h + ".theDate", "录入日期", 0, Text),
-        col("UName", h + ".UName", "录入人"),
-        col("ID", h + ".ID", "ID", 0, Hidden),
     };
-    d.list.from = h;
-    d.list.where = h + ".theDel = '否'";
-    d.list.orderBy = h + ".theNum DESC";
+    d.list.columns << entryColumns(h);
+    liveDocuments(d.list, h, h);
     d.totals = {{"CLCount", {}}, {"CLMoney", {}}, {"SPCount", {}}, {"SPMoney", {}}};
 
-    Filter dates;
-    dates.caption = QStringLiteral("生产日期");
-    dates.input = Input::DateRange;
-    dates.columns = {h + ".myDate"};
     d.filters = {
-        placed(pair("单        号", Input::Edit, {h + ".theNum"}), 0, 1),
-        placed(dates, 1, 2),
-        placed(lookupPair("材料仓库", h + ".CLCK", dm::Lookup::SW_CL), 3, 3),
-        placed(lookupPair("商品仓库", h + ".SPCK", dm::Lookup::SW_SP), 4, 4),
-        placed(lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker), 5, 5),
-        placed(pair("备        注", Input::Edit, {h + ".Remark"}), 6, 6),
+        pair("单        号", Input::Edit, {h + ".theNum"}, 0, 1),
+        pair("生产日期", Input::DateRange, {h + ".myDate"}, 1, 2),
+        lookupPair("材料仓库", h + ".CLCK", dm::Lookup::SW_CL, 3, 3),
+        lookupPair("商品仓库", h + ".SPCK", dm::Lookup::SW_SP, 4, 4),
+        lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker, 5, 5),
+        pair("备        注", Input::Edit, {h + ".Remark"}, 6, 6),
     };
 
     for (int i = 0; i < 2; ++i) {
@@ -83,17 +76,14 @@ ListDesc productionList()
 
 ListDesc productionManage()
 {
-    ListDesc d = production(true);
-    d.caption = QStringLiteral("生产管理");
-    d.buttons = Buttons::Manage;
-    d.hint = kPopupHint;
-    d.popup = {printItem(), separator("N3"),
-               {QStringLiteral("C1"), QStringLiteral("复制 &C"),
-                [](ListWindow &w) {
-                    if (auto *m = qobject_cast<TfrmSC_M *>(&w))
-                        m->C1Click();
-                }},
-               separator("N2"), deleteItem()};
+    ListDesc d = manageWindow(production(true), QStringLiteral("生产管理"),
+                              {printItem(), separator("N3"),
+                               {QStringLiteral("C1"), QStringLiteral("复制 &C"),
+                                [](ListWindow &w) {
+                                    if (auto *m = qobject_cast<TfrmSC_M *>(&w))
+                                        m->C1Click();
+                                }},
+                               separator("N2"), deleteItem()});
     d.lines[0].popup = {{QStringLiteral("D2"), QStringLiteral("删除 &D"), [](ListWindow &w) {
                              if (auto *m = qobject_cast<TfrmSC_M *>(&w))
                                  m->D2Click();
@@ -107,11 +97,7 @@ ListDesc productionManage()
 
 ListDesc productionQuery()
 {
-    ListDesc d = production(false);
-    d.caption = QStringLiteral("生产查询");
-    d.buttons = Buttons::Query;
-    d.exportDesc.title = QStringLiteral("生产表");
-    return d;
+    return queryWindow(production(false), QStringLiteral("生产查询"), QStringLiteral("生产表"));
 }
 
 void setCopyOpener(CopyOpener opener)

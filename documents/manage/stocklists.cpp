@@ -2,17 +2,15 @@
 
 #include "documents/manage/actions.h"
 #include "documents/manage/tradelists.h"
+#include "documents/typerow.h"
 
 namespace lists {
+
+using reg::qs;
 
 namespace {
 
 using reg::Doc;
-
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
 
 // clang-format off
 const StockMember kMembers[] = {
@@ -69,25 +67,13 @@ reg::Side lineSide(const reg::DocType &t, int index)
 
 LineGrid itemLines(const char *lineTable, reg::Side side, bool lineKey)
 {
-    const QString l = s(lineTable);
+    const QString l = qs(lineTable);
     const bool material = side == reg::Side::Material;
-    const QString item = material ? QStringLiteral("UCL") : QStringLiteral("USP");
     LineGrid g;
-    g.select.columns = {
-        col("theNum", l + ".theNum", "单号"),
-        col("itemNum", item + ".theNum", itemCodeCaption(material)),
-        col("itemName", item + ".theName", itemNameCaption(material), 200),
-        col("theF3", item + ".theF3", attrCaption3(material)),
-        col("theF4", item + ".theF4", attrCaption4(material)),
-        col("theUnit", item + ".theUnit", "单位"),
-        col("thePrice", l + ".thePrice", "单价", 70),
-        col("theCount", l + ".theCount", "数量", 70),
-        col("theMoney", l + ".theMoney", "金额", 70),
-        col("theID", l + ".theID", "theID", 0, Hidden),
-    };
+    g.select.columns << col("theNum", l + ".theNum", "单号") << itemColumns(l, material);
     if (lineKey)
         g.select.columns << col("ID", l + ".ID", "ID", 0, Hidden);
-    g.select.from = l + " INNER JOIN " + item + " ON " + l + ".theID = " + item + ".ID";
+    g.select.from = l + itemJoin(l, material);
     g.select.where = l + ".theNum = ?";
     g.select.orderBy = l + ".theBH, " + l + ".ID";
     return g;
@@ -100,59 +86,49 @@ std::span<const StockMember> stockMembers()
 
 const StockMember &stockMember(reg::Doc doc)
 {
-    for (const StockMember &m : kMembers)
-        if (m.doc == doc)
-            return m;
-    Q_ASSERT_X(false, "stockMember", "no list of a stock document");
-    return kMembers[0];
+    return docs::typeRow(kMembers, doc, "stockMember", "no list of a stock document");
 }
 
 ListDesc stockList(const StockMember &m)
 {
     const reg::DocType &t = reg::get(m.doc);
-    const QString h = s(t.header);
+    const QString h = qs(t.header);
     const bool material = t.itemSide == reg::Side::Material;
-    const dm::Lookup stores = material ? dm::Lookup::SW_CL : dm::Lookup::SW_SP;
+    const dm::Lookup stores = warehouseLookup(material);
 
     ListDesc d;
-    d.docCode = s(t.code);
+    d.docCode = qs(t.code);
     d.titleSort = m.titleSort;
     d.hint = kPopupHint;
 
     // 单号, date, warehouse, [加工商, fee, 付款方式], [second], 经手人, totals,
     // 备注, [材料库存, 材料仓库], 录入日期, 录入人, ID.
     QVector<Column> &c = d.list.columns;
-    c << col("theNum", h + ".theNum", "单号") << col("myDate", h + ".myDate", s(m.date), 0, Text)
-      << col("theCK", h + ".theCK", s(m.warehouse));
+    c << col("theNum", h + ".theNum", "单号") << col("myDate", h + ".myDate", qs(m.date), 0, Text)
+      << col("theCK", h + ".theCK", qs(m.warehouse));
     if (m.fee)
-        c << col("theJGS", h + ".theJGS", "加工商", 120) << col("fee", h + "." + s(m.fee), s(m.feeCaption), 70)
+        c << col("theJGS", h + ".theJGS", "加工商", 120) << col("fee", h + "." + qs(m.fee), qs(m.feeCaption), 70)
           << col("theMT", h + ".theMT", "付款方式");
     if (m.second.column)
-        c << col("second", h + "." + s(m.second.column), s(m.second.caption));
+        c << col("second", h + "." + qs(m.second.column), qs(m.second.caption));
     c << col("theJSR", h + ".theJSR", "经手人") << col("theCount", h + ".theCount", "合计数量", 70)
       << col("theMoney", h + ".theMoney", "合计金额", 70) << col("Remark", h + ".Remark", "备注", m.remarkWidth);
     if (m.materialStock)
         c << col("theCL", h + ".theCL", "材料库存") << col("theCLCK", h + ".theCLCK", "材料仓库");
-    c << col("theDate", h + ".theDate", "录入日期", 0, Text) << col("UName", h + ".UName", "录入人")
-      << col("ID", h + ".ID", "ID", 0, Hidden);
-    d.list.from = h;
-    d.list.where = h + ".theDel = '否'";
-    d.list.orderBy = h + ".theNum DESC";
+    c << entryColumns(h);
+    liveDocuments(d.list, h, h);
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
     if (m.fee)
         d.totals << Total{"fee", {}};
 
-    Filter dates;
-    dates.caption = s(m.date);
-    dates.input = Input::DateRange;
-    dates.columns = {h + ".myDate"};
+    const Filter dates = pair(qs(m.date), Input::DateRange, {h + ".myDate"});
     const Filter number = pair("单        号", Input::Edit, {h + ".theNum"});
-    const Filter store = lookupPair(s(m.warehouse), h + ".theCK", stores);
+    const Filter store = lookupPair(qs(m.warehouse), h + ".theCK", stores);
     const Filter handler = lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker);
     const Filter remark = pair("备        注", Input::Edit, {h + ".Remark"});
     Filter second;
     if (m.second.column)
-        second = lookupPair(s(m.second.box), h + "." + s(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
+        second = lookupPair(qs(m.second.box), h + "." + qs(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
 
     switch (m.panel) {
     case StockPanel::Loss:
@@ -180,21 +156,13 @@ ListDesc stockList(const StockMember &m)
 ListDesc stockManage(reg::Doc doc)
 {
     const StockMember &m = stockMember(doc);
-    ListDesc d = stockList(m);
-    d.caption = s(m.manage);
-    d.buttons = Buttons::Manage;
-    d.popup = {printItem(), separator("N3"), deleteItem()};
-    return d;
+    return manageWindow(stockList(m), qs(m.manage), {printItem(), separator("N3"), deleteItem()});
 }
 
 ListDesc stockQuery(reg::Doc doc)
 {
     const StockMember &m = stockMember(doc);
-    ListDesc d = stockList(m);
-    d.caption = s(m.query);
-    d.buttons = Buttons::Query;
-    d.exportDesc.title = s(m.exportTitle);
-    return d;
+    return queryWindow(stockList(m), qs(m.query), qs(m.exportTitle));
 }
 
 } // namespace lists

@@ -2,17 +2,16 @@
 
 #include "documents/manage/actions.h"
 #include "documents/manage/orderlists.h"
+#include "documents/manage/stocklists.h"
+#include "documents/typerow.h"
 #include "shell/runtime.h"
 #include "shell/schema/registry.h"
 
 namespace lists {
 
-namespace {
+using reg::qs;
 
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
+namespace {
 
 Filter edit(const QString &caption, const QStringList &columns)
 {
@@ -79,11 +78,7 @@ const TradeMember kMembers[] = {
 
 const TradeMember &tradeMember(reg::Doc doc)
 {
-    for (const TradeMember &m : kMembers)
-        if (m.doc == doc)
-            return m;
-    Q_ASSERT_X(false, "tradeMember", "not a document with a partner and lines");
-    return kMembers[0];
+    return docs::typeRow(kMembers, doc, "tradeMember", "not a document with a partner and lines");
 }
 
 MoneyWords moneyWords(Money m)
@@ -130,73 +125,47 @@ QString partnerBox(reg::Partner p)
     return p == reg::Partner::Customer ? QStringLiteral("客        户") : QStringLiteral("供  应  商");
 }
 
-ListDesc tradeList(const TradeMember &m)
+dm::Lookup warehouseLookup(bool material)
 {
-    const reg::DocType &t = typeOf(m);
-    const QString h = s(t.header), l = s(t.lines[0]);
-    const bool material = t.itemSide == reg::Side::Material;
-    const QString item = material ? QStringLiteral("UCL") : QStringLiteral("USP");
-    const MoneyWords w = moneyWords(m.money);
+    return material ? dm::Lookup::SW_CL : dm::Lookup::SW_SP;
+}
 
-    ListDesc d;
-    d.docCode = s(t.code);
-    d.titleSort = m.titleSort;
-    // Column 6 and filter pair 7: the warehouse, or an order's due date.
-    const Column place = m.dueColumn ? col(s(m.dueColumn), h + "." + s(m.dueColumn), s(m.dueCaption), 0, Text)
-                                     : col("theCK", h + ".theCK", warehouseCaption(material));
-    d.list.columns = {
-        col("theNum", h + ".theNum", "单号"),
-        col("myDate", h + ".myDate", s(m.dateCaption), 0, Text),
-        col("theName", "SUnits.theName", partnerCaption(t.partner), 140),
+QString itemTable(bool material)
+{
+    return material ? QStringLiteral("UCL") : QStringLiteral("USP");
+}
+
+QString partnerJoin(const QString &h)
+{
+    return " INNER JOIN SUnits ON " + h + ".UID = SUnits.ID";
+}
+
+QString linesJoin(const QString &h, const QString &l)
+{
+    return " INNER JOIN " + l + " ON " + l + ".theNum = " + h + ".theNum";
+}
+
+QString itemJoin(const QString &l, bool material)
+{
+    const QString item = itemTable(material);
+    return " INNER JOIN " + item + " ON " + l + ".theID = " + item + ".ID";
+}
+
+QVector<Column> partnerColumns(reg::Partner p)
+{
+    return {
+        col("theName", "SUnits.theName", partnerCaption(p), 140),
         col("thePro", "SUnits.thePro", "联系人", 80),
         col("thePhone", "SUnits.thePhone", "联系电话", 100, Text),
         col("theAdd", "SUnits.theAdd", "联系地址", 140),
-        place,
-        col("theJSR", h + ".theJSR", "经手人"),
-        col("theCount", h + ".theCount", "合计数量", 70),
-        col("theMoney", h + ".theMoney", "合计金额", 70),
-        col("theSJ", h + ".theSJ", w.settled, 70),
-        col("theYE", h + ".theYE", w.outstanding, 70),
-        col("theMW", h + ".theMW", w.person),
-        col("theMT", h + ".theMT", w.method),
-        col("Remark", h + ".Remark", "备注", 120),
-        col("theDate", h + ".theDate", "录入日期", 0, Text),
-        col("UName", h + ".UName", "录入人"),
-        col("ID", h + ".ID", "ID", 0, Hidden),
-        col("UID", h + ".UID", "UID", 0, Hidden),
     };
-    d.list.from = h + " INNER JOIN SUnits ON " + h + ".UID = SUnits.ID";
-    d.list.where = h + ".theDel = '否'";
-    d.list.orderBy = h + ".theNum DESC";
-    d.totals = {{"theCount", {}}, {"theMoney", {}}, {"theSJ", {}}, {"theYE", {}}};
+}
 
-    Filter dates;
-    dates.caption = s(m.dateCaption);
-    dates.input = Input::DateRange;
-    dates.columns = {h + ".myDate"};
-    Filter placeFilter = lookup(warehouseCaption(material), h + ".theCK", material ? dm::Lookup::SW_CL : dm::Lookup::SW_SP);
-    if (m.dueColumn) {
-        placeFilter = pair(s(m.dueCaption), Input::Date, {h + "." + s(m.dueColumn)});
-        placeFilter.toDays = 7;
-    }
-    d.filters = {
-        edit("单        号", {h + ".theNum"}),
-        dates,
-        edit(partnerBox(t.partner), {"SUnits.theName", "SUnits.thePY"}),
-        edit("联  系  人", {"SUnits.thePro"}),
-        edit("联系电话", {"SUnits.thePhone"}),
-        edit("联系地址", {"SUnits.theAdd"}),
-        placeFilter,
-        lookup("经  手  人", h + ".theJSR", dm::Lookup::Worker),
-        lookup(w.personBox, h + ".theMW", dm::Lookup::Worker),
-        lookup(w.method, h + ".theMT", dm::Lookup::MType),
-        edit("备        注", {h + ".Remark"}),
-    };
-
-    LineGrid lines;
-    lines.select.columns = {
-        col("theNum", l + ".theNum", "单号"),
-        col("itemNum", item + ".theNum", itemCodeCaption(material)),
+QVector<Column> itemColumns(const QString &l, bool material, int codeFlags)
+{
+    const QString item = itemTable(material);
+    return {
+        col("itemNum", item + ".theNum", itemCodeCaption(material), 0, codeFlags),
         col("itemName", item + ".theName", itemNameCaption(material), 200),
         col("theF3", item + ".theF3", attrCaption3(material)),
         col("theF4", item + ".theF4", attrCaption4(material)),
@@ -206,10 +175,107 @@ ListDesc tradeList(const TradeMember &m)
         col("theMoney", l + ".theMoney", "金额", 70),
         col("theID", l + ".theID", "theID", 0, Hidden),
     };
-    lines.select.from = l + " INNER JOIN " + item + " ON " + l + ".theID = " + item + ".ID";
-    lines.select.where = l + ".theNum = ?";
-    lines.select.orderBy = l + ".theBH, " + l + ".ID";
-    d.lines = {lines};
+}
+
+QVector<Column> entryColumns(const QString &h)
+{
+    return {
+        col("theDate", h + ".theDate", "录入日期", 0, Text),
+        col("UName", h + ".UName", "录入人"),
+        col("ID", h + ".ID", "ID", 0, Hidden),
+    };
+}
+
+void liveDocuments(Select &s, const QString &h, const QString &from)
+{
+    s.from = from;
+    s.where = h + ".theDel = '否'";
+    s.orderBy = h + ".theNum DESC";
+}
+
+QVector<Filter> partnerFilters(reg::Partner p)
+{
+    return {
+        edit(partnerBox(p), {"SUnits.theName", "SUnits.thePY"}),
+        edit("联  系  人", {"SUnits.thePro"}),
+        edit("联系电话", {"SUnits.thePhone"}),
+        edit("联系地址", {"SUnits.theAdd"}),
+    };
+}
+
+Filter itemCodeFilter(bool material)
+{
+    return edit(itemCodeCaption(material), {itemTable(material) + ".theNum"});
+}
+
+Filter itemNameFilter(bool material)
+{
+    const QString item = itemTable(material);
+    return edit(itemNameCaption(material), {item + ".theName", item + ".thePY"});
+}
+
+Column placeColumn(const QString &h, bool material, const char *dueColumn, const char *dueCaption)
+{
+    if (dueColumn)
+        return col(qs(dueColumn), h + "." + qs(dueColumn), qs(dueCaption), 0, Text);
+    return col("theCK", h + ".theCK", warehouseCaption(material));
+}
+
+Filter placeFilter(const QString &h, bool material, const char *dueColumn, const char *dueCaption)
+{
+    if (!dueColumn)
+        return lookup(warehouseCaption(material), h + ".theCK", warehouseLookup(material));
+    Filter f = pair(qs(dueCaption), Input::Date, {h + "." + qs(dueColumn)});
+    f.toDays = 7;
+    return f;
+}
+
+ListDesc manageWindow(ListDesc d, const QString &caption, QVector<PopupItem> popup)
+{
+    d.caption = caption;
+    d.buttons = Buttons::Manage;
+    d.hint = kPopupHint;
+    d.popup = std::move(popup);
+    return d;
+}
+
+ListDesc queryWindow(ListDesc d, const QString &caption, const QString &exportTitle)
+{
+    d.caption = caption;
+    d.buttons = Buttons::Query;
+    d.exportDesc.title = exportTitle;
+    return d;
+}
+
+ListDesc tradeList(const TradeMember &m)
+{
+    const reg::DocType &t = typeOf(m);
+    const QString h = qs(t.header);
+    const bool material = t.itemSide == reg::Side::Material;
+    const MoneyWords w = moneyWords(m.money);
+
+    ListDesc d;
+    d.docCode = qs(t.code);
+    d.titleSort = m.titleSort;
+    // Column 6 and filter pair 7: the warehouse, or an order's due date.
+    QVector<Column> &c = d.list.columns;
+    c << col("theNum", h + ".theNum", "单号") << col("myDate", h + ".myDate", qs(m.dateCaption), 0, Text)
+      << partnerColumns(t.partner) << placeColumn(h, material, m.dueColumn, m.dueCaption)
+      << col("theJSR", h + ".theJSR", "经手人") << col("theCount", h + ".theCount", "合计数量", 70)
+      << col("theMoney", h + ".theMoney", "合计金额", 70) << col("theSJ", h + ".theSJ", w.settled, 70)
+      << col("theYE", h + ".theYE", w.outstanding, 70) << col("theMW", h + ".theMW", w.person)
+      << col("theMT", h + ".theMT", w.method) << col("Remark", h + ".Remark", "备注", 120) << entryColumns(h)
+      << col("UID", h + ".UID", "UID", 0, Hidden);
+    liveDocuments(d.list, h, h + partnerJoin(h));
+    d.totals = {{"theCount", {}}, {"theMoney", {}}, {"theSJ", {}}, {"theYE", {}}};
+
+    d.filters << edit("单        号", {h + ".theNum"}) << pair(qs(m.dateCaption), Input::DateRange, {h + ".myDate"})
+              << partnerFilters(t.partner) << placeFilter(h, material, m.dueColumn, m.dueCaption)
+              << lookup("经  手  人", h + ".theJSR", dm::Lookup::Worker)
+              << lookup(w.personBox, h + ".theMW", dm::Lookup::Worker)
+              << lookup(w.method, h + ".theMT", dm::Lookup::MType) << edit("备        注", {h + ".Remark"});
+
+    d.lines = {itemLines(t.lines[0], t.itemSide)};
     return d;
 }
 
@@ -218,12 +284,12 @@ Settlement tradeSettlement(const TradeMember &m)
     const MoneyWords w = moneyWords(m.money);
     Settlement st;
     st.entryForm = w.entryForm;
-    st.from = s(m.from);
-    st.kind = s(reg::get(m.doc).settleWord);
+    st.from = qs(m.from);
+    st.kind = qs(reg::get(m.doc).settleWord);
     st.outstanding = QStringLiteral("theYE");
-    st.refusalHead = s(m.refusalHead);
+    st.refusalHead = qs(m.refusalHead);
     st.refusalTail = w.refusalTail;
-    st.remarkPrefix = s(m.remarkPrefix);
+    st.remarkPrefix = qs(m.remarkPrefix);
     st.partnerBox = w.partnerGroup;
     return st;
 }
@@ -232,25 +298,18 @@ ListDesc tradeManage(reg::Doc doc)
 {
     const TradeMember &m = tradeMember(doc);
     ListDesc d = tradeList(m);
-    d.caption = s(m.manageCaption);
     if (m.manageDateCaption)
-        d.list.columns[1].caption = s(m.manageDateCaption);
-    d.buttons = Buttons::Manage;
-    d.hint = kPopupHint;
-    const PopupItem handover = settleItem(s(m.handoverName), moneyWords(m.money).handover, tradeSettlement(m));
-    d.popup = m.popup ? m.popup(handover)
-                      : QVector<PopupItem>{printItem(), separator("N3"), handover, separator("N2"), deleteItem()};
-    return d;
+        d.list.columns[1].caption = qs(m.manageDateCaption);
+    const PopupItem handover = settleItem(qs(m.handoverName), moneyWords(m.money).handover, tradeSettlement(m));
+    return manageWindow(std::move(d), qs(m.manageCaption),
+                        m.popup ? m.popup(handover)
+                                : QVector<PopupItem>{printItem(), separator("N3"), handover, separator("N2"), deleteItem()});
 }
 
 ListDesc tradeQuery(reg::Doc doc)
 {
     const TradeMember &m = tradeMember(doc);
-    ListDesc d = tradeList(m);
-    d.caption = s(m.queryCaption);
-    d.buttons = Buttons::Query;
-    d.exportDesc.title = s(m.exportTitle);
-    return d;
+    return queryWindow(tradeList(m), qs(m.queryCaption), qs(m.exportTitle));
 }
 
 } // namespace lists

@@ -76,4 +76,43 @@ QString attrCaption4(bool material);
 QString partnerCaption(reg::Partner p);
 QString partnerBox(reg::Partner p);
 
+// Pieces shared by the document lists and line details.
+// The warehouse list of an item side: SW_CL / SW_SP.
+dm::Lookup warehouseLookup(bool material);
+// The item table of an item side: "UCL" / "USP".
+QString itemTable(bool material);
+// " INNER JOIN SUnits ON h.UID = SUnits.ID": the partner of header table `h`.
+QString partnerJoin(const QString &h);
+// " INNER JOIN l ON l.theNum = h.theNum": the lines of header table `h`.
+QString linesJoin(const QString &h, const QString &l);
+// " INNER JOIN UCL ON l.theID = UCL.ID": the item of line table `l`.
+QString itemJoin(const QString &l, bool material);
+// The partner's name (width 140), contact, phone and address columns.
+QVector<Column> partnerColumns(reg::Partner p);
+// The item columns of the lines of line table `l`: code (with `codeFlags`),
+// name, the two attributes, unit, price, quantity, amount and the hidden
+// item key theID.
+QVector<Column> itemColumns(const QString &l, bool material, int codeFlags = 0);
+// The columns that close a header list: 录入日期, 录入人 and the hidden ID.
+QVector<Column> entryColumns(const QString &h);
+// The live documents of header table `h` read from `from`, newest first.
+void liveDocuments(Select &s, const QString &h, const QString &from);
+// The pairs of the partner's name (or its input code), contact, phone and
+// address, in that order.
+QVector<Filter> partnerFilters(reg::Partner p);
+// The pairs of the item code and of the item name (or its input code).
+Filter itemCodeFilter(bool material);
+Filter itemNameFilter(bool material);
+// The management window of a list: its caption and the popup of its header
+// grid, with the hint that points to it.
+ListDesc manageWindow(ListDesc d, const QString &caption, QVector<PopupItem> popup);
+// The query window of a list: its caption, the "Excel" button and the title
+// of its export.
+ListDesc queryWindow(ListDesc d, const QString &caption, const QString &exportTitle);
+// Orders show their due date where the other documents show their
+// warehouse: the column, and a one-day pair preset to the work date plus
+// seven days in place of the warehouse pair.
+Column placeColumn(const QString &h, bool material, const char *dueColumn, const char *dueCaption);
+Filter placeFilter(const QString &h, bool material, const char *dueColumn, const char *dueCaption);
+
 } // namespace lists
