@@ -96,6 +96,7 @@ private slots:
     void totalsBeyondTheNumberRule();
     void hostileTextsStoredAsShownAndFound();
     void receiptForADocumentDeletedMeanwhile();
+    void hostileFilterTextsInEveryList();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -353,6 +354,32 @@ void TestAcceptancePartners::receiptForADocumentDeletedMeanwhile()
     QCOMPARE(saved, QString());
     QCOMPARE(everything(*env), before);
     QCOMPARE(boxes, QStringList{"商品销售单 " + sale + " 已删除，不能收款！"});
+}
+
+// Every text pair of the lists of these documents, filled with quotes, LIKE
+// signs, a long text and numbers out of range, queries without an error.
+void TestAcceptancePartners::hostileFilterTextsInEveryList()
+{
+    fixture::save(Doc::XS, {{"UID", partner}, {"theCK", "商品仓库"}, {"Remark", "100%_'"}}, {{product, 100, 1, 100}});
+    const QStringList texts{"'", "\"%_\"", "100%", "_", QString(500, QLatin1Char('x')), "1e20", "-", "1.2.3"};
+    QStringList opened;
+    for (const char *code : {"XS", "XT", "CXS", "CXT", "DD", "CDD", "CT", "SCG", "SCT", "SK", "FK", "Out"})
+        for (const char *suffix : {"_M", "_Q", "_MX"}) {
+            const QString cls = QStringLiteral("Tfrm%1%2").arg(QLatin1String(code), QLatin1String(suffix));
+            if (!forms::isRegistered(cls))
+                continue;
+            auto w = openList(cls);
+            QVERIFY2(w, qPrintable(cls));
+            opened << cls;
+            for (const QString &t : texts) {
+                for (int i = 0; i < w->panel()->count(); ++i)
+                    if (QLineEdit *e = w->panel()->edit(i))
+                        e->setText(t);
+                w->BitBtn1Click();
+                QVERIFY2(env->messages.texts().isEmpty(), qPrintable(cls + ": " + env->messages.texts().join('|')));
+            }
+        }
+    QCOMPARE(opened.size(), 33);   // every list, query and detail window of these documents
 }
 
 QTEST_MAIN(TestAcceptancePartners)
