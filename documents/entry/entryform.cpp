@@ -660,6 +660,10 @@ std::optional<TEntryForm::Refusal> TEntryForm::numbers()
                     grid(g)->setCurrent(c, r);
                     return Refusal{md::notNumberText(grid(g)->title(c)), grid(g)};
                 }
+    // Lines within the rule may still add up to totals beyond it.
+    for (const FieldDesc &fd : m_desc.fieldList())
+        if ((fd.field == Field::Count || fd.field == Field::Money) && !dm::parseNum(text(fd.at), &v))
+            return Refusal{md::notNumberText(compact(fd.label)), grid(fd.grid)};
     // A typed amount may be negative, so a lone "-" there is no number.
     for (const FieldDesc &fd : m_desc.fieldList())
         if ((fd.field == Field::Paid || fd.field == Field::Amount || fd.field == Field::Charge) &&
