@@ -96,12 +96,17 @@ ListDesc lineDetail(const StockDetailMember &m)
       << col("theUnit", item + ".theUnit", "单位") << col("thePrice", l + ".thePrice", "单价", 70)
       << col("theCount", l + ".theCount", "数量", 70) << col("theMoney", l + ".theMoney", "金额", 70)
       << col("theID", l + ".theID", "theID", 0, Hidden);
-    d.list.from = h + " INNER JOIN " + l + " ON " + l + ".theNum = " + h + ".theNum INNER JOIN " + item + " ON " + l
+    // The headers drive the join (CROSS JOIN fixes SQLite's order): the
+    // planner, which has no statistics, otherwise reads every line and looks
+    // its header up; for a month of a type with many lines that costs many
+    // times the walk through the header index, which checks the dates in the
+    // index and reads only the lines of the documents that pass.
+    d.list.from = h + " CROSS JOIN " + l + " ON " + l + ".theNum = " + h + ".theNum INNER JOIN " + item + " ON " + l
                   + ".theID = " + item + ".ID";
     d.list.where = h + ".theDel = '否'";
-    // Newest document first, each document's lines in their order; with
-    // both keys a month of documents is found through the date index (see
-    // the partner details).
+    // Newest document first, each document's lines in their order: the
+    // header index gives the first key, so only each document's lines are
+    // sorted.
     d.list.orderBy = h + ".theNum DESC, " + l + ".theBH";
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
