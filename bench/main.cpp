@@ -6,6 +6,10 @@
 //
 // With --folder an existing database there is reused (only the timings
 // run); otherwise a new one is built in a temporary folder.
+// TOVANEL_BENCH_SAVE_ONLY stops after the saves; TOVANEL_BENCH_ONLY, a
+// comma-separated list of section names (saves, completion, lists,
+// saleslists, reports, statistics, periodreports, imports, stocklists), runs
+// only those.
 
 #include "bench/builder.h"
 #include "bench/completion.h"
@@ -36,6 +40,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -100,32 +105,40 @@ int main(int argc, char **argv)
     }
 
     rt.theWorkDate = QStringLiteral("2024-06-30");
-    out << QStringLiteral("myRetNum (UCG):                    %1 ms\n").arg(bench::meanMs(1000, [&] { dmod.myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")); }), 0, 'f', 3);
-    {
-        db::Transaction tx(c);
-        const qint64 m = f.materials.at(17);
-        out << QStringLiteral("stock move + log row:              %1 ms\n")
-                   .arg(bench::meanMs(1000, [&] {
-                            dmod.mySaveKC_CL(QStringLiteral("材料仓库"), m, 1);
-                            dmod.SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG"), QStringLiteral("材料仓库"), m, 1, 0, 1);
-                        }), 0, 'f', 3);
-    }   // rolled back
-    // 99-line purchases, sales and productions through the same code path
-    // as the entry form's save, against the same statements bare; order modify.
-    bench::benchSave(c, reg::Doc::CG, [&] { return bench::makeDocument(f, rng, reg::Doc::CG, 99); },
-                     QStringLiteral("99-line purchase save (committed):"), out);
-    benchSalesSave(c, f, rng, out);
-    benchProductionSave(c, f, rng, out);
+    const QStringList only = qEnvironmentVariable("TOVANEL_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (only.isEmpty() || only.contains(QStringLiteral("saves"))) {
+        out << QStringLiteral("myRetNum (UCG):                    %1 ms\n").arg(bench::meanMs(1000, [&] { dmod.myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")); }), 0, 'f', 3);
+        {
+            db::Transaction tx(c);
+            const qint64 m = f.materials.at(17);
+            out << QStringLiteral("stock move + log row:              %1 ms\n")
+                       .arg(bench::meanMs(1000, [&] {
+                                dmod.mySaveKC_CL(QStringLiteral("材料仓库"), m, 1);
+                                dmod.SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG"), QStringLiteral("材料仓库"), m, 1, 0, 1);
+                            }), 0, 'f', 3);
+        }   // rolled back
+        // 99-line purchases, sales and productions through the same code path
+        // as the entry form's save, against the same statements bare; order modify.
+        bench::benchSave(c, reg::Doc::CG, [&] { return bench::makeDocument(f, rng, reg::Doc::CG, 99); },
+                         QStringLiteral("99-line purchase save (committed):"), out);
+        benchSalesSave(c, f, rng, out);
+        benchProductionSave(c, f, rng, out);
+    }
     if (qEnvironmentVariableIsSet("TOVANEL_BENCH_SAVE_ONLY"))
         return 0;
 
-    benchCompletion(c, f, out);
-    benchLists(c, out);
-    benchSalesLists(c, out);
-    benchReports(c, out);
-    benchStatistics(c, out);
-    benchPeriodReports(c, out);
-    benchImports(c, out);
-    benchStockLists(c, out);
+    const std::pair<const char *, std::function<void()>> sections[] = {
+        {"completion", [&] { benchCompletion(c, f, out); }},
+        {"lists", [&] { benchLists(c, out); }},
+        {"saleslists", [&] { benchSalesLists(c, out); }},
+        {"reports", [&] { benchReports(c, out); }},
+        {"statistics", [&] { benchStatistics(c, out); }},
+        {"periodreports", [&] { benchPeriodReports(c, out); }},
+        {"imports", [&] { benchImports(c, out); }},
+        {"stocklists", [&] { benchStockLists(c, out); }},
+    };
+    for (const auto &[name, run] : sections)
+        if (only.isEmpty() || only.contains(QLatin1String(name)))
+            run();
     return 0;
 }

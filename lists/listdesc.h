@@ -43,12 +43,23 @@ struct Column {
 
 // A statement over the description's columns:
 // SELECT <expr AS alias, …> FROM <from> WHERE (<where>) <filter> [GROUP BY] [ORDER BY]
+//
+// Grouped in two steps when `preKey` is set: the rows are first grouped by
+// that integer key (far cheaper to sort than names), every column but the
+// first summed; those sums, joined with `preTable` on its ID, are then
+// grouped by `groupBy`, an expression of that table's columns, as is the
+// first column. Every column but the first must be a SUM or a COUNT.
+//   SELECT <first>, SUM(x.<alias>), … FROM (SELECT <preKey> AS theKey,
+//     <expr AS alias>, … FROM … GROUP BY <preKey>) AS x
+//   INNER JOIN <preTable> ON <preTable>.ID = x.theKey GROUP BY <groupBy> [ORDER BY]
 struct Select {
     QVector<Column> columns;
     QString from;
     QString where;        // the fixed condition, without the filter
     QString groupBy;
     QString orderBy;
+    QString preKey;       // "UXS_List.theID"; empty: grouped in one step
+    QString preTable;     // "USP"
 
     const Column *column(const QString &alias) const;
     int indexOf(const QString &alias) const;

@@ -92,14 +92,36 @@ static QString tail(const Select &s, const Where &where)
     return sql;
 }
 
+// The two-step grouping of a Select with a preKey (see listdesc.h).
+static QString preGroupedSql(const Select &s, const Where &where)
+{
+    Q_ASSERT(!s.columns.isEmpty() && !s.preTable.isEmpty() && !s.groupBy.isEmpty());
+    const Column &first = s.columns.first();
+    QStringList inner{s.preKey + QStringLiteral(" AS theKey")};
+    QStringList outer{first.expr + QStringLiteral(" AS ") + first.alias};
+    for (const Column &c : s.columns.mid(1)) {
+        Q_ASSERT(c.expr.startsWith(QLatin1String("SUM(")) || c.expr.startsWith(QLatin1String("COUNT(")));
+        inner << c.expr + QStringLiteral(" AS ") + c.alias;
+        outer << QStringLiteral("SUM(x.%1) AS %1").arg(c.alias);
+    }
+    return QStringLiteral("SELECT %1 FROM (SELECT %2%3 GROUP BY %4) AS x INNER JOIN %5 ON %5.ID = x.theKey GROUP BY %6")
+        .arg(outer.join(QStringLiteral(", ")), inner.join(QStringLiteral(", ")), tail(s, where), s.preKey, s.preTable,
+             s.groupBy);
+}
+
 QString selectSql(const Select &s, const Where &where)
 {
-    QStringList cols;
-    for (const Column &c : s.columns)
-        cols << c.expr + QStringLiteral(" AS ") + c.alias;
-    QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + tail(s, where);
-    if (!s.groupBy.isEmpty())
-        sql += QStringLiteral(" GROUP BY ") + s.groupBy;
+    QString sql;
+    if (!s.preKey.isEmpty()) {
+        sql = preGroupedSql(s, where);
+    } else {
+        QStringList cols;
+        for (const Column &c : s.columns)
+            cols << c.expr + QStringLiteral(" AS ") + c.alias;
+        sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + tail(s, where);
+        if (!s.groupBy.isEmpty())
+            sql += QStringLiteral(" GROUP BY ") + s.groupBy;
+    }
     if (!s.orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + s.orderBy;
     return sql;

@@ -24,6 +24,15 @@ struct Tables {
     QString i(const char *column) const { return item + QLatin1Char('.') + QLatin1String(column); }
     // The document number: the line's where lines are grouped.
     QString number() const { return (lines.isEmpty() ? header : lines) + QStringLiteral(".theNum"); }
+    // An item of the item or partner table, grouped first by the ID.
+    GroupItem ofItem(const QString &caption, const char *column) const
+    {
+        return {caption, i(column), lines + QStringLiteral(".theID"), item};
+    }
+    GroupItem ofPartner(const QString &caption) const
+    {
+        return {caption, QStringLiteral("SUnits.theName"), h("UID"), QStringLiteral("SUnits")};
+    }
 };
 
 Tables tablesOf(const Member &m)
@@ -121,12 +130,12 @@ GroupItem itemOf(const Member &m, const Tables &t, Group g)
     case Group::Date: return {word + QStringLiteral("日期"), t.h("myDate")};
     case Group::Month: return {word + QStringLiteral("月份"), QStringLiteral("substr(%1, 1, 7)").arg(t.h("myDate"))};
     case Group::Year: return {word + QStringLiteral("年份"), QStringLiteral("substr(%1, 1, 4)").arg(t.h("myDate"))};
-    case Group::Partner: return {partnerWord(t), QStringLiteral("SUnits.theName")};
+    case Group::Partner: return t.ofPartner(partnerWord(t));
     case Group::Warehouse: return {side(t) + QStringLiteral("仓库"), t.h("theCK")};
     case Group::Handler: return {QStringLiteral("经手人"), t.h("theJSR")};
-    case Group::ItemCode: return {side(t) + QStringLiteral("编号"), t.i("theNum")};
-    case Group::ItemName: return {side(t) + QStringLiteral("名称"), t.i("theName")};
-    case Group::Unit: return {QStringLiteral("单位"), t.i("theUnit")};
+    case Group::ItemCode: return t.ofItem(side(t) + QStringLiteral("编号"), "theNum");
+    case Group::ItemName: return t.ofItem(side(t) + QStringLiteral("名称"), "theName");
+    case Group::Unit: return t.ofItem(QStringLiteral("单位"), "theUnit");
     case Group::DueDate: return {s(m.due), t.h(m.dueColumn)};
     case Group::Person: return {s(m.person), t.h(m.personColumn)};
     case Group::MaterialWarehouse: return {QStringLiteral("材料仓库"), t.h("CLCK")};
@@ -165,6 +174,8 @@ void setGrouping(lists::ListDesc &d, const GroupItem &g)
     c.expr = g.expr;
     c.caption = g.caption;
     d.list.groupBy = g.expr;
+    d.list.preKey = g.key;
+    d.list.preTable = g.table;
 }
 
 lists::ListDesc describe(const Member &m)

@@ -7,6 +7,9 @@
 //   SELECT <item> AS theGroup, <measures> FROM <lines ⋈ header [⋈ partner] ⋈ item | header>
 //   WHERE (<header>.theDel = '否') <filter> GROUP BY <item>
 //
+// (an item of the partner or item table in two steps: by the partner's or
+// item's ID first, then by the item; the same groups and sums for a
+// fraction of the sorting)
 // and the totals over the same FROM and filter. "记录：" counts the groups.
 // The combo is editable: a text is only ever compared with the member's
 // item captions, never put into the statement; a text that names no item
@@ -28,6 +31,10 @@ namespace stats {
 struct GroupItem {
     QString caption;   // myGroupCap: the grid title and export caption
     QString expr;      // myGroup: a constant SQL expression
+    // Items of a joined partner or item table are grouped in two steps (see
+    // lists::Select): by the row's key into that table first, then by `expr`.
+    QString key = {};  // "UXS_List.theID"; empty: grouped in one step
+    QString table = {};  // "USP"
 };
 
 GroupItem groupItem(const Member &m, Group g);

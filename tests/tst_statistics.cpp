@@ -33,6 +33,8 @@ private slots:
     void expenseCountsDocuments();
     void requisitionerAndHandler();
     void salesCustomersByName();
+    void salesItemsByName_data();
+    void salesItemsByName();
     void productionSumsHeaders();
     void exportSheets();
     void everyWindowFromItsMenu_data();
@@ -373,6 +375,46 @@ void TestStatistics::salesCustomersByName()
     testkit::applyFilter(*w, "2=bj");
     w->BitBtn1Click();
     QCOMPARE(groups(*w), QStringList{"别家|4|40"});
+}
+
+// Items are grouped by what the combo names, not by the item: two products
+// of one name make one row, as do two of one unit; a criterion on the item
+// still applies.
+void TestStatistics::salesItemsByName_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("criterion");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("name") << "商品名称" << QString() << QStringList{"桌子|6|80", "椅子|4|20"} << "数量：10";
+    QTest::newRow("unit") << "单位" << QString() << QStringList{"个|2|40", "张|8|60"} << "数量：10";
+    QTest::newRow("code") << "商品编号" << QString() << QStringList{"SP000001|4|40", "SP000002|2|40", "SP000003|4|20"}
+                          << "数量：10";
+    QTest::newRow("unit of the products named 桌子") << "单位" << "4=桌子" << QStringList{"个|2|40", "张|4|40"} << "数量：6";
+}
+
+void TestStatistics::salesItemsByName()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, criterion);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, count);
+    testkit::Env env("2024-01-05");
+    const qint64 cu = env.addPartner("别家", "客户");
+    const qint64 a = env.addItem("USP", "SP000001", "桌子"), b = env.addItem("USP", "SP000002", "桌子"),
+                 c = env.addItem("USP", "SP000003", "椅子");
+    for (const auto &[item, unit] : {std::pair{a, "张"}, {b, "个"}, {c, "张"}})
+        env.conn().exec("UPDATE USP SET theUnit = ? WHERE ID = ?", {QString::fromUtf8(unit), item});
+    saveDoc(reg::Doc::XS, "2024-01-02", {{"UID", cu}}, {{a, 10, 1, 10}, {b, 20, 2, 40}});
+    saveDoc(reg::Doc::XS, "2024-01-03", {{"UID", cu}}, {{c, 5, 4, 20}, {a, 10, 3, 30}});
+
+    std::unique_ptr<StatWindow> w(open("TfrmTJ_XS"));
+    w->groupCombo()->setEditText(group);
+    if (!criterion.isEmpty())
+        testkit::applyFilter(*w, criterion);
+    w->BitBtn1Click();
+    QCOMPARE(groups(*w), rows);
+    QCOMPARE(bar(*w, 2), (QStringList{QString("记录：%1").arg(rows.size()), count}));
 }
 
 // 生产统计 groups the production headers and sums their four totals.

@@ -84,11 +84,16 @@ ListDesc lineDetail(const StockDetailMember &m)
     if (m.second.column)
         c << col("second", h + "." + qs(m.second.column), qs(m.second.caption));
     c << col("theJSR", h + ".theJSR", "经手人") << itemColumns(l, material, Text);
-    d.list.from = h + linesJoin(h, l) + itemJoin(l, material);
+    // The headers drive the join (CROSS JOIN fixes SQLite's order): the
+    // planner, which has no statistics, otherwise reads every line and looks
+    // its header up; for a month of a type with many lines that costs many
+    // times the walk through the header index, which checks the dates in the
+    // index and reads only the lines of the documents that pass.
+    d.list.from = h + " CROSS JOIN " + l + " ON " + l + ".theNum = " + h + ".theNum" + itemJoin(l, material);
     d.list.where = h + ".theDel = '否'";
-    // Newest document first, each document's lines in their order; with
-    // both keys a month of documents is found through the date index (see
-    // the partner details).
+    // Newest document first, each document's lines in their order: the
+    // header index gives the first key, so only each document's lines are
+    // sorted.
     d.list.orderBy = h + ".theNum DESC, " + l + ".theBH";
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
