@@ -201,7 +201,7 @@ void registerAll()
         auto *f = new TfrmSC_In(c.window);
         frmSC_In = f;
         f->copyFrom(c.materials, c.products);
-        f->exec();
+        showDialog(f);
     });
     add<TfrmCLY_In>("TfrmCLY_In", &frmCLY_In);
     add<TfrmSWC_In>("TfrmSWC_In", &frmSWC_In);

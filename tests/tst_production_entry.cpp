@@ -298,6 +298,7 @@ void TestProductionEntry::orderHandovers()
     });
     win.w->popupAction("N5")->trigger();
     QCOMPARE(seen, (QStringList{o.a, "订单：" + o.a, "4", "185", "3", "", "0"}));
+    QTRY_VERIFY(frmSC_In.isNull());   // freed once closed
 
     whenModal([&](QWidget *w) {
         auto *f = qobject_cast<TfrmXS_In *>(w);
@@ -415,6 +416,7 @@ void TestProductionEntry::copyOpensAnUnsavedProduction()
     });
     w->popupAction("C1")->trigger();
     QCOMPARE(seen, (QStringList{"1:钢板 2x5=10;2:螺丝 0.5x4=2", "9", "50", "", "0"}));
+    QTRY_VERIFY(frmSC_In.isNull());   // freed once closed
     QCOMPARE(env.count("USC"), 1);
     QCOMPARE(env.count("SCL_List"), 2);
 }

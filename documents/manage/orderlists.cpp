@@ -6,6 +6,7 @@
 #include "documents/entry/salesforms.h"
 #include "documents/entry/stockforms.h"
 #include "documents/manage/actions.h"
+#include "shell/forms.h"
 #include "shell/frmmain.h"
 
 #include <QAction>
@@ -85,7 +86,7 @@ void handOver(ListWindow &w, const OrderHandover &h)
         }
         break;
     }
-    f->exec();
+    forms::showDialog(f);
 }
 
 // 修改: the order itself in the order form, read again by its number; the
@@ -105,7 +106,7 @@ void editOrder(ListWindow &w)
         if (window)
             window->myRef();
     });
-    f->exec();
+    forms::showDialog(f);
 }
 
 } // namespace
