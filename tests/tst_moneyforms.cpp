@@ -116,7 +116,7 @@ void TestMoneyForms::cleanup()
     env.reset();
 }
 
-// Part of acceptance: the menu's receipt, its refusals in order and the
+// Acceptance: the menu's receipt, its refusals in order and the
 // amounts "0.0" and "-50".
 void TestMoneyForms::receiptFromTheMenu()
 {

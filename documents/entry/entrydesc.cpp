@@ -42,7 +42,7 @@ constexpr Step amountRule{.check = Check::Custom};
 
 // clang-format off
 constexpr EntryDesc kDescs[] = {
-    // ---- purchases and their returns (Parts 3.101 to 3.104) ----
+    // ---- purchases and their returns ----
     {.doc = Doc::CG,
      .partner = {.caption = "供应商信息", .allEditsSearch = true},
      .gridCount = 1,
@@ -102,7 +102,7 @@ constexpr EntryDesc kDescs[] = {
                  remark(Ctl::Edit8)}},
      .checks = {{partner, lines, filled(Ctl::DBLookupComboBox1), filled(Ctl::DBLookupComboBox2),
                  filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox4)}}},
-    // ---- orders (Parts 3.105, 3.107): a due date in the warehouse's place ----
+    // ---- orders: a due date in the warehouse's place ----
     {.doc = Doc::CDD,
      .partner = {.caption = "供应商信息"},
      .gridCount = 1,
@@ -133,7 +133,7 @@ constexpr EntryDesc kDescs[] = {
                  remark(Ctl::Edit8)}},
      .checks = {{partner, lines, filled(Ctl::DBLookupComboBox2), filled(Ctl::DBLookupComboBox3),
                  filled(Ctl::DBLookupComboBox4)}}},
-    // ---- sales and their returns (Part 3.106): the sales test stock before the warehouse ----
+    // ---- sales and their returns: the sales test stock before the warehouse ----
     {.doc = Doc::XS,
      .partner = {.caption = "客户信息", .allEditsSearch = true},
      .gridCount = 1,
@@ -195,7 +195,7 @@ constexpr EntryDesc kDescs[] = {
      .checks = {{partner, lines, filled(Ctl::DBLookupComboBox1), filled(Ctl::DBLookupComboBox2),
                  filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox4)}},
      .gridTabLast = true},
-    // ---- receipts, payments (Part 3.108) and expenses (Part 3.109): no grid ----
+    // ---- receipts, payments and expenses: no grid ----
     {.doc = Doc::SK,
      .partner = {.caption = "客户信息", .allEditsSearch = true, .amountBox = true},
      .docBox = "收款信息",
@@ -227,7 +227,7 @@ constexpr EntryDesc kDescs[] = {
                  filled(Ctl::DBLookupComboBox3), filled(Ctl::DBLookupComboBox2), filled(Ctl::DBLookupComboBox4),
                  amountRule}},
      .focusAfterNew = Ctl::Edit1},
-    // ---- production (Part 3.110): two grids, two warehouses ----
+    // ---- production: two grids, two warehouses ----
     {.doc = Doc::SC,
      .gridCount = 2,
      .grids = {{{.rules = {.items = ItemKind::Material, .listsStock = true, .needsWarehouse = true,
@@ -250,7 +250,7 @@ constexpr EntryDesc kDescs[] = {
                  filled(Ctl::DBLookupComboBox2), filled(Ctl::DBLookupComboBox3)}},
      .option = {.label = "选商品自动加载材料", .checked = true},
      .orderLink = true},
-    // ---- requisitions and returns to store (Part 3.111): a person in place of the partner ----
+    // ---- requisitions and returns to store: a person in place of the partner ----
     {.doc = Doc::CLY,
      .gridCount = 1,
      .grids = {{{.rules = {.items = ItemKind::Material, .listsStock = true, .needsWarehouse = true,
@@ -273,7 +273,7 @@ constexpr EntryDesc kDescs[] = {
                  handler(Ctl::DBLookupComboBox3), count(Ctl::Edit5), money(Ctl::Edit6), remark(Ctl::Edit8)}},
      .checks = {{lines, filled(Ctl::DBLookupComboBox1), filled(Ctl::DBLookupComboBox2),
                  filled(Ctl::DBLookupComboBox3)}}},
-    // ---- completions (Part 3.112): the product completion's box deducts the bills' materials ----
+    // ---- completions: the product completion's box deducts the bills' materials ----
     {.doc = Doc::SWC,
      .gridCount = 1,
      .grids = {{{.rules = {.items = ItemKind::Product}}}},
@@ -299,7 +299,7 @@ constexpr EntryDesc kDescs[] = {
                  handler(Ctl::DBLookupComboBox3), count(Ctl::Edit5), money(Ctl::Edit6), remark(Ctl::Edit8)}},
      .checks = {{lines, filled(Ctl::DBLookupComboBox1), filled(Ctl::DBLookupComboBox2),
                  filled(Ctl::DBLookupComboBox3)}}},
-    // ---- transfers (Part 3.113): two warehouses ----
+    // ---- transfers: two warehouses ----
     {.doc = Doc::CDB,
      .gridCount = 1,
      .grids = {{{.rules = {.items = ItemKind::Material, .listsStock = true, .needsWarehouse = true,
@@ -328,7 +328,7 @@ constexpr EntryDesc kDescs[] = {
                  {.check = Check::Differs, .at = Ctl::DBLookupComboBox2, .other = Ctl::DBLookupComboBox1,
                   .text = "调拨仓库 和 入库仓库 相同，请选择 入库仓库！"},
                  filled(Ctl::DBLookupComboBox3)}}},
-    // ---- loss reports (Part 3.114): stock before the warehouse ----
+    // ---- loss reports: stock before the warehouse ----
     {.doc = Doc::CBS,
      .gridCount = 1,
      .grids = {{{.rules = {.items = ItemKind::Material, .listsStock = true, .needsWarehouse = true,
@@ -347,7 +347,7 @@ constexpr EntryDesc kDescs[] = {
                  {.field = Field::Warehouse, .at = Ctl::DBLookupComboBox1, .label = "商品仓库："},
                  handler(Ctl::DBLookupComboBox2), count(Ctl::Edit5), money(Ctl::Edit6), remark(Ctl::Edit8)}},
      .checks = {{lines, stock, filled(Ctl::DBLookupComboBox1), filled(Ctl::DBLookupComboBox2)}}},
-    // ---- outsourcing (Part 3.115): processor and charge ----
+    // ---- outsourcing: processor and charge ----
     {.doc = Doc::CWFO,
      .gridCount = 1,
      .grids = {{{.rules = {.items = ItemKind::Material, .listsStock = true, .needsWarehouse = true,

@@ -4,13 +4,13 @@
 // everything in which one entry form differs from another: its partner box
 // (or none), its line grids (none, one or two) with their search rules, the
 // controls of its document box in layout order with their captions, the
-// optional check box of the bottom row, and its checks in the order of its
-// Part. The registry (reg::DocType) keeps what the save does; this table
+// optional check box of the bottom row, and its checks in the order the
+// form runs them. The registry (reg::DocType) keeps what the save does; this table
 // keeps what the window shows and checks.
 //
 // Adding an entry form (see also entryform.h):
-//   1. its row here (rows exist for all 24 types: check yours against the
-//      Part, field by field, check by check);
+//   1. its row here (rows exist for all 24 types: check yours against what
+//      the form shows and checks, field by field, check by check);
 //   2. its class, a few lines: class TfrmXX_In : public entry::TEntryForm
 //      with Q_OBJECT and TfrmXX_In(QWidget *o) : TEntryForm(reg::Doc::XX, o),
 //      plus `QPointer<TfrmXX_In> frmXX_In;`, overriding only what truly
@@ -25,7 +25,7 @@
 
 namespace entry {
 
-// The controls of the header and document boxes, by the names the Parts
+// The controls of the header and document boxes, by the names the forms
 // give them (a form has only those its row uses).
 enum class Ctl {
     None,
@@ -83,7 +83,7 @@ struct FieldDesc {
     bool withOption = false;          // saved only while the option box is ticked, else ""
 };
 
-// One check of the save, in the order of the form's Part.
+// One check of the save, in the order the form runs them.
 enum class Check {
     None,
     Partner,  // partner name empty or no partner chosen: "供应商 不能为空！" (focus Edit1)

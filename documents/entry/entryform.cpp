@@ -612,7 +612,7 @@ std::optional<TEntryForm::Refusal> TEntryForm::check(const Step &step)
         break;
     }
     case Check::Stock: {
-        // Where the Part tests stock before other checks: the stock of the
+        // Where the form tests stock before other checks: the stock of the
         // chosen warehouse now (the save tests it again inside its
         // transaction); with no warehouse chosen yet, the figures listed
         // when the lines were picked.

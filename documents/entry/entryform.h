@@ -4,7 +4,7 @@
 //
 // From the row it builds the partner box (or none), the line grids
 // (md::LineGrid: none, one or two) and the document box with its controls
-// under their Part names (DBLookupComboBox1, Edit7, ...), binds and presets
+// under their form names (DBLookupComboBox1, Edit7, ...), binds and presets
 // the lists, and runs the save: the checks in the row's order, every number
 // read before anything is written, then in one transaction the stock test
 // of the moment (for the rows with a Stock check) and docs::save; then
@@ -12,7 +12,7 @@
 //
 // How a new entry form is added:
 //   1. Its row in entrydesc.cpp (rows exist for all 24 types; check yours
-//      against its Part, field by field and check by check).
+//      against what the form shows and checks, field by field, check by check).
 //   2. Its class, a few lines, in a header of its family (purchaseforms.h
 //      shows the pattern):
 //          class TfrmXT_In : public entry::TEntryForm {
