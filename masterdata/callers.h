@@ -101,6 +101,8 @@ struct FilledLine {
     QString code, name, f3, f4, unit, price, count, money, id;
 };
 
+// Writes cells 1 to 9 of line `row` of `grid`.
+void writeLine(LineGridTarget &target, Grid grid, int row, const FilledLine &line);
 // Writes `lines` into lines 1, 2, ... of `grid`, columns 1 to 9; lines past
 // the grid's 99 are left out. The totals are the caller's.
 void fillLines(LineGridTarget &target, Grid grid, const QVector<FilledLine> &lines);

@@ -98,17 +98,17 @@ PickedItem pickItem(const ItemSide &side, const db::QueryModel &m, int row)
 
 void writeItemLine(LineGridTarget &target, Grid grid, int row, const PickedItem &item, bool withStock)
 {
-    target.setCell(grid, col::Code, row, item.code);
-    target.setCell(grid, col::Name, row, item.name);
-    target.setCell(grid, col::F3, row, item.f3);
-    target.setCell(grid, col::F4, row, item.f4);
-    target.setCell(grid, col::Unit, row, item.unit);
-    target.setCell(grid, col::Price, row, item.price);
-    target.setCell(grid, col::Count, row, QStringLiteral("1"));
-    target.setCell(grid, col::Money, row, item.price);
-    target.setCell(grid, col::ID, row, item.id);
+    writeLine(target, grid, row, {item.code, item.name, item.f3, item.f4, item.unit, item.price, QStringLiteral("1"),
+                                  item.price, item.id});
     if (withStock)
         target.setCell(grid, col::Stock, row, item.stock);
+}
+
+void writeLine(LineGridTarget &target, Grid grid, int row, const FilledLine &l)
+{
+    const QString cells[] = {l.code, l.name, l.f3, l.f4, l.unit, l.price, l.count, l.money, l.id};
+    for (int c = col::Code; c <= col::ID; ++c)
+        target.setCell(grid, c, row, cells[c - col::Code]);
 }
 
 void fillLines(LineGridTarget &target, Grid grid, const QVector<FilledLine> &lines)
@@ -117,9 +117,7 @@ void fillLines(LineGridTarget &target, Grid grid, const QVector<FilledLine> &lin
     for (const FilledLine &l : lines) {
         if (++row > kLines)
             break;
-        const QString cells[] = {l.code, l.name, l.f3, l.f4, l.unit, l.price, l.count, l.money, l.id};
-        for (int c = col::Code; c <= col::ID; ++c)
-            target.setCell(grid, c, row, cells[c - col::Code]);
+        writeLine(target, grid, row, l);
     }
 }
 

@@ -731,10 +731,10 @@ void TestEntryStock::madeFromAnOrder()
     const QString order = QStringLiteral("DD2401030002");
     auto f = openEntry(form);
     // The order window's lines, handed over as it shows them.
-    const QVector<entry::OrderLine> lines{
+    const QVector<md::FilledLine> lines{
         {"SP000001", "车床", "", "", "台", "1000", "2", "2000", QString::number(lathe)},
         {"SP000002", "冲床", "", "", "台", "800", "1.5", "1200", QString::number(press)}};
-    f->fromOrder(order, linesHandedOver ? lines : QVector<entry::OrderLine>{});
+    f->fromOrder(order, linesHandedOver ? lines : QVector<md::FilledLine>{});
     QCOMPARE(f->myDDNum, order);
     QCOMPARE(f->Edit8->text(), "订单：" + order);
     if (linesHandedOver) {

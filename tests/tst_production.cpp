@@ -224,7 +224,7 @@ void TestProduction::copyHandsTheShownLinesOver()
     QCOMPARE(seen.size(), 1);
     const lists::ProductionCopy &c = seen.first();
     QCOMPARE(c.window.data(), &w);
-    auto cells = [](const lists::CopiedLine &l) {
+    auto cells = [](const md::FilledLine &l) {
         return QStringList{l.code, l.name, l.f3, l.f4, l.unit, l.price, l.count, l.money, l.id};
     };
     QCOMPARE(c.materials.size(), 2);

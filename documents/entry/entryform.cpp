@@ -428,7 +428,7 @@ void TEntryForm::myNew()
     }
 }
 
-void TEntryForm::fromOrder(const QString &number, const QVector<OrderLine> &lines)
+void TEntryForm::fromOrder(const QString &number, const QVector<md::FilledLine> &lines)
 {
     myDDNum = number;
     for (const FieldDesc &fd : m_desc.fieldList())

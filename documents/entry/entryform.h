@@ -49,9 +49,6 @@ class QPushButton;
 
 namespace entry {
 
-// A line handed over by a product order window.
-using OrderLine = md::FilledLine;
-
 class TEntryForm : public QDialog, public md::LineGridHost, public md::PartnerTarget {
     Q_OBJECT
 public:
@@ -72,7 +69,7 @@ public:
     // and the order's lines (if any) into the product grid from line 1
     // down, cells 1 to 9, with that grid's totals. Lines past the grid's 99
     // are left out.
-    void fromOrder(const QString &number, const QVector<OrderLine> &lines = {});
+    void fromOrder(const QString &number, const QVector<md::FilledLine> &lines = {});
 
     // ---- operations of the form ----
     void myNew();

@@ -20,8 +20,6 @@
 
 namespace entry {
 
-using FilledLine = md::FilledLine;
-
 struct StoredOrder {
     QString number;
     bool live = false;                            // theDel is "否"
@@ -29,7 +27,7 @@ struct StoredOrder {
     QString myDate, dueDate;                      // order and delivery date, yyyy-MM-dd
     QString handler, payee, method, remark;
     QString count, money, received;               // theCount, theMoney, theSJ as stored
-    QVector<FilledLine> lines;                    // in line order (theBH)
+    QVector<md::FilledLine> lines;                // in line order (theBH)
 };
 
 // The product order `number` (UDD with its customer and UDD_List lines);

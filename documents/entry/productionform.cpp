@@ -74,15 +74,10 @@ void TfrmSC_In::myZDCL(const QString &SPID)
         const QString price = q.field(QStringLiteral("price"));
         const QString count = q.field(QStringLiteral("count"));
         StringGrid1->clearLine(r);
-        StringGrid1->setCell(col::Code, r, q.field(QStringLiteral("code")));
-        StringGrid1->setCell(col::Name, r, q.field(QStringLiteral("name")));
-        StringGrid1->setCell(col::F3, r, q.field(QStringLiteral("f3")));
-        StringGrid1->setCell(col::F4, r, q.field(QStringLiteral("f4")));
-        StringGrid1->setCell(col::Unit, r, q.field(QStringLiteral("unit")));
-        StringGrid1->setCell(col::Price, r, price);
-        StringGrid1->setCell(col::Count, r, count);
-        StringGrid1->setCell(col::Money, r, md::lineAmount(price, count));
-        StringGrid1->setCell(col::ID, r, q.field(QStringLiteral("id")));
+        md::writeLine(*this, md::Grid::StringGrid1, r,
+                      {q.field(QStringLiteral("code")), q.field(QStringLiteral("name")), q.field(QStringLiteral("f3")),
+                       q.field(QStringLiteral("f4")), q.field(QStringLiteral("unit")), price, count,
+                       md::lineAmount(price, count), q.field(QStringLiteral("id"))});
         StringGrid1->setCell(col::Link, r, SPID);
         StringGrid1->setCell(col::BomCount, r, count);
         ++r;

@@ -10,10 +10,9 @@ QPointer<TfrmCXT_In> frmCXT_In;
 
 void TfrmXS_In::takeOrder(const entry::StoredOrder &order)
 {
-    myDDNum = order.number;
-    Edit8->setText(QStringLiteral("订单：") + order.number);
+    fromOrder(order.number, order.lines);
     entry::fillPartner(*this, order);
-    md::fillLines(*this, md::Grid::StringGrid1, order.lines);
+    // The order's own totals, not those of the lines.
     Edit5->setText(order.count);
     Edit6->setText(order.money);
     Edit7->setText(order.money);

@@ -60,7 +60,7 @@ ListDesc production(bool manage)
     return d;
 }
 
-CopiedLine copied(const GridModel &m, int r)
+md::FilledLine copied(const GridModel &m, int r)
 {
     auto t = [&](const char *alias) { return m.text(r, QString::fromLatin1(alias)); };
     return {t("itemNum"), t("itemName"), t("theF3"), t("theF4"), t("theUnit"), t("thePrice"), t("theCount"),

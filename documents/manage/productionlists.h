@@ -18,14 +18,12 @@ ListDesc productionList();
 ListDesc productionManage();
 ListDesc productionQuery();
 
-// One line of a copy, as the line grid shows it (entry grid cells 1 to 9).
-using CopiedLine = md::FilledLine;
 
 // What "复制" hands to the production entry form: the lines of the
 // production shown in the window's line grids.
 struct ProductionCopy {
     QPointer<QWidget> window;   // the management window, owner of the entry form
-    QVector<CopiedLine> materials, products;
+    QVector<md::FilledLine> materials, products;
 };
 
 // The production entry form installs the opener: create the form owned by
