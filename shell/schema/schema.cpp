@@ -127,16 +127,15 @@ std::vector<Table> buildTables()
                 c.push_back({n, kinds[i] == 'I' ? QStringLiteral("INT") : QStringLiteral("MONEY")});
             }
         };
-        for (const char *g : {"CG", "CT", "SC", "XS", "XT", "SK", "FK", "LY", "WC", "FY", "CDB", "SDB", "CBS", "SBS",
-                              "DD", "GH", "CXS", "CXT", "SCG", "SCT"}) {
-            QString s = QString::fromLatin1(g);
-            if (s == QLatin1String("SK") || s == QLatin1String("FK") || s == QLatin1String("FY"))
-                group(g, "IM");
-            else if (QStringList{"LY", "WC", "GH", "CDB", "SDB", "CBS", "SBS"}.contains(s))
-                group(g, "IMM");
-            else
-                group(g, "IMMMM");
-        }
+        // Each group's columns: I a count, M a quantity or an amount.
+        const struct {
+            const char *group, *kinds;
+        } groups[] = {{"CG", "IMMMM"}, {"CT", "IMMMM"}, {"SC", "IMMMM"},  {"XS", "IMMMM"},  {"XT", "IMMMM"},
+                      {"SK", "IM"},    {"FK", "IM"},    {"LY", "IMM"},    {"WC", "IMM"},    {"FY", "IM"},
+                      {"CDB", "IMM"},  {"SDB", "IMM"},  {"CBS", "IMM"},   {"SBS", "IMM"},   {"DD", "IMMMM"},
+                      {"GH", "IMM"},   {"CXS", "IMMMM"}, {"CXT", "IMMMM"}, {"SCG", "IMMMM"}, {"SCT", "IMMMM"}};
+        for (const auto &g : groups)
+            group(g.group, g.kinds);
         c.push_back(I("theRun"));
         t.push_back({QStringLiteral("UBB"), c});
     }
