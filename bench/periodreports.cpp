@@ -8,6 +8,7 @@
 #include "reports/summary.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -49,6 +50,41 @@ void periodRun(QTextStream &out, period::ReportWindow &w, double targetMs)
         << Qt::flush;
 }
 
+// 统计 of the daily window over the pickers' whole range (a century of
+// days) with every group ticked: the wall clock and what the process holds
+// afterwards while the window shows the result.
+void widestDailyRun(QTextStream &out)
+{
+    bench::resetPeak();
+    const double before = bench::memoryMB("VmRSS:");
+    TfrmBB_D w;
+    w.resize(1200, 800);
+    w.show();
+    w.DateTimePicker1->setDate(QDate(2000, 1, 1));
+    w.DateTimePicker2->setDate(QDate(2099, 12, 31));
+    for (int g = 0; g < period::kGroups; ++g)
+        w.groupBox(g)->setChecked(true);
+    const double cpu = bench::processMs();
+    const Timing t = timeIt(4, [&] {
+        w.BitBtn1Click();
+        QCoreApplication::processEvents();   // the first screen of rows
+    });
+    const double cpuMs = (bench::processMs() - cpu) / 5;
+    const double held = bench::memoryMB("VmRSS:") - before;
+    const double peak = bench::memoryMB("VmHWM:") - before;
+    out << QStringLiteral("TfrmBB_D 2000-01-01..2099-12-31 all groups: median %1 ms, +%2 MB held (first %3 ms, "
+                          "worst %4 ms, processor %5 ms per run, peak +%6 MB; %7 days; targets 1500 ms, 30 MB)%8\n")
+               .arg(t.median, 0, 'f', 0)
+               .arg(held, 0, 'f', 1)
+               .arg(t.first, 0, 'f', 0)
+               .arg(t.worst, 0, 'f', 0)
+               .arg(cpuMs, 0, 'f', 0)
+               .arg(peak, 0, 'f', 1)
+               .arg(w.rows()->rowCount())
+               .arg(t.median <= 1500 && held <= 30 ? QString() : QStringLiteral(" [SLOW]"))
+        << Qt::flush;
+}
+
 } // namespace
 
 void benchPeriodReports(db::Connection &conn, QTextStream &out)
@@ -66,6 +102,7 @@ void benchPeriodReports(db::Connection &conn, QTextStream &out)
         TfrmBB_Y w;
         periodRun(out, w, 500);
     }
+    widestDailyRun(out);
     // The material summary of every material, with and without the period,
     // the workbook included.
     QTemporaryDir dir;

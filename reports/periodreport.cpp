@@ -4,7 +4,6 @@
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 
-#include <QHash>
 #include <QRandomGenerator>
 
 namespace period {
@@ -137,19 +136,6 @@ QDate periodStart(Kind kind, const QDate &d)
     return d;
 }
 
-QDate nextPeriod(Kind kind, const QDate &start)
-{
-    switch (kind) {
-    case Kind::Day:
-        return start.addDays(1);
-    case Kind::Month:
-        return start.addMonths(1);
-    case Kind::Year:
-        return start.addYears(1);
-    }
-    return start;
-}
-
 QString keyOf(Kind kind, const QDate &d)
 {
     return isoDate(d).left(info(kind).keyLength);
@@ -194,7 +180,7 @@ const QVector<MeasureColumn> &measureColumns()
             for (const DocKind &k : kGroupTable[g].kinds)
                 for (int i = 0; i < measureCount(k.measures); ++i)
                     c.append({QString::fromLatin1(k.code) + QString::number(i + 1), QString::fromUtf8(k.captions[i]),
-                              k.width, g});
+                              k.width, g, i == 0});
         return c;
     }();
     return cols;
@@ -226,15 +212,66 @@ QDate defaultTo(Kind kind, const QDate &work)
     return work;
 }
 
-QStringList periodKeys(Kind kind, const QDate &from, const QDate &to)
+QDate Periods::start(int i) const
 {
-    QStringList keys;
+    switch (kind) {
+    case Kind::Day:
+        return first.addDays(i);
+    case Kind::Month:
+        return first.addMonths(i);
+    case Kind::Year:
+        return first.addYears(i);
+    }
+    return first;
+}
+
+QString Periods::key(int i) const
+{
+    return keyOf(kind, start(i));
+}
+
+int Periods::indexOf(const QString &key) const
+{
+    if (key.size() != info(kind).keyLength)
+        return -1;
+    int i = -1;
+    switch (kind) {
+    case Kind::Day:
+        if (const QDate d = QDate::fromString(key, QStringLiteral("yyyy-MM-dd")); d.isValid())
+            i = int(first.daysTo(d));
+        break;
+    case Kind::Month:
+        if (const QDate d = QDate::fromString(key, QStringLiteral("yyyy-MM")); d.isValid())
+            i = (d.year() - first.year()) * 12 + d.month() - first.month();
+        break;
+    case Kind::Year:
+        if (const QDate d = QDate::fromString(key, QStringLiteral("yyyy")); d.isValid())
+            i = d.year() - first.year();
+        break;
+    }
+    return i >= 0 && i < count && this->key(i) == key ? i : -1;
+}
+
+Periods periodsOf(Kind kind, const QDate &from, const QDate &to)
+{
+    Periods p;
+    p.kind = kind;
     if (!from.isValid() || !to.isValid() || from > to)
-        return keys;
+        return p;
+    p.first = periodStart(kind, from);
     const QDate last = periodStart(kind, to);
-    for (QDate d = periodStart(kind, from); d <= last; d = nextPeriod(kind, d))
-        keys << keyOf(kind, d);
-    return keys;
+    switch (kind) {
+    case Kind::Day:
+        p.count = int(p.first.daysTo(last)) + 1;
+        break;
+    case Kind::Month:
+        p.count = (last.year() - p.first.year()) * 12 + last.month() - p.first.month() + 1;
+        break;
+    case Kind::Year:
+        p.count = last.year() - p.first.year() + 1;
+        break;
+    }
+    return p;
 }
 
 qint64 newRunKey()
@@ -254,72 +291,112 @@ int runSteps(const Criteria &c)
     return n;
 }
 
-void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run, const std::function<void()> &step)
+Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::function<void()> &step)
 {
-    const QStringList keys = periodKeys(kind, c.from, c.to);
+    Sums sums;
+    sums.periods = periodsOf(kind, c.from, c.to);
+    const Periods &periods = sums.periods;
+    if (periods.count == 0)
+        return sums;
     const QVector<MeasureColumn> &cols = measureColumns();
-    QHash<QString, int> period;
-    for (int i = 0; i < keys.size(); ++i)
-        period.insert(keys.at(i), i);
-    QHash<QString, int> column;
-    for (int i = 0; i < cols.size(); ++i)
-        column.insert(cols.at(i).alias, i);
-    // Every value of every period starts at 0: unticked groups stay so.
-    QVector<QVariantList> values(keys.size(), QVariantList(cols.size(), QVariant(0)));
 
     // The documents of the whole range: from the first period's first day
     // to the day before the period after the last one.
-    const QDate first = periodStart(kind, c.from);
-    const QDate end = nextPeriod(kind, periodStart(kind, c.to));
+    const QString first = isoDate(periods.first);
+    const QString end = isoDate(periods.start(periods.count));
     const int len = info(kind).keyLength;
     const QString key = len == 10 ? QStringLiteral("myDate") : QStringLiteral("substr(myDate, 1, %1)").arg(len);
 
+    int base = 0;   // the kind's first column in measureColumns()
     for (int g = 0; g < kGroups; ++g) {
-        if (!c.ticked[g])
-            continue;
         const ReportGroup &group = kGroupTable[g];
         for (const DocKind &k : group.kinds) {
-            db::Params params{isoDate(first), isoDate(end)};
-            QString sql = QStringLiteral("SELECT %1 AS theKey, %2 FROM %3 WHERE (theDel = '否') AND (myDate >= ?) AND (myDate < ?)")
-                              .arg(key, aggregates(k.measures).join(QStringLiteral(", ")),
-                                   QLatin1String(reg::get(k.doc).header));
-            if (group.handler && c.handlerTicked) {
-                sql += QStringLiteral(" AND (theJSR = ?)");
-                params << c.handler;
-            }
-            sql += QStringLiteral(" GROUP BY theKey");
-            rt.theSQL = sql;
-            db::Query q(conn);
-            q.open(sql, params);
-            const int base = column.value(QString::fromLatin1(k.code) + QStringLiteral("1"));
             const int n = measureCount(k.measures);
-            for (int r = 0; r < q.recordCount(); ++r) {
-                const auto p = period.constFind(q.text(r, 0));
-                if (p == period.constEnd())
-                    continue;   // a date outside every period of the range
-                QVariantList &row = values[*p];
-                row[base] = q.value(r, 1).toLongLong();
-                for (int i = 1; i < n; ++i)
-                    row[base + i] = stored(q.value(r, 1 + i));
+            if (c.ticked[g]) {
+                db::Params params{first, end};
+                QString sql = QStringLiteral("SELECT %1 AS theKey, %2 FROM %3 WHERE (theDel = '否') AND (myDate >= ?) AND (myDate < ?)")
+                                  .arg(key, aggregates(k.measures).join(QStringLiteral(", ")),
+                                       QLatin1String(reg::get(k.doc).header));
+                if (group.handler && c.handlerTicked) {
+                    sql += QStringLiteral(" AND (theJSR = ?)");
+                    params << c.handler;
+                }
+                sql += QStringLiteral(" GROUP BY theKey");
+                rt.theSQL = sql;
+                db::Query q(conn);
+                q.open(sql, params);
+                for (int r = 0; r < q.recordCount(); ++r) {
+                    const int p = periods.indexOf(q.text(r, 0));
+                    if (p < 0)
+                        continue;   // a date of no period of the range
+                    std::vector<double> &row = sums.rows[p];
+                    if (row.empty())
+                        row.assign(cols.size(), 0.0);
+                    row[base] = double(q.value(r, 1).toLongLong());
+                    for (int i = 1; i < n; ++i)
+                        row[base + i] = stored(q.value(r, 1 + i)).toDouble();
+                }
+                if (step)
+                    step();
             }
-            if (step)
-                step();
+            base += n;
         }
     }
+    return sums;
+}
 
+void write(db::Connection &conn, const Sums &sums, qint64 run)
+{
+    const QVector<MeasureColumn> &cols = measureColumns();
+    const Periods &periods = sums.periods;
     rt.theSQL = QStringLiteral("DELETE FROM UBB WHERE (theRun = ?)");
     conn.exec(rt.theSQL, {run});
-    QStringList names{QStringLiteral("theRun"), QStringLiteral("myDate")};
+    if (periods.count == 0)
+        return;
+
+    // The type checks of UBB's columns build their lists of allowed types
+    // once per statement: row by row, a century of days would pay that
+    // 36,525 times. The periods with documents wait in a table of this
+    // connection that has no checks, and every row of the run goes into UBB
+    // with one statement.
+    QStringList names;
     for (const MeasureColumn &m : cols)
         names << m.alias;
-    rt.theSQL = QStringLiteral("INSERT INTO UBB (%1) VALUES (%2)")
-                    .arg(names.join(QStringLiteral(", ")),
-                         QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-    for (int i = 0; i < keys.size(); ++i) {
-        db::Params row{run, keys.at(i)};
-        row << values.at(i);
-        conn.exec(rt.theSQL, row);
+    const QString columns = names.join(QStringLiteral(", "));
+    rt.theSQL = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS UBB_Sums (thePeriod INTEGER PRIMARY KEY, %1)").arg(columns);
+    conn.exec(rt.theSQL);
+    rt.theSQL = QStringLiteral("DELETE FROM temp.UBB_Sums");
+    conn.exec(rt.theSQL);
+    const QString stage = QStringLiteral("INSERT INTO temp.UBB_Sums (thePeriod, %1) VALUES (?, %2)")
+                              .arg(columns, QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    for (const auto &[p, values] : sums.rows) {
+        db::Params row{p};
+        for (int i = 0; i < cols.size(); ++i)
+            row << (cols.at(i).count ? QVariant(qlonglong(values.at(i))) : QVariant(values.at(i)));
+        rt.theSQL = stage;
+        conn.exec(stage, row);
     }
+
+    // Every period in order, from the first day of the first: its values,
+    // or zeros.
+    static const char *const steps[] = {"+1 day", "+1 month", "+1 year"};
+    QStringList values;
+    for (const QString &name : std::as_const(names))
+        values << QStringLiteral("IFNULL(s.%1, 0)").arg(name);
+    rt.theSQL = QStringLiteral("WITH RECURSIVE p(i, d) AS (SELECT 0, ? UNION ALL SELECT i + 1, date(d, '%1') FROM p WHERE i < ?) "
+                               "INSERT INTO UBB (theRun, myDate, %2) SELECT ?, substr(p.d, 1, %3), %4 "
+                               "FROM p LEFT JOIN temp.UBB_Sums s ON s.thePeriod = p.i")
+                    .arg(QLatin1String(steps[int(periods.kind)]), columns)
+                    .arg(info(periods.kind).keyLength)
+                    .arg(values.join(QStringLiteral(", ")));
+    conn.exec(rt.theSQL, {isoDate(periods.first), periods.count - 1, run});
+    rt.theSQL = QStringLiteral("DELETE FROM temp.UBB_Sums");
+    conn.exec(rt.theSQL);
+}
+
+void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run, const std::function<void()> &step)
+{
+    write(conn, collect(conn, kind, c, step), run);
     if (step)
         step();
 }
@@ -330,10 +407,14 @@ void clear(db::Connection &conn, qint64 run)
     conn.exec(rt.theSQL, {run});
 }
 
+QString rowsSql()
+{
+    return QStringLiteral("SELECT myDate, %1 FROM UBB WHERE (theRun = ?) ORDER BY ID DESC").arg(measureList(QStringLiteral("%1")));
+}
+
 void readRows(db::Connection &conn, Kind kind, qint64 run, db::QueryModel &model)
 {
-    rt.theSQL = QStringLiteral("SELECT myDate, %1 FROM UBB WHERE (theRun = ?) ORDER BY ID DESC")
-                    .arg(measureList(QStringLiteral("%1")));
+    rt.theSQL = rowsSql();
     db::Query q(conn);
     q.open(rt.theSQL, {run});
     model.setQuery(q);

@@ -7,8 +7,10 @@
 // A run owns its UBB rows: they carry the run's key (theRun), so windows
 // of this program or of another copy on the same file never read or empty
 // each other's rows. Each ticked document kind costs one grouped statement
-// over the whole range; the rows of all periods go in within one
-// transaction (the caller's action).
+// over the whole range (collect), which only reads; the rows of all
+// periods then go in with one statement within one transaction (write), so
+// that a century of days costs little more than the days that have
+// documents.
 
 #include "platform/tablemodel.h"
 #include "shell/schema/registry.h"
@@ -18,7 +20,9 @@
 #include <QVariantList>
 #include <array>
 #include <functional>
+#include <map>
 #include <span>
+#include <vector>
 
 namespace db { class Connection; }
 
@@ -72,6 +76,7 @@ struct MeasureColumn {
     QString caption;         // "材料采购单数"
     int width;
     int group;               // index into groups()
+    bool count;              // the number of documents (a whole number)
 };
 const QVector<MeasureColumn> &measureColumns();
 
@@ -86,9 +91,19 @@ struct Criteria {
 QDate defaultFrom(Kind kind, const QDate &workDate);
 QDate defaultTo(Kind kind, const QDate &workDate);
 
-// The keys of every calendar day, month or year from the period of `from`
-// to the period of `to`, oldest first; none when `from` is after `to`.
-QStringList periodKeys(Kind kind, const QDate &from, const QDate &to);
+// The calendar days, months or years from the period of `from` to the
+// period of `to`, oldest first; none when `from` is after `to`.
+struct Periods {
+    Kind kind = Kind::Day;
+    QDate first;             // the first day of the first period
+    int count = 0;
+
+    QDate start(int i) const;     // the first day of period i
+    QString key(int i) const;     // "2024-05-06", "2024-05" or "2024"
+    // The period a key names; -1 for a key of no period of the range.
+    int indexOf(const QString &key) const;
+};
+Periods periodsOf(Kind kind, const QDate &from, const QDate &to);
 
 // A key for a run's rows, unique across windows and program copies.
 qint64 newRunKey();
@@ -97,17 +112,33 @@ qint64 newRunKey();
 // progress bar's maximum.
 int runSteps(const Criteria &c);
 
-// Replaces the rows of run `run` in UBB with one row per period of the
-// range (throws db::Error). Must run inside the caller's transaction.
-// `step` is called after each statement.
+// The values of a run before they are written: the periods of the range
+// and, for each period that has documents, its values in measureColumns()
+// order (counts whole, sums rounded as stored; an empty sum is 0).
+struct Sums {
+    Periods periods;
+    std::map<int, std::vector<double>> rows;   // by period index
+};
+
+// Runs the grouped statement of every ticked document kind (throws
+// db::Error); reads only. `step` is called after each statement.
+Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::function<void()> &step = {});
+
+// Replaces the rows of run `run` in UBB with one row per period (throws
+// db::Error). Must run inside the caller's transaction.
+void write(db::Connection &conn, const Sums &sums, qint64 run);
+
+// collect and write; `step` is called after each statement.
 void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run,
           const std::function<void()> &step = {});
 
 // Removes the rows of a run (a window that closes).
 void clear(db::Connection &conn, qint64 run);
 
-// The grid rows of a run, newest period first: the key under alias
-// "myDate" and the measures under their UBB names, with captions.
+// The statement of a run's rows, newest period first: the key under alias
+// "myDate" and the measures under their UBB names; run key bound first.
+QString rowsSql();
+// All rows of a run, with captions (the export).
 void readRows(db::Connection &conn, Kind kind, qint64 run, db::QueryModel &model);
 // The sum of each measure column over the run, in measureColumns() order.
 QVariantList readTotals(db::Connection &conn, qint64 run);

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -125,7 +126,7 @@ ReportWindow::ReportWindow(Kind kind, QWidget *owner) : QWidget(owner), m_kind(k
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
 
-    m_rows = new db::QueryModel(this);
+    m_rows = new RunRows(this);
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_rows);
@@ -188,23 +189,39 @@ void ReportWindow::BitBtn1Click()
     }
     ProgressBar1->setRange(0, runSteps(c));
     ProgressBar1->setValue(0);
+    db::Connection &conn = frmDM->ADOConnection1;
+    // The reads come first, outside any transaction, so that the window
+    // may repaint between them; the rows then go in at once.
+    Sums sums;
+    if (!ui::guarded(this, [&] { sums = collect(conn, m_kind, c, [this] { advance(); }); }))
+        return;
+    QVariantList totals;
     const bool filled = dm::runAction(this, [&] {
-        fill(frmDM->ADOConnection1, m_kind, c, m_run, [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
+        write(conn, sums, m_run);
+        totals = readTotals(conn, m_run);
     });
-    if (filled)
-        showRun();
+    if (!filled)
+        return;
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    const int periods = sums.periods.count;
+    sums = Sums();
+    m_totals = totals;
+    showRun(periods);
 }
 
-// The rows and sums of the run just made; a failure keeps those of the
-// previous run.
-void ReportWindow::showRun()
+// One statement of a run done: the bar moves and the window repaints.
+// What the user types or clicks meanwhile waits for the end of the run.
+void ReportWindow::advance()
 {
-    ui::guarded(this, [this] {
-        // The model takes the rows only once their statement has run.
-        const QVariantList totals = readTotals(frmDM->ADOConnection1, m_run);
-        readRows(frmDM->ADOConnection1, m_kind, m_run, *m_rows);
-        m_totals = totals;
+    ProgressBar1->setValue(ProgressBar1->value() + 1);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
+// The rows of the run just made.
+void ReportWindow::showRun(int periods)
+{
+    ui::guarded(this, [&] {
+        m_rows->setRun(frmDM->ADOConnection1, m_kind, m_run, periods);
         const QVector<MeasureColumn> &cols = measureColumns();
         DBGrid1->setColumnHidden(0, false);
         for (int i = 0; i < cols.size(); ++i) {
@@ -223,10 +240,17 @@ void ReportWindow::BitBtn3Click()
 
 lists::ExportResult ReportWindow::myExcel(const QString &path)
 {
+    if (!rt.mayExport())
+        return lists::ExportResult::Denied;
     std::array<bool, kGroups> ticked{};
     for (int g = 0; g < kGroups; ++g)
         ticked[g] = m_groups.at(g)->isChecked();
-    return lists::myExcel(this, sheetOf(m_kind, *m_rows, m_totals, ticked), path);
+    // Every row of the last run; the grid holds only the pages shown.
+    db::QueryModel all;
+    if (m_rows->rowCount() > 0
+        && !ui::guarded(this, [&] { readRows(frmDM->ADOConnection1, m_kind, m_run, all); }))
+        return lists::ExportResult::Failed;
+    return lists::myExcel(this, sheetOf(m_kind, all, m_totals, ticked), path);
 }
 
 void ReportWindow::closeWindow()

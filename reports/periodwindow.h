@@ -5,21 +5,24 @@
 //   统计条件   日期 from 至 to, 经手人 (a staff name), the thirteen report
 //              groups (only 销售 ticked at first); changing a date ticks
 //              日期, choosing a name ticks 经手人
-//   统计       refuses a first date after the last; otherwise fills this
-//              window's rows of UBB (period::fill) in one transaction,
-//              moving the progress bar per statement, then shows one row
-//              per period, newest first, with the columns of the unticked
-//              groups hidden, keeps the column sums for the export and
-//              enables "Excel"
-//   Excel      columns A to CA whatever is ticked; the columns of the
-//              groups unticked now are 0 wide but filled; 合计 from the
-//              sums of the last run
+//   统计       refuses a first date after the last; otherwise runs the
+//              grouped statement of each ticked kind (period::collect),
+//              moving the progress bar and letting the window repaint
+//              after each, then replaces this window's rows of UBB in one
+//              transaction (period::write) and shows one row per period,
+//              newest first, read a page at a time as the grid scrolls,
+//              with the columns of the unticked groups hidden; keeps the
+//              column sums for the export and enables "Excel"
+//   Excel      every row of the last run, columns A to CA whatever is
+//              ticked; the columns of the groups unticked now are 0 wide
+//              but filled; 合计 from the sums of the last run
 //
 // The grid and the sums belong to the window: another window's run never
 // changes them. A window that closes removes its rows from UBB.
 
 #include "lists/export.h"
 #include "reports/periodreport.h"
+#include "reports/periodrows.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -45,7 +48,7 @@ public:
     Criteria criteria() const;
     // The check box of report group `g` (index into groups()).
     QCheckBox *groupBox(int g) const { return m_groups.at(g); }
-    const db::QueryModel *rows() const { return m_rows; }
+    const RunRows *rows() const { return m_rows; }
     // The column sums of the last run, in measureColumns() order.
     const QVariantList &totals() const { return m_totals; }
 
@@ -67,13 +70,14 @@ public slots:
     lists::ExportResult myExcel(const QString &path);
 
 private:
-    void showRun();
+    void advance();
+    void showRun(int periods);
     void closeWindow();
 
     Kind m_kind;
     qint64 m_run;
     QVector<QCheckBox *> m_groups;
-    db::QueryModel *m_rows = nullptr;
+    RunRows *m_rows = nullptr;
     QVariantList m_totals;
 };
 

@@ -1,7 +1,8 @@
 // The daily, monthly and yearly reports: criteria and defaults, the
 // calendar periods of a range, the measures of every report group, the
 // handler criterion, agreement with a plain grouping, rows that belong to
-// their window, a failed run, the export and the menu.
+// their window, a failed run, a century of days in the grid and the
+// export, the window alive while it runs, the export and the menu.
 #include "documents/effects.h"
 #include "reports/periodwindow.h"
 #include "shell/forms.h"
@@ -10,6 +11,7 @@
 #include "tests/testkit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 class TestPeriodReports : public QObject {
@@ -38,6 +41,8 @@ private slots:
     void agreesWithPlainGrouping();
     void rowsBelongToTheirRun();
     void failedRunKeepsEverything();
+    void centuryOfDays();
+    void eventsWhileRunning();
     void exportSheet();
     void menuOpensWindows();
 };
@@ -489,6 +494,16 @@ void TestPeriodReports::agreesWithPlainGrouping()
     }
     QCOMPARE(d.rows()->rowCount(), 3 * 365 + 1);
     QCOMPARE(y.rows()->rowCount(), 3);
+    // Every day of the daily grid, page after page, against the plain
+    // grouping by day.
+    QStringList plainDays = env.rows("SELECT myDate, COUNT(*), ROUND(SUM(theCount), 4), ROUND(SUM(theMoney), 4) FROM UCXS "
+                                     "WHERE theDel = '否' GROUP BY myDate ORDER BY 1 DESC");
+    QStringList shownDays;
+    for (int r = 0; r < d.rows()->rowCount(); ++r)
+        if (cell(d, r, "CXS1") != "0")
+            shownDays << QStringList{cell(d, r, "myDate"), cell(d, r, "CXS1"), cell(d, r, "CXS2"), cell(d, r, "CXS3")}.join("|");
+    QVERIFY(plainDays.size() > 50);
+    QCOMPARE(shownDays, plainDays);
     QStringList mt, dt, yt;
     for (int i = 0; i < period::measureColumns().size(); ++i) {
         mt << db::valueToText(m.totals().at(i));
@@ -584,6 +599,100 @@ void TestPeriodReports::failedRunKeepsEverything()
     QCOMPARE(w.totals(), totals);
     QVERIFY(w.BitBtn3->isEnabled());
     QCOMPARE(visibleTitles(w).size(), 11);   // the columns of the last good run
+}
+
+// The pickers' whole range, a century of days: every day a row, newest
+// first, the documents' days where they belong; the grid goes to the
+// oldest day with Ctrl+End while it holds only the pages it showed; the
+// export writes every row of the run, not only those the grid has read.
+void TestPeriodReports::centuryOfDays()
+{
+    testkit::Env env("2024-03-31");
+    const Fx fx = seed(env);
+    {
+        db::Transaction tx(env.conn());
+        save(fx, "XS", "2000-01-01", 1, 1);
+        save(fx, "XS", "2024-02-29", 2, 1);
+        save(fx, "CXS", "2024-02-29", 5, 1);
+        save(fx, "XS", "2099-12-31", 3, 1);
+        tx.commit();
+    }
+    TfrmBB_D w;
+    w.resize(900, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    setRange(w, "2000-01-01", "2099-12-31");
+    w.BitBtn1Click();
+    const int days = int(day("2000-01-01").daysTo(day("2099-12-31"))) + 1;
+    QCOMPARE(days, 36525);
+    QCOMPARE(w.rows()->rowCount(), days);
+    QCOMPARE(ubbRows(env, w.runKey()), days);
+    const int leap = int(day("2024-02-29").daysTo(day("2099-12-31")));
+    QCOMPARE((QStringList{cell(w, 0, "myDate"), cell(w, 0, "XS2"), cell(w, leap, "myDate"), cell(w, leap, "XS2"),
+                          cell(w, leap, "CXS2"), cell(w, leap + 1, "myDate"), cell(w, leap + 1, "XS2")}),
+             (QStringList{"2099-12-31", "3", "2024-02-29", "2", "5", "2024-02-28", "0"}));
+    QCOMPARE(db::valueToText(w.totals().at(w.rows()->columnIndex("XS2") - 1)), QStringLiteral("6"));
+
+    w.DBGrid1->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    const QModelIndex at = w.DBGrid1->currentIndex();
+    QCOMPARE(at.row(), days - 1);
+    QCOMPARE(at.siblingAtColumn(0).data().toString(), QStringLiteral("2000-01-01"));
+    QCOMPARE(at.siblingAtColumn(w.rows()->columnIndex("XS2")).data().toString(), QStringLiteral("1"));
+    QVERIFY(w.rows()->loadedRows() <= period::RunRows::kPageRows * period::RunRows::kPagesKept);
+
+    // A run over more days than a page, exported: every day, then 合计.
+    setRange(w, "2023-06-01", "2024-03-31");
+    tickOnly(w, {"销售"});
+    w.BitBtn1Click();
+    QCOMPARE(w.rows()->rowCount(), 305);
+    QVERIFY(w.rows()->loadedRows() < 305);
+    QDir().mkpath(env.home() + "Export");
+    const QString path = env.home() + "Export/days.xlsx";
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    const xlsx::Sheet s = testkit::readBack(path);
+    QCOMPARE(s.lastRow, 2 + 305);
+    QCOMPARE(testkit::rowTexts(s, 2, 2), (QStringList{"1", "2024-03-31"}));
+    const int leapRow = 2 + int(day("2024-02-29").daysTo(day("2024-03-31")));
+    // B the day, AF and AG 商品销售单数 and 数量, AK and AL 材料销售.
+    QCOMPARE((QStringList{s.text(leapRow, 1), s.text(leapRow, 31), s.text(leapRow, 32), s.text(leapRow, 36), s.text(leapRow, 37)}),
+             (QStringList{"2024-02-29", "1", "2", "1", "5"}));
+    QCOMPARE(testkit::rowTexts(s, 2 + 304, 2), (QStringList{"305", "2023-06-01"}));
+    QCOMPARE(testkit::rowTexts(s, 2 + 305, 1), QStringList{"合计"});
+    QCOMPARE(s.text(2 + 305, 32), QStringLiteral("2"));
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// 统计 lets the window handle its events after each statement (it
+// repaints, and the desktop sees it alive): a timer that is due fires at
+// every step of the run, before the run ends.
+void TestPeriodReports::eventsWhileRunning()
+{
+    testkit::Env env("2024-03-31");
+    const Fx fx = seed(env);
+    {
+        db::Transaction tx(env.conn());
+        save(fx, "XS", "2024-03-05", 2, 5);
+        tx.commit();
+    }
+    TfrmBB_M w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    tickAll(w);
+    QList<int> seen;
+    QTimer due;
+    due.setInterval(0);
+    QObject::connect(&due, &QTimer::timeout, &w, [&] { seen << w.ProgressBar1->value(); });
+    due.start();
+    w.BitBtn1Click();
+    due.stop();
+    QCOMPARE(w.ProgressBar1->maximum(), 21);
+    QList<int> steps;
+    for (int v = 1; v <= 20; ++v)
+        steps << v;
+    QCOMPARE(seen, steps);
+    QCOMPARE(w.ProgressBar1->value(), 21);
+    QCOMPARE(cell(w, 0, "XS3"), QStringLiteral("10"));
 }
 
 // Excel: A to CA whatever is ticked; the groups unticked at export time
