@@ -103,7 +103,6 @@ QMdiSubWindow *showWindow(QMdiArea *area, QWidget *window)
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     QMdiSubWindow *sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose, true);
-    sub->setWindowIcon(QIcon());
     sub->showMaximized();
     return sub;
 }

@@ -6,6 +6,7 @@
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/schema/schema.h"
+#include "shell/startup.h"
 #include "tests/fakecallers.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,15 @@
 #include <QDebug>
 #include <QTest>
 #include <QDir>
+
+// Every test program sets its application up as the program does (Qt's own
+// texts in Chinese, the program's icon), as soon as its application object
+// exists.
+static void setUpTestApplication()
+{
+    app::setUpApplication();
+}
+Q_COREAPP_STARTUP_FUNCTION(setUpTestApplication)
 
 namespace testkit {
 
