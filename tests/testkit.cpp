@@ -10,6 +10,7 @@
 #include "tests/fakecallers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -208,6 +209,19 @@ QStringList rowTexts(const xlsx::Sheet &sheet, int row, int cols)
     for (int c = 0; c < cols; ++c)
         out << sheet.text(row, c);
     return out;
+}
+
+QDate typeDate(QDateEdit *picker, const QString &digits)
+{
+    QWidget *window = picker->window();
+    window->show();
+    if (!QTest::qWaitForWindowActive(window))
+        QTest::qFail("the picker's window is not active", __FILE__, __LINE__);
+    picker->setFocus(Qt::TabFocusReason);
+    for (const QChar c : digits)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    return picker->date();
 }
 
 void choose(QComboBox *box, const QString &name)
