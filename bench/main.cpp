@@ -29,6 +29,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
+#include "shell/startup.h"
 
 #include <QCommandLineParser>
 #include <QApplication>
@@ -54,6 +55,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    app::setUpApplication();
     QCommandLineParser p;
     p.addHelpOption();
     QCommandLineOption docsOpt(QStringLiteral("documents"), QStringLiteral("Documents to build (default 200000)."), QStringLiteral("N"), QStringLiteral("200000"));

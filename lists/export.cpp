@@ -4,14 +4,52 @@
 #include "platform/xlsx.h"
 #include "shell/runtime.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QUrl>
+#include <QPointer>
+#include <QProcess>
 
 namespace lists {
+
+namespace {
+
+// The desktop's opener (xdg-open) is run and watched to its end: it fails
+// after it has started when no program opens the type, and that failure
+// must reach the user (QDesktopServices only tells whether it started). It
+// shares the program's output channels and is never stopped by the
+// program: a spreadsheet it starts may outlive the program.
+void desktopOpener(const QString &path, const std::function<void()> &failed)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    auto *process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            failed();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        failed();
+    });
+    process->start(QStringLiteral("xdg-open"), {path});
+}
+
+FileOpener g_opener;
+
+} // namespace
+
+void setFileOpener(FileOpener opener)
+{
+    g_opener = std::move(opener);
+}
 
 QString pageFooter()
 {
@@ -126,9 +164,9 @@ ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &pat
         ui::error(parent, QStringLiteral("无法创建Xls文件，请确认是否安装EXCEL"));
         return ExportResult::Failed;
     }
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    QPointer<QWidget> owner(parent);
+    const QString written = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    (g_opener ? g_opener : desktopOpener)(file, [owner, written] { ui::info(owner, kNotOpened.arg(written)); });
     return ExportResult::Written;
 }
 

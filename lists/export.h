@@ -16,6 +16,7 @@
 #include "platform/tablemodel.h"
 
 #include <QHash>
+#include <functional>
 
 class QWidget;
 
@@ -46,8 +47,20 @@ enum class ExportResult { Denied, Cancelled, Written, Failed };
 // sheet needs it) nothing happens. `path` empty asks the user for the file (default in the export
 // folder); a failure shows "无法创建Xls文件，请确认是否安装EXCEL" in the
 // standard error box. A written workbook is opened with the desktop's
-// program for .xlsx files (not on the offscreen platform of the tests).
+// program for .xlsx files; when the desktop cannot open it, a plain message
+// says where the file was written (kNotOpened).
 ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &path = QString());
+
+// "%1" is the written file.
+inline const QString kNotOpened =
+    QStringLiteral("Excel文件已保存到：\n%1\n本机没有能打开它的程序，请用电子表格软件打开这个文件。");
+
+// Opens a written file with the desktop's program for its type; calls
+// `failed` (at once or later, once the desktop has tried) when it cannot.
+using FileOpener = std::function<void(const QString &path, const std::function<void()> &failed)>;
+// Tests put their own opener in place; an empty one restores the desktop's,
+// which opens nothing on the offscreen platform of the tests.
+void setFileOpener(FileOpener opener);
 
 // The sheet of a list description: its list columns, its loaded rows, and
 // the totals of its last query in the "合计" row.

@@ -1,5 +1,7 @@
 #include "lists/filterpanel.h"
 
+#include "shell/forms.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,10 +18,7 @@ namespace {
 
 QDateEdit *datePicker(QWidget *parent, const QDate &d)
 {
-    auto *e = new QDateEdit(parent);
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    e->setCalendarPopup(true);
-    e->setDate(d);
+    QDateEdit *e = forms::datePicker(parent, d);
     e->setMinimumWidth(100);
     return e;
 }

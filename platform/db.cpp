@@ -158,9 +158,30 @@ QString errmsg(sqlite3 *handle)
     return QString::fromUtf8(sqlite3_errmsg(handle));
 }
 
-[[noreturn]] void engineError(int rc, const QString &text, const QString &sql = QString())
+// An error the engine gave for a statement of `c`. When the file at the
+// connection's path is no longer the file it opened, that is the cause, and
+// the message says so whatever the engine made of it.
+[[noreturn]] void engineError(const Connection &c, int rc, const QString &text, const QString &sql = QString())
 {
-    throw Error(engineMessage(rc & 0xff, text), sql, rc & 0xff);
+    if (c.fileReplaced())
+        throw Error(withEngineText(kFileReplaced, text), sql, rc & 0xff);
+    throw Error(engineMessage(rc, text), sql, rc & 0xff);
+}
+
+// The first bytes of the open database file as they are on disk now (its
+// encryption salt), read through the engine's own handle of the file:
+// opening the file a second time and closing that would drop the engine's
+// locks on it. Empty when they cannot be read.
+QByteArray fileHead(sqlite3 *handle)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return {};
+    QByteArray head(16, '\0');
+    if (file->pMethods->xRead(file, head.data(), int(head.size()), 0) != SQLITE_OK)
+        return {};
+    return head;
 }
 
 [[noreturn]] void openError(const QString &path, const QString &why, int rc = 0)
@@ -193,7 +214,7 @@ void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, 
     if (rc == SQLITE_NOTADB)
         openError(path, QStringLiteral("密码不正确或不是有效的数据库文件"), rc);
     if (rc != SQLITE_OK)
-        openError(path, engineMessage(rc & 0xff, text), rc);
+        openError(path, engineMessage(rc, text), rc);
     if (objects == 0 && !mayBeEmpty)
         openError(path, QStringLiteral("不是本软件的数据库文件（文件是空的）"), SQLITE_NOTADB);
 }
@@ -218,17 +239,44 @@ void configure(sqlite3 *handle)
                             nullptr, nullptr);
     sqlite3_exec(handle, "PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536;",
                  nullptr, nullptr, nullptr);
-    sqlite3_extended_result_codes(handle, 0);
+    // Extended codes tell more than the primary ones: a file moved or
+    // replaced under the open connection (SQLITE_READONLY_DBMOVED) among them.
+    sqlite3_extended_result_codes(handle, 1);
 }
 
 } // namespace
 
+QString withEngineText(const QString &words, const QString &engineText)
+{
+    return engineText.isEmpty() ? words : words + QStringLiteral("\n(") + engineText + QLatin1Char(')');
+}
+
 QString engineMessage(int code, const QString &engineText)
 {
+    if (code == SQLITE_READONLY_DBMOVED)
+        return withEngineText(kFileReplaced, engineText);
     QString words;
     switch (code & 0xff) {
+    case SQLITE_ERROR:
+        // The one statement error a user's input can cause: a search text
+        // longer than the engine takes in a LIKE pattern (50,000 bytes).
+        words = engineText.startsWith(QLatin1String("LIKE or GLOB pattern too complex"))
+                    ? QStringLiteral("查询条件太长，请缩短查询内容后再试")
+                    : QStringLiteral("数据库语句执行出错");
+        break;
+    case SQLITE_INTERNAL:
+    case SQLITE_NOTFOUND:
+    case SQLITE_MISUSE:
+    case SQLITE_RANGE:
+        words = QStringLiteral("数据库引擎内部出错");
+        break;
+    case SQLITE_ABORT:
+    case SQLITE_INTERRUPT:
+        words = QStringLiteral("数据库操作被中止");
+        break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:
         words = QStringLiteral("数据库正被其他用户使用，请稍后再试");
         break;
     case SQLITE_FULL:
@@ -243,6 +291,8 @@ QString engineMessage(int code, const QString &engineText)
         break;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_EMPTY:
         words = QStringLiteral("数据库文件已损坏或不是本软件的数据库文件");
         break;
     case SQLITE_IOERR:
@@ -254,10 +304,26 @@ QString engineMessage(int code, const QString &engineText)
     case SQLITE_NOMEM:
         words = QStringLiteral("内存不足");
         break;
+    case SQLITE_SCHEMA:
+        words = QStringLiteral("数据库结构已被改变，请重新操作");
+        break;
+    case SQLITE_TOOBIG:
+        words = QStringLiteral("数据太长，超出了数据库的限度");
+        break;
+    case SQLITE_CONSTRAINT:
+        words = QStringLiteral("数据不符合数据库的规定");
+        break;
+    case SQLITE_MISMATCH:
+        words = QStringLiteral("数据的类型与数据库不符");
+        break;
+    case SQLITE_NOLFS:
+        words = QStringLiteral("系统不支持大文件，数据库文件无法再增大");
+        break;
     default:
-        return engineText;
+        words = QStringLiteral("数据库出错（代码 %1）").arg(code);
+        break;
     }
-    return engineText.isEmpty() ? words : words + QStringLiteral("\n(") + engineText + QLatin1Char(')');
+    return withEngineText(words, engineText);
 }
 
 bool Error::busy() const
@@ -278,6 +344,7 @@ void Connection::attach(sqlite3 *handle, const QString &path, const QString &key
     }
     configure(handle);
     m_db = handle;
+    m_head = fileHead(handle);
     m_depth = 0;
     m_inserted.clear();
     sqlite3_update_hook(m_db, &Connection::insertHook, this);
@@ -325,7 +392,7 @@ void Connection::create(const QString &path, const QString &key)
         QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
         QFile::remove(path);
-        throw Error(QStringLiteral("无法创建数据库“%1”：%2").arg(path, msg));
+        throw Error(QStringLiteral("无法创建数据库“%1”：%2").arg(path, engineMessage(rc, msg)), QString(), rc & 0xff);
     }
     try {
         attach(handle, path, key, true);
@@ -359,6 +426,16 @@ qint64 Connection::lastInsertId(const QString &table) const
     return 0;
 }
 
+bool Connection::fileReplaced() const
+{
+    if (!m_db)
+        return false;
+    int moved = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        return true;
+    return !m_head.isEmpty() && fileHead(m_db) != m_head;
+}
+
 void Connection::close()
 {
     m_cache->clear();
@@ -372,7 +449,7 @@ void Connection::close()
 
 namespace {
 
-sqlite3_stmt *prepare(StatementCache &cache, sqlite3 *handle, const QString &sql)
+sqlite3_stmt *prepare(const Connection &c, StatementCache &cache, sqlite3 *handle, const QString &sql)
 {
     auto it = cache.map.constFind(sql);
     if (it != cache.map.constEnd()) {
@@ -385,7 +462,7 @@ sqlite3_stmt *prepare(StatementCache &cache, sqlite3 *handle, const QString &sql
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, &tail);
     if (rc != SQLITE_OK)
-        engineError(rc, errmsg(handle), sql);
+        engineError(c, rc, errmsg(handle), sql);
     if (!st)
         throw Error(QStringLiteral("空语句"), sql);
     if (cache.map.size() >= 256)
@@ -430,7 +507,7 @@ void bindAll(sqlite3 *handle, sqlite3_stmt *st, const Params &params, const QStr
             }
         }
         if (rc != SQLITE_OK)
-            throw Error(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+            throw Error(engineMessage(rc, errmsg(handle)), sql, rc & 0xff);
     }
 }
 
@@ -457,7 +534,7 @@ QVariant columnValue(sqlite3_stmt *st, int i)
 int Connection::exec(const QString &sql, const Params &params)
 {
     ensureOpen();
-    sqlite3_stmt *st = prepare(*m_cache, m_db, sql);
+    sqlite3_stmt *st = prepare(*this, *m_cache, m_db, sql);
     bindAll(m_db, st, params, sql);
     ++m_statements;
     int rc;
@@ -466,7 +543,7 @@ int Connection::exec(const QString &sql, const Params &params)
     if (rc != SQLITE_DONE) {
         QString msg = errmsg(m_db);
         sqlite3_reset(st);
-        engineError(rc, msg, sql);
+        engineError(*this, rc, msg, sql);
     }
     int changed = sqlite3_changes(m_db);
     sqlite3_reset(st);
@@ -481,7 +558,7 @@ void Connection::execScript(const QString &sql)
     if (const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         QString msg = err ? QString::fromUtf8(err) : errmsg(m_db);
         sqlite3_free(err);
-        engineError(rc, msg, sql.left(400));
+        engineError(*this, rc, msg, sql.left(400));
     }
 }
 
@@ -580,7 +657,7 @@ void Query::open()
     m_pos = 0;
     m_conn.ensureOpen();
     sqlite3 *handle = m_conn.m_db;
-    sqlite3_stmt *st = prepare(*m_conn.m_cache, handle, m_sql);
+    sqlite3_stmt *st = prepare(m_conn, *m_conn.m_cache, handle, m_sql);
     bindAll(handle, st, m_params, m_sql);
     ++m_conn.m_statements;
     const int n = sqlite3_column_count(st);
@@ -633,7 +710,7 @@ void Query::open()
         QString msg = errmsg(handle);
         sqlite3_reset(st);
         m_rows.clear();
-        engineError(rc, msg, m_sql);
+        engineError(m_conn, rc, msg, m_sql);
     }
     sqlite3_reset(st);
 }

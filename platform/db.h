@@ -5,6 +5,7 @@
 // placeholders; every value travels as a bound parameter. Results are read
 // by column alias as text (empty for NULL), the way the forms show them.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -40,11 +41,17 @@ private:
     int m_code = 0;
 };
 
-// The message a user sees for an engine error: the common ones (file in
-// use, disk full, read-only file, damaged file) in words of the program,
-// with the engine's own text kept in brackets on a second line for
-// diagnosis; any other error as the engine's text.
+// The message a user sees for an engine error (`code` the engine's result
+// code, extended or primary): in words of the program (file in use, disk
+// full, read-only file, damaged file, a search text too long, ...), with
+// the engine's own text kept in brackets on a second line for diagnosis.
 QString engineMessage(int code, const QString &engineText);
+// The words of a database file moved, deleted or replaced under an open
+// connection (another file now at its path).
+inline const QString kFileReplaced =
+    QStringLiteral("数据库文件已被移动、删除或替换，数据无法读写，请关闭软件后重新打开");
+// Words, then the engine's text in brackets on a second line (when any).
+QString withEngineText(const QString &words, const QString &engineText);
 
 using Params = QVariantList;
 
@@ -116,6 +123,11 @@ public:
 
     sqlite3 *handle();
 
+    // The file at the path is no longer the file this connection opened: it
+    // was moved away, deleted, renamed over or overwritten by another
+    // database while the connection was open.
+    bool fileReplaced() const;
+
 private:
     friend class Query;
     friend int busyWait(void *connection, int count);
@@ -130,6 +142,7 @@ private:
     std::vector<std::pair<std::string, qint64>> m_inserted;
     QString m_path;
     QString m_key;
+    QByteArray m_head;   // the file's first bytes (its encryption salt) when opened
     int m_depth = 0;
     quint64 m_statements = 0;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;

@@ -3,6 +3,7 @@
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
+#include "shell/forms.h"
 #include "shell/runtime.h"
 
 #include <QCheckBox>
@@ -30,15 +31,11 @@ namespace {
 
 QDateEdit *datePicker(QWidget *parent, const QString &name, const QDate &d)
 {
-    auto *e = new QDateEdit(parent);
-    e->setObjectName(name);
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    e->setCalendarPopup(true);
-    // Documents are dated within the century a work date may lie in; a
-    // wider range only makes empty periods (a picker's full range would be
+    // Documents are dated within the program's window of dates; a wider
+    // range would only make empty periods (a picker's full range would be
     // millions of daily rows held in the report table).
-    e->setDateRange(app::kFirstWorkDate, app::kLastWorkDate);
-    e->setDate(d);
+    QDateEdit *e = forms::datePicker(parent, d);
+    e->setObjectName(name);
     e->setMinimumWidth(100);
     return e;
 }

@@ -1,7 +1,10 @@
 #include "shell/forms.h"
 
 #include "shell/datamodule/gbk.h"
+#include "shell/runtime.h"
+#include "shell/startup.h"
 
+#include <QDateEdit>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHash>
@@ -103,7 +106,6 @@ QMdiSubWindow *showWindow(QMdiArea *area, QWidget *window)
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     QMdiSubWindow *sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose, true);
-    sub->setWindowIcon(QIcon());
     sub->showMaximized();
     return sub;
 }
@@ -148,6 +150,17 @@ QHBoxLayout *buttonRow(QDialog *dialog, const QString &action, QPushButton **act
     *actionButton = ok;
     *closeButton = close;
     return row;
+}
+
+QDateEdit *datePicker(QWidget *parent, const QDate &date)
+{
+    auto *picker = new QDateEdit(parent);
+    picker->setDisplayFormat(app::kDateFormat);
+    picker->setCalendarPopup(true);
+    picker->setDateRange(app::kFirstWorkDate, app::kLastWorkDate);
+    if (date.isValid())
+        picker->setDate(date);
+    return picker;
 }
 
 } // namespace forms

@@ -13,12 +13,14 @@
 // (a QPointer) is set to the instance created last, the way other windows
 // reach it. A command whose class is not registered does nothing.
 
+#include <QDate>
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 
+class QDateEdit;
 class QHBoxLayout;
 class QPushButton;
 class QLineEdit;
@@ -100,5 +102,12 @@ void limitBytes(QLineEdit *edit, int maxBytes, const QString &allowed = QString(
 
 // Password fields show "@" for every character.
 void makePasswordField(QLineEdit *edit, int maxBytes);
+
+// A date picker of the documents, lists, statistics and reports: "yyyy-MM-dd"
+// with a calendar, showing `date` and keeping to the dates the program
+// works in (app::kFirstWorkDate to app::kLastWorkDate): a date outside can be
+// neither chosen nor typed, so every document dated in one can be shown by
+// every list and report.
+QDateEdit *datePicker(QWidget *parent, const QDate &date = QDate());
 
 } // namespace forms

@@ -46,9 +46,12 @@ inline const QString kEdition = QStringLiteral("单机版");
 inline const QString kVersion = QStringLiteral("5.9.0.6");
 inline const QString kDefaultDbKey = QStringLiteral("pcw571");
 
-// Work dates the login accepts. Document numbers carry the year in two
-// digits ("yyMMdd"), so a date a hundred years off would take the numbers
-// of today's documents: only one century is allowed.
+// The window of dates the program works in: the work dates the login
+// accepts, and the dates every picker of the documents, lists, statistics
+// and reports takes (forms::datePicker), so no document is dated where no
+// report can show it. Document numbers carry the year in two digits
+// ("yyMMdd"), so a date a hundred years off would take the numbers of
+// today's documents: only one century is allowed.
 inline const QDate kFirstWorkDate{2000, 1, 1};
 inline const QDate kLastWorkDate{2099, 12, 31};
 bool workDateAllowed(const QDate &date);

@@ -9,6 +9,15 @@
 #include "shell/runtime.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+// The icon's pictures are compiled into the core library; a library's
+// resources are registered by name, outside any namespace.
+static void registerIconResource()
+{
+    Q_INIT_RESOURCE(tovanel);
+}
 
 namespace app {
 
@@ -27,6 +36,38 @@ void endProgram()
 void setEndProgramHandler(std::function<void()> handler)
 {
     g_endHandler = std::move(handler);
+}
+
+QIcon programIcon()
+{
+    registerIconResource();
+    QIcon icon;
+    for (const int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/icons/tovanel-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void setUpApplication()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    const QString catalogue = QStringLiteral("qtbase_zh_CN");
+    if (!application || application->findChild<QTranslator *>(catalogue, Qt::FindDirectChildrenOnly))
+        return;
+    auto *translator = new QTranslator(application);
+    translator->setObjectName(catalogue);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator->load(catalogue, folder))
+        QCoreApplication::installTranslator(translator);
+    else
+        qWarning("Qt's Chinese texts (%s.qm) not found in %s: Qt's own buttons and dialogs stay English",
+                 qPrintable(catalogue), qPrintable(folder));
+    if (qobject_cast<QGuiApplication *>(application))
+        QGuiApplication::setWindowIcon(programIcon());
+}
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setUpApplication();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -3,6 +3,7 @@
 // objects in their fixed order, and the hand-over to the login dialog.
 
 #include <QApplication>
+#include <QIcon>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -30,13 +31,24 @@ inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 void endProgram();
 void setEndProgramHandler(std::function<void()> handler);
 
+// What the windows of every run need once the application object exists:
+// Qt's own texts (message-box buttons, the file dialog, the edit menus of
+// text fields, the print preview) in Chinese, from Qt's translations
+// (qtbase_zh_CN in Qt's translations folder), and the program's icon as the
+// icon of every window. The program, every test program and the benchmark
+// call it; a second call for the same application object does nothing.
+void setUpApplication();
+// The program's own icon (the picture in every title bar).
+QIcon programIcon();
+
 // The application object of the program. A window's handler shows its own
 // errors (ui::guarded, dm::runAction); should an exception still get past
 // one, it is shown here in the standard error box, and the program keeps
 // running instead of ending with the work open in its other windows.
 class Application : public QApplication {
 public:
-    using QApplication::QApplication;
+    // Sets the application up (setUpApplication) before the first window.
+    Application(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };
 

@@ -6,9 +6,11 @@
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/schema/schema.h"
+#include "shell/startup.h"
 #include "tests/fakecallers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,6 +23,15 @@
 #include <QDebug>
 #include <QTest>
 #include <QDir>
+
+// Every test program sets its application up as the program does (Qt's own
+// texts in Chinese, the program's icon), as soon as its application object
+// exists.
+static void setUpTestApplication()
+{
+    app::setUpApplication();
+}
+Q_COREAPP_STARTUP_FUNCTION(setUpTestApplication)
 
 namespace testkit {
 
@@ -198,6 +209,19 @@ QStringList rowTexts(const xlsx::Sheet &sheet, int row, int cols)
     for (int c = 0; c < cols; ++c)
         out << sheet.text(row, c);
     return out;
+}
+
+QDate typeDate(QDateEdit *picker, const QString &digits)
+{
+    QWidget *window = picker->window();
+    window->show();
+    if (!QTest::qWaitForWindowActive(window))
+        QTest::qFail("the picker's window is not active", __FILE__, __LINE__);
+    picker->setFocus(Qt::TabFocusReason);
+    for (const QChar c : digits)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    return picker->date();
 }
 
 void choose(QComboBox *box, const QString &name)

@@ -10,6 +10,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <memory>
 
 class QComboBox;
+class QDateEdit;
 class QTableView;
 class TfrmMain;
 namespace db { class QueryModel; }
@@ -59,6 +61,11 @@ public:
 xlsx::Sheet readBack(const QString &path);
 // Texts of cells 0..cols-1 of a sheet row.
 QStringList rowTexts(const xlsx::Sheet &sheet, int row, int cols);
+
+// Types `digits` into a date picker as a user does who reaches it with Tab
+// (its year selected) and leaves it with Tab, key by key to the focused
+// widget; its window is shown for that. Returns the picker's date after.
+QDate typeDate(QDateEdit *picker, const QString &digits);
 
 // Chooses a name in a combo box the way a click does (activated is emitted).
 void choose(QComboBox *box, const QString &name);

@@ -20,6 +20,8 @@ private slots:
     void openWaitsForACommitInProgress();
     void commonEngineErrorsInWords_data();
     void commonEngineErrorsInWords();
+    void fileMovedOrReplacedUnderAnOpenConnection_data();
+    void fileMovedOrReplacedUnderAnOpenConnection();
     void newFilesAreTheOwnersOnly();
     void quotesAndCaseInTexts();
     void amountsKeepDecimalsAndSumWithoutNoise();
@@ -209,6 +211,58 @@ void TestDatabase::commonEngineErrorsInWords()
     QCOMPARE(env.count(QStringLiteral("UBB")), before);
 }
 
+// The file of a running copy moved away, deleted, or replaced by another
+// database (renamed over it or copied into it): the next action that writes
+// fails whole and says what happened, never "read-only" or "damaged".
+void TestDatabase::fileMovedOrReplacedUnderAnOpenConnection_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("moved away") << "move";
+    QTest::newRow("deleted") << "delete";
+    QTest::newRow("another renamed over it") << "rename";
+    QTest::newRow("another copied into it") << "overwrite";
+}
+
+void TestDatabase::fileMovedOrReplacedUnderAnOpenConnection()
+{
+    QFETCH(QString, how);
+    testkit::Env env;
+    const QString path = app::databasePath(env.home());
+    const QString other = env.home() + QStringLiteral("Data/other.edb");
+    schema::createDatabase(other, QStringLiteral("pcw571"));
+    const int before = env.count(QStringLiteral("UBB"));   // the connection is open
+    QVERIFY(!env.conn().fileReplaced());
+    if (how == QLatin1String("move")) {
+        QVERIFY(QFile::rename(path, env.home() + QStringLiteral("Data/moved.edb")));
+    } else if (how == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(path));
+    } else if (how == QLatin1String("rename")) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(other, path));
+    } else {
+        QFile from(other), to(path);
+        QVERIFY(from.open(QIODevice::ReadOnly));
+        QVERIFY(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        to.write(from.readAll());
+        to.close();
+    }
+    QVERIFY(env.conn().fileReplaced());
+    const bool ok = dm::runAction(nullptr, [&] {
+        env.dm().myESQL(QStringLiteral("INSERT INTO UBB (myDate) VALUES (?)"), {QStringLiteral("2024-01-05")});
+    });
+    QVERIFY(!ok);
+    QCOMPARE(env.conn().transactionDepth(), 0);
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QVERIFY2(env.messages.last().startsWith(db::kFileReplaced + QStringLiteral("\n(")), qPrintable(env.messages.last()));
+    if (how == QLatin1String("rename") || how == QLatin1String("overwrite")) {
+        // Nothing of the action reached the file now at the path.
+        db::Connection now;
+        now.setDatabase(path, QStringLiteral("pcw571"));
+        QCOMPARE(db::Query(now).open(QStringLiteral("SELECT COUNT(*) AS n FROM UBB")).field("n").toInt(), before);
+    }
+}
+
 // The database, its journal and a Data folder made for it are readable by
 // their owner only: the default key is no secret.
 void TestDatabase::newFilesAreTheOwnersOnly()
@@ -280,8 +334,12 @@ void TestDatabase::textLongerThanItsWidthIsRefused()
     testkit::Env env;
     // Twelve characters fit a warehouse name, thirteen do not.
     env.conn().exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"), {QString(12, QChar(0x4ed3))});
-    QVERIFY_THROWS_EXCEPTION(db::Error, env.conn().exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"),
-                                                        {QString(13, QLatin1Char('a'))}));
+    try {
+        env.conn().exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"), {QString(13, QLatin1Char('a'))});
+        QFAIL("thirteen letters were taken");
+    } catch (const db::Error &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("数据不符合数据库的规定\n(")), qPrintable(e.message()));
+    }
 }
 
 void TestDatabase::failedActionLeavesNothingBehind()
@@ -299,8 +357,7 @@ void TestDatabase::failedActionLeavesNothingBehind()
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
     QCOMPARE(env.messages.boxes.first().caption, QStringLiteral("Tovanel生产管理软件"));
-    QVERIFY(env.messages.last().startsWith(QStringLiteral("no such table")));
-    QVERIFY(env.messages.last().endsWith(QLatin1Char('.')));
+    QCOMPARE(env.messages.last(), QStringLiteral("数据库语句执行出错\n(no such table: NoSuchTable)"));
 
     // The connection is usable afterwards and a good action commits.
     QVERIFY(dm::runAction(nullptr, [&] { env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), item, 5); }));

@@ -4,6 +4,8 @@
 #include "documents/entry/entryform.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/stocktest.h"
+#include "documents/manage/purchaselists.h"
+#include "lists/filterpanel.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmitem_in.h"
 #include "shell/schema/schema.h"
@@ -127,6 +129,8 @@ private slots:
     void stockMessageKeepsItsPlace();
     void twoGridsInOneForm();
     void searchRulesOfAGrid();
+    void datePickersKeepToOneWindow_data();
+    void datePickersKeepToOneWindow();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -241,6 +245,11 @@ void TestEntryLayer::everyFormBuildsFromItsRow()
                 QCOMPARE(f.text(fd.at), QStringLiteral("2024-01-05"));
             if (fd.field == Field::DueDate)
                 QCOMPARE(f.text(fd.at), QStringLiteral("2024-01-12"));
+            if (auto *picker = qobject_cast<QDateEdit *>(w)) {
+                // The dates every list and report can show, no other.
+                QCOMPARE(picker->minimumDate(), app::kFirstWorkDate);
+                QCOMPARE(picker->maximumDate(), app::kLastWorkDate);
+            }
             if (fd.field == Field::Count || fd.field == Field::Money)
                 QVERIFY(!w->isEnabled());
         }
@@ -510,6 +519,41 @@ void TestEntryLayer::searchRulesOfAGrid()
     QVERIFY(q.sql.contains("INNER JOIN UCL_KC"));
     QVERIFY(!q.sql.contains("OR 1=1"));
     QCOMPARE(frmDM->myRetC(g.searchQuery(QString()).sql, g.searchQuery(QString()).params), 1);   // 钢材 only
+}
+
+// A date typed into the date of a document, or into the period of a list's
+// filter, takes only within the window of dates every list and report can
+// show (2000-01-01 to 2099-12-31): a purchase dated 1999-12-31 could never
+// be found again.
+void TestEntryLayer::datePickersKeepToOneWindow_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("takes");
+    QTest::newRow("inside") << "20250203" << true;
+    QTest::newRow("first day") << "20000101" << true;
+    QTest::newRow("last day") << "20991231" << true;
+    QTest::newRow("a day before") << "19991231" << false;
+    QTest::newRow("a day after") << "21000101" << false;
+}
+
+void TestEntryLayer::datePickersKeepToOneWindow()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, takes);
+    const QDate wanted = QDate::fromString(typed, QStringLiteral("yyyyMMdd"));
+    auto check = [&](QDateEdit *picker) {
+        QCOMPARE(picker->minimumDate(), app::kFirstWorkDate);
+        QCOMPARE(picker->maximumDate(), app::kLastWorkDate);
+        const QDate got = testkit::typeDate(picker, typed);
+        QCOMPARE(got == wanted, takes);
+        QVERIFY(app::workDateAllowed(got));
+    };
+    TfrmCG_In form(nullptr);
+    check(form.DateTimePicker1);
+    form.close();
+    TfrmCG_Q list;
+    check(list.panel()->dateFrom(1));
+    check(list.panel()->dateTo(1));
 }
 
 QTEST_MAIN(TestEntryLayer)

@@ -5,10 +5,14 @@
 #include "documents/effects.h"
 #include "documents/manage/purchaselists.h"
 #include "platform/xlsx.h"
+#include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,6 +23,8 @@ private slots:
     void emptyListGivesTotalsInRowThree();
     void exportFollowsTitleSort();
     void rightAndFailure();
+    void saveDialogSpeaksChinese();
+    void fileTheDesktopCannotOpenIsNamed();
     void detailSheet();
 };
 
@@ -189,6 +195,62 @@ void TestExport::rightAndFailure()
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
     QVERIFY(env.messages.last().startsWith(QStringLiteral("无法创建Xls文件，请确认是否安装EXCEL")));
     QCOMPARE(lists::defaultExportPath(QStringLiteral("材料采购表")), env.home() + "Export/材料采购表.xlsx");
+}
+
+// "Excel" without a file asks for one in Qt's file dialog, in Chinese,
+// proposing the export folder and the title; cancelling writes nothing.
+void TestExport::saveDialogSpeaksChinese()
+{
+    testkit::Env env;
+    seed(env);
+    TfrmCG_Q w;
+    w.BitBtn1Click();
+    QStringList texts;
+    QString proposed;
+    testkit::whenModal<QFileDialog>([&](QFileDialog *d) {
+        for (const char *name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            if (auto *l = d->findChild<QLabel *>(QLatin1String(name)))
+                texts << l->text();
+        if (auto *box = d->findChild<QDialogButtonBox *>())
+            for (QAbstractButton *b : box->buttons())
+                texts << b->text();
+        proposed = d->selectedFiles().value(0);
+        d->reject();
+    });
+    QCOMPARE(w.myExcel(QString()), lists::ExportResult::Cancelled);
+    QCOMPARE(texts, (QStringList{"查找范围：", "文件名称(&N)：", "文件类型：", "保存(&S)", "取消"}));
+    QCOMPARE(proposed, env.home() + "Export/" + rt.theCompany + "材料采购表.xlsx");
+    QVERIFY(!QFile::exists(proposed));
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// When the desktop has no program that opens the workbook, a plain message
+// says where it was written; when it opens it, nothing is said.
+void TestExport::fileTheDesktopCannotOpenIsNamed()
+{
+    testkit::Env env;
+    seed(env);
+    TfrmCG_Q w;
+    w.BitBtn1Click();
+    QStringList opened;
+    bool desktopFails = true;
+    lists::setFileOpener([&](const QString &path, const std::function<void()> &failed) {
+        opened << path;
+        if (desktopFails)
+            failed();
+    });
+    const QString path = env.home() + "采购.xlsx";
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Information);
+    QCOMPARE(env.messages.last(), QStringLiteral("Excel文件已保存到：\n%1\n本机没有能打开它的程序，请用电子表格软件打开这个文件。")
+                                      .arg(QDir::toNativeSeparators(path)));
+    desktopFails = false;
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    lists::setFileOpener({});
+    QCOMPARE(opened, (QStringList{path, path}));
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(readBack(path).text(0, 0), rt.theCompany + "材料采购表");
 }
 
 void TestExport::detailSheet()

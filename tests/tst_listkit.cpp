@@ -38,6 +38,7 @@ private slots:
     void refreshKeepsLastFilter();
     void attributeCaptionIsDisplayOnly();
     void otherKindsOfPairsAndGrouping();
+    void overlongFilterTextSaysSo();
 };
 
 using testkit::column;
@@ -504,6 +505,26 @@ void TestListKit::otherKindsOfPairsAndGrouping()
              (QStringList{"材料名称", "钢板", "5", "CL000001"}));
     QVERIFY(s.hiddenColumns.value(3));
     QCOMPARE(s.lastRow, 2);
+}
+
+// A text pasted into a filter field longer than the database takes in a
+// search (20,000 Chinese characters) is refused in Chinese; the list is
+// left empty and the window goes on working.
+void TestListKit::overlongFilterTextSaysSo()
+{
+    testkit::Env env;
+    seed(env);
+    TfrmCG_Q w;
+    type(w.panel()->edit(10), QString(20000, QChar(0x94a2)));
+    w.BitBtn1Click();
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QCOMPARE(env.messages.last(), QStringLiteral("查询条件太长，请缩短查询内容后再试\n(LIKE or GLOB pattern too complex)"));
+    QCOMPARE(w.headerModel()->rowCount(), 0);
+    w.panel()->edit(10)->clear();
+    w.BitBtn1Click();
+    QCOMPARE(w.headerModel()->rowCount(), 4);
+    QCOMPARE(env.messages.boxes.size(), 1);
 }
 
 QTEST_MAIN(TestListKit)

@@ -4,6 +4,7 @@
 #include "platform/report/layout.h"
 #include "platform/report/render.h"
 
+#include <QAction>
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -228,12 +229,21 @@ void TestReport::previewShowsThePages()
     const Document doc = fill(tableLayout(), tableData(60));
     int pages = -1;
     QString title;
+    bool maximized = false;
+    QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
+    QStringList tips;
     QTimer::singleShot(0, this, [&] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (auto *dlg = qobject_cast<QPrintPreviewDialog *>(w)) {
                 title = dlg->windowTitle();
-                if (auto *view = dlg->findChild<QPrintPreviewWidget *>())
+                maximized = dlg->isMaximized();
+                if (auto *view = dlg->findChild<QPrintPreviewWidget *>()) {
                     pages = view->pageCount();
+                    zoom = view->zoomMode();
+                }
+                for (QAction *a : dlg->findChildren<QAction *>())
+                    if (a->isCheckable() && a->isChecked() && !a->toolTip().isEmpty())
+                        tips << a->toolTip();
                 dlg->reject();
             }
         }
@@ -241,6 +251,13 @@ void TestReport::previewShowsThePages()
     preview(doc);
     QCOMPARE(title, QStringLiteral("测试"));
     QCOMPARE(pages, 2);
+    // It opens readable: over the whole screen, the page as wide as the
+    // window; its buttons speak Chinese (the pressed ones: fit width,
+    // portrait, one page at a time).
+    QVERIFY(maximized);
+    QCOMPARE(zoom, QPrintPreviewWidget::FitToWidth);
+    tips.sort();
+    QCOMPARE(tips, (QStringList{"单页显示", "纵向", "适应宽度"}));
 
     // Tests may take the preview's place.
     int hooked = 0;

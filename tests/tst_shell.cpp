@@ -1,5 +1,6 @@
 // Start-up, the main window (menu, toolbar, windows it opens, exit question)
 // and the lookup-list fillers.
+#include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
 #include "platform/password.h"
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -419,6 +421,58 @@ private slots:
         for (const ui::Box &b : env.messages.boxes)
             QCOMPARE(b.kind, ui::BoxKind::Error);
         QVERIFY(button.isVisible());
+    }
+
+    // Qt's own texts are Chinese: the buttons of the standard boxes and the
+    // edit menu of a text field.
+    void qtOwnTextsAreChinese()
+    {
+        Env env;
+        ui::setMessageSink(nullptr);   // the real boxes
+        QStringList buttons;
+        auto read = [&](QMessageBox::StandardButton answer) {
+            testkit::whenModal<QMessageBox>([&buttons, answer](QMessageBox *box) {
+                for (QAbstractButton *b : box->buttons())
+                    buttons << b->text();
+                box->button(answer)->click();
+            });
+        };
+        read(QMessageBox::Ok);
+        ui::info(nullptr, QStringLiteral("材料采购单 保存成功！"));
+        read(QMessageBox::No);
+        const bool yes = ui::ask(nullptr, QStringLiteral("删除"), QStringLiteral("确认要删除吗？该删除将不可恢复！"));
+        ui::setMessageSink(&env.messages);
+        QVERIFY(!yes);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"否(&N)", "是(&Y)", "确定"}));
+
+        QLineEdit field;
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QStringList items;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                items << a->text().section(QLatin1Char('\t'), 0, 0);
+        QCOMPARE(items, (QStringList{"撤消(&U)", "重做(&R)", "剪切(&T)", "复制(&C)", "粘贴(&P)", "删除", "全选"}));
+    }
+
+    // The program's own icon is the icon of every window: the application,
+    // a list window in the main window's client area (its icon also stands
+    // in the menu bar's corner when maximized) and a dialog.
+    void everyWindowShowsTheProgramsIcon()
+    {
+        Env env;
+        const QImage own = app::programIcon().pixmap(32).toImage();
+        QVERIFY(!own.isNull());
+        QCOMPARE(QApplication::windowIcon().pixmap(32).toImage(), own);
+        forms::add<FakeWindow>(QStringLiteral("TfrmCG_M"));
+        TfrmMain main;
+        main.menuItem(QStringLiteral("N35"))->setVisible(true);
+        main.menuItem(QStringLiteral("N35"))->trigger();
+        QCOMPARE(main.Image1->subWindowList().size(), 1);
+        QCOMPARE(main.Image1->subWindowList().first()->windowIcon().pixmap(32).toImage(), own);
+        QCOMPARE(main.windowIcon().pixmap(32).toImage(), own);
+        TfrmAbout about(&main);
+        QCOMPARE(about.windowIcon().pixmap(32).toImage(), own);
     }
 
     void lookupListsAreSharedAndKeepTheirChoice()

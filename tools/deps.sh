@@ -3,7 +3,8 @@
 # when any is missing. Run as root on Debian 12.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlcipher-dev libsodium-dev libicu-dev
-          libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev libzint-dev fonts-wqy-microhei xdg-utils)
+          libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev libzint-dev fonts-wqy-microhei xdg-utils
+          qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

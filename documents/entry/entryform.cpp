@@ -264,9 +264,7 @@ int TEntryForm::buildDocBox(int top)
         QWidget *w = nullptr;
         switch (kindOf(fd.field)) {
         case Kind::Date: {
-            auto *d = new QDateEdit(docBox);
-            d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            d->setCalendarPopup(true);
+            QDateEdit *d = forms::datePicker(docBox);
             (fd.at == Ctl::DateTimePicker2 ? DateTimePicker2 : DateTimePicker1) = d;
             w = d;
             break;

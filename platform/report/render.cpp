@@ -5,7 +5,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QAction>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 #include <algorithm>
@@ -162,6 +164,14 @@ void preview(const Document &doc, QWidget *parent)
     printer.setPageLayout(pageLayout(doc));
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setWindowTitle(doc.name);
+    // Opens readable: over the whole screen, the page as wide as the window
+    // (through the dialog's own "fit width" button, which then shows
+    // pressed); the user zooms from there.
+    if (auto *fitWidth = dlg.findChild<QAction *>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
+    else if (auto *view = dlg.findChild<QPrintPreviewWidget *>())
+        view->fitToWidth();
+    dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&doc](QPrinter *p) {
         if (doc.pageCount() == 0)
             return;

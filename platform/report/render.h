@@ -26,8 +26,9 @@ bool printTo(QPrinter &printer, const Document &doc);
 bool writePdf(const Document &doc, const QString &path);
 QImage renderPage(const Document &doc, int page, double dpi);
 
-// The preview window: zoom, page navigation, page setup and print. Modal.
-// A document without pages shows an empty preview.
+// The preview window: zoom, page navigation, page setup and print. Modal;
+// it opens maximized with the page fitted to its width. A document without
+// pages shows an empty preview.
 void preview(const Document &doc, QWidget *parent = nullptr);
 
 // Tests replace the preview window: the hook receives what would be shown.
