@@ -154,8 +154,40 @@ void registerAll()
     add<TfrmSK_In>("TfrmSK_In", &frmSK_In);
     add<TfrmFK_In>("TfrmFK_In", &frmFK_In);
     // 收款 / 付款 of the partner management and of the document lists open
-    // the receipt or payment form.
-    entry::installSettlementHandlers();
+    // the receipt or payment form, which refreshes the window after its save.
+    lists::setHandoverHandler([](const lists::Handover &h) {
+        const reg::DocType &t = reg::get(h.doc);
+        if (!t.settledBy)
+            return;
+        const QPointer<lists::ListWindow> window = h.window;
+        entry::openSettlement({.window = h.window,
+                               .refresh = [window] { if (window) window->myRef(); },
+                               .form = *t.settledBy,
+                               .from = h.settlement.from,
+                               .unitId = h.unitId,
+                               .partner = h.partner,
+                               .contact = h.contact,
+                               .phone = h.phone,
+                               .address = h.address,
+                               .amount = h.amount,
+                               .settles = &t,
+                               .kind = h.settlement.kind,
+                               .number = h.number,
+                               .remark = h.remark});
+    });
+    md::setPartnerSettlementHandler([](const md::PartnerSettlement &p) {
+        const QPointer<lists::ListWindow> window = p.window;
+        entry::openSettlement({.window = p.window,
+                               .refresh = [window] { if (window) window->myRef(); },
+                               .form = p.payment ? reg::Doc::FK : reg::Doc::SK,
+                               .from = p.from,
+                               .unitId = p.unitId,
+                               .partner = p.partner,
+                               .contact = p.contact,
+                               .phone = p.phone,
+                               .address = p.address,
+                               .amount = p.amount});
+    });
     // 基础
     add<TfrmCL_In>("TfrmCL_In");
     add<TfrmSP_In>("TfrmSP_In");

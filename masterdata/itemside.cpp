@@ -39,7 +39,7 @@ QString itemSelect(const ItemSide &side, bool withStock)
                                "theUnit AS 单位, thePrice AS 单价, ")
                     .arg(side.codeAlias(), side.nameAlias());
     if (withStock)
-        s += QStringLiteral("theCount AS 库存数量, ");
+        s += QStringLiteral("IFNULL(theCount, 0) AS 库存数量, ");   // 0 where the item has no stock row
     s += QStringLiteral("Remark AS 备注, %1.ID AS ID ").arg(side.table);
     return s;
 }

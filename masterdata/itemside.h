@@ -52,8 +52,8 @@ inline const QString kAliasID = QStringLiteral("ID");
 // Select list of an item search, in the order the lookup dialogs expect:
 // code, name, theF3, theF4, 单位, 单价, [库存数量,] 备注, ID. The attribute
 // columns keep the aliases theF3/theF4 (the dialogs title them with the
-// current captions). With stock, "theCount AS 库存数量" is read from the
-// joined stock table. Example:
+// current captions). With stock, 库存数量 is theCount of the joined stock
+// table, 0 where an outer join found no stock row. Example:
 //   itemSelect(side, false) + "FROM UCL WHERE (theDel = '否') " + ...
 QString itemSelect(const ItemSide &side, bool withStock);
 

@@ -63,11 +63,12 @@ public:
 namespace md {
 
 // What 付款 and 收款 of the partner management window hand to the payment
-// (TfrmFK_In) or receipt (TfrmSK_In) entry form. The entry forms install the
-// handler: create the form owned by `window`, set myUnitID, Edit1 to Edit4,
-// the amount Edit7 and myFrom "U", untick and hide 连续新增 (CheckBox1),
-// touch nothing else, show it modally and, after a save, lower the
-// partner's balance by the amount saved and call window->myRef() while the
+// (TfrmFK_In) or receipt (TfrmSK_In) entry form. The handler, installed
+// where the program is put together (app/formlist.cpp), opens that form:
+// creates it owned by `window`, sets myUnitID, Edit1 to Edit4, the amount
+// Edit7 and myFrom "U", unticks and hides 连续新增 (CheckBox1), touches
+// nothing else, shows it modally and, after a save, has the partner's
+// balance lowered by the amount saved and calls window->myRef() while the
 // window exists. Until a handler is installed the commands stop after
 // their own checks.
 struct PartnerSettlement {

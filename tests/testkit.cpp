@@ -1,6 +1,7 @@
 #include "tests/testkit.h"
 
 #include "documents/entry/entryform.h"
+#include "masterdata/linegrid/linegrid.h"
 #include "lists/filterpanel.h"
 #include "lists/listwindow.h"
 #include "shell/forms.h"
@@ -18,6 +19,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <QDebug>
@@ -108,6 +111,28 @@ void editLine(entry::TEntryForm &f, int row, int column, const QString &text)
 {
     f.setCell(md::Grid::StringGrid1, column, row, text);
     f.lineEdited(row);
+}
+
+void typeFocused(const QString &text)
+{
+    for (QChar c : text)
+        typeText(QApplication::focusWidget(), QString(c));
+}
+
+bool labelShowsWhole(const md::LineGrid &grid, int line)
+{
+    // What the style does when it draws the cell: the text rectangle less
+    // its margins, the text elided to that width.
+    QStyleOptionViewItem option;
+    option.initFrom(&grid);
+    option.font = grid.font();
+    option.fontMetrics = QFontMetrics(grid.font());
+    option.rect = grid.visualRect(grid.model()->index(line - 1, 0));
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = grid.cell(0, line);
+    const QRect textRect = grid.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &grid);
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return option.fontMetrics.elidedText(option.text, Qt::ElideRight, textRect.width() - 2 * margin) == option.text;
 }
 
 QString entryOpenedBy(const std::function<void()> &open)

@@ -23,6 +23,7 @@ class QTableView;
 class TfrmMain;
 namespace db { class QueryModel; }
 namespace entry { class TEntryForm; }
+namespace md { class LineGrid; }
 namespace lists { class ListWindow; }
 
 namespace testkit {
@@ -96,6 +97,12 @@ void typeLine(entry::TEntryForm &f, int row, const QString &code);
 // A typed price or quantity in line `row` of the first grid, with the
 // upkeep a released key does.
 void editLine(entry::TEntryForm &f, int row, int column, const QString &text);
+// Types `text` key by key into whatever has the focus, as a keyboard does
+// (the first key on a grid cell opens its editor, the rest go there).
+void typeFocused(const QString &text);
+// Whether "@ n", the label of line `line`, shows whole in the label column
+// of a line grid at the grid's font (the style cuts a longer text to "@…").
+bool labelShowsWhole(const md::LineGrid &grid, int line);
 // The class name of the entry form that `open` shows modally; the form is
 // closed again unsaved as soon as it shows.
 QString entryOpenedBy(const std::function<void()> &open);

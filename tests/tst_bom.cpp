@@ -19,6 +19,7 @@
 #include <QTest>
 
 using testkit::Env;
+using testkit::typeFocused;
 
 namespace {
 
@@ -60,6 +61,8 @@ private slots:
     void keyRules();
     void typedKeysThroughTheGrid();
     void erasingCodeEmptiesLine();
+    void backspaceOnSelectedCells();
+    void lineLabelsShowWhole();
     void saveNumbersLinesWithoutGaps();
     void refusals();
     void badLineKeepsOldBill();
@@ -233,13 +236,6 @@ void TestBom::keyRules()
     QCOMPARE(f.StringGrid1KeyPress(key.at(0)), passes);
 }
 
-// Types into whatever has the focus, as a keyboard does.
-static void typeFocused(const QString &text)
-{
-    for (QChar c : text)
-        testkit::typeText(QApplication::focusWidget(), QString(c));
-}
-
 void TestBom::typedKeysThroughTheGrid()
 {
     TfrmSP_CL f;
@@ -291,6 +287,45 @@ void TestBom::erasingCodeEmptiesLine()
     QCOMPARE(env->messages.boxes.size(), 1);
     QCOMPARE(env->messages.boxes.first().kind, ui::BoxKind::Error);
     QCOMPARE(f.cell(md::col::Money, 2), QStringLiteral("30"));
+}
+
+// Backspace on a selected cell: the quantity loses its last character; the
+// price is not the user's to edit; the code deleted key by key erases the
+// line and lowers the totals.
+void TestBom::backspaceOnSelectedCells()
+{
+    md::saveBill(product, {{steel, "4.5", "12", "54"}, {copper, "30", "1", "30"}});
+    TfrmSP_CL f;
+    f.myShowProduct(product);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.StringGrid1->focusCell(md::col::Count, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(f.cell(md::col::Count, 1), QStringLiteral("1"));
+    QCOMPARE(f.cell(md::col::Money, 1), QStringLiteral("4.5"));
+    QCOMPARE(f.Label10->text(), QStringLiteral("合计金额：34.5"));
+    f.StringGrid1->focusCell(md::col::Price, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(f.cell(md::col::Price, 1), QStringLiteral("4.5"));
+
+    f.StringGrid1->focusCell(md::col::Code, 1);
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    for (int c = 1; c <= md::col::ID; ++c)
+        QCOMPARE(f.cell(c, 1), QString());
+    QCOMPARE(f.Label9->text(), QStringLiteral("合计数量：1"));
+    QCOMPARE(f.Label10->text(), QStringLiteral("合计金额：30"));
+    f.BitBtn1Click();
+    QCOMPARE(billText(*env, product), QStringLiteral("1/%1/30/1/30").arg(copper));
+}
+
+// Every line label shows whole, "@ 99" included, at the font in use.
+void TestBom::lineLabelsShowWhole()
+{
+    TfrmSP_CL f;
+    f.show();
+    for (int line : {1, 10, 99})
+        QVERIFY2(testkit::labelShowsWhole(*f.StringGrid1, line), qPrintable(QString::number(line)));
 }
 
 void TestBom::saveNumbersLinesWithoutGaps()

@@ -6,6 +6,7 @@
 #include "masterdata/frmunits_in.h"
 #include "tests/fakecallers.h"
 #include "platform/report/render.h"
+#include "platform/tablemodel.h"
 #include "shell/print/dmp.h"
 #include "tests/testkit.h"
 
@@ -20,6 +21,7 @@
 using G = md::Grid;
 namespace col = md::col;
 using testkit::editLine;
+using testkit::typeFocused;
 using testkit::typeLine;
 
 class TestEntryCG : public QObject {
@@ -39,6 +41,9 @@ private slots:
     void failureHalfwayLeavesNothing();
     void continuousEntryKeepsOrderLink();
     void dialogsFillTheForm();
+    void newMaterialIsBought();
+    void backspaceOnSelectedCells();
+    void lineLabelsShowWhole();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -61,7 +66,6 @@ void TestEntryCG::init()
     screw = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"), 0.1);
     env->conn().exec("UPDATE UCL SET thePY = 'GC' WHERE ID = ?", {steel});
     env->conn().exec("UPDATE UCL SET thePY = 'LS' WHERE ID = ?", {screw});
-    // The purchase lists the materials that have a stock row in the warehouse.
     env->dm().mySaveKC_CL(QStringLiteral("材料仓库"), steel, 0);
     env->dm().mySaveKC_CL(QStringLiteral("材料仓库"), screw, 2);
 }
@@ -417,6 +421,124 @@ void TestEntryCG::dialogsFillTheForm()
     QCOMPARE(f.cell(G::StringGrid1, col::Name, 2), QStringLiteral("铝板"));
     QCOMPARE(f.cell(G::StringGrid1, col::Money, 2), QStringLiteral("7.5"));
     QCOMPARE(f.cell(G::StringGrid1, col::ID, 2), env->scalar("SELECT ID FROM UCL WHERE theName = '铝板'"));
+}
+
+// A material entered today has no stock row in any warehouse: the purchase
+// lists it all the same, with the stock 0, and the save creates its row.
+void TestEntryCG::newMaterialIsBought()
+{
+    const qint64 plate = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000003"), QStringLiteral("钢板"), 8);
+    const qint64 alu = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000004"), QStringLiteral("铝板"), 5);
+    env->dm().mySaveKC_CL(QStringLiteral("二号仓库"), alu, 7);   // stock elsewhere only
+    TfrmCG_In f(nullptr);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.Edit1->setText(QStringLiteral("GCGYS"));
+    f.myFindUnits();
+
+    // "name:stock" of each row of the material dialog.
+    auto rowsOf = [](TfrmFindCL *d) {
+        QStringList rows;
+        for (int r = 0; r < d->DataSource1->rowCount(); ++r)
+            rows << d->DataSource1->text(r, QStringLiteral("材料名称")) + QLatin1Char(':') +
+                        d->DataSource1->text(r, QStringLiteral("库存数量"));
+        return rows;
+    };
+    // "板" typed into the first line, key by key, and Enter: the dialog lists
+    // both new materials with their stock in this warehouse; Enter picks.
+    QStringList listed;
+    testkit::whenModal<TfrmFindCL>([&](TfrmFindCL *d) {
+        listed = rowsOf(d);
+        d->setCurrentRow(1);
+        QTest::keyClick(d->DBGrid1, Qt::Key_Return);
+    });
+    f.focusCell(G::StringGrid1, col::Code, 1);
+    typeFocused(QStringLiteral("板"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(listed, (QStringList{QStringLiteral("钢板:0"), QStringLiteral("铝板:0")}));
+    QCOMPARE(f.cell(G::StringGrid1, col::ID, 1), QString::number(alu));
+    QCOMPARE(f.cell(G::StringGrid1, col::Stock, 1), QStringLiteral("0"));
+
+    // The code of the other typed into the second line: taken at once.
+    f.activateWindow();   // back from the dialog, as the window manager does
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.focusCell(G::StringGrid1, col::Code, 2);
+    typeFocused(QStringLiteral("CL000003"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.cell(G::StringGrid1, col::ID, 2), QString::number(plate));
+    QCOMPARE(f.cell(G::StringGrid1, col::Name, 2), QStringLiteral("钢板"));
+    QCOMPARE(f.cell(G::StringGrid1, col::Stock, 2), QStringLiteral("0"));
+    QCOMPARE(f.currentRow(G::StringGrid1), 3);
+
+    // An empty search lists them all, the stocked ones with their stock.
+    testkit::whenModal<TfrmFindCL>([&](TfrmFindCL *d) {
+        listed = rowsOf(d);
+        d->reject();
+    });
+    typeLine(f, 3, QString());
+    QCOMPARE(listed, (QStringList{QStringLiteral("螺丝:2"), QStringLiteral("钢材:0")}));
+
+    editLine(f, 2, col::Count, QStringLiteral("10"));
+    f.CheckBox1->setChecked(false);
+    QVERIFY(!f.BitBtn1Click().isEmpty());
+    QCOMPARE(env->rows("SELECT CLID, theCount FROM UCL_KC WHERE theCK = '材料仓库' AND CLID IN (?, ?) ORDER BY CLID",
+                       {plate, alu}),
+             (QStringList{QString::number(plate) + "|10", QString::number(alu) + "|1"}));
+    QCOMPARE(env->scalar("SELECT theCount FROM UCL_KC WHERE theCK = '二号仓库' AND CLID = ?", {alu}),
+             QStringLiteral("7"));
+    QCOMPARE(env->rows("SELECT ICount, WCount FROM SCL_List WHERE CLID = ?", {plate}), QStringList{"10|10"});
+}
+
+// Backspace on a selected cell the user may edit opens it and takes its last
+// character away, as in a spreadsheet; deleting a code this way erases the
+// line and lowers the totals.
+void TestEntryCG::backspaceOnSelectedCells()
+{
+    TfrmCG_In f(nullptr);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    typeLine(f, 1, QStringLiteral("CL000001"));
+    typeLine(f, 2, QStringLiteral("CL000002"));
+    editLine(f, 1, col::Count, QStringLiteral("45"));
+    QCOMPARE(f.Edit6->text(), QStringLiteral("135.1"));
+
+    // The quantity: one character per key, the amount and totals follow.
+    f.focusCell(G::StringGrid1, col::Count, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(f.cell(G::StringGrid1, col::Count, 1), QStringLiteral("4"));
+    QCOMPARE(f.cell(G::StringGrid1, col::Money, 1), QStringLiteral("12"));
+    QCOMPARE(f.Edit6->text(), QStringLiteral("12.1"));
+    // The name is not the user's to edit: Backspace leaves it.
+    f.focusCell(G::StringGrid1, col::Name, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(f.cell(G::StringGrid1, col::Name, 1), QStringLiteral("钢材"));
+    QCOMPARE(QApplication::focusWidget(), f.StringGrid1);
+
+    // The code of line 1, key by key until it is empty.
+    f.focusCell(G::StringGrid1, col::Code, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(f.cell(G::StringGrid1, col::Code, 1), QStringLiteral("CL00000"));
+    QCOMPARE(f.cell(G::StringGrid1, col::ID, 1), QString::number(steel));   // not yet
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    for (int c = col::Code; c <= col::Stock; ++c)
+        QCOMPARE(f.cell(G::StringGrid1, c, 1), QString());
+    QCOMPARE(f.Edit5->text(), QStringLiteral("1"));
+    QCOMPARE(f.Edit6->text(), QStringLiteral("0.1"));
+    QCOMPARE(f.cell(G::StringGrid1, col::Name, 2), QStringLiteral("螺丝"));   // lines are not shifted
+}
+
+// The label column shows "@ 99" whole, at the font in use.
+void TestEntryCG::lineLabelsShowWhole()
+{
+    TfrmCG_In f(nullptr);
+    f.show();
+    for (int line : {1, 10, 99})
+        QVERIFY2(testkit::labelShowsWhole(*f.StringGrid1, line), qPrintable(QString::number(line)));
+    QFont big = f.StringGrid1->font();
+    big.setPixelSize(24);
+    f.StringGrid1->setFont(big);
+    QVERIFY(testkit::labelShowsWhole(*f.StringGrid1, 99));
 }
 
 QTEST_MAIN(TestEntryCG)

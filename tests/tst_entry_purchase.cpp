@@ -274,11 +274,12 @@ void TestEntryPurchase::productReturn()
     auto f = openEntry("TfrmSCT_In");
     chooseSupplier(*f);
     // Only products with a stock row in the warehouse are listed: the press,
-    // typed alone, only loses its text.
+    // typed alone, keeps its text and the message says why.
     typeLine(*f, 1, "SP000002");
     QVERIFY(!f->StringGrid1->hasItem(1));
-    QCOMPARE(f->StringGrid1->cell(col::Code, 1), QString());
-    QVERIFY(env->messages.texts().isEmpty());
+    QCOMPARE(f->StringGrid1->cell(col::Code, 1), QStringLiteral("SP000002"));
+    QCOMPARE(env->messages.texts(), QStringList{"冲床 在 商品仓库 没有库存！"});
+    env->messages.clear();
     f->DBLookupComboBox1->setCurrentIndex(-1);
     typeLine(*f, 1, "SP000001");
     QCOMPARE(env->messages.texts(), QStringList{"请选择 商品仓库！"});

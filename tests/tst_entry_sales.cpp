@@ -477,10 +477,11 @@ void TestEntrySales::materialSearch()
     typeLine(*f, 2, "铝");
     QCOMPARE(env->messages.texts(), QStringList{"材料不存在，请重新选择！"});
     env->messages.clear();
-    // A material the warehouse never held, typed alone: only the text goes.
+    // A material the warehouse never held, typed alone: the text stays and
+    // the message says why.
     typeLine(*f, 2, "铁线");
-    QVERIFY(env->messages.texts().isEmpty());
-    QCOMPARE(f->StringGrid1->cell(col::Code, 2), QString());
+    QCOMPARE(env->messages.texts(), QStringList{"铁线 在 材料仓库 没有库存！"});
+    QCOMPARE(f->StringGrid1->cell(col::Code, 2), QStringLiteral("铁线"));
     QVERIFY(!f->StringGrid1->hasItem(2));
     QVERIFY(!formOpened);
     auto r = openEntry("TfrmCXT_In");

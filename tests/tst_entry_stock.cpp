@@ -4,8 +4,10 @@
 // what a save leaves in the database, the order link, the print module, and
 // that the menu opens each of them.
 #include "documents/entry/stockforms.h"
+#include "masterdata/frmfind.h"
 #include "masterdata/frmitem_in.h"
 #include "platform/report/render.h"
+#include "platform/tablemodel.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
@@ -110,6 +112,7 @@ private slots:
     void checksInOrder();
     void searchRules_data();
     void searchRules();
+    void unstockedItemTypedByKeys();
     void transfer_data();
     void transfer();
     void completion_data();
@@ -394,10 +397,17 @@ void TestEntryStock::searchRules()
         typeLine(*f, 1, unstocked);
     }
     // An item the warehouse holds no row of is listed only by the searches
-    // without stock; else its code, typed alone, only loses its text.
+    // without stock; else its code, typed alone, stays and the message says
+    // why.
     QCOMPARE(f->StringGrid1->cell(col::ID, 1), unstockedFound ? QString::number(unstockedId) : QString());
-    QCOMPARE(f->StringGrid1->cell(col::Code, 1).isEmpty(), !unstockedFound);
-    QVERIFY(env->messages.texts().isEmpty());
+    if (unstockedFound) {
+        QVERIFY(env->messages.texts().isEmpty());
+    } else {
+        QCOMPARE(f->StringGrid1->cell(col::Code, 1), unstocked);
+        QCOMPARE(env->messages.texts(),
+                 QStringList{unstocked + " 在 " + f->DBLookupComboBox1->currentText() + " 没有库存！"});
+        env->messages.clear();
+    }
 
     // Typed again on a new line: one more on its line, the new line empty.
     if (unstockedFound) {
@@ -413,6 +423,32 @@ void TestEntryStock::searchRules()
     QCOMPARE(watch.opened, newItemForm ? QStringList{"新增 " + word} : QStringList{});
     QCOMPARE(env->messages.texts(), newItemForm ? QStringList{} : QStringList{word + "不存在，请重新选择！"});
     QVERIFY(!f->StringGrid1->hasItem(3));
+}
+
+// A requisition as the user types it: the code of a material the warehouse
+// holds no row of stays, with the message why; the lookup dialog lists only
+// the materials of the warehouse.
+void TestEntryStock::unstockedItemTypedByKeys()
+{
+    auto f = openEntry("TfrmCLY_In");
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    f->focusCell(G::StringGrid1, col::Code, 1);
+    testkit::typeFocused(QStringLiteral("CL000003"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(env->messages.texts(), QStringList{"铝材 在 材料仓库 没有库存！"});
+    QCOMPARE(f->StringGrid1->cell(col::Code, 1), QStringLiteral("CL000003"));
+    QVERIFY(!f->StringGrid1->hasItem(1));
+
+    QStringList listed;
+    testkit::whenModal<TfrmFindCL>([&](TfrmFindCL *d) {
+        for (int r = 0; r < d->DataSource1->rowCount(); ++r)
+            listed << d->DataSource1->text(r, QStringLiteral("材料名称"));
+        d->reject();
+    });
+    f->focusCell(G::StringGrid1, col::Code, 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(listed, (QStringList{"钢材", "铁线"}));
 }
 
 // ------------------------------------------------------------------- saves

@@ -494,13 +494,15 @@ void TestEntryLayer::searchRulesOfAGrid()
     QCOMPARE(env->messages.texts(), QStringList{"请选择 调拨仓库！"});
     QVERIFY(host.cells.isEmpty());
 
-    // An item without a stock row there, typed alone: only the typed text
-    // goes. Nothing at all: the message, no new-material form.
+    // An item without a stock row there, typed alone: the typed text stays
+    // and the message says why. Nothing at all: the message, no
+    // new-material form.
     dm::setLookupValue(&warehouse, "二号仓库");
     env->messages.clear();
     g.search();
-    QVERIFY(env->messages.texts().isEmpty());
-    QCOMPARE(g.cell(col::Code, 1), QString());
+    QCOMPARE(env->messages.texts(), QStringList{"钢材 在 二号仓库 没有库存！"});
+    QCOMPARE(g.cell(col::Code, 1), QStringLiteral("钢"));
+    env->messages.clear();
     bool formOpened = false;
     testkit::whenModal<TfrmCL_In>([&](TfrmCL_In *d) {
         formOpened = true;

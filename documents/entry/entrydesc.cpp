@@ -43,11 +43,13 @@ constexpr Step amountRule{.check = Check::Custom};
 // clang-format off
 constexpr EntryDesc kDescs[] = {
     // ---- purchases and their returns ----
+    // The material purchase lists every live material with its stock in the
+    // warehouse (0 where it has none yet): a new material can be bought.
     {.doc = Doc::CG,
      .partner = {.caption = "供应商信息", .allEditsSearch = true},
      .gridCount = 1,
-     .grids = {{{.rules = {.items = ItemKind::Material, .listsStock = true, .needsWarehouse = true,
-                           .fiveFields = false, .stockFigure = true}}}},
+     .grids = {{{.rules = {.items = ItemKind::Material, .listsStock = true, .everyItem = true,
+                           .needsWarehouse = true, .fiveFields = false, .stockFigure = true}}}},
      .docBox = "采购信息",
      .fields = {{{.field = Field::Date, .at = Ctl::DateTimePicker1, .label = "采购日期："},
                  {.field = Field::Warehouse, .at = Ctl::DBLookupComboBox1, .label = "材料仓库："},

@@ -1,8 +1,5 @@
 #include "documents/entry/moneyforms.h"
 
-#include "documents/manage/actions.h"
-#include "lists/listwindow.h"
-#include "masterdata/mdmanage.h"
 #include "shell/forms.h"
 
 #include <QCheckBox>
@@ -122,12 +119,12 @@ QString TSettleForm::write(docs::NewDocument &)
 
 void TSettleForm::finishSave(const QString &number)
 {
-    const QPointer<lists::ListWindow> opener = myOpener;
+    const std::function<void()> refresh = myRefresh;
     const bool closes = !CheckBox1->isChecked();
     TEntryForm::finishSave(number);
     // The window that opened the form shows the new balances.
-    if (closes && opener)
-        opener->myRef();
+    if (closes && refresh)
+        refresh();
 }
 
 void TSettleForm::showEvent(QShowEvent *event)
@@ -170,51 +167,29 @@ QString TfrmOut_In::write(docs::NewDocument &)
 
 namespace entry {
 
-void openFromDocument(const lists::Handover &h)
+void openSettlement(const SettlementStart &s)
 {
-    const reg::DocType &t = reg::get(h.doc);
-    if (!h.window || !t.settledBy)
+    if (!s.window)
         return;
-    TSettleForm *f = newSettleForm(*t.settledBy, h.window);
-    f->myFrom = h.settlement.from;
-    f->myDT = h.settlement.kind;
-    f->myDNum = h.number;
-    f->myDType = &t;
-    f->Edit7->setText(h.amount);
-    f->setMyUnitID(h.unitId);
-    f->Edit1->setText(h.partner);
-    f->Edit2->setText(h.contact);
-    f->Edit3->setText(h.phone);
-    f->Edit4->setText(h.address);
-    f->Edit8->setText(h.remark);
-    // The partner is the document's.
-    f->GroupBox1->setEnabled(false);
+    TSettleForm *f = newSettleForm(s.form, s.window);
+    f->myFrom = s.from;
+    f->setMyUnitID(s.unitId);
+    f->Edit1->setText(s.partner);
+    f->Edit2->setText(s.contact);
+    f->Edit3->setText(s.phone);
+    f->Edit4->setText(s.address);
+    f->Edit7->setText(s.amount);
+    if (s.settles) {
+        f->myDT = s.kind;
+        f->myDNum = s.number;
+        f->myDType = s.settles;
+        f->Edit8->setText(s.remark);
+        // The partner is the document's.
+        f->GroupBox1->setEnabled(false);
+    }
     saveOnce(f);
-    f->myOpener = h.window;
+    f->myRefresh = s.refresh;
     forms::showDialog(f);
-}
-
-void openFromPartner(const md::PartnerSettlement &p)
-{
-    if (!p.window)
-        return;
-    TSettleForm *f = newSettleForm(p.payment ? reg::Doc::FK : reg::Doc::SK, p.window);
-    f->setMyUnitID(p.unitId);
-    f->Edit1->setText(p.partner);
-    f->Edit2->setText(p.contact);
-    f->Edit3->setText(p.phone);
-    f->Edit4->setText(p.address);
-    f->Edit7->setText(p.amount);
-    saveOnce(f);
-    f->myFrom = p.from;
-    f->myOpener = p.window;
-    forms::showDialog(f);
-}
-
-void installSettlementHandlers()
-{
-    lists::setHandoverHandler(openFromDocument);
-    md::setPartnerSettlementHandler(openFromPartner);
 }
 
 } // namespace entry

@@ -7,25 +7,21 @@
 //
 // A receipt or payment is opened three ways:
 //  - from the menu: empty, with its own partner search, 连续新增 ticked;
-//  - from 收款 / 付款 of the partner management window (openFromPartner):
+//  - from 收款 / 付款 of the partner management window (openSettlement):
 //    the partner and its whole balance, myFrom "U";
-//  - from 收款 / 付款 of a document list (openFromDocument): the document's
-//    partner (the partner box disabled), its outstanding amount, the remark
-//    naming it, myFrom the list's code; saving settles that document.
-// Opened by a window, it saves once, closes and refreshes that window.
+//  - from 收款 / 付款 of a document list (openSettlement with the document):
+//    the document's partner (the partner box disabled), its outstanding
+//    amount, the remark naming it, myFrom the list's code; saving settles
+//    that document.
+// Opened by a window, it saves once, closes and refreshes that window. The
+// windows above hand over through hooks of their own, wired where the
+// program is put together (app/formlist.cpp); these forms know none of them.
 
 #include "documents/entry/entryform.h"
 #include "documents/moneydocs.h"
 
 #include <QPointer>
-
-namespace lists {
-struct Handover;
-class ListWindow;
-}
-namespace md {
-struct PartnerSettlement;
-}
+#include <functional>
 
 class TSettleForm : public entry::TEntryForm {
     Q_OBJECT
@@ -37,7 +33,7 @@ public:
     QString myDT;                     // kind word of the document to settle
     QString myDNum;                   // its number
     const reg::DocType *myDType = nullptr;   // its exact type
-    QPointer<lists::ListWindow> myOpener;    // refreshed (myRef) after a save that closes the form
+    std::function<void()> myRefresh;         // the opener's refresh, after a save that closes the form
 
     // The receipt or payment as the form shows it.
     docs::SettlementInput input() const;
@@ -79,14 +75,27 @@ extern QPointer<TfrmOut_In> frmOut_In;
 
 namespace entry {
 
-// Create the receipt or payment form owned by the opener (held in
-// frmSK_In / frmFK_In), preset it as the hand-over says and show it
-// modally; they return once it is closed.
-void openFromDocument(const lists::Handover &h);
-void openFromPartner(const md::PartnerSettlement &p);
+// What a window's 收款 / 付款 hands to the receipt or payment form.
+struct SettlementStart {
+    QWidget *window = nullptr;                // owns the form
+    std::function<void()> refresh;            // runs after the save that closes the form
+    reg::Doc form = reg::Doc::SK;             // SK: TfrmSK_In, FK: TfrmFK_In
+    QString from = {};                        // myFrom
+    QString unitId = {};                      // myUnitID
+    QString partner = {}, contact = {}, phone = {}, address = {};   // Edit1 to Edit4
+    QString amount = {};                      // Edit7
+    // Settling one document: its exact type (myDType), kind word (myDT),
+    // number (myDNum) and the remark naming it (Edit8); the partner box is
+    // then the document's and disabled.
+    const reg::DocType *settles = nullptr;
+    QString kind = {};
+    QString number = {};
+    QString remark = {};
+};
 
-// Installs the two hand-overs above as the handlers of the document lists
-// and of the partner management window.
-void installSettlementHandlers();
+// Creates the receipt or payment form owned by `s.window` (held in
+// frmSK_In / frmFK_In), presets it, unticks and hides 连续新增 and shows it
+// modally; returns once it is closed. Nothing without a window.
+void openSettlement(const SettlementStart &s);
 
 } // namespace entry

@@ -42,9 +42,10 @@ struct Handover {
     QString remark;        // Edit8: remark prefix + number
 };
 
-// The entry forms install the hand-over: create the form owned by
-// `h.window`, preset it, disable the partner box, untick and hide
-// "连续新增", show it modally. Until one is installed the hand-over stops
+// The handler of the hand-over, installed where the program is put
+// together (app/formlist.cpp): it opens the payment or receipt entry form
+// owned by `h.window`, preset, with the partner box disabled and "连续新增"
+// unticked and hidden, modally. Until one is installed the hand-over stops
 // after its own checks.
 using HandoverHandler = std::function<void(const Handover &h)>;
 void setHandoverHandler(HandoverHandler handler);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 
@@ -37,12 +38,17 @@ public:
                     model->setData(at, text, Qt::EditRole);
             });
             e->installEventFilter(m_keyFilter);
+            m_editor = e;
         }
         return w;
     }
 
+    // The editor opened last (empty once it is closed).
+    QLineEdit *editor() const { return m_editor; }
+
 private:
     QObject *m_keyFilter;
+    mutable QPointer<QLineEdit> m_editor;
 };
 
 bool isDigit(QChar c)
@@ -177,7 +183,7 @@ void LineGrid::clearLines()
         titles << QString();
     setHorizontalHeaderLabels(titles);
     const int widths[] = {30, 100, 210, 100, 100, 60, 60, 60, 80};
-    for (int c = 0; c < int(std::size(widths)); ++c)
+    for (int c = 1; c < int(std::size(widths)); ++c)
         setColumnWidth(c, widths[c]);
     for (int c = col::ID; c < kColumnCount; ++c)
         setColumnHidden(c, true);
@@ -188,7 +194,25 @@ void LineGrid::clearLines()
         clearLine(r);
     }
     --m_filling;
+    fitLabelColumn();
     setCurrent(col::Code, 1);
+}
+
+void LineGrid::fitLabelColumn()
+{
+    // 30 pixels, or what the widest label "@ 99" needs at the font in use
+    // (its margins and the grid line included), so no label is cut to "@…".
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int label = itemDelegate()->sizeHint(option, model()->index(kLines - 1, 0)).width();
+    setColumnWidth(0, qMax(30, label + (showGrid() ? 1 : 0)));
+}
+
+void LineGrid::changeEvent(QEvent *event)
+{
+    QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitLabelColumn();
 }
 
 Totals LineGrid::totals() const
@@ -292,6 +316,8 @@ bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
         key = QLatin1Char('\r');
     } else if (event->key() == Qt::Key_Backspace) {
         key = QLatin1Char('\b');
+        if (from == this && state() != EditingState)
+            return backspaceOnCell();
     } else if (event->matches(QKeySequence::Paste)) {
         // Pasting follows the column's rules: a code into a line without an
         // item, digits into the price and quantity (the editor checks them).
@@ -318,6 +344,27 @@ bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
     bool pass = false;
     ui::guarded(window(), [&] { pass = keyPress(key); });
     return !pass;
+}
+
+bool LineGrid::backspaceOnCell()
+{
+    // As in a spreadsheet: Backspace on a cell the user may edit opens its
+    // editor and takes the last character away, so repeated Backspace
+    // empties the cell (an emptied code erases the line when the key is up).
+    QTableWidgetItem *it = currentItem();
+    if (!it || !(it->flags() & Qt::ItemIsEditable))
+        return true;
+    bool pass = false;
+    ui::guarded(window(), [&] { pass = keyPress(QLatin1Char('\b')); });
+    if (!pass)
+        return true;
+    editItem(it);
+    if (QLineEdit *e = static_cast<CellDelegate *>(m_delegate)->editor()) {
+        e->deselect();
+        e->end(false);
+        e->backspace();
+    }
+    return true;
 }
 
 bool LineGrid::eventFilter(QObject *watched, QEvent *event)

@@ -41,6 +41,7 @@ struct GridRules {
     ItemKind items = ItemKind::Material;
     bool priceEditable = true;        // the price is typed (the bill editor keeps the picked price)
     bool listsStock = false;          // the search lists only items with a stock row in the warehouse, with it
+    bool everyItem = false;           // with listsStock: every live item, its stock 0 where it has no row
     bool needsWarehouse = false;      // the search refuses while no warehouse is chosen
     const char *warehouseMessage = nullptr; // that refusal; nullptr: "请选择 材料仓库！" / "请选择 商品仓库！"
     bool fiveFields = true;           // the search also matches theF3 and theF4
@@ -110,7 +111,8 @@ public:
     // first runs the search, then the rules of the current column decide;
     // returns false when the character is dropped. Enter on a line with an
     // item moves code -> price -> quantity -> next line (code -> quantity
-    // when the price is not typed).
+    // when the price is not typed). Backspace on a selected cell the rules
+    // let the user edit opens its editor and takes the last character away.
     bool keyPress(QChar key);
     // After every key released in the grid: upkeep of the current line, then
     // the totals of the grid through the form.
@@ -131,13 +133,16 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;   // a new font or style: the label column fits again
 
 private:
     bool keyPressed(QObject *from, QKeyEvent *event);
+    bool backspaceOnCell();
     void userEdited(QTableWidgetItem *item);
     void sum();
+    void fitLabelColumn();
     void moveToNextLine(int line);
-    void bump(const QString &id);
+    bool bump(const QString &id);   // false when no line holds the item
     void takeSingleHit(const db::Query &q, int line);
 
     GridRules m_rules;

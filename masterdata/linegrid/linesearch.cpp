@@ -1,7 +1,9 @@
 // The item search of a line grid: what the code column of the current line
 // finds. One hit is taken at once, several open the lookup dialog, none
-// falls back to one more of an item already on the grid, and then to the
-// new-item form or a message, as the grid's rules say.
+// falls back to one more of an item already on the grid, to saying that the
+// one item the text names has no stock in the warehouse (grids that list
+// the warehouse's stock), and then to the new-item form or a message, as the
+// grid's rules say.
 #include "masterdata/linegrid/linegrid.h"
 
 #include "masterdata/frmfind.h"
@@ -68,12 +70,18 @@ void LineGrid::search()
     if (!text.isEmpty()) {
         // An item already on the grid, typed again: one more of it.
         db::Params one;
-        rt.theSQL = QStringLiteral("SELECT ID FROM %1 WHERE (theDel = '否') ").arg(s.table) +
+        rt.theSQL = QStringLiteral("SELECT ID, theName FROM %1 WHERE (theDel = '否') ").arg(s.table) +
                     matchClause(text, m_rules.fiveFieldFallback, one);
         db::Query q(frmDM->ADOConnection1);
         q.open(rt.theSQL, one);
         if (q.recordCount() == 1) {
-            bump(q.field(QStringLiteral("ID")));
+            if (!bump(q.field(QStringLiteral("ID"))) && m_rules.listsStock && !m_rules.everyItem) {
+                // The one item the text names has no stock row in the
+                // warehouse, so the search could not list it: the text
+                // stays and the user is told why.
+                ui::info(owner, QStringLiteral("%1 在 %2 没有库存！").arg(q.field(QStringLiteral("theName")), warehouse));
+                return;
+            }
             setCell(col::Code, r, QString());
             return;
         }
@@ -94,7 +102,12 @@ SearchQuery LineGrid::searchQuery(const QString &text) const
     const ItemSide &s = side();
     SearchQuery q;
     q.sql = itemSelect(s, m_rules.listsStock);
-    if (m_rules.listsStock) {
+    if (m_rules.listsStock && m_rules.everyItem) {
+        // Every live item; the stock row of the warehouse where there is one.
+        q.sql += QStringLiteral("FROM %1 LEFT JOIN %2 ON %1.ID = %2.%3 AND %2.theCK = ? WHERE (theDel = '否') ")
+                     .arg(s.table, stockTable(s), stockKey(s));
+        q.params << (m_warehouse ? m_warehouse->currentText() : QString());
+    } else if (m_rules.listsStock) {
         q.sql += QStringLiteral("FROM %1 INNER JOIN %2 ON %1.ID = %2.%3 WHERE (theDel = '否') AND (theCK = ?) ")
                      .arg(s.table, stockTable(s), stockKey(s));
         q.params << (m_warehouse ? m_warehouse->currentText() : QString());
@@ -121,7 +134,7 @@ void LineGrid::takeSingleHit(const db::Query &q, int line)
     moveToNextLine(line);
 }
 
-void LineGrid::bump(const QString &id)
+bool LineGrid::bump(const QString &id)
 {
     // Every line of that item (a grid normally holds an item once): one more.
     bool any = false;
@@ -137,6 +150,7 @@ void LineGrid::bump(const QString &id)
     }
     if (any)
         sum();
+    return any;
 }
 
 } // namespace md
