@@ -6,6 +6,9 @@
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 namespace docs {
@@ -72,33 +75,60 @@ QVector<BillRow> billOf(qint64 product)
     return rows;
 }
 
-// A delete gives back exactly what the save of a conditional move took: the
-// save's own flow-log rows of that side under the document's number, in
-// their order, whatever the bills of materials say by now.
-void reverseLogged(const reg::StockMove &m, const QString &saveType, const QString &logType, const QString &num)
+// A bill material that a conditional move takes for one line of the
+// document: worked out and checked before anything is written.
+struct Taken {
+    int move;        // index in the type's stock moves
+    int line;        // index of the line in its line table
+    qint64 item;
+    double count;    // line quantity x the bill's quantity, as written
+    double price;    // the bill's price
+};
+
+QVector<Taken> billTakings(const reg::DocType &t, const QVariantMap &h, const QVector<Line> *lines)
 {
-    const bool material = m.side == Side::Material;
-    db::Query q(conn());
-    rt.theSQL = material ? QStringLiteral("SELECT theCK, CLID AS item, ICount, OCount, thePrice FROM SCL_List "
-                                          "WHERE (theNum = ?) AND (theType = ?) ORDER BY ID")
-                         : QStringLiteral("SELECT theCK, SPID AS item, ICount, OCount, thePrice FROM SSP_List "
-                                          "WHERE (theNum = ?) AND (theType = ?) ORDER BY ID");
-    q.open(rt.theSQL, {num, saveType});
-    for (q.first(); !q.eof(); q.next()) {
-        const QString ck = q.field(QStringLiteral("theCK"));
-        const qint64 item = q.value(QStringLiteral("item")).toLongLong();
-        const double in = q.value(QStringLiteral("ICount")).toDouble();
-        const double out = q.value(QStringLiteral("OCount")).toDouble();
-        moveStock(m.side, ck, item, out - in);
-        logMove(m.side, logType, num, ck, item, out, in, q.value(QStringLiteral("thePrice")).toDouble());
+    QVector<Taken> taken;
+    for (int c = 0; c < t.stockMoves; ++c) {
+        const reg::StockMove &cm = t.stock[c];
+        if (!cm.condition || h.value(L(cm.condition)).toString() != QStringLiteral("是"))
+            continue;
+        const QVector<Line> &ls = lines[lineTableIndex(t, cm.lineTable)];
+        for (int i = 0; i < ls.size(); ++i)
+            for (const BillRow &b : billOf(ls[i].item))
+                taken.append({c, i, b.material, db::roundMoney(ls[i].count * b.count), b.price});
     }
+    return taken;
 }
 
-// Stock effects of all lines, in line order: each line's own moves, then,
-// for a move bound to a condition, the bill materials of the line's product
-// (on save from the bill, on delete from what the save logged).
+// Every quantity the save moves passes the number rule, a bill material's
+// as well as a typed one, and so does their sum per warehouse and item,
+// which is what the stock row takes.
+void checkMoves(const reg::DocType &t, const QVariantMap &h, const QVector<Line> *lines, const QVector<Taken> &taken)
+{
+    const QString refusal = dm::notNumberText(QStringLiteral("数量"));
+    QHash<QString, double> sums;
+    auto add = [&](const reg::StockMove &m, qint64 item, double count) {
+        sums[QStringLiteral("%1|%2|%3").arg(int(m.side)).arg(h.value(L(m.warehouse)).toString()).arg(item)] +=
+            m.sign * count;
+    };
+    for (int m = 0; m < t.stockMoves; ++m)
+        if (!t.stock[m].condition)
+            for (const Line &l : lines[lineTableIndex(t, t.stock[m].lineTable)])
+                add(t.stock[m], l.item, l.count);
+    for (const Taken &k : taken) {
+        if (!dm::validNum(k.count))
+            throw ui::Refusal(refusal);
+        add(t.stock[k.move], k.item, k.count);
+    }
+    for (const double sum : std::as_const(sums))
+        if (!dm::validNum(db::roundMoney(sum)))
+            throw ui::Refusal(refusal);
+}
+
+// Stock effects of all lines, in line order: each line's own moves, then on
+// save the bill materials its product takes.
 void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVector<Line> *lines, int direction,
-                  const QString &logType, const QString &num)
+                  const QString &logType, const QString &num, const QVector<Taken> &taken = {})
 {
     for (int m = 0; m < t.stockMoves; ++m) {
         const reg::StockMove &mv = t.stock[m];
@@ -108,37 +138,68 @@ void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVecto
         const QString ck = header.value(L(mv.warehouse)).toString();
         // Transfers move each line out and in before the next line.
         const bool paired = m == 0 && t.stockMoves == 2 && qstrcmp(t.stock[1].lineTable, mv.lineTable) == 0 && !t.stock[1].condition;
-        for (const Line &l : lines[li]) {
+        for (int i = 0; i < lines[li].size(); ++i) {
+            const Line &l = lines[li][i];
             applyMove(mv, direction, logType, num, ck, l.item, l.count, l.price);
             if (paired)
                 applyMove(t.stock[1], direction, logType, num, header.value(L(t.stock[1].warehouse)).toString(),
                           l.item, l.count, l.price);
-            if (direction < 0)
-                continue;
-            // The conditional move takes the line product's bill materials out.
-            for (int c = 0; c < t.stockMoves; ++c) {
-                const reg::StockMove &cm = t.stock[c];
-                if (!cm.condition || lineTableIndex(t, cm.lineTable) != li)
-                    continue;
-                if (header.value(L(cm.condition)).toString() != QStringLiteral("是"))
-                    continue;
-                const QString cck = header.value(L(cm.warehouse)).toString();
-                for (const BillRow &b : billOf(l.item))
-                    applyMove(cm, direction, logType, num, cck, b.material, db::roundMoney(l.count * b.count), b.price);
+            for (const Taken &k : taken) {
+                const reg::StockMove &cm = t.stock[k.move];
+                if (k.line == i && lineTableIndex(t, cm.lineTable) == li)
+                    applyMove(cm, direction, logType, num, header.value(L(cm.warehouse)).toString(), k.item, k.count,
+                              k.price);
             }
         }
-        // The flow logs of the two sides are separate tables, so giving the
-        // materials back after all product lines writes the same rows as
-        // giving them back line by line.
-        if (direction < 0)
-            for (int c = 0; c < t.stockMoves; ++c) {
-                const reg::StockMove &cm = t.stock[c];
-                if (cm.condition && lineTableIndex(t, cm.lineTable) == li
-                    && header.value(L(cm.condition)).toString() == QStringLiteral("是"))
-                    reverseLogged(cm, reg::qs(t.name), logType, num);
-            }
         if (paired)
             break;
+    }
+}
+
+// What the save's conditional moves took is kept with the document, keyed
+// by its header ID: a number can come again after a clear, and the flow
+// log can be emptied on its own.
+void keepTaken(const reg::DocType &t, qint64 docId, const QVariantMap &h, const QVector<Taken> &taken)
+{
+    // Many rows to a statement (SQLite takes at most 999 values in one).
+    constexpr int kRows = 150;
+    for (int c = 0; c < t.stockMoves; ++c) {
+        const reg::StockMove &cm = t.stock[c];
+        if (!cm.kept)
+            continue;
+        QVector<const Taken *> rows;
+        for (const Taken &k : taken)
+            if (k.move == c)
+                rows << &k;
+        const QString ck = h.value(L(cm.warehouse)).toString();
+        for (int from = 0; from < rows.size(); from += kRows) {
+            const int n = int(std::min<qsizetype>(kRows, rows.size() - from));
+            rt.theSQL = QStringLiteral("INSERT INTO %1 (DocID, theCK, %2, theCount, thePrice) VALUES %3")
+                            .arg(L(cm.kept), cm.side == Side::Material ? QStringLiteral("CLID") : QStringLiteral("SPID"),
+                                 QStringList(n, QStringLiteral("(?, ?, ?, ?, ?)")).join(QStringLiteral(", ")));
+            db::Params values;
+            for (int i = from; i < from + n; ++i)
+                values << docId << ck << rows[i]->item << rows[i]->count << rows[i]->price;
+            conn().exec(rt.theSQL, values);
+        }
+    }
+}
+
+// The delete gives back exactly what the save kept, in its order, whatever
+// the bills of materials say by now.
+void giveBackKept(const reg::DocType &t, qint64 docId, const QString &logType, const QString &num)
+{
+    for (int c = 0; c < t.stockMoves; ++c) {
+        const reg::StockMove &cm = t.stock[c];
+        if (!cm.kept)
+            continue;
+        db::Query q(conn());
+        rt.theSQL = QStringLiteral("SELECT theCK, %2 AS item, theCount, thePrice FROM %1 WHERE (DocID = ?) ORDER BY ID")
+                        .arg(L(cm.kept), cm.side == Side::Material ? QStringLiteral("CLID") : QStringLiteral("SPID"));
+        q.open(rt.theSQL, {docId});
+        for (q.first(); !q.eof(); q.next())
+            applyMove(cm, -1, logType, num, q.field(QStringLiteral("theCK")), q.value(QStringLiteral("item")).toLongLong(),
+                      q.value(QStringLiteral("theCount")).toDouble(), q.value(QStringLiteral("thePrice")).toDouble());
     }
 }
 
@@ -256,7 +317,9 @@ QString save(NewDocument &doc)
     const schema::Table *table = schema::table(L(t.header));
     QVariantMap &h = doc.header;
     checkNumbers(t, *table, h, doc.lines);
-    const QString num = frmDM->myRetNum(L(t.header), L(t.prefix));
+    const QVector<Taken> taken = billTakings(t, h, doc.lines);
+    checkMoves(t, h, doc.lines, taken);
+    const QString num = frmDM->myTakeNum(L(t.header), L(t.prefix));
 
     h.insert(QStringLiteral("theDate"), rt.theWorkDate);
     h.insert(QStringLiteral("theDel"), QStringLiteral("否"));
@@ -283,6 +346,7 @@ QString save(NewDocument &doc)
                     .arg(table->name, cols.join(QStringLiteral(", ")),
                          QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     conn().exec(rt.theSQL, values);
+    const qint64 docId = conn().lastInsertId();
 
     // Lines with their price updates, then the stock moves with their log rows.
     for (int li = 0; li < 2; ++li) {
@@ -299,7 +363,8 @@ QString save(NewDocument &doc)
         for (const Line &l : doc.lines[0])
             conn().exec(rt.theSQL, {l.price, l.item});
     }
-    stockEffects(t, h, doc.lines, +1, reg::qs(t.name), num);
+    stockEffects(t, h, doc.lines, +1, reg::qs(t.name), num, taken);
+    keepTaken(t, docId, h, taken);
 
     const qint64 partner = h.value(QStringLiteral("UID")).toLongLong();
     if (doc.settles)
@@ -355,8 +420,10 @@ DeleteResult remove(const reg::DocType &t, const QString &number)
     for (int li = 0; li < 2; ++li)
         if (t.lines[li])
             lines[li] = storedLines(t.lines[li], number);
-    if (t.deleteText)
+    if (t.deleteText) {
         stockEffects(t, h, lines, -1, logType, number);
+        giveBackKept(t, h.value(QStringLiteral("ID")).toLongLong(), logType, number);
+    }
 
     const qint64 partner = h.value(QStringLiteral("UID")).toLongLong();
     const SettledDoc settled = t.shape == reg::Shape::Settlement ? settlement::settledBy(h) : SettledDoc{};
@@ -377,9 +444,9 @@ DeleteResult remove(const reg::DocType &t, const QString &number)
     return DeleteResult::Deleted;
 }
 
-QString deletedOrderText(const reg::DocType &type, const QString &number)
+QString deletedOrderText(const reg::DocType &type, const QString &number, const QString &verb)
 {
-    return reg::qs(type.name) + QLatin1Char(' ') + number + QStringLiteral(" 已删除，不能修改！");
+    return reg::qs(type.name) + QLatin1Char(' ') + number + QStringLiteral(" 已删除，不能") + verb + QStringLiteral("！");
 }
 
 void modify(NewDocument &doc, const QString &number)

@@ -39,7 +39,10 @@ struct NewDocument {
 };
 
 // Takes the document's number, writes it and applies its effects. Returns
-// the number. Throws db::Error on any failure.
+// the number. Throws db::Error on any failure. A quantity the save would
+// move beyond the number rule, a bill material's or the sum of one item in
+// one warehouse, is refused (ui::Refusal, "数量 不是有效的数字…") before
+// anything is written.
 QString save(NewDocument &doc);
 
 enum class DeleteResult { Deleted, AlreadyDeleted, NotFound };
@@ -49,8 +52,8 @@ enum class DeleteResult { Deleted, AlreadyDeleted, NotFound };
 // receipt or payment reopens the document it settled. A document that a
 // live receipt or payment settles is refused (ui::Refusal, deleteRefusal's
 // text) and nothing is written. Stock that a save took through a product's
-// bill of materials (the completion) comes back as the save logged it, not
-// as the bill reads today.
+// bill of materials (the completion) comes back as the save kept it with
+// the document, not as the bill reads today.
 DeleteResult remove(const reg::DocType &type, const QString &number);
 
 // Modifies the live order `number` of doc.type (an order type) in place:
@@ -68,7 +71,8 @@ DeleteResult remove(const reg::DocType &type, const QString &number);
 // before anything is written; so is a number outside the number rule.
 void modify(NewDocument &doc, const QString &number);
 
-// "商品订单 DD2401050001 已删除，不能修改！"
-QString deletedOrderText(const reg::DocType &type, const QString &number);
+// "商品订单 DD2401050001 已删除，不能修改！"; a hand-over names its own verb
+// ("…已删除，不能生产！").
+QString deletedOrderText(const reg::DocType &type, const QString &number, const QString &verb = QStringLiteral("修改"));
 
 } // namespace docs

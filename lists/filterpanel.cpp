@@ -11,10 +11,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QValidator>
 
 namespace lists {
 
 namespace {
+
+// A filter text is used whole, as the user sees it: a control character
+// (a NUL would end the database's pattern there) is never taken, so a
+// paste holding one is refused and the box keeps its text.
+class WholeText : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        for (const QChar c : std::as_const(input))
+            if (c.category() == QChar::Other_Control)
+                return Invalid;
+        return Acceptable;
+    }
+};
 
 QDateEdit *datePicker(QWidget *parent, const QDate &d)
 {
@@ -46,6 +62,7 @@ FilterPanel::FilterPanel(const QVector<Filter> &filters, QWidget *parent)
         switch (f.input) {
         case Input::Edit:
             p.edit = new QLineEdit(this);
+            p.edit->setValidator(new WholeText(p.edit));
             input = p.edit;
             break;
         case Input::Date:

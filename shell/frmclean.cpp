@@ -27,7 +27,7 @@ const Box kBoxes[] = {
     {"商品采购退货单", "CheckBox6", {"USCT", "USCT_List"}},
     {"生产单", "CheckBox7", {"USC", "USC_CL", "USC_SP"}},
     {"材料领用单", "CheckBox8", {"UCLY", "UCLY_List"}},
-    {"商品完成单", "CheckBox9", {"USWC", "USWC_List"}},
+    {"商品完成单", "CheckBox9", {"USWC", "USWC_List", "USWC_CL"}},
     {"材料归还单", "CheckBox10", {"UCGH", "UCGH_List"}},
     {"商品销售单", "CheckBox11", {"UXS", "UXS_List"}},
     {"商品销售退货单", "CheckBox12", {"UXT", "UXT_List"}},

@@ -2,7 +2,9 @@
 // 数据清空: empties whole groups of tables, for instance to remove test data
 // before the system goes into use. Each box stands for a fixed, ordered list
 // of tables; a box is cleared whole or not at all. What cleared documents
-// did to stock, balances and order progress stays.
+// did to stock, balances and order progress stays, and so does the record
+// of the numbers taken (SNum): a number is never given again after a clear,
+// so nothing left behind is found by a new document's number.
 
 #include <QDialog>
 #include <QString>

@@ -17,7 +17,8 @@
 namespace testkit {
 
 inline QString saveDoc(const QString &code, const QVariantMap &given, const QVector<docs::Line> &lines,
-                       const QVector<docs::Line> &second = {}, const QString &order = QString())
+                       const QVector<docs::Line> &second = {}, const QString &order = QString(),
+                       const docs::SettledDoc &settles = {})
 {
     const reg::DocType *t = reg::byCode(code);
     docs::NewDocument d;
@@ -25,6 +26,7 @@ inline QString saveDoc(const QString &code, const QVariantMap &given, const QVec
     d.lines[0] = lines;
     d.lines[1] = second;
     d.orderNum = order;
+    d.settles = settles;
     double count[2] = {}, money[2] = {};
     for (int i = 0; i < 2; ++i)
         for (const docs::Line &l : d.lines[i]) {

@@ -105,7 +105,7 @@ void TestClean::boxEmptiesExactlyItsTables_data()
         {"材料采购单", "UCG", "UCG_List"},         {"材料采购退货单", "UCT", "UCT_List"},
         {"商品采购单", "USCG", "USCG_List"},       {"商品采购退货单", "USCT", "USCT_List"},
         {"生产单", "USC", "USC_CL", "USC_SP"},     {"材料领用单", "UCLY", "UCLY_List"},
-        {"商品完成单", "USWC", "USWC_List"},       {"材料归还单", "UCGH", "UCGH_List"},
+        {"商品完成单", "USWC", "USWC_List", "USWC_CL"}, {"材料归还单", "UCGH", "UCGH_List"},
         {"商品销售单", "UXS", "UXS_List"},         {"商品销售退货单", "UXT", "UXT_List"},
         {"材料销售单", "UCXS", "UCXS_List"},       {"材料销售退货单", "UCXT", "UCXT_List"},
         {"收款单", "USK"},                         {"付款单", "UFK"},

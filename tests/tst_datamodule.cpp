@@ -11,6 +11,7 @@ private slots:
     void documentNumberSequence();
     void deletedDocumentsStillCountAndTablesCountApart();
     void numberDatePartFollowsWorkDate();
+    void numberNeverGivenTwice();
     void masterDataCodes();
     void retIdIsTheRowJustInserted();
     void unknownTableIsRefused();
@@ -72,6 +73,41 @@ void TestDataModule::numberDatePartFollowsWorkDate()
     QCOMPARE(env.dm().myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")), QStringLiteral("CG0912310001"));
     rt.theWorkDate = QStringLiteral("not a date");
     QVERIFY_THROWS_EXCEPTION(db::Error, env.dm().myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")));
+}
+
+// A number taken is remembered per header table and work date: emptying
+// the table (数据清空) does not bring it back. Looking takes nothing, and a
+// take whose action is rolled back is given again.
+void TestDataModule::numberNeverGivenTwice()
+{
+    testkit::Env env(QStringLiteral("2024-01-05"));
+    TfrmDM &dm = env.dm();
+    auto take = [&](const QString &table, const QString &prefix) {
+        QString n;
+        dm::runAction(nullptr, [&] { n = dm.myTakeNum(table, prefix); });
+        return n;
+    };
+    QCOMPARE(dm.myRetNum("UCG", "CG"), QStringLiteral("CG2401050001"));
+    QCOMPARE(dm.myRetNum("UCG", "CG"), QStringLiteral("CG2401050001"));
+    QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050001"));
+    QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050002"));
+    env.conn().exec("DELETE FROM UCG");
+    QCOMPARE(dm.myRetNum("UCG", "CG"), QStringLiteral("CG2401050003"));
+    // Rows of the day beyond the last number taken still count.
+    seedHeaders(env, QStringLiteral("UCG"), 5, QStringLiteral("2024-01-05"));
+    QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050006"));
+    // Tables and days keep their own sequences.
+    QCOMPARE(take("USCG", "CG"), QStringLiteral("CG2401050001"));
+    rt.theWorkDate = QStringLiteral("2024-01-06");
+    QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401060001"));
+    rt.theWorkDate = QStringLiteral("2024-01-05");
+    QVERIFY(!dm::runAction(nullptr, [&] {
+        dm.myTakeNum("UCG", "CG");
+        throw db::Error(QStringLiteral("中断"));
+    }));
+    QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050007"));
+    QCOMPARE(env.rows("SELECT theTable, theDate, theSeq FROM SNum ORDER BY theTable, theDate"),
+             (QStringList{"UCG|2024-01-05|7", "UCG|2024-01-06|1", "USCG|2024-01-05|1"}));
 }
 
 void TestDataModule::masterDataCodes()

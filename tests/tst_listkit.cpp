@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -39,6 +41,7 @@ private slots:
     void attributeCaptionIsDisplayOnly();
     void otherKindsOfPairsAndGrouping();
     void overlongFilterTextSaysSo();
+    void pastedFilterTextIsTakenWhole();
 };
 
 using testkit::column;
@@ -525,6 +528,54 @@ void TestListKit::overlongFilterTextSaysSo()
     w.BitBtn1Click();
     QCOMPARE(w.headerModel()->rowCount(), 4);
     QCOMPARE(env.messages.boxes.size(), 1);
+}
+
+// A filter text is used as the user sees it, in every edit of the panel:
+// a paste holding a control character ("0105\0B": the database's pattern
+// would end at the NUL) is refused and the box keeps its text, while an
+// ordinary paste is taken.
+void TestListKit::pastedFilterTextIsTakenWhole()
+{
+    testkit::Env env;
+    seed(env);
+    TfrmCG_Q w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    lists::FilterPanel *p = w.panel();
+    const QString nul(QChar(0));
+    auto paste = [](QLineEdit *e, const QString &text) {
+        QGuiApplication::clipboard()->setText(text);
+        e->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    };
+    int edits = 0;
+    for (int i = 0; i < p->count(); ++i) {
+        QLineEdit *e = p->edit(i);
+        if (!e)
+            continue;
+        ++edits;
+        for (const QString &bad : {QStringLiteral("0105") + nul + QStringLiteral("B"), QStringLiteral("A\tB"),
+                                   QString(QChar(0x85))}) {
+            paste(e, bad);
+            QVERIFY2(e->text().isEmpty() && !p->checkBox(i)->isChecked(), qPrintable(p->checkBox(i)->text()));
+        }
+    }
+    QCOMPARE(edits, 6);
+
+    QLineEdit *number = p->edit(0);
+    QTest::keyClicks(number, QStringLiteral("0105"));
+    paste(number, nul + QStringLiteral("B"));
+    QCOMPARE(number->text(), QStringLiteral("0105"));
+    w.BitBtn1Click();
+    QCOMPARE(column(w, "theNum"), QStringList{"CG2401050001"});
+
+    number->clear();
+    paste(number, QStringLiteral("2312"));
+    QCOMPARE(number->text(), QStringLiteral("2312"));
+    QVERIFY(p->checkBox(0)->isChecked());
+    w.BitBtn1Click();
+    QCOMPARE(column(w, "theNum"), QStringList{"CG2312200001"});
+    QVERIFY(env.messages.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestListKit)

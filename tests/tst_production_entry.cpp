@@ -32,6 +32,8 @@ private slots:
     void saveMovesStockAndLinksTheOrder();
     void orderHandovers();
     void handoverReadsTheCurrentOrder();
+    void deletedOrderIsHandedToNoForm_data();
+    void deletedOrderIsHandedToNoForm();
     void orderEditing();
     void copyOpensAnUnsavedProduction();
 };
@@ -370,6 +372,40 @@ void TestProductionEntry::handoverReadsTheCurrentOrder()
     });
     win.w->popupAction("N5")->trigger();
     QCOMPARE(seen, (QStringList{o.a, "3", "4"}));
+}
+
+void TestProductionEntry::deletedOrderIsHandedToNoForm_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("verb");
+    QTest::newRow("采购") << "C1" << "采购";
+    QTest::newRow("生产") << "N5" << "生产";
+    QTest::newRow("领用") << "L1" << "领用";
+    QTest::newRow("完成") << "W1" << "完成";
+    QTest::newRow("销售") << "X1" << "销售";
+    QTest::newRow("外发") << "N61" << "外发";
+    QTest::newRow("修改") << "M1" << "修改";
+}
+
+// The order was deleted in another window after the list was loaded: each
+// hand-over and 修改 says so, and no form opens, so nothing can be linked
+// to the deleted order.
+void TestProductionEntry::deletedOrderIsHandedToNoForm()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, verb);
+    Env env;
+    const OrderWorld o = orders(env);
+    OrderWindow win({"N19", "N21", "N114", "N119", "N20", "N187"});
+    win.select(o.a, true);
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(reg::get(reg::Doc::DD), o.a); }));
+    bool opened = false;
+    whenModal([&](QWidget *) { opened = true; });
+    win.w->popupAction(item)->trigger();
+    QTest::qWait(20);
+    QVERIFY(!opened);
+    QCOMPARE(env.messages.texts(), QStringList{"商品订单 " + o.a + " 已删除，不能" + verb + "！"});
+    QCOMPARE(env.count("UDD_P"), 0);
 }
 
 // 修改 opens the order itself, with its own lines whatever the line grid

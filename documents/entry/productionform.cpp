@@ -44,11 +44,13 @@ void TfrmSC_In::removeLinked(const QString &id)
 void TfrmSC_In::rescaleLinked(int productLine)
 {
     const QString id = StringGrid2->cell(col::ID, productLine);
-    const double made = md::cellNum(StringGrid2->cell(col::Count, productLine));
+    const double made = dm::toNum(StringGrid2->cell(col::Count, productLine));
     for (int r : linkedLines(id)) {
-        const QString count = dm::numText(md::cellNum(StringGrid1->cell(col::BomCount, r)) * made);
+        // A quantity the bill derives beyond the number rule is shown as it
+        // is; the save refuses it like a typed one.
+        const QString count = dm::numText(dm::toNum(StringGrid1->cell(col::BomCount, r)) * made);
         StringGrid1->setCell(col::Count, r, count);
-        StringGrid1->setCell(col::Money, r, md::lineAmount(StringGrid1->cell(col::Price, r), count));
+        StringGrid1->setCell(col::Money, r, dm::numText(dm::toNum(StringGrid1->cell(col::Price, r)) * dm::toNum(count)));
     }
 }
 

@@ -1,11 +1,13 @@
 #include "documents/manage/orderlists.h"
 
+#include "documents/effects.h"
 #include "documents/entry/orderform.h"
 #include "documents/entry/productionform.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/salesforms.h"
 #include "documents/entry/stockforms.h"
 #include "documents/manage/actions.h"
+#include "platform/msgbox.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 
@@ -27,6 +29,7 @@ struct OrderHandover {
     const char *name;      // popup item
     const char *caption;
     const char *gate;      // the main menu item that opens the same entry form
+    reg::Doc doc;          // its document type, whose progress word names the hand-over
     Copy copy;
     entry::TEntryForm *(*make)(QWidget *owner);   // the new form, into its form variable
 };
@@ -41,17 +44,17 @@ entry::TEntryForm *makeInto(QPointer<Form> &variable, QWidget *owner)
 
 // clang-format off
 const OrderHandover kHandovers[] = {
-    {.name = "C1", .caption = "采购 &1", .gate = "N19", .copy = Copy::Nothing,
+    {.name = "C1", .caption = "采购 &1", .gate = "N19", .doc = reg::Doc::CG, .copy = Copy::Nothing,
      .make = [](QWidget *o) { return makeInto(frmCG_In, o); }},
-    {.name = "N5", .caption = "生产 &2", .gate = "N21", .copy = Copy::ProductLines,
+    {.name = "N5", .caption = "生产 &2", .gate = "N21", .doc = reg::Doc::SC, .copy = Copy::ProductLines,
      .make = [](QWidget *o) { return makeInto(frmSC_In, o); }},
-    {.name = "L1", .caption = "领用 &3", .gate = "N114", .copy = Copy::Nothing,
+    {.name = "L1", .caption = "领用 &3", .gate = "N114", .doc = reg::Doc::CLY, .copy = Copy::Nothing,
      .make = [](QWidget *o) { return makeInto(frmCLY_In, o); }},
-    {.name = "W1", .caption = "完成 &4", .gate = "N119", .copy = Copy::ProductLines,
+    {.name = "W1", .caption = "完成 &4", .gate = "N119", .doc = reg::Doc::SWC, .copy = Copy::ProductLines,
      .make = [](QWidget *o) { return makeInto(frmSWC_In, o); }},
-    {.name = "X1", .caption = "销售 &5", .gate = "N20", .copy = Copy::Sale,
+    {.name = "X1", .caption = "销售 &5", .gate = "N20", .doc = reg::Doc::XS, .copy = Copy::Sale,
      .make = [](QWidget *o) { return makeInto(frmXS_In, o); }},
-    {.name = "N61", .caption = "外发 &6", .gate = "N187", .copy = Copy::Nothing,
+    {.name = "N61", .caption = "外发 &6", .gate = "N187", .doc = reg::Doc::CWFO, .copy = Copy::Nothing,
      .make = [](QWidget *o) { return makeInto(frmCWFO_In, o); }},
 };
 // clang-format on
@@ -62,29 +65,36 @@ bool gateOpen(const char *gate)
     return item && item->isVisible();
 }
 
+// The order of the window's current row as stored now; another window may
+// have deleted it since the list was loaded. A deleted order is refused
+// with `verb` before any form opens.
+std::optional<entry::StoredOrder> liveOrder(ListWindow &w, const QString &verb)
+{
+    const QString number = w.current(w.desc().numberColumn);
+    std::optional<entry::StoredOrder> order;
+    if (!ui::guarded(&w, [&] { order = entry::readOrder(number); }))
+        return std::nullopt;
+    if (!order || !order->live) {
+        ui::info(&w, docs::deletedOrderText(reg::get(reg::Doc::DD), number, verb));
+        return std::nullopt;
+    }
+    return order;
+}
+
 void handOver(ListWindow &w, const OrderHandover &h)
 {
-    if (!w.hasRows())
+    if (!w.hasRows() || !gateOpen(h.gate))
         return;
-    const QString number = w.current(w.desc().numberColumn);
-    if (!gateOpen(h.gate))
-        return;
-    entry::TEntryForm *f = h.make(&w);
     // The order is read again by its number: the line grid of the window may
     // still show the lines of another order.
+    const std::optional<entry::StoredOrder> order = liveOrder(w, reg::qs(reg::get(h.doc).progressWord));
+    if (!order)
+        return;
+    entry::TEntryForm *f = h.make(&w);
     switch (h.copy) {
-    case Copy::Nothing: f->fromOrder(number); break;
-    case Copy::ProductLines: {
-        const std::optional<entry::StoredOrder> order = entry::readOrder(number);
-        f->fromOrder(number, order ? order->lines : QVector<md::FilledLine>{});
-        break;
-    }
-    case Copy::Sale:
-        if (!static_cast<TfrmXS_In *>(f)->takeOrder(number)) {
-            delete f;
-            return;
-        }
-        break;
+    case Copy::Nothing: f->fromOrder(order->number); break;
+    case Copy::ProductLines: f->fromOrder(order->number, order->lines); break;
+    case Copy::Sale: static_cast<TfrmXS_In *>(f)->takeOrder(*order); break;
     }
     forms::showDialog(f);
 }
@@ -95,12 +105,12 @@ void editOrder(ListWindow &w)
 {
     if (!w.hasRows())
         return;
+    const std::optional<entry::StoredOrder> order = liveOrder(w, QStringLiteral("修改"));
+    if (!order)
+        return;
     auto *f = new TfrmDD_In(&w);
     frmDD_In = f;
-    if (!f->myEdit(w.current(w.desc().numberColumn))) {
-        delete f;
-        return;
-    }
+    f->myEdit(*order);
     QPointer<ListWindow> window(&w);
     QObject::connect(f, &entry::TEntryForm::saved, &w, [window] {
         if (window)

@@ -41,20 +41,42 @@ QString TfrmDM::myRetID(const QString &table)
     return id > 0 ? QString::number(id) : QStringLiteral("0");
 }
 
-QString TfrmDM::myRetNum(const QString &table, const QString &prefix)
+TfrmDM::Number TfrmDM::nextNumber(const QString &table, const QString &prefix)
 {
-    const QString t = schema::checkedTable(table);
+    Number n;
+    n.table = schema::checkedTable(table);
     const QDate day = QDate::fromString(rt.theWorkDate, QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid())
         throw db::Error(QStringLiteral("营业日期无效：%1").arg(rt.theWorkDate));
-    rt.theSQL = QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE (theDate = ?)").arg(t);
+    // The rows of the day count too: documents entered before a sequence
+    // was recorded keep their numbers.
+    rt.theSQL = QStringLiteral("SELECT MAX(COALESCE((SELECT theSeq FROM SNum WHERE (theTable = ?) AND (theDate = ?)), 0), "
+                               "(SELECT COUNT(*) FROM %1 WHERE (theDate = ?))) AS n")
+                    .arg(n.table);
     db::Query q(ADOConnection1);
-    q.open(rt.theSQL, {rt.theWorkDate});
-    const qint64 n = q.value(QStringLiteral("n")).toLongLong() + 1;
-    QString s = QString::number(n);
+    q.open(rt.theSQL, {n.table, rt.theWorkDate, rt.theWorkDate});
+    n.sequence = q.value(QStringLiteral("n")).toLongLong() + 1;
+    QString s = QString::number(n.sequence);
     if (s.size() < 4)
         s = s.rightJustified(4, QLatin1Char('0'));
-    return prefix + day.toString(QStringLiteral("yyMMdd")) + s;
+    n.text = prefix + day.toString(QStringLiteral("yyMMdd")) + s;
+    return n;
+}
+
+QString TfrmDM::myRetNum(const QString &table, const QString &prefix)
+{
+    return nextNumber(table, prefix).text;
+}
+
+QString TfrmDM::myTakeNum(const QString &table, const QString &prefix)
+{
+    const Number n = nextNumber(table, prefix);
+    rt.theSQL = QStringLiteral("UPDATE SNum SET theSeq = ? WHERE (theTable = ?) AND (theDate = ?)");
+    if (ADOConnection1.exec(rt.theSQL, {n.sequence, n.table, rt.theWorkDate}) == 0) {
+        rt.theSQL = QStringLiteral("INSERT INTO SNum (theTable, theDate, theSeq) VALUES (?, ?, ?)");
+        ADOConnection1.exec(rt.theSQL, {n.table, rt.theWorkDate, n.sequence});
+    }
+    return n.text;
 }
 
 QString TfrmDM::myNum(const QString &table, const QString &prefix)

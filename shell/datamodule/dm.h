@@ -25,8 +25,14 @@ public:
     // Key of the row this connection just inserted into `table`; "0" when none.
     QString myRetID(const QString &table);
     // Next document number of a header table: prefix + yymmdd of the work
-    // date + the day's sequence (at least four digits, never cut).
+    // date + the day's sequence (at least four digits, never cut): one more
+    // than the larger of the last sequence taken for the table on the work
+    // date and the table's rows of that date, so a number is never given
+    // twice, also after the table was emptied. Takes nothing.
     QString myRetNum(const QString &table, const QString &prefix);
+    // The number a save takes: myRetNum's, recorded as taken (SNum) in the
+    // caller's transaction.
+    QString myTakeNum(const QString &table, const QString &prefix);
     // Next master-data code: prefix + row count + 1, at least six digits.
     QString myNum(const QString &table, const QString &prefix);
 
@@ -48,6 +54,12 @@ public:
     QString NumToChar(double amount) const;
 
 private:
+    struct Number {
+        QString table;
+        qint64 sequence = 0;
+        QString text;
+    };
+    Number nextNumber(const QString &table, const QString &prefix);
     void saveStock(const char *table, const char *key, const QString &ck, qint64 id, double delta);
     void itemLog(const char *log, const char *stock, const char *key, const QString &theType, const QString &theNum,
                  const QString &ck, qint64 id, double in, double out, double price);

@@ -78,7 +78,7 @@ const DocType kTypes[] = {
     {.id = 13, .code = "SWC", .name = "商品完成单", .menuName = "商品完成单", .prefix = "WC",
      .entryForm = "TfrmSWC_In", .header = "USWC", .lines = {"USWC_List", nullptr},
      .printModule = PrintModule::DMP, .shape = Shape::Stock, .itemSide = Side::Product, .partner = Partner::None,
-     .stock = {{{.side = Side::Product, .sign = +1, .warehouse = "theCK", .lineTable = "USWC_List"}, {.side = Side::Material, .sign = -1, .warehouse = "theCLCK", .lineTable = "USWC_List", .condition = "theCL"}}}, .stockMoves = 2,
+     .stock = {{{.side = Side::Product, .sign = +1, .warehouse = "theCK", .lineTable = "USWC_List"}, {.side = Side::Material, .sign = -1, .warehouse = "theCLCK", .lineTable = "USWC_List", .condition = "theCL", .kept = "USWC_CL"}}}, .stockMoves = 2,
      .progressWord = "完成", .progress = Progress::Product, .deleteText = "商品完成删除"},
     {.id = 14, .code = "FY", .name = "费用单", .menuName = "费用单", .prefix = "FY",
      .entryForm = "TfrmOut_In", .header = "UFY", .lines = {nullptr, nullptr},

@@ -40,13 +40,16 @@ enum class Shape {
 // One stock movement of a save: each line of `lineTable` moves `side` stock
 // in (+1) or out (-1) of the warehouse named by header column `warehouse`.
 // `condition`, when set, is a header column that must be "是" for the move
-// (its lines then come from the product's bill of materials).
+// (its lines then come from the product's bill of materials); what such a
+// move took is kept in table `kept`, one row per bill material of a line,
+// keyed by the header's ID, and the delete gives back exactly those rows.
 struct StockMove {
     Side side = Side::None;
     int sign = 0;
     const char *warehouse = nullptr;
     const char *lineTable = nullptr;
     const char *condition = nullptr;
+    const char *kept = nullptr;
 };
 
 // One document type. The table is written with designated initializers

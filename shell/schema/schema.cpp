@@ -156,9 +156,17 @@ std::vector<Table> buildTables()
             if (lines)
                 t.push_back(T(lines, {V("theNum", 14), I("theID"), M("thePrice"), M("theCount"), M("theMoney"),
                                       I("theBH")}));
+        // What a conditional move took, keyed by the document's header ID.
+        for (const reg::StockMove &m : d.stock)
+            if (m.kept)
+                t.push_back(T(m.kept, {I("DocID"), V("theCK", 12), I(m.side == reg::Side::Material ? "CLID" : "SPID"),
+                                       M("theCount"), M("thePrice")}));
     }
     t.push_back(T("UDD_P", {V("theNum", 14), V("theType", 10), V("theTNum", 14), V("myDate", 10), V("theJSR", 12),
                             M("CLCount"), M("CLMoney"), M("SPCount"), M("SPMoney")}));
+    // The last sequence numbering gave per header table and work date, so
+    // that no number is given twice, also after the documents were cleared.
+    t.push_back(T("SNum", {V("theTable", 12), V("theDate", 10), I("theSeq")}));
     return t;
 }
 
@@ -283,6 +291,11 @@ QStringList createStatements()
     index(QStringLiteral("UDD_P"), QStringLiteral("theNum"));
     index(QStringLiteral("UDD_P"), QStringLiteral("theTNum"));
     index(QStringLiteral("SLevel"), QStringLiteral("UID, MNum"));
+    index(QStringLiteral("SNum"), QStringLiteral("theTable, theDate"), true);   // numbering's one row per table and day
+    for (const auto &d : reg::docTypes())
+        for (const reg::StockMove &m : d.stock)
+            if (m.kept)
+                index(QString::fromLatin1(m.kept), QStringLiteral("DocID"));   // the delete reads what its document took
     return s;
 }
 
