@@ -108,13 +108,6 @@ void deleteFromList(Env &env, const QString &cls, const QString &number)
     QCOMPARE(env.messages.texts(), QStringList{"确认要删除吗？该删除将不可恢复！"});
 }
 
-// Types into whatever has the focus, key by key, as a keyboard does.
-void typeFocused(const QString &text)
-{
-    for (QChar c : text)
-        typeText(QApplication::focusWidget(), QString(c));
-}
-
 QString stock(Env &env, qint64 item)
 {
     return env.scalar("SELECT theCount FROM UCL_KC WHERE theCK = '材料仓库' AND CLID = ?", {item});
