@@ -29,13 +29,16 @@ lists::Where monthWhere(const lists::ListDesc &d, Month month)
 int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &rows,
             lists::GridModel &lines, QVariantList *totals)
 {
-    lists::runList(c, d.list, w, rows);
-    const QVariantList sums = lists::runTotals(c, d.list, d.totals, w);
+    rows.setList(c, d.list, w);
+    QVector<lists::Total> sums = d.totals;
+    if (rows.isWindow())
+        sums << lists::Total{QStringLiteral("rowCount"), QStringLiteral("COUNT(*)")};
+    const QVariantList t = lists::runTotals(c, d.list, sums, w);
     if (totals)
-        *totals = sums;
+        *totals = t.mid(0, d.totals.size());
     for (const lists::LineGrid &g : d.lines)
         lists::runList(c, g.select, lists::Where{QString(), {rows.text(0, d.numberColumn)}}, lines);
-    return rows.rowCount();
+    return rows.isWindow() ? t.value(d.totals.size()).toInt() : rows.rowCount();
 }
 
 void printPlan(db::Connection &c, QTextStream &out, const lists::ListWindow &w)

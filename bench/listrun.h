@@ -3,7 +3,7 @@
 // range ticked, myRef of a list window run through the list queries, and a
 // single value read from the database.
 
-#include "lists/listquery.h"
+#include "lists/gridmodel.h"
 #include "platform/db.h"
 
 class QTextStream;
@@ -20,8 +20,9 @@ enum class Month {
 // The clause "查询" builds with only the first date range ticked.
 lists::Where monthWhere(const lists::ListDesc &d, Month month);
 
-// myRef of a list window: the list into `rows`, its totals and the lines of
-// its first row (every line grid in turn into `lines`). Returns the rows.
+// myRef of a list window: the list into `rows` (its first rows), its totals
+// and the lines of its first row (every line grid in turn into `lines`).
+// Returns the rows of the list (the count in "记录：").
 int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &rows,
             lists::GridModel &lines, QVariantList *totals = nullptr);
 

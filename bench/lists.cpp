@@ -60,13 +60,17 @@ void benchLists(db::Connection &conn, QTextStream &out)
     unfiltered(QStringLiteral("TfrmCG_M"), manage);
     unfiltered(QStringLiteral("TfrmCG_MX"), lists::partnerDetail(reg::Doc::CG));
 
-    // 3. The export of 50,000 rows of 材料采购查询 (title sorted first).
+    // 3. The export of 50,000 rows of 材料采购查询 (title sorted first): the
+    //    export reads every row of the list again, in the sorted order.
     {
         lists::GridModel rows;
         lists::Where w;
         w.sql = QStringLiteral(" AND (UCG.ID IN (SELECT ID FROM UCG WHERE theDel = '否' ORDER BY theNum DESC LIMIT 50000)) ");
-        lists::runList(conn, query.list, w, rows);
-        const QVariantList totals = lists::runTotals(conn, query.list, query.totals, w);
+        rows.setList(conn, query.list, w);
+        QVector<lists::Total> sums = query.totals;
+        sums << lists::Total{QStringLiteral("rowCount"), QStringLiteral("COUNT(*)")};
+        QVariantList totals = lists::runTotals(conn, query.list, sums, w);
+        const qint64 count = totals.takeLast().toLongLong();
         rows.sort(rows.columnIndex(QStringLiteral("theMoney")), Qt::DescendingOrder);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("export.xlsx"));
@@ -74,7 +78,7 @@ void benchLists(db::Connection &conn, QTextStream &out)
         t.start();
         const bool ok = lists::writeSheet(path, lists::sheetOf(query, rows, totals));
         out << QStringLiteral("TfrmCG_Q export of %1 rows: %2 ms, %3 KB%4\n")
-                   .arg(rows.rowCount())
+                   .arg(count)
                    .arg(ms(t), 0, 'f', 0)
                    .arg(QFileInfo(path).size() / 1024)
                    .arg(ok ? QString() : QStringLiteral(" FAILED"))

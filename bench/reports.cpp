@@ -5,7 +5,7 @@
 #include "lists/listquery.h"
 #include "platform/db.h"
 #include "reports/flowlogs.h"
-#include "lists/pagedmodel.h"
+#include "lists/gridmodel.h"
 #include "reports/stockreport.h"
 #include "shell/datamodule/lookups.h"
 
@@ -86,10 +86,10 @@ void benchReports(db::Connection &conn, QTextStream &out)
         const lists::ListDesc d = reports::flowLog(c.log);
         QVector<lists::Total> totals = d.totals;
         totals << lists::Total{QStringLiteral("rowCount"), QStringLiteral("COUNT(*)")};
-        lists::PagedModel rows;
+        lists::GridModel rows;
         QVariantList sums;
         const Timing t = timeIt(10, [&] {
-            rows.setQuery(conn, d.list, lists::Where{}, reports::kLogKey);
+            rows.setList(conn, d.list, lists::Where{});
             sums = lists::runTotals(conn, d.list, totals, lists::Where{});
         });
         out << line(QString::fromLatin1(c.name), t,
@@ -109,9 +109,9 @@ void benchReports(db::Connection &conn, QTextStream &out)
         q.open(QStringLiteral("SELECT CLID FROM UCL_KC ORDER BY ID LIMIT 1 OFFSET 17"));
         const lists::ListDesc d = reports::flowLog(reports::Log::Material);
         const lists::Where w = reports::itemLogFilter(reports::Log::Material, q.value(0, 0).toLongLong());
-        lists::PagedModel rows;
+        lists::GridModel rows;
         const Timing t = timeIt(20, [&] {
-            rows.setQuery(conn, d.list, w, reports::kLogKey);
+            rows.setList(conn, d.list, w);
             lists::runTotals(conn, d.list, d.totals, w);
         });
         out << line(QStringLiteral("TfrmCL_List"), t, QStringLiteral("one material (%1 rows) + sums").arg(rows.rowCount()))

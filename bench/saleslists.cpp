@@ -46,7 +46,7 @@ void timeManage(QTextStream &out, const QString &label, bool month)
         w->BitBtn1Click();
     out << QStringLiteral("TfrmXS_M %1 (%2 rows) + totals + lines: %3 ms (processor %4 ms)\n")
                .arg(label)
-               .arg(w->headerModel()->rowCount())
+               .arg(w->recordCount())
                .arg(ms(t) / repeat, 0, 'f', 2)
                .arg((threadMs() - cpu) / repeat, 0, 'f', 2)
         << Qt::flush;
@@ -74,33 +74,70 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
         lines = scalar(conn, live);
     }
     {
+        // "查询" shows the first rows, counted and summed over the whole
+        // list; the grid reads further rows only as it scrolls. Then a
+        // title sort of 商品名称 (texts in the locale's order) and of 金额,
+        // each by the database over the whole list.
         auto w = window(lists::partnerDetail(reg::Doc::XS));
+        // The first rows are there when the grid's model is reset with rows
+        // (the window paints them then); the totals bar follows.
+        QElapsedTimer clock;
+        double shown = 0;
+        QObject::connect(w->headerModel(), &QAbstractItemModel::modelReset, w.get(), [&] {
+            if (w->headerModel()->rowCount() > 0)
+                shown = ms(clock);
+        });
         bench::resetPeak();
         const double before = memoryMB("VmRSS:");
         // The first run, then the best of two more: the machine may be busy.
-        double first = 0, firstCpu = 0, best = 0, bestCpu = 0, held = 0, peak = 0;
+        double first = 0, firstAll = 0, firstCpu = 0, best = 0, bestAll = 0;
         for (int run = 0; run < 3; ++run) {
             const double cpu = threadMs();
-            QElapsedTimer t;
-            t.start();
+            clock.start();
             w->BitBtn1Click();
-            const double took = ms(t), tookCpu = threadMs() - cpu;
+            const double took = ms(clock);
             if (run == 0) {
-                first = best = took;
-                firstCpu = bestCpu = tookCpu;
-                held = memoryMB("VmRSS:") - before;
+                first = best = shown;
+                firstAll = bestAll = took;
+                firstCpu = threadMs() - cpu;
             }
-            best = qMin(best, took);
-            bestCpu = qMin(bestCpu, tookCpu);
+            best = qMin(best, shown);
+            bestAll = qMin(bestAll, took);
         }
-        peak = memoryMB("VmHWM:") - before;   // a refresh holds the old rows until the new ones are in
-        out << QStringLiteral("TfrmXS_MX unfiltered: %1 lines, first %2 ms (processor %3 ms), best %4 ms "
-                              "(processor %5 ms); +%6 MB held, peak +%7 MB\n")
-                   .arg(w->headerModel()->rowCount())
+        // Scrolling: twenty further parts of the list, the slowest.
+        double part = 0;
+        for (int i = 0; i < 20 && w->headerModel()->canFetchMore(); ++i) {
+            clock.start();
+            w->headerModel()->fetchMore();
+            part = qMax(part, ms(clock));
+        }
+        auto sortMs = [&](const char *alias) {
+            const int column = w->headerModel()->columnIndex(QLatin1String(alias));
+            double slowest = 0;
+            for (int click = 0; click < 2; ++click) {   // ascending, then descending
+                QElapsedTimer t;
+                t.start();
+                w->DBGrid1TitleClick(column);
+                slowest = qMax(slowest, ms(t));
+            }
+            return slowest;
+        };
+        const double byName = sortMs("itemName"), byMoney = sortMs("theMoney");
+        const double held = memoryMB("VmRSS:") - before;
+        const double peak = memoryMB("VmHWM:") - before;
+        out << QStringLiteral("TfrmXS_MX unfiltered: %1 lines, first %2 ms (best %3 ms), with count and sums %4 ms "
+                              "(processor %5 ms, best %6 ms), scrolling %7 ms a part, title sort 商品名称 %8 ms, 金额 %9 ms "
+                              "(%10 rows read); +%11 MB held, peak +%12 MB\n")
+                   .arg(w->recordCount())
                    .arg(first, 0, 'f', 0)
-                   .arg(firstCpu, 0, 'f', 0)
                    .arg(best, 0, 'f', 0)
-                   .arg(bestCpu, 0, 'f', 0)
+                   .arg(firstAll, 0, 'f', 0)
+                   .arg(firstCpu, 0, 'f', 0)
+                   .arg(bestAll, 0, 'f', 0)
+                   .arg(part, 0, 'f', 0)
+                   .arg(byName, 0, 'f', 0)
+                   .arg(byMoney, 0, 'f', 0)
+                   .arg(w->headerModel()->rowCount())
                    .arg(held, 0, 'f', 0)
                    .arg(peak, 0, 'f', 0)
             << Qt::flush;

@@ -10,7 +10,7 @@
 #include "documents/manage/productionlists.h"
 #include "documents/manage/stocklists.h"
 #include "lists/filterpanel.h"
-#include "lists/listquery.h"
+#include "lists/gridmodel.h"
 #include "platform/db.h"
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
@@ -232,14 +232,15 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
             QElapsedTimer t;
             t.start();
             const double cpu = bench::processMs();
-            lists::runList(conn, d.list, lists::Where{}, model);
-            const QVariantList totals = lists::runTotals(conn, d.list, d.totals, lists::Where{});
+            lists::GridModel lines;
+            QVariantList totals;
+            const int listed = bench::refresh(conn, d, lists::Where{}, model, lines, &totals);
             const double took = ms(t);
             if (run == 0) {
                 first = took;
                 firstCpu = bench::processMs() - cpu;
                 held = heapMB() - before;
-                rows = model.rowCount();
+                rows = listed;
                 count = lists::totalText(totals.value(0));
             } else {
                 again = run == 1 ? took : qMin(again, took);
@@ -267,7 +268,7 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
         double t = median(5, [&] { w.myRef(); });
         out << QStringLiteral("TfrmDD_JD of order %1 (%2 progress rows) + totals: %3 ms (target < 100 ms)\n")
                    .arg(order)
-                   .arg(w.headerModel()->rowCount())
+                   .arg(w.recordCount())
                    .arg(t, 0, 'f', 2)
             << Qt::flush;
         bench::printPlan(conn, out, w);
@@ -275,7 +276,7 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
         w.BitBtn1Click();
         t = median(3, [&] { w.myRef(); });
         out << QStringLiteral("TfrmDD_JD unfiltered (%1 progress rows) + totals: %2 ms\n")
-                   .arg(w.headerModel()->rowCount())
+                   .arg(w.recordCount())
                    .arg(t, 0, 'f', 2);
         // The material lines of one production row (its 材料明细 list).
         TfrmDD_JD_CL lines(nullptr);

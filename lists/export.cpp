@@ -119,13 +119,12 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error)
         QVector<int> at;
         for (const Column &c : cols)
             at << src.rows->columnIndex(c.alias);
-        const int n = src.rows->rowCount();
-        for (int row = 0; row < n; ++row, ++r) {
-            w.writeNumber(r, 0, row + 1, fNo);
+        src.rows->forEachRow([&](const QVariantList &row) {
+            w.writeNumber(r, 0, r - 1, fNo);
             for (int i = 0; i < cols.size(); ++i)
-                put(r, i + 1, cols.at(i),
-                    at.at(i) < 0 ? QVariant() : src.rows->data(src.rows->index(row, at.at(i)), Qt::EditRole));
-        }
+                put(r, i + 1, cols.at(i), row.value(at.at(i)));
+            ++r;
+        });
     }
     if (src.totalsRow) {
         w.writeText(r, 0, QStringLiteral("合计"), fNo);
@@ -160,7 +159,11 @@ ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &pat
             return ExportResult::Cancelled;
     }
     QString why;
-    if (!writeSheet(file, src, &why)) {
+    bool written = false;
+    // Reading the rows of a long list may fail like any statement.
+    if (!ui::guarded(parent, [&] { written = writeSheet(file, src, &why); }))
+        return ExportResult::Failed;
+    if (!written) {
         ui::error(parent, QStringLiteral("无法创建Xls文件，请确认是否安装EXCEL"));
         return ExportResult::Failed;
     }

@@ -29,7 +29,7 @@ QString pageFooter();   // in Excel's footer codes, "&C…"
 struct SheetSource {
     QString title;                 // the full title: company + title
     QVector<Column> columns;       // in sheet order; Hidden and NoExport ones are skipped
-    const db::QueryModel *rows = nullptr;
+    const db::QueryModel *rows = nullptr;   // every row of it (forEachRow), in the grid's order
     QHash<QString, QVariant> totals;   // by column alias; missing or null: empty cell
     bool totalsRow = true;
     bool needsRight = true;        // false: exported whatever the export right
@@ -62,7 +62,8 @@ using FileOpener = std::function<void(const QString &path, const std::function<v
 // which opens nothing on the offscreen platform of the tests.
 void setFileOpener(FileOpener opener);
 
-// The sheet of a list description: its list columns, its loaded rows, and
+// The sheet of a list description: its list columns, every row of its list
+// (a list window's grid reads them again from the database), and
 // the totals of its last query in the "合计" row.
 SheetSource sheetOf(const ListDesc &desc, const db::QueryModel &rows, const QVariantList &totals);
 

@@ -5,6 +5,12 @@
 // bar and the Excel export all come from the same description and the same
 // filter, so they cannot disagree.
 //
+// A long list is a window onto the database: the list kit's model
+// (gridmodel.h) reads the rows the grid shows, the count, the totals and a
+// title sort are statements over the whole filter, and the export walks
+// every row; the description is the same for a list of ten rows or ten
+// million.
+//
 // SQL pieces in a description are constants of our code. Values typed or
 // chosen by the user never enter the SQL text: each filter clause carries
 // `?` placeholders and its values travel as bound parameters. Every column
@@ -57,6 +63,9 @@ struct Select {
     QString from;
     QString where;        // the fixed condition, without the filter
     QString groupBy;
+    // Terms ending in the table each row of the list is one row of (its
+    // row key breaks ties when the grid reads the list part by part); a
+    // last term naming no table stands for the first table of `from`.
     QString orderBy;
     QString preKey;       // "UXS_List.theID"; empty: grouped in one step
     QString preTable;     // "USP"

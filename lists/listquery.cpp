@@ -4,8 +4,6 @@
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 
-#include <QColor>
-#include <QFont>
 
 namespace lists {
 
@@ -136,31 +134,6 @@ QString totalsSql(const Select &s, const QVector<Total> &totals, const Where &wh
         cols << expr + QStringLiteral(" AS ") + t.column;
     }
     return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + tail(s, where);
-}
-
-void GridModel::setMark(int column, Mark mark)
-{
-    const int old = m_markCol;
-    m_markCol = mark == Mark::None ? -1 : column;
-    m_mark = mark;
-    if (old >= 0)
-        emit headerDataChanged(Qt::Horizontal, old, old);
-    if (m_markCol >= 0)
-        emit headerDataChanged(Qt::Horizontal, m_markCol, m_markCol);
-}
-
-QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && section == m_markCol && m_mark != Mark::None) {
-        if (role == Qt::ForegroundRole)
-            return QColor(m_mark == Mark::Ascending ? Qt::red : Qt::blue);
-        if (role == Qt::FontRole) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
-    }
-    return db::QueryModel::headerData(section, orientation, role);
 }
 
 void runList(db::Connection &conn, const Select &s, const Where &where, db::QueryModel &model)

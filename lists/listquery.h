@@ -28,23 +28,6 @@ QString selectSql(const Select &s, const Where &where);
 // ORDER BY; each figure under the alias of its list column.
 QString totalsSql(const Select &s, const QVector<Total> &totals, const Where &where);
 
-// The grid model of the lists: the loaded rows, with title marks for the
-// title sorting (red bold ascending, blue bold descending).
-class GridModel : public db::QueryModel {
-    Q_OBJECT
-public:
-    using db::QueryModel::QueryModel;
-    enum class Mark { None, Ascending, Descending };
-    void setMark(int column, Mark mark);   // one marked column at most
-    int markedColumn() const { return m_markCol; }
-    Mark mark() const { return m_mark; }
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-private:
-    int m_markCol = -1;
-    Mark m_mark = Mark::None;
-};
-
 // Runs the list statement into `model` and gives it the captions.
 void runList(db::Connection &conn, const Select &s, const Where &where, db::QueryModel &model);
 // Runs the totals statement; one value per total (null when no row matched).

@@ -251,12 +251,25 @@ bool ListWindow::myRef()
     m_model->setMark(-1, GridModel::Mark::None);
 
     const bool ok = ui::guarded(this, [this] {
-        runList(frmDM->ADOConnection1, m_desc.list, m_where, *m_model);
+        db::Connection &conn = frmDM->ADOConnection1;
+        m_model->setList(conn, m_desc.list, m_where);
         applyColumns(m_grid, m_desc.list);
         if (hasRows())
             m_grid->setCurrentIndex(m_model->index(0, 0));
-        m_totals = runTotals(frmDM->ADOConnection1, m_desc.list, m_desc.totals, m_where);
-        m_labels.at(0)->setText(QStringLiteral("记录：") + QString::number(m_model->rowCount()));
+        // The first rows are on screen before the totals, which read the
+        // whole list.
+        if (m_grid->isVisible()) {
+            m_grid->doItemsLayout();
+            m_grid->viewport()->repaint();
+        }
+        // A list read as the grid scrolls is counted with its sums.
+        QVector<Total> totals = m_desc.totals;
+        if (m_model->isWindow())
+            totals << Total{QStringLiteral("rowCount"), QStringLiteral("COUNT(*)")};
+        const QVariantList t = runTotals(conn, m_desc.list, totals, m_where);
+        m_totals = t.mid(0, m_desc.totals.size());
+        m_count = m_model->isWindow() ? t.value(m_desc.totals.size()).toLongLong() : m_model->rowCount();
+        m_labels.at(0)->setText(QStringLiteral("记录：") + QString::number(m_count));
         for (int i = 0; i < m_desc.totals.size(); ++i) {
             const Column *c = m_desc.list.column(m_desc.totals.at(i).column);
             m_labels.at(i + 1)->setText((c ? c->caption : m_desc.totals.at(i).column) + QStringLiteral("：")
@@ -293,16 +306,16 @@ void ListWindow::DBGrid1TitleClick(int column)
 {
     if (!m_desc.titleSort || column < 0 || column >= m_model->columnCount())
         return;
-    if (m_sortCol == column && m_sortAsc) {
-        m_model->sort(column, Qt::DescendingOrder);
-        m_model->setMark(column, GridModel::Mark::Descending);
-        m_sortAsc = false;
-    } else {
-        m_model->sort(column, Qt::AscendingOrder);
-        m_model->setMark(column, GridModel::Mark::Ascending);
-        m_sortCol = column;
-        m_sortAsc = true;
-    }
+    const bool ascending = !(m_sortCol == column && m_sortAsc);
+    // The database sorts the whole list; the current row keeps its place.
+    const QModelIndex was = m_grid->currentIndex();
+    if (!ui::guarded(this, [&] { m_model->sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder); }))
+        return;
+    m_model->setMark(column, ascending ? GridModel::Mark::Ascending : GridModel::Mark::Descending);
+    m_sortCol = column;
+    m_sortAsc = ascending;
+    if (was.isValid() && was.row() < m_model->rowCount())
+        m_grid->setCurrentIndex(m_model->index(was.row(), was.column()));
 }
 
 void ListWindow::BitBtn3Click()

@@ -17,6 +17,7 @@
 
 #include "lists/export.h"
 #include "lists/filterpanel.h"
+#include "lists/gridmodel.h"
 #include "lists/listdesc.h"
 #include "lists/listquery.h"
 
@@ -54,6 +55,10 @@ public:
     // opened for one item); the next "查询" rebuilds it from the panel.
     void setMyWhere(const Where &where) { m_where = where; }
     const QVariantList &totals() const { return m_totals; }
+
+    // Rows of the last listing (the count in "记录："): the header grid
+    // holds the rows it has read so far (GridModel).
+    qint64 recordCount() const { return m_count; }
 
     // The current row of the header grid and its values by alias.
     bool hasRows() const;
@@ -96,6 +101,7 @@ private:
     ListDesc m_desc;
     Where m_where;
     QVariantList m_totals;
+    qint64 m_count = 0;
     FilterPanel *m_panel = nullptr;
     QTableView *m_grid = nullptr;
     GridModel *m_model = nullptr;

@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSet>
 #include <chrono>
 #include <algorithm>
 #include <cmath>
 #include <thread>
+
+#include <unicode/ucol.h>
 
 namespace db {
 
@@ -233,10 +236,92 @@ void round4Function(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
 }
 
+// The text order of the grids (localeCollation). Qt compares through a
+// collator of the default locale's collation locale, opened by its BCP 47
+// name with normalization on, the locale's own strength, numbers as texts
+// and punctuation significant; under "C" it compares UTF-16 code units.
+struct LocaleOrder {
+    bool synced = false;
+    QString locale;             // BCP 47 name of the collator's locale
+    UCollator *icu = nullptr;   // null: UTF-16 order
+    ~LocaleOrder() { close(); }
+    void close()
+    {
+        if (icu)
+            ucol_close(icu);
+        icu = nullptr;
+    }
+    void follow()
+    {
+        synced = true;
+        const QLocale l = QLocale().collation();
+        const QString name = l.language() == QLocale::C ? QString() : l.bcp47Name();
+        if (name == locale && (icu || name.isEmpty()))
+            return;
+        close();
+        locale = name;
+        if (name.isEmpty())
+            return;
+        UErrorCode status = U_ZERO_ERROR;
+        icu = ucol_open(name.toLatin1().replace('-', '_').constData(), &status);
+        if (U_FAILURE(status)) {
+            close();
+            return;
+        }
+        const std::pair<UColAttribute, UColAttributeValue> attributes[] = {
+            {UCOL_NORMALIZATION_MODE, UCOL_ON},
+            {UCOL_STRENGTH, UCOL_DEFAULT_STRENGTH},
+            {UCOL_NUMERIC_COLLATION, UCOL_OFF},
+            {UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE},
+        };
+        for (const auto &[attribute, value] : attributes) {
+            status = U_ZERO_ERROR;
+            ucol_setAttribute(icu, attribute, value, &status);
+        }
+    }
+};
+
+LocaleOrder &localeOrder()
+{
+    static LocaleOrder order;
+    return order;
+}
+
+// UTF-16 order of two UTF-8 texts: code point order, except that U+E000 to
+// U+FFFF (lead bytes EE and EF) come after the characters beyond U+FFFF,
+// which UTF-16 writes as surrogates.
+int utf16Order(const unsigned char *a, int na, const unsigned char *b, int nb)
+{
+    const int n = std::min(na, nb);
+    for (int i = 0; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;
+        auto rank = [](unsigned char c) { return c == 0xEE || c == 0xEF ? c + 0x10 : int(c); };
+        return rank(a[i]) < rank(b[i]) ? -1 : 1;
+    }
+    return na < nb ? -1 : (na > nb ? 1 : 0);
+}
+
+int compareLocale(void *, int na, const void *a, int nb, const void *b)
+{
+    if (na == 0 || nb == 0)
+        return na == 0 ? (nb == 0 ? 0 : -1) : 1;
+    LocaleOrder &order = localeOrder();
+    if (!order.synced)
+        order.follow();
+    if (!order.icu)
+        return utf16Order(static_cast<const unsigned char *>(a), na, static_cast<const unsigned char *>(b), nb);
+    UErrorCode status = U_ZERO_ERROR;
+    return ucol_strcollUTF8(order.icu, static_cast<const char *>(a), na, static_cast<const char *>(b), nb, &status);
+}
+
+constexpr const char *kLocaleCollation = "LOCALE";
+
 void configure(sqlite3 *handle)
 {
     sqlite3_create_function(handle, "round4", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, round4Function,
                             nullptr, nullptr);
+    sqlite3_create_collation_v2(handle, kLocaleCollation, SQLITE_UTF8, nullptr, compareLocale, nullptr);
     sqlite3_exec(handle, "PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536;",
                  nullptr, nullptr, nullptr);
     // Extended codes tell more than the primary ones: a file moved or
@@ -249,6 +334,12 @@ void configure(sqlite3 *handle)
 QString withEngineText(const QString &words, const QString &engineText)
 {
     return engineText.isEmpty() ? words : words + QStringLiteral("\n(") + engineText + QLatin1Char(')');
+}
+
+QString localeCollation()
+{
+    localeOrder().follow();
+    return QString::fromLatin1(kLocaleCollation);
 }
 
 QString engineMessage(int code, const QString &engineText)
@@ -479,7 +570,9 @@ void bindAll(sqlite3 *handle, sqlite3_stmt *st, const Params &params, const QStr
     for (int i = 0; i < params.size(); ++i) {
         const QVariant &v = params.at(i);
         int rc;
-        if (!v.isValid() || v.isNull()) {
+        if (v.metaType() == QMetaType::fromType<Exact>()) {
+            rc = sqlite3_bind_double(st, i + 1, v.value<Exact>().value);
+        } else if (!v.isValid() || v.isNull()) {
             rc = sqlite3_bind_null(st, i + 1);
         } else {
             switch (v.typeId()) {
@@ -548,6 +641,36 @@ int Connection::exec(const QString &sql, const Params &params)
     int changed = sqlite3_changes(m_db);
     sqlite3_reset(st);
     return changed;
+}
+
+qint64 Connection::each(const QString &sql, const Params &params, const std::function<void(const QVariantList &)> &row)
+{
+    ensureOpen();
+    // A statement of its own, not the cached one: it stays open while the
+    // rows are handed on.
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK)
+        engineError(rc, errmsg(m_db), sql);
+    if (!st)
+        throw Error(QStringLiteral("空语句"), sql);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(st, sqlite3_finalize);
+    bindAll(m_db, st, params, sql);
+    ++m_statements;
+    const int n = sqlite3_column_count(st);
+    qint64 count = 0;
+    QVariantList values;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        values.clear();
+        for (int i = 0; i < n; ++i)
+            values.append(columnValue(st, i));
+        row(values);
+        ++count;
+    }
+    if (rc != SQLITE_DONE)
+        engineError(rc, errmsg(m_db), sql);
+    return count;
 }
 
 void Connection::execScript(const QString &sql)

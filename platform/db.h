@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -64,6 +65,23 @@ using Params = QVariantList;
 // (stock and balances moved by adding to the stored value).
 double roundMoney(double value);
 
+// A number bound exactly as it is, without that rounding: a value read from
+// the database and compared with its own column again (where the next page
+// of a list begins). Never a value to store.
+struct Exact {
+    double value = 0;
+};
+
+// The collation that orders texts as the grids compare them:
+// QString::localeAwareCompare under the program's locale (its collation
+// locale through ICU, as Qt uses it; plain UTF-16 order under "C"), an empty
+// text before any other. Every connection has it. Returns its name for a
+// statement ("x COLLATE <name>") and makes it follow the current default
+// locale, so a statement composed after a change of locale sorts by the new
+// one. Numbers and NULLs keep their own order (NULL first, then numbers by
+// value, then texts).
+QString localeCollation();
+
 // Turns a stored value into the text a user sees: whole numbers bare,
 // amounts and quantities rounded to four decimals with trailing zeros
 // dropped (so sums never show binary noise), NULL as "".
@@ -99,6 +117,10 @@ public:
     // Runs an INSERT and returns the key of the row it inserted (0 when it
     // inserted none).
     qint64 insert(const QString &sql, const Params &params = {});
+    // Runs a query and hands its rows to `row` one at a time, in order,
+    // keeping none: lists too long to hold. `row` must not run statements
+    // of its own. Returns the number of rows.
+    qint64 each(const QString &sql, const Params &params, const std::function<void(const QVariantList &)> &row);
     // Runs several statements without parameters (schema scripts).
     void execScript(const QString &sql);
     // Key of the row this connection inserted last, into any table.
@@ -212,3 +234,5 @@ private:
 };
 
 } // namespace db
+
+Q_DECLARE_METATYPE(db::Exact)

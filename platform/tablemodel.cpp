@@ -29,6 +29,30 @@ void QueryModel::clear()
     endResetModel();
 }
 
+void QueryModel::setColumns(const QStringList &aliases, const QStringList &captions)
+{
+    m_columns = aliases;
+    m_captions = captions;
+}
+
+void QueryModel::appendRows(QVector<QVariantList> rows, bool inReset)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    if (!inReset)
+        beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows += std::move(rows);
+    if (!inReset)
+        endInsertRows();
+}
+
+void QueryModel::forEachRow(const std::function<void(const QVariantList &)> &row) const
+{
+    for (const QVariantList &r : m_rows)
+        row(r);
+}
+
 void QueryModel::setCaption(const QString &alias, const QString &caption)
 {
     int c = columnIndex(alias);

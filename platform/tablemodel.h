@@ -1,7 +1,9 @@
 #pragma once
 // Read-only table model over the rows of a query, for the grids. Sorting
-// happens on the loaded rows (numbers as numbers, texts as texts); the
-// database is not asked again.
+// happens on the loaded rows (NULL first, numbers as numbers, texts by
+// QString::localeAwareCompare, ties in their order); the database is not
+// asked again. A model that loads its rows a part at a time (a long list)
+// builds on it.
 
 #include "platform/db.h"
 
@@ -16,7 +18,7 @@ public:
 
     // Takes the columns and rows of an opened query.
     void setQuery(const Query &q);
-    void clear();
+    virtual void clear();
     // Header captions by column alias (the alias stays the key).
     void setCaption(const QString &alias, const QString &caption);
 
@@ -30,6 +32,18 @@ public:
     QVariant value(int row, const QString &alias) const;
     int columnIndex(const QString &alias) const;
     QStringList columns() const { return m_columns; }
+
+    // Every row of the model in its current order, values in the order of
+    // columns(): here the loaded rows.
+    virtual void forEachRow(const std::function<void(const QVariantList &)> &row) const;
+
+protected:
+    // For a model that loads its rows itself: the columns and their
+    // captions (inside a model reset), and rows appended below the loaded ones (inside a
+    // model reset, without signals of their own).
+    void setColumns(const QStringList &aliases, const QStringList &captions);
+    void appendRows(QVector<QVariantList> rows, bool inReset);
+    QVector<QVariantList> &loadedRows() { return m_rows; }
 
 private:
     QStringList m_columns;

@@ -1,15 +1,8 @@
 #include "reports/flowlogs.h"
 
-#include "lists/filterpanel.h"
-#include "lists/listquery.h"
-#include "platform/msgbox.h"
-#include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 
-#include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
-#include <QTableView>
 
 QPointer<TfrmCL_List> frmCL_List;
 QPointer<TfrmSP_List> frmSP_List;
@@ -160,66 +153,14 @@ lists::Where itemLogFilter(Log log, qint64 itemId)
     return lists::Where{QStringLiteral(" AND (") + column + QStringLiteral(" = ?) "), {itemId}};
 }
 
-LogWindow::LogWindow(Log log, QWidget *owner) : ListWindow(flowLog(log), owner), m_log(log)
-{
-    m_rows = new lists::PagedModel(this);
-    headerGrid()->setModel(m_rows);
-    // The kit's own "查询", refresh and export load every row at once; this
-    // window pages instead.
-}
-
-void LogWindow::BitBtn1Click()
-{
-    setMyWhere(lists::buildWhere(desc().filters, panel()->values()));
-    myRef();
-}
+LogWindow::LogWindow(Log log, QWidget *owner) : ListWindow(flowLog(log), owner), m_log(log) {}
 
 bool LogWindow::myRef()
 {
-    const bool ok = ui::guarded(this, [this] {
-        db::Connection &conn = frmDM->ADOConnection1;
-        const lists::Select &list = desc().list;
-        m_rows->setQuery(conn, list, myWhere(), kLogKey);
-        QTableView *grid = headerGrid();
-        const int defaultWidth = grid->horizontalHeader()->defaultSectionSize();
-        for (const lists::Column &c : list.columns) {
-            const int i = m_rows->columnIndex(c.alias);
-            grid->setColumnHidden(i, c.flags & lists::Hidden);
-            grid->setColumnWidth(i, c.width > 0 ? c.width : defaultWidth);
-        }
-        if (m_rows->rowCount() > 0)
-            grid->setCurrentIndex(m_rows->index(0, 0));
-
-        // The count of the listing comes with its sums, so the bar shows
-        // the whole listing however few rows the grid has loaded yet.
-        QVector<lists::Total> totals = desc().totals;
-        totals << lists::Total{QStringLiteral("rowCount"), QStringLiteral("COUNT(*)")};
-        const QVariantList t = lists::runTotals(conn, list, totals, myWhere());
-        m_count = t.value(totals.size() - 1).toLongLong();
-        m_sums = t.mid(0, desc().totals.size());
-        totalLabel(0)->setText(QStringLiteral("记录：") + QString::number(m_count));
-        for (int i = 0; i < desc().totals.size(); ++i) {
-            const lists::Column *c = list.column(desc().totals.at(i).column);
-            totalLabel(i + 1)->setText(c->caption + QStringLiteral("：") + lists::totalText(m_sums.value(i)));
-        }
-    });
-    if (!ok)
+    if (!ListWindow::myRef())
         return false;
     excelButton()->setEnabled(true);
-    emit refreshed();
     return true;
-}
-
-lists::ExportResult LogWindow::myExcel(const QString &path)
-{
-    if (!rt.mayExport())
-        return lists::ExportResult::Denied;
-    // Every row of the listing, whatever the grid has loaded so far.
-    lists::GridModel all;
-    if (!m_rows->isEmptyListing()
-        && !ui::guarded(this, [&] { lists::runList(frmDM->ADOConnection1, desc().list, m_rows->listingWhere(), all); }))
-        return lists::ExportResult::Failed;
-    return lists::myExcel(this, lists::sheetOf(desc(), all, m_sums), path);
 }
 
 } // namespace reports

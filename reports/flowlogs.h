@@ -5,9 +5,9 @@
 // in the totals bar, and exports the listing to Excel. A log row of a
 // soft-deleted item or partner is neither listed nor summed.
 //
-// A log holds up to millions of rows, so the grid loads its rows a page at
-// a time (lists/pagedmodel.h) while the totals bar counts and sums the
-// whole listing; the export writes every row of the listing.
+// A log holds up to millions of rows: like every list, the grid reads its
+// rows as it shows them (lists/gridmodel.h) while the totals bar counts and
+// sums the whole listing; the export writes every row of the listing.
 //
 // An opener (the stock reports) may preset the filter of a material or
 // product log to one item before calling myRef:
@@ -16,7 +16,6 @@
 //     log->myRef();
 
 #include "lists/listwindow.h"
-#include "lists/pagedmodel.h"
 
 #include <QPointer>
 
@@ -32,31 +31,23 @@ lists::Where itemLogFilter(Log log, qint64 itemId);
 // Alias of the hidden key column that the list is ordered by.
 inline const QString kLogKey = QStringLiteral("logID");
 
-// The log window on the list-window kit, with a grid that loads its rows
-// page by page. "查询", myRef and "Excel" are this class's own.
+// The log window on the list-window kit. An opener lists through myRef
+// alone, so myRef enables "Excel" as well.
 class LogWindow : public lists::ListWindow {
     Q_OBJECT
 public:
     LogWindow(Log log, QWidget *owner);
 
     Log log() const { return m_log; }
-    lists::PagedModel *rows() const { return m_rows; }
-    // Rows of the listing (the count in "记录：").
-    qint64 recordCount() const { return m_count; }
+    lists::GridModel *rows() const { return headerModel(); }
 
 public slots:
-    // "查询": builds myWhere from the ticked pairs and runs myRef.
-    void BitBtn1Click() override;
     // Lists and totals with the current myWhere and enables "Excel".
     // False when a statement failed (the error box was shown).
     bool myRef() override;
-    lists::ExportResult myExcel(const QString &path) override;
 
 private:
     Log m_log;
-    lists::PagedModel *m_rows = nullptr;
-    qint64 m_count = 0;
-    QVariantList m_sums;
 };
 
 } // namespace reports

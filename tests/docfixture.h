@@ -41,4 +41,37 @@ inline QString save(reg::Doc doc, QVariantMap header, const QVector<docs::Line> 
     return num;
 }
 
+// A material purchase list longer than a list window reads at once, whose
+// orders meet ties and texts of every kind: `documents` purchases of `lines`
+// lines each (one of them deleted), over materials named in Chinese, in
+// Latin letters of either case, in digits, with accents, beyond U+FFFF and
+// empty; their first attribute is partly NULL or empty. Amounts repeat and
+// half of them go beyond four decimals; the lines of the second purchase
+// share one line number. Returns the number of live lines.
+inline int longPurchaseList(testkit::Env &env, int documents = 14, int lines = 90)
+{
+    const QStringList names{"钢板", "螺丝", "冷轧钢板", "薄钢板", "张", "中", "长", "重", "行", "Bolt", "bolt", "BOLT",
+                            "nut", "Nut", "10", "9", "2", "a1", "a10", "é", "e", "Ω", "", "  ", "x-y", "xy",
+                            "\U00020000", "\uE000", "阿胶"};
+    QVector<qint64> items;
+    for (int i = 0; i < names.size(); ++i)
+        items << env.addItem(QStringLiteral("UCL"), QStringLiteral("CL%1").arg(i, 6, 10, QLatin1Char('0')), names.at(i), 1);
+    env.conn().exec(QStringLiteral("UPDATE UCL SET theF3 = CASE ID % 4 WHEN 0 THEN NULL WHEN 1 THEN '' "
+                                   "WHEN 2 THEN 'Q' || (ID % 3) ELSE '钢' || (ID % 5) END"));
+    const qint64 supplier = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
+    QStringList numbers;
+    for (int d = 0; d < documents; ++d) {
+        QVector<docs::Line> l;
+        for (int i = 0; i < lines; ++i) {
+            const double price = 1 + (i + d) % 5, count = 1 + i % 3;
+            l.push_back({items.at((d * 7 + i) % items.size()), price, count, price * count});
+        }
+        numbers << save(reg::Doc::CG, {{"UID", supplier}}, l);
+    }
+    env.conn().exec(QStringLiteral("UPDATE UCG_List SET theMoney = (ID % 7) / 3.0 WHERE ID % 2 = 0"));
+    env.conn().exec(QStringLiteral("UPDATE UCG_List SET theBH = 1 WHERE theNum = ?"), {numbers.value(1)});
+    env.conn().exec(QStringLiteral("UPDATE UCG SET theDel = '是' WHERE theNum = ?"), {numbers.value(2)});
+    return (documents - 1) * lines;
+}
+
 } // namespace fixture

@@ -5,6 +5,7 @@
 #include "documents/effects.h"
 #include "documents/manage/purchaselists.h"
 #include "platform/xlsx.h"
+#include "tests/docfixture.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
@@ -22,6 +23,8 @@ private slots:
     void querySheetReadBack();
     void emptyListGivesTotalsInRowThree();
     void exportFollowsTitleSort();
+    void longListExportsEveryRow_data();
+    void longListExportsEveryRow();
     void rightAndFailure();
     void saveDialogSpeaksChinese();
     void fileTheDesktopCannotOpenIsNamed();
@@ -175,6 +178,55 @@ void TestExport::exportFollowsTitleSort()
     QCOMPARE((QStringList{s.text(2, 1), s.text(3, 1), s.text(4, 1)}),
              (QStringList{"CG2401020001", "CG2401050001", "CG2401040001"}));
     QCOMPARE((QStringList{s.text(2, 0), s.text(3, 0), s.text(4, 0)}), (QStringList{"1", "2", "3"}));
+}
+
+// The export writes every row of a list, in the grid's order, however few
+// the grid has read; a document saved after the listing stays out, as it
+// stays out of the count and the sums.
+void TestExport::longListExportsEveryRow_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::newRow("the list's order") << false;
+    QTest::newRow("sorted by amount, descending") << true;
+}
+
+void TestExport::longListExportsEveryRow()
+{
+    QFETCH(bool, sorted);
+    testkit::Env env;
+    const int lines = fixture::longPurchaseList(env);
+    TfrmCG_MX w;
+    w.BitBtn1Click();
+    db::QueryModel expected;
+    lists::Select whole = w.desc().list;
+    whole.orderBy += QStringLiteral(", UCG_List.ID");   // lines of equal number and line number by key
+    lists::runList(env.conn(), whole, w.myWhere(), expected);
+    if (sorted) {
+        const int money = w.headerModel()->columnIndex("theMoney");
+        w.DBGrid1TitleClick(money);
+        w.DBGrid1TitleClick(money);
+        expected.sort(money, Qt::AscendingOrder);
+        expected.sort(money, Qt::DescendingOrder);
+    }
+    QVERIFY(w.headerModel()->rowCount() < lines);
+    fixture::save(reg::Doc::CG, {{"UID", env.scalar("SELECT MIN(ID) FROM SUnits").toLongLong()}},
+                  {{env.scalar("SELECT MIN(ID) FROM UCL").toLongLong(), 1000, 1, 1000}});
+
+    const QString path = env.home() + "long.xlsx";
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    const xlsx::Sheet s = readBack(path);
+    QStringList want, got;
+    for (int r = 0; r < lines; ++r) {
+        QStringList cells{QString::number(r + 1)};
+        for (const lists::Column &c : w.desc().list.columns)
+            if (!(c.flags & lists::Hidden))
+                cells << expected.text(r, c.alias);
+        want << cells.join(QLatin1Char('|'));
+        got << testkit::rowTexts(s, r + 2, 14).join(QLatin1Char('|'));
+    }
+    QCOMPARE(got, want);
+    QCOMPARE(s.text(lines + 2, 0), QStringLiteral("合计"));
+    QCOMPARE(s.lastRow, lines + 2);
 }
 
 void TestExport::rightAndFailure()

@@ -1,9 +1,11 @@
 // The list window: filter panel and its clauses, default dates, the header
 // and line grids, the totals bar and title sorting, on the material
 // purchase windows over saved purchases.
+#include "documents/detail/cg_mx.h"
 #include "documents/effects.h"
 #include "documents/manage/purchaselists.h"
 #include "platform/xlsx.h"
+#include "tests/docfixture.h"
 #include "tests/testkit.h"
 
 #include <QButtonGroup>
@@ -22,6 +24,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
 
 using lists::GridModel;
 
@@ -37,6 +40,9 @@ private slots:
     void emptyListShowsZeroTotals();
     void linesFollowClickOnly();
     void titleSortBothWays();
+    void longListReadAsTheGridScrolls();
+    void titleSortOfALongList_data();
+    void titleSortOfALongList();
     void refreshKeepsLastFilter();
     void attributeCaptionIsDisplayOnly();
     void otherKindsOfPairsAndGrouping();
@@ -108,6 +114,35 @@ void type(QLineEdit *e, const QString &text)
         QTest::keyClicks(e, text);
     else
         e->insert(text);
+}
+
+// Every row of a model, its shown cells joined with "|".
+QStringList rowTexts(const db::QueryModel &m)
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m.columnCount(); ++c)
+            cells << m.data(m.index(r, c)).toString();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// The whole line list of a detail window read by one statement: the
+// statement's order, lines of equal number and line number in the order
+// of their keys.
+void wholeList(testkit::Env &env, const lists::ListWindow &w, db::QueryModel &into)
+{
+    lists::Select s = w.desc().list;
+    s.orderBy += QStringLiteral(", UCG_List.ID");
+    lists::runList(env.conn(), s, w.myWhere(), into);
+}
+
+void fetchAll(GridModel *m)
+{
+    while (m->canFetchMore())
+        m->fetchMore();
 }
 
 } // namespace
@@ -374,6 +409,94 @@ void TestListKit::titleSortBothWays()
     ct.BitBtn1Click();
     ct.DBGrid1TitleClick(0);
     QVERIFY(!ct.headerModel()->headerData(0, Qt::Horizontal, Qt::ForegroundRole).isValid());
+}
+
+// A list longer than the grid reads at once: the grid holds its first rows,
+// the totals bar counts and sums every row, and scrolling to the end reads
+// the rest in the statement's order, each row once.
+void TestListKit::longListReadAsTheGridScrolls()
+{
+    testkit::Env env;
+    const int lines = fixture::longPurchaseList(env);
+    TfrmCG_MX w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.BitBtn1Click();
+    GridModel *m = w.headerModel();
+    QVERIFY(lines > 2 * GridModel::kPageRows);
+    QCOMPARE(m->rowCount(), GridModel::kPageRows);
+    const QString live = QStringLiteral(" FROM UCG_List INNER JOIN UCG ON UCG.theNum = UCG_List.theNum WHERE UCG.theDel = '否'");
+    QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：" + QString::number(lines),
+                                                    "数量：" + env.scalar("SELECT SUM(UCG_List.theCount)" + live),
+                                                    "金额：" + env.scalar("SELECT SUM(UCG_List.theMoney)" + live)}));
+
+    w.headerGrid()->setFocus();
+    for (int i = 0; i < 10 && m->canFetchMore(); ++i) {
+        QTest::keyClick(w.headerGrid(), Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!m->canFetchMore());
+    db::QueryModel whole;
+    wholeList(env, w, whole);
+    QCOMPARE(whole.rowCount(), lines);
+    QCOMPARE(rowTexts(*m), rowTexts(whole));
+    QTest::keyClick(w.headerGrid(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(w.currentRow(), lines - 1);
+    QCOMPARE(w.current("theNum"), whole.text(lines - 1, "theNum"));
+}
+
+// A title click sorts the whole list, not the rows the grid has read: the
+// rows come as the grids' own sort of every row puts them (NULL first,
+// numbers by value, texts in the locale's order, equal values in the
+// list's order), ascending and then descending.
+void TestListKit::titleSortOfALongList_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("names, C") << "itemName"
+                              << "C";
+    QTest::newRow("names, Chinese") << "itemName"
+                                    << "zh_CN";
+    QTest::newRow("names, English") << "itemName"
+                                    << "en_US";
+    QTest::newRow("attribute, NULL and empty") << "theF3"
+                                               << "zh_CN";
+    QTest::newRow("amounts, repeated and beyond four decimals") << "theMoney"
+                                                                << "C";
+    QTest::newRow("document numbers") << "theNum"
+                                      << "zh_CN";
+}
+
+void TestListKit::titleSortOfALongList()
+{
+    QFETCH(QString, alias);
+    QFETCH(QString, locale);
+    const QLocale was;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(was); });
+    testkit::Env env;
+    fixture::longPurchaseList(env);
+    TfrmCG_MX w;
+    w.resize(2400, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.BitBtn1Click();
+    db::QueryModel expected;
+    wholeList(env, w, expected);
+    GridModel *m = w.headerModel();
+    const int c = m->columnIndex(alias);
+    QHeaderView *h = w.headerGrid()->horizontalHeader();
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+        QCOMPARE(m->mark(), order == Qt::AscendingOrder ? GridModel::Mark::Ascending : GridModel::Mark::Descending);
+        expected.sort(c, order);
+        const QStringList want = rowTexts(expected);
+        QCOMPARE(m->rowCount(), GridModel::kPageRows);
+        QCOMPARE(rowTexts(*m), want.mid(0, GridModel::kPageRows));
+        fetchAll(m);
+        QCOMPARE(rowTexts(*m), want);
+    }
 }
 
 // A refresh re-runs the filter of the last "查询", whatever the boxes hold now.
