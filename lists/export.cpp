@@ -168,8 +168,8 @@ ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &pat
         return ExportResult::Failed;
     }
     QPointer<QWidget> owner(parent);
-    const QString written = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    (g_opener ? g_opener : desktopOpener)(file, [owner, written] { ui::info(owner, kNotOpened.arg(written)); });
+    const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    (g_opener ? g_opener : desktopOpener)(file, [owner, shown] { ui::info(owner, kNotOpened.arg(shown)); });
     return ExportResult::Written;
 }
 

@@ -651,7 +651,7 @@ qint64 Connection::each(const QString &sql, const Params &params, const std::fun
     sqlite3_stmt *st = nullptr;
     const QByteArray text = sql.toUtf8();
     if (const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK)
-        engineError(rc, errmsg(m_db), sql);
+        engineError(*this, rc, errmsg(m_db), sql);
     if (!st)
         throw Error(QStringLiteral("空语句"), sql);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(st, sqlite3_finalize);
@@ -669,7 +669,7 @@ qint64 Connection::each(const QString &sql, const Params &params, const std::fun
         ++count;
     }
     if (rc != SQLITE_DONE)
-        engineError(rc, errmsg(m_db), sql);
+        engineError(*this, rc, errmsg(m_db), sql);
     return count;
 }
 
