@@ -175,11 +175,15 @@ QString columnSql(const Column &c)
     // otherwise be stored. An INT takes whole numbers only (a whole double
     // is stored as an integer). NULL is allowed. The checks see the value as
     // bound: texts are refused even when they read as numbers.
+    // typeof() gives one of 'blob' < 'integer' < 'null' < 'real' < 'text',
+    // so a range of those names tells the numbers and NULL apart; a save
+    // runs a thousand of these checks, and a range costs far less than a
+    // list "IN (...)", which the engine looks up in a temporary index.
     if (c.type == QLatin1String("INT"))
-        return QStringLiteral("%1 INTEGER CHECK (typeof(%1) IN ('integer', 'null') OR "
+        return QStringLiteral("%1 INTEGER CHECK (typeof(%1) BETWEEN 'integer' AND 'null' OR "
                               "(typeof(%1) = 'real' AND %1 = CAST(%1 AS INTEGER)))")
             .arg(c.name);
-    return QStringLiteral("%1 %2 CHECK (typeof(%1) IN ('integer', 'real', 'null'))").arg(c.name, c.type);
+    return QStringLiteral("%1 %2 CHECK (typeof(%1) BETWEEN 'integer' AND 'real')").arg(c.name, c.type);
 }
 
 } // namespace
