@@ -98,7 +98,8 @@ int main(int argc, char **argv)
             if (t.doc() == reg::Doc::XS || t.doc() == reg::Doc::CXS)
                 sales += l;
         }
-        out << "  " << headers << " documents, " << lines << " lines (sales " << sales << ")\n";
+        out << "  " << headers << " documents, " << lines << " lines (sales " << sales << "), "
+            << QString::number(double(QFileInfo(path).size()) / (1024 * 1024), 'f', 0) << " MB\n";
         for (const char *t : {"UDD_P", "USP_CL", "SCL_List", "SSP_List", "SA_List", "UCL_KC", "USP_KC"}) {
             q.open(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)));
             out << "  " << t << ": " << q.text(0, 0) << " rows\n";
@@ -120,9 +121,14 @@ int main(int argc, char **argv)
                             }), 0, 'f', 3);
         }   // rolled back
         // 99-line purchases, sales and productions through the same code path
-        // as the entry form's save, against the same statements bare; order modify.
-        bench::benchSave(c, reg::Doc::CG, [&] { return bench::makeDocument(f, rng, reg::Doc::CG, 99); },
-                         QStringLiteral("99-line purchase save (committed):"), out);
+        // as the entry form's save, against the same statements bare; the
+        // purchase also against the same rows on a minimal schema of the
+        // same size; order modify.
+        {
+            bench::MinimalDatabase minimal(c, folder, reg::Doc::CG, out);
+            bench::benchSave(c, reg::Doc::CG, [&] { return bench::makeDocument(f, rng, reg::Doc::CG, 99); },
+                             QStringLiteral("99-line purchase save (committed):"), out, &minimal);
+        }
         benchSalesSave(c, f, rng, out);
         benchProductionSave(c, f, rng, out);
     }

@@ -12,6 +12,8 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <stdexcept>
@@ -400,6 +402,57 @@ private:
     std::vector<Move> m_moves;
 };
 
+// The tables of the minimal database: those the type's bare save writes.
+struct MinimalTables {
+    QString header, lines, items, stock, stockKey, log, partners, cash;
+};
+
+MinimalTables minimalTables(const reg::DocType &t)
+{
+    const reg::StockMove *m = t.stockMoves ? &t.stock[0] : nullptr;
+    if (!t.lines[0] || !t.priceTable || !m || t.stockMoves != 1 || !t.balanceColumn || !t.cashColumn)
+        throw std::runtime_error("the minimal database holds a type with lines, prices, one stock move, a partner and cash");
+    const StockSide &side = stockSide(m->side);
+    return {.header = QString::fromLatin1(t.header),
+            .lines = QString::fromLatin1(t.lines[0]),
+            .items = QString::fromLatin1(t.priceTable),
+            .stock = QString::fromLatin1(side.stock),
+            .stockKey = QString::fromLatin1(side.key),
+            .log = QString::fromLatin1(side.log),
+            .partners = QStringLiteral("SUnits"),
+            .cash = QStringLiteral("SA_List")};
+}
+
+// A table of ours with its columns as declared types only: no collation,
+// no checks, a plain row key.
+QString plainTable(const QString &name)
+{
+    QStringList cols{QStringLiteral("ID INTEGER PRIMARY KEY")};
+    for (const schema::Column &c : schema::table(name)->columns)
+        cols << c.name + QLatin1Char(' ') + (c.type == QLatin1String("INT") ? QStringLiteral("INTEGER") : c.type);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(name, cols.join(QStringLiteral(", ")));
+}
+
+qint64 count(db::Connection &c, const QString &sql)
+{
+    db::Query q(c);
+    q.open(sql);
+    return q.value(0, 0).toLongLong();
+}
+
+// Every row of `table` in `from`, keys and all, into the same table of `to`.
+void copyRows(db::Connection &from, db::Connection &to, const QString &table)
+{
+    const QStringList cols = QStringList{QStringLiteral("ID")} + schema::table(table)->columnNames();
+    db::Query q(from);
+    q.open(QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), table));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, cols.join(QStringLiteral(", ")),
+                                    QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    for (const QVariantList &row : q.rows())
+        to.exec(insert, row);
+}
+
 QVector<entry::stock::Line> stockLines(const QVector<docs::Line> &lines)
 {
     QVector<entry::stock::Line> out;
@@ -410,6 +463,129 @@ QVector<entry::stock::Line> stockLines(const QVector<docs::Line> &lines)
 }
 
 } // namespace
+
+struct MinimalDatabase::Data {
+    QTemporaryDir dir;
+    db::Connection conn;
+    QString description;
+    explicit Data(const QString &folder) : dir(folder + QStringLiteral("minimal-XXXXXX")) {}
+};
+
+MinimalDatabase::MinimalDatabase(db::Connection &bench, const QString &folder, reg::Doc type, QTextStream &out)
+    : d(std::make_unique<Data>(folder))
+{
+    QElapsedTimer timer;
+    timer.start();
+    const reg::DocType &t = reg::get(type);
+    const MinimalTables m = minimalTables(t);
+    if (!d->dir.isValid())
+        throw std::runtime_error("no folder for the minimal database");
+    const QString path = d->dir.filePath(QStringLiteral("minimal.edb"));
+    d->conn.create(path, app::databaseKey(folder));
+    db::Connection &c = d->conn;
+
+    // What the bench's database holds: every document and line of every
+    // type, every item flow-log row and cash-log row.
+    qint64 documents = 0, lines = 0;
+    for (const reg::DocType &x : reg::docTypes()) {
+        documents += count(bench, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(x.header)));
+        for (const char *table : x.lines)
+            if (table)
+                lines += count(bench, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+    }
+    const qint64 logs = count(bench, QStringLiteral("SELECT COUNT(*) FROM SCL_List"))
+                        + count(bench, QStringLiteral("SELECT COUNT(*) FROM SSP_List"));
+    const qint64 cash = count(bench, QStringLiteral("SELECT COUNT(*) FROM SA_List"));
+
+    c.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    {
+        db::Transaction tx(c);
+        for (const QString &table : {m.header, m.lines, m.items, m.stock, m.log, m.partners, m.cash})
+            c.exec(plainTable(table));
+        c.exec(QStringLiteral("CREATE UNIQUE INDEX MX_%1 ON %1 (theCK, %2)").arg(m.stock, m.stockKey));
+        c.exec(QStringLiteral("CREATE INDEX MX_%1 ON %1 (theDate)").arg(m.header));
+        c.exec(QStringLiteral("CREATE INDEX MX_%1 ON %1 (theNum)").arg(m.lines));
+        c.exec(QStringLiteral("CREATE INDEX MX_%1 ON %1 (theDate)").arg(m.log));
+        for (const QString &table : {m.items, m.partners, m.stock})
+            copyRows(bench, c, table);
+
+        // Documents over five years from 2020-01-01, the same number each
+        // day, numbered per day as the numbering does; the lines and log
+        // rows spread over them in order, on items and partners spread
+        // over the copied ones.
+        const qint64 perDay = std::max<qint64>(1, (documents + 5 * 365 - 1) / (5 * 365));
+        const qint64 firstItem = count(c, QStringLiteral("SELECT MIN(ID) FROM %1").arg(m.items));
+        const qint64 items = std::max<qint64>(1, count(c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(m.items)));
+        const qint64 firstPartner = count(c, QStringLiteral("SELECT MIN(ID) FROM %1").arg(m.partners));
+        const qint64 partners = std::max<qint64>(1, count(c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(m.partners)));
+        const QString prefix = QString::fromLatin1(t.prefix);
+        const QString logType = reg::qs(t.name);
+        const QString store = QStringLiteral("材料仓库");
+        // Row i of n belongs to document k = i * documents / n, dated and
+        // numbered from k (?1 is the prefix of the numbers).
+        const QString perDayText = QString::number(perDay);
+        auto rows = [&](qint64 n, const QString &select) {
+            const QString day = QStringLiteral("date('2020-01-01', '+' || (k / ") + perDayText + QStringLiteral(") || ' days')");
+            return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ")
+                   + QString::number(n) + QStringLiteral(") SELECT ") + select + QStringLiteral(" FROM (SELECT i, k, ")
+                   + day + QStringLiteral(" AS day, ?1 || strftime('%y%m%d', ") + day
+                   + QStringLiteral(") || printf('%04d', k % ") + perDayText + QStringLiteral(" + 1) AS num FROM (SELECT i, i * ")
+                   + QString::number(documents) + QStringLiteral(" / ") + QString::number(n) + QStringLiteral(" AS k FROM n))");
+        };
+        const QString item = QString::number(firstItem) + QStringLiteral(" + (i * 7919) % ") + QString::number(items);
+        const QString partner = QString::number(firstPartner) + QStringLiteral(" + (k * 31) % ") + QString::number(partners);
+        if (documents > 0)
+            c.exec(QStringLiteral("INSERT INTO ") + m.header
+                       + QStringLiteral(" (theDate, theDel, theNum, myDate, UID, theCK, theJSR, theCount, theMoney, theSJ, "
+                                        "theYE, theMW, theMT, Remark, theDX, UName) ")
+                       + rows(documents, QStringLiteral("day, '否', num, day, ") + partner
+                                             + QStringLiteral(", ?2, '店小二', 40, 500, 250, 250, '掌柜', '现金', '', "
+                                                              "'伍佰元整', ?3")),
+                   {prefix, store, rt.theUserName});
+        if (lines > 0)
+            c.exec(QStringLiteral("INSERT INTO ") + m.lines
+                       + QStringLiteral(" (theNum, theID, thePrice, theCount, theMoney, theBH) ")
+                       + rows(lines, QStringLiteral("num, ") + item + QStringLiteral(", 12.5, 4, 50, 1 + i % 10")),
+                   {prefix});
+        if (logs > 0)
+            c.exec(QStringLiteral("INSERT INTO ") + m.log + QStringLiteral(" (theDate, UName, theType, theNum, theCK, ")
+                       + m.stockKey + QStringLiteral(", ICount, OCount, thePrice, WCount) ")
+                       + rows(logs, QStringLiteral("day, ?2, ?3, num, ?4, ") + item + QStringLiteral(", 4, 0, 12.5, 100")),
+                   {prefix, rt.theUserName, logType, store});
+        if (cash > 0)
+            c.exec(QStringLiteral("INSERT INTO ") + m.cash
+                       + QStringLiteral(" (theDate, UName, theType, theNum, theMT, UID, IMoney, OMoney) ")
+                       + rows(cash, QStringLiteral("day, ?2, ?3, num, '现金', ") + partner + QStringLiteral(", 0, 250")),
+                   {prefix, rt.theUserName, logType});
+        tx.commit();
+    }
+    c.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // The engine's own rollback journal, whatever journal ours keeps: the
+    // floor does not move with our choice.
+    c.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+
+    d->description = QStringLiteral("%1 documents, %2 lines, %3 flow-log rows, %4 MB")
+                         .arg(documents)
+                         .arg(lines)
+                         .arg(logs)
+                         .arg(double(QFileInfo(path).size()) / (1024 * 1024), 0, 'f', 0);
+    out << QStringLiteral("Built the minimal database (%1) in %2 s\n")
+               .arg(d->description)
+               .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+        << Qt::flush;
+}
+
+MinimalDatabase::~MinimalDatabase() = default;
+
+db::Connection &MinimalDatabase::connection()
+{
+    return d->conn;
+}
+
+QString MinimalDatabase::description() const
+{
+    return d->description;
+}
 
 QString formSave(docs::NewDocument &d)
 {
@@ -444,10 +620,14 @@ void stockUp(db::Connection &c, const docs::NewDocument &d)
 }
 
 void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::NewDocument()> &make,
-               const QString &what, QTextStream &out)
+               const QString &what, QTextStream &out, MinimalDatabase *minimal)
 {
     constexpr int kRuns = 50;
     Bare bare(conn.handle(), reg::get(type));
+    std::unique_ptr<Bare> floor;
+    if (minimal)
+        floor = std::make_unique<Bare>(minimal->connection().handle(), reg::get(type));
+    QVector<double> floorTimes;
     const std::string workDate = rt.theWorkDate.toStdString();
     const std::string user = rt.theUserName.toStdString();
     QVector<double> timesOurs, baseline;
@@ -470,6 +650,12 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
         t.start();
         bare.save(p, workDate, user);
         baseline << ms(t);
+
+        if (floor) {   // the very rows the bare statements just wrote
+            t.start();
+            floor->save(p, workDate, user);
+            floorTimes << ms(t);
+        }
     }
     const double oursMedian = median(timesOurs), bareMedian = median(baseline);
     out << QStringLiteral("%1 median %2 ms, worst %3 ms, %4 statements\n")
@@ -484,6 +670,15 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
                .arg(bare.statements / kRuns)
                .arg(oursMedian / bareMedian, 0, 'f', 2)
         << Qt::flush;
+    if (floor)
+        out << QStringLiteral("  the same rows on a minimal schema (only the keys, a date index on the header, a number "
+                              "index on the lines, a date index on the flow log; %1): median %2 ms (COMMIT alone %3 ms); "
+                              "ratio %4\n")
+                   .arg(minimal->description())
+                   .arg(median(floorTimes), 0, 'f', 2)
+                   .arg(median(floor->commits), 0, 'f', 2)
+                   .arg(oursMedian / median(floorTimes), 0, 'f', 2)
+            << Qt::flush;
 }
 
 } // namespace bench

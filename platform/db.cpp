@@ -322,7 +322,14 @@ void configure(sqlite3 *handle)
     sqlite3_create_function(handle, "round4", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, round4Function,
                             nullptr, nullptr);
     sqlite3_create_collation_v2(handle, kLocaleCollation, SQLITE_UTF8, nullptr, compareLocale, nullptr);
-    sqlite3_exec(handle, "PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536;",
+    // The rollback journal stays in place between transactions (its header
+    // zeroed at each commit) instead of being made and deleted for every
+    // save: a commit costs a file creation and a deletion less. It is kept
+    // at most 8 MB once a large action (an import, a clearing) is done. A
+    // rollback journal, unlike a write-ahead log, works on a shared folder.
+    sqlite3_exec(handle,
+                 "PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; "
+                 "PRAGMA cache_size = -65536; PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 8388608;",
                  nullptr, nullptr, nullptr);
     // Extended codes tell more than the primary ones: a file moved or
     // replaced under the open connection (SQLITE_READONLY_DBMOVED) among them.

@@ -25,6 +25,7 @@ private slots:
     void fileMovedOrReplacedUnderAnOpenConnection_data();
     void fileMovedOrReplacedUnderAnOpenConnection();
     void newFilesAreTheOwnersOnly();
+    void journalStaysSmallAfterALargeAction();
     void quotesAndCaseInTexts();
     void amountsKeepDecimalsAndSumWithoutNoise();
     void textLongerThanItsWidthIsRefused();
@@ -283,6 +284,30 @@ void TestDatabase::newFilesAreTheOwnersOnly()
     const QString journal = path + QStringLiteral("-journal");
     QVERIFY(QFile::exists(journal));
     QCOMPARE(QFileInfo(journal).permissions() & others, QFileDevice::Permissions());
+}
+
+// The journal is kept between actions, but an action that changed much
+// (a clearing, an import) does not leave a journal of its size behind; what
+// it committed stands for every copy that opens the file afterwards.
+void TestDatabase::journalStaysSmallAfterALargeAction()
+{
+    testkit::Env env;
+    const QString journal = app::databasePath(env.home()) + QStringLiteral("-journal");
+    QVERIFY(dm::runAction(nullptr, [&] {
+        env.conn().exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+            "INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, thePY, theDel) "
+            "SELECT '客户', '单位' || i, '', '', '', replace(hex(zeroblob(100)), '00', '备'), 0, 0, '', '否' FROM n"));
+    }));
+    QVERIFY(dm::runAction(nullptr, [&] { env.conn().exec(QStringLiteral("UPDATE SUnits SET theYS = 1")); }));
+    QVERIFY(QFile::exists(journal));
+    QVERIFY2(QFileInfo(journal).size() <= 8 * 1024 * 1024, qPrintable(QString::number(QFileInfo(journal).size())));
+
+    db::Connection other;
+    other.setDatabase(app::databasePath(env.home()), app::databaseKey(env.home()));
+    db::Query q(other);
+    q.open(QStringLiteral("SELECT COUNT(*), SUM(theYS) FROM SUnits"));
+    QCOMPARE(q.text(0, 0) + QLatin1Char('|') + q.text(0, 1), QStringLiteral("30000|30000"));
 }
 
 void TestDatabase::quotesAndCaseInTexts()

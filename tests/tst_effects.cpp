@@ -3,6 +3,9 @@
 #include "documents/effects.h"
 #include "tests/testkit.h"
 
+#include <sqlcipher/sqlite3.h>
+
+#include <QSet>
 #include <QTest>
 
 class TestEffects : public QObject {
@@ -14,6 +17,7 @@ private slots:
     void completionTakesBillMaterials();
     void paymentWithoutLines();
     void missingHeaderColumnWritesNothing();
+    void savesAndDeletesReadThroughIndexes();
 };
 
 static QVariantMap tradeHeader(qint64 partner, const QString &ck, double count, double money, double paid)
@@ -222,6 +226,77 @@ void TestEffects::missingHeaderColumnWritesNothing()
     for (const char *t : {"UCG", "UCG_List", "UCL_KC", "SCL_List", "SA_List"})
         QCOMPARE(env.count(QString::fromLatin1(t)), 0);
     QCOMPARE(env.messages.boxes.size(), 1);
+}
+
+// Every statement a save, a delete or an order modify runs finds its rows
+// through an index, however many documents, lines and log rows the years
+// bring: none reads a table or an index from end to end, and one that names
+// a document's number searches by that number (not by the operation name,
+// which a completion's delete once did, reading every completion's log
+// rows to give back one bill deduction).
+void TestEffects::savesAndDeletesReadThroughIndexes()
+{
+    testkit::Env env;
+    const qint64 sup = env.addPartner(QStringLiteral("供应商甲"), QStringLiteral("供应商"));
+    const qint64 cust = env.addPartner(QStringLiteral("客户乙"), QStringLiteral("客户"));
+    const qint64 wood = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("木板"));
+    const qint64 chair = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("椅子"));
+    env.conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, 20, 1.5, 30, 1)",
+                    {chair, wood});
+
+    QStringList statements;
+    sqlite3 *handle = env.conn().handle();
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void *list, void *stmt, void *) {
+            static_cast<QStringList *>(list)->append(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(stmt))));
+            return 0;
+        },
+        &statements);
+    docs::NewDocument purchase;
+    purchase.type = reg::byCode(QStringLiteral("CG"));
+    purchase.header = tradeHeader(sup, QStringLiteral("材料仓库"), 3, 60, 10);
+    purchase.lines[0] = {{wood, 20, 3, 60}};
+    docs::NewDocument completion;
+    completion.type = reg::byCode(QStringLiteral("SWC"));
+    completion.header = {{"myDate", "2024-01-05"}, {"theCK", "商品仓库"}, {"theJSR", "店小二"}, {"theCount", 2},
+                         {"theMoney", 200}, {"Remark", ""}, {"theCL", "是"}, {"theCLCK", "材料仓库"}, {"theWCR", "掌柜"}};
+    completion.lines[0] = {{chair, 100, 2, 200}};
+    docs::NewDocument order;
+    order.type = reg::byCode(QStringLiteral("DD"));
+    order.header = tradeHeader(cust, QString(), 2, 200, 50);
+    order.header.insert("JHDate", "2024-01-20");
+    order.header.remove("theCK");
+    order.lines[0] = {{chair, 100, 2, 200}};
+    QVERIFY(dm::runAction(nullptr, [&] {
+        for (docs::NewDocument *d : {&purchase, &completion}) {
+            const QString num = docs::save(*d);
+            docs::remove(*d->type, num);
+        }
+        const QString num = docs::save(order);
+        docs::modify(order, num);
+    }));
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    QCOMPARE(env.count("SCL_List"), 4);   // the completion's bill deduction given back
+
+    int planned = 0;
+    for (const QString &sql : QSet<QString>(statements.begin(), statements.end())) {
+        if (!sql.startsWith(QLatin1String("SELECT")) && !sql.startsWith(QLatin1String("UPDATE"))
+            && !sql.startsWith(QLatin1String("DELETE")) && !sql.startsWith(QLatin1String("INSERT")))
+            continue;
+        sqlite3_stmt *st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(handle, ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QStringList plan;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        const QString where = sql + QStringLiteral("\n  ") + plan.join(QStringLiteral("\n  "));
+        QVERIFY2(!plan.join(QLatin1Char('\n')).contains(QLatin1String("SCAN")), qPrintable(where));
+        if (sql.contains(QLatin1String("theNum = ?")))
+            QVERIFY2(plan.join(QLatin1Char('\n')).contains(QLatin1String("theNum=?")), qPrintable(where));
+        ++planned;
+    }
+    QVERIFY(planned > 15);
 }
 
 QTEST_MAIN(TestEffects)

@@ -137,12 +137,15 @@ void TestNumbers::numberColumnsRefuseTexts_data()
     QTest::newRow("empty text as MONEY") << stock << QVariant(QString()) << "";
     QTest::newRow("letters as MONEY") << stock << QVariant(QStringLiteral("abc")) << "";
     QTest::newRow("two points as MONEY") << stock << QVariant(QStringLiteral("1.2.3")) << "";
+    QTest::newRow("number as text as MONEY") << stock << QVariant(QStringLiteral("12")) << "";
     QTest::newRow("amount as MONEY") << stock << QVariant(12.5) << "real|12.5";
     QTest::newRow("whole number as MONEY") << stock << QVariant(qint64(7)) << "integer|7";
     QTest::newRow("NULL as MONEY") << stock << QVariant() << "null|";
+    QTest::newRow("bytes as MONEY") << stock << QVariant(QByteArray("12")) << "";
     QTest::newRow("fraction as INT") << line << QVariant(1.5) << "";
     QTest::newRow("empty text as INT") << line << QVariant(QString()) << "";
     QTest::newRow("whole double as INT") << line << QVariant(3.0) << "integer|3";
+    QTest::newRow("NULL as INT") << line << QVariant() << "null|";
 }
 
 void TestNumbers::numberColumnsRefuseTexts()

@@ -183,11 +183,15 @@ QString columnSql(const Column &c)
     // otherwise be stored. An INT takes whole numbers only (a whole double
     // is stored as an integer). NULL is allowed. The checks see the value as
     // bound: texts are refused even when they read as numbers.
+    // typeof() gives one of 'blob' < 'integer' < 'null' < 'real' < 'text',
+    // so a range of those names tells the numbers and NULL apart; a save
+    // runs a thousand of these checks, and a range costs far less than a
+    // list "IN (...)", which the engine looks up in a temporary index.
     if (c.type == QLatin1String("INT"))
-        return QStringLiteral("%1 INTEGER CHECK (typeof(%1) IN ('integer', 'null') OR "
+        return QStringLiteral("%1 INTEGER CHECK (typeof(%1) BETWEEN 'integer' AND 'null' OR "
                               "(typeof(%1) = 'real' AND %1 = CAST(%1 AS INTEGER)))")
             .arg(c.name);
-    return QStringLiteral("%1 %2 CHECK (typeof(%1) IN ('integer', 'real', 'null'))").arg(c.name, c.type);
+    return QStringLiteral("%1 %2 CHECK (typeof(%1) BETWEEN 'integer' AND 'real')").arg(c.name, c.type);
 }
 
 } // namespace
@@ -228,6 +232,9 @@ QStringList createStatements()
             cols << columnSql(c);
         s << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
     }
+    // Every index costs each save that writes its table; one is kept only
+    // where a window's, a report's or a save's own statement reads through
+    // it, and the comment names that statement.
     auto index = [&](const QString &table, const QString &cols, bool unique = false) {
         QString name = QStringLiteral("IX_%1_%2").arg(table, QString(cols).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('_')));
         s << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
@@ -235,11 +242,20 @@ QStringList createStatements()
     };
     for (const auto &d : reg::docTypes()) {
         const QString h = QString::fromLatin1(d.header);
-        index(h, QStringLiteral("theNum"), true);   // a number stands once in its table
-        index(h, QStringLiteral("theDate"));        // numbering counts the day's rows
-        index(h, QStringLiteral("myDate"));         // lists filter by document date
-        // The statistics join every line to its live header by number and
-        // group by the header's date, partner, warehouse or handler: this
+        // One document by its number: "SELECT * FROM <header> WHERE (theNum
+        // = ?)" of the deletes, details, printing and settlements, the
+        // lists' "ORDER BY theNum DESC"; and a number stands once.
+        index(h, QStringLiteral("theNum"), true);
+        // The numbering counts the day's rows: "(SELECT COUNT(*) FROM
+        // <header> WHERE (theDate = ?))".
+        index(h, QStringLiteral("theDate"));
+        // The lists, statistics and period reports over a date range:
+        // "... WHERE (myDate BETWEEN ? AND ?)", "(myDate >= ?) AND (myDate < ?)".
+        index(h, QStringLiteral("myDate"));
+        // The statistics and line details join every line to its live
+        // header by number and group by the header's date, partner,
+        // warehouse or handler: "... INNER JOIN <header> ON <lines>.theNum =
+        // <header>.theNum WHERE (<header>.theDel = '否') GROUP BY ...". This
         // index answers the header's part without reading its rows.
         if (d.lines[0] && d.shape != reg::Shape::Production) {
             QString cover = QStringLiteral("theNum, theDel, myDate");
@@ -251,45 +267,71 @@ QStringList createStatements()
                 cover += QStringLiteral(", theCK");
             index(h, cover + QStringLiteral(", theJSR"));
         }
+        // The lines of one document in line order: "SELECT theID, thePrice,
+        // theCount, theMoney FROM <lines> WHERE (theNum = ?) ORDER BY theBH,
+        // ID" of the reversal, the details and printing; the item, quantity
+        // and amount after the key let the statistics, the line details'
+        // totals and the summaries sum the lines of each header from the
+        // index alone. Lines have no index by item: grouped by item, they
+        // are read through their headers like this and sorted once.
         for (const char *lines : d.lines)
-            if (lines) {
-                // Lines are read per document in line order; the item,
-                // quantity and amount after the key let the statistics sum
-                // them from the index alone.
+            if (lines)
                 index(QString::fromLatin1(lines), QStringLiteral("theNum, theBH, theID, theCount, theMoney"));
-                index(QString::fromLatin1(lines), QStringLiteral("theID"));
-            }
     }
-    index(QStringLiteral("UCL_KC"), QStringLiteral("theCK, CLID"), true);   // one stock row per warehouse and item
-    index(QStringLiteral("UCL_KC"), QStringLiteral("CLID"));
+    // The stock move and the flow log's stock after it: "UPDATE UCL_KC SET
+    // theCount = round4(theCount + ?) WHERE (theCK = ?) AND (CLID = ?)",
+    // "SELECT theCount FROM UCL_KC WHERE (theCK = ?) AND (CLID = ?)", the
+    // stock test, and the stock list of one warehouse; one row per
+    // warehouse and item.
+    index(QStringLiteral("UCL_KC"), QStringLiteral("theCK, CLID"), true);
     index(QStringLiteral("USP_KC"), QStringLiteral("theCK, SPID"), true);
+    // The stock of an item over all warehouses, joined from the items: the
+    // stock reports and summaries ("... INNER JOIN UCL_KC ON UCL.ID =
+    // UCL_KC.CLID"), the item's stock in the entry forms, the stock delete.
+    index(QStringLiteral("UCL_KC"), QStringLiteral("CLID"));
     index(QStringLiteral("USP_KC"), QStringLiteral("SPID"));
     for (const char *log : {"SCL_List", "SSP_List", "SA_List"}) {
         const QString l = QString::fromLatin1(log);
+        // The flow-log windows filtered by date: "... WHERE (theDate BETWEEN ? AND ?)".
         index(l, QStringLiteral("theDate"));
-        index(l, QStringLiteral("theNum"));
+        // The operation-name list of the flow-log windows, "SELECT DISTINCT
+        // theType FROM <log>", and their filter by operation.
+        index(l, QStringLiteral("theType"));
     }
-    // The flow logs sum their quantities and amounts per live item or
-    // partner: covering indexes answer that without reading the rows.
+    // The flow logs of one item or partner and their sums over live items
+    // or partners: "... INNER JOIN UCL ON UCL.ID = SCL_List.CLID WHERE
+    // (UCL.theDel = '否') ..." reads the quantities from the index alone.
     index(QStringLiteral("SCL_List"), QStringLiteral("CLID, ICount, OCount"));
     index(QStringLiteral("SSP_List"), QStringLiteral("SPID, ICount, OCount"));
     index(QStringLiteral("SA_List"), QStringLiteral("UID, IMoney, OMoney"));
-    index(QStringLiteral("SCL_List"), QStringLiteral("theType"));   // the operation-name lists
-    index(QStringLiteral("SSP_List"), QStringLiteral("theType"));
-    index(QStringLiteral("SA_List"), QStringLiteral("theType"));
     for (const char *item : {"UCL", "USP"}) {
+        // A new item's code checked and proposed: "SELECT ID FROM UCL WHERE
+        // (theNum = ?) AND (theDel = '否')", the import's look-up by code.
         index(QString::fromLatin1(item), QStringLiteral("theNum"));
+        // The item search of the line grids in name order: "... WHERE
+        // (theDel = '否') AND (theName LIKE ...) ORDER BY theName, theF3,
+        // theF4, theUnit".
         index(QString::fromLatin1(item), QStringLiteral("theName"));
-        index(QString::fromLatin1(item), QStringLiteral("thePY"));
     }
+    // A new partner's name checked: "SELECT ID FROM SUnits WHERE (theName =
+    // ?) AND (theDel = '否')"; the partner search of the entry forms in name
+    // order, "... ORDER BY theName, thePro, thePhone".
     index(QStringLiteral("SUnits"), QStringLiteral("theName"));
+    // A product's bill in line order: "SELECT CLID, theCount, thePrice FROM
+    // USP_CL WHERE (SPID = ?) ORDER BY theBH, ID".
     index(QStringLiteral("USP_CL"), QStringLiteral("SPID, theBH"));
-    index(QStringLiteral("UBB"), QStringLiteral("theRun"));   // each report window reads its own rows
-    // The receipts and payments that settle a document, asked before it is deleted.
+    // Each report window reads and clears its own rows: "... WHERE (theRun = ?)".
+    index(QStringLiteral("UBB"), QStringLiteral("theRun"));
+    // The receipts and payments that settle a document, asked before it is
+    // deleted: "SELECT theNum FROM USK WHERE (DNum = ?) AND (DJID = ?) ...".
     index(QStringLiteral("USK"), QStringLiteral("DNum, DJID"));
     index(QStringLiteral("UFK"), QStringLiteral("DNum, DJID"));
+    // The progress of one order: "... FROM UDD_P WHERE (theNum = ?)" of the
+    // order progress window; the row of one document made from it: "DELETE
+    // FROM UDD_P WHERE (theTNum = ?) AND (theType = ?)" of its delete.
     index(QStringLiteral("UDD_P"), QStringLiteral("theNum"));
     index(QStringLiteral("UDD_P"), QStringLiteral("theTNum"));
+    // A user's rights at login: "SELECT MNum FROM SLevel WHERE (UID = ?) ORDER BY MNum".
     index(QStringLiteral("SLevel"), QStringLiteral("UID, MNum"));
     index(QStringLiteral("SNum"), QStringLiteral("theTable, theDate"), true);   // numbering's one row per table and day
     for (const auto &d : reg::docTypes())
