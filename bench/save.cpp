@@ -148,15 +148,24 @@ Plain plain(const docs::NewDocument &d)
 // The bare statements of one type, prepared once on the connection's handle.
 class Bare {
 public:
-    Bare(sqlite3 *db, const reg::DocType &type) : m_db(db), m_type(type), m_table(type.header), m_prefix(type.prefix), m_logType(reg::qs(type.name).toStdString())
+    // `remembered`: numbers are taken as the program takes them, the day's
+    // count against the record of the numbers given; otherwise (the minimal
+    // schema) from the day's count alone.
+    Bare(sqlite3 *db, const reg::DocType &type, bool remembered = true)
+        : m_db(db), m_type(type), m_table(type.header), m_prefix(type.prefix), m_logType(reg::qs(type.name).toStdString()),
+          m_remembered(remembered)
     {
         const schema::Table *table = schema::table(QString::fromLatin1(type.header));
         const QStringList &cols = m_columns = table->columnNames();
-        m_count = prepare(format("SELECT MAX(COALESCE((SELECT theSeq FROM SNum WHERE (theTable = ?) AND (theDate = ?)), 0), "
-                                 "(SELECT COUNT(*) FROM %1 WHERE (theDate = ?))) AS n",
-                                 {type.header}));
-        m_seqUpdate = prepare("UPDATE SNum SET theSeq = ? WHERE (theTable = ?) AND (theDate = ?)");
-        m_seqInsert = prepare("INSERT INTO SNum (theTable, theDate, theSeq) VALUES (?, ?, ?)");
+        if (remembered) {
+            m_count = prepare(format("SELECT MAX(COALESCE((SELECT theSeq FROM SNum WHERE (theTable = ?) AND (theDate = ?)), 0), "
+                                     "(SELECT COUNT(*) FROM %1 WHERE (theDate = ?))) AS n",
+                                     {type.header}));
+            m_seqUpdate = prepare("UPDATE SNum SET theSeq = ? WHERE (theTable = ?) AND (theDate = ?)");
+            m_seqInsert = prepare("INSERT INTO SNum (theTable, theDate, theSeq) VALUES (?, ?, ?)");
+        } else {
+            m_count = prepare(format("SELECT COUNT(*) AS n FROM %1 WHERE (theDate = ?)", {type.header}));
+        }
         m_header = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(table->name, cols.join(QStringLiteral(", ")),
                                     QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")))
@@ -225,21 +234,27 @@ public:
                 run(m_stockTest);
             }
         }
-        text(m_count, 1, m_table);
-        text(m_count, 2, workDate);
-        text(m_count, 3, workDate);
+        if (m_remembered) {
+            text(m_count, 1, m_table);
+            text(m_count, 2, workDate);
+            text(m_count, 3, workDate);
+        } else {
+            text(m_count, 1, workDate);
+        }
         step(m_count);
         const qint64 n = sqlite3_column_int64(m_count, 0) + 1;
         sqlite3_reset(m_count);
-        sqlite3_bind_int64(m_seqUpdate, 1, n);
-        text(m_seqUpdate, 2, m_table);
-        text(m_seqUpdate, 3, workDate);
-        run(m_seqUpdate);
-        if (sqlite3_changes(m_db) == 0) {
-            text(m_seqInsert, 1, m_table);
-            text(m_seqInsert, 2, workDate);
-            sqlite3_bind_int64(m_seqInsert, 3, n);
-            run(m_seqInsert);
+        if (m_remembered) {
+            sqlite3_bind_int64(m_seqUpdate, 1, n);
+            text(m_seqUpdate, 2, m_table);
+            text(m_seqUpdate, 3, workDate);
+            run(m_seqUpdate);
+            if (sqlite3_changes(m_db) == 0) {
+                text(m_seqInsert, 1, m_table);
+                text(m_seqInsert, 2, workDate);
+                sqlite3_bind_int64(m_seqInsert, 3, n);
+                run(m_seqInsert);
+            }
         }
         char num[32];
         const QDate day = QDate::fromString(QString::fromStdString(workDate), Qt::ISODate);
@@ -393,6 +408,7 @@ private:
     const std::string m_table;   // bound as a static text by the numbering
     const char *m_prefix;
     std::string m_logType;
+    bool m_remembered;
     std::vector<sqlite3_stmt *> m_all;
     sqlite3_stmt *m_count = nullptr, *m_seqUpdate = nullptr, *m_seqInsert = nullptr, *m_header = nullptr, *m_lines[2] = {}, *m_price = nullptr,
                  *m_stockTest = nullptr, *m_balance = nullptr, *m_cash = nullptr;
@@ -626,7 +642,7 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
     Bare bare(conn.handle(), reg::get(type));
     std::unique_ptr<Bare> floor;
     if (minimal)
-        floor = std::make_unique<Bare>(minimal->connection().handle(), reg::get(type));
+        floor = std::make_unique<Bare>(minimal->connection().handle(), reg::get(type), false);
     QVector<double> floorTimes;
     const std::string workDate = rt.theWorkDate.toStdString();
     const std::string user = rt.theUserName.toStdString();
