@@ -412,15 +412,24 @@ QString rowsSql()
     return QStringLiteral("SELECT myDate, %1 FROM UBB WHERE (theRun = ?) ORDER BY ID DESC").arg(measureList(QStringLiteral("%1")));
 }
 
-void readRows(db::Connection &conn, Kind kind, qint64 run, db::QueryModel &model)
+QStringList rowColumns()
+{
+    QStringList c{QStringLiteral("myDate")};
+    for (const MeasureColumn &m : measureColumns())
+        c << m.alias;
+    return c;
+}
+
+RunSheet::RunSheet(db::Connection &conn, qint64 run) : m_conn(conn), m_run(run)
+{
+    const QStringList columns = rowColumns();
+    setColumns(columns, columns);
+}
+
+void RunSheet::forEachRow(const std::function<void(const QVariantList &)> &row) const
 {
     rt.theSQL = rowsSql();
-    db::Query q(conn);
-    q.open(rt.theSQL, {run});
-    model.setQuery(q);
-    model.setCaption(QStringLiteral("myDate"), QString::fromUtf8(info(kind).keyCaption));
-    for (const MeasureColumn &m : measureColumns())
-        model.setCaption(m.alias, m.caption);
+    m_conn.each(rt.theSQL, {m_run}, row);
 }
 
 QVariantList readTotals(db::Connection &conn, qint64 run)

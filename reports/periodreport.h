@@ -138,8 +138,20 @@ void clear(db::Connection &conn, qint64 run);
 // The statement of a run's rows, newest period first: the key under alias
 // "myDate" and the measures under their UBB names; run key bound first.
 QString rowsSql();
-// All rows of a run, with captions (the export).
-void readRows(db::Connection &conn, Kind kind, qint64 run, db::QueryModel &model);
+// The aliases of rowsSql's columns, in order.
+QStringList rowColumns();
+
+// Every row of a run in the grid's order, read from UBB as the export walks
+// it (statement errors are thrown by forEachRow).
+class RunSheet : public db::QueryModel {
+public:
+    RunSheet(db::Connection &conn, qint64 run);
+    void forEachRow(const std::function<void(const QVariantList &)> &row) const override;
+
+private:
+    db::Connection &m_conn;
+    qint64 m_run;
+};
 // The sum of each measure column over the run, in measureColumns() order.
 QVariantList readTotals(db::Connection &conn, qint64 run);
 

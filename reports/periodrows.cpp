@@ -17,12 +17,10 @@ void RunRows::setRun(db::Connection &conn, Kind kind, qint64 run, int count)
     m_run = run;
     m_count = count;
     // The key and the 77 measures, as the grid statement names them.
-    m_columns = QStringList{QStringLiteral("myDate")};
+    m_columns = rowColumns();
     m_captions = QStringList{QString::fromUtf8(info(kind).keyCaption)};
-    for (const MeasureColumn &m : measureColumns()) {
-        m_columns << m.alias;
+    for (const MeasureColumn &m : measureColumns())
         m_captions << m.caption;
-    }
     m_pages.clear();
     m_failed = false;
     try {

@@ -242,11 +242,9 @@ lists::ExportResult ReportWindow::myExcel(const QString &path)
     std::array<bool, kGroups> ticked{};
     for (int g = 0; g < kGroups; ++g)
         ticked[g] = m_groups.at(g)->isChecked();
-    // Every row of the last run; the grid holds only the pages shown.
-    db::QueryModel all;
-    if (m_rows->rowCount() > 0
-        && !ui::guarded(this, [&] { readRows(frmDM->ADOConnection1, m_kind, m_run, all); }))
-        return lists::ExportResult::Failed;
+    // Every row of the last run, read again as the sheet is written: the
+    // grid holds only the pages shown.
+    const RunSheet all(frmDM->ADOConnection1, m_run);
     return lists::myExcel(this, sheetOf(m_kind, all, m_totals, ticked), path);
 }
 
