@@ -16,21 +16,6 @@ QString billSelect()
                           "ORDER BY USP_CL.theBH, USP_CL.ID ");
 }
 
-int firstBadBillLine(const QVector<BillLine> &lines, int *which)
-{
-    double v = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString texts[] = {lines[i].thePrice, lines[i].theCount, lines[i].theMoney};
-        for (int k = 0; k < 3; ++k)
-            if (!dm::parseNum(texts[k], &v)) {
-                if (which)
-                    *which = k;
-                return i;
-            }
-    }
-    return -1;
-}
-
 void saveBill(const QString &SPID, const QVector<BillLine> &lines)
 {
     db::Transaction tx(frmDM->ADOConnection1);

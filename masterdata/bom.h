@@ -16,10 +16,6 @@ struct BillLine {
 // 备注, ID. Bind the product's ID.
 QString billSelect();
 
-// Index of the first line whose price, quantity or amount is not a number
-// (-1 when all are), and which of the three (0, 1, 2).
-int firstBadBillLine(const QVector<BillLine> &lines, int *which);
-
 // Replaces the product's whole bill by `lines`, numbered 1..n in order; an
 // empty cell is 0. One transaction: on any error the old bill stays.
 void saveBill(const QString &SPID, const QVector<BillLine> &lines);

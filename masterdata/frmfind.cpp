@@ -74,7 +74,9 @@ TfrmFindBase::TfrmFindBase(QWidget *owner) : forms::TDialog(owner), ADOQuery1(fr
     layout->addWidget(DBGrid1);
 
     DBGrid1->installEventFilter(this);
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { DBGrid1DblClick(); });
+    // A pick writes into the opener and closes the dialog: it runs once the
+    // grid's key or mouse handling is over.
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { ui::later(this, [this] { DBGrid1DblClick(); }); });
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { DBGrid1TitleClick(section); });
 }
@@ -102,7 +104,7 @@ bool TfrmFindBase::eventFilter(QObject *watched, QEvent *event)
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            myLoad();
+            ui::later(this, [this] { myLoad(); });
             return true;
         }
         if (key->key() == Qt::Key_Escape)

@@ -142,26 +142,20 @@ void TfrmSP_CL::mySum()
 void TfrmSP_CL::BitBtn1Click()
 {
     QVector<md::BillLine> lines;
-    QVector<int> rows;
     for (int r = 1; r <= md::kLines; ++r) {
         if (!hasMaterial(r))
             continue;
         lines.push_back({cell(md::col::ID, r), cell(md::col::Price, r), cell(md::col::Count, r),
                          cell(md::col::Money, r)});
-        rows.push_back(r);
     }
     if (lines.isEmpty()) {
         ui::info(this, QStringLiteral("材料信息 不能为空！ 请重新选择！"));
         StringGrid1->setFocus();
         return;
     }
-    int which = 0;
-    const int bad = md::firstBadBillLine(lines, &which);
-    if (bad >= 0) {
-        const QString titles[] = {QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("金额")};
-        const int columns[] = {md::col::Price, md::col::Count, md::col::Money};
-        ui::info(this, md::notNumberText(titles[which]));
-        focusCell(md::Grid::StringGrid1, columns[which], rows[bad]);
+    if (const auto fault = StringGrid1->firstFault()) {
+        ui::info(this, fault->text);
+        focusCell(md::Grid::StringGrid1, fault->column, fault->line);
         return;
     }
     if (!dm::runAction(this, [&] { md::saveBill(mySPID, lines); }))

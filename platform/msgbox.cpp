@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSet>
 #include <new>
 
 namespace ui {
@@ -27,7 +29,8 @@ static void showBox(QWidget *parent, const Box &box)
 {
     if (g_sink) {
         g_sink->shown(box);
-        return;
+        if (!g_sink->realBoxes())
+            return;
     }
     QMessageBox::Icon icon = box.kind == BoxKind::Error     ? QMessageBox::Critical
                              : box.kind == BoxKind::Warning ? QMessageBox::Warning
@@ -54,8 +57,10 @@ void error(QWidget *parent, const QString &message)
 bool ask(QWidget *parent, const QString &caption, const QString &text, bool defaultYes)
 {
     Box box{BoxKind::Question, caption, text};
-    if (g_sink)
+    if (g_sink && !g_sink->realBoxes())
         return g_sink->answer(box, defaultYes);
+    if (g_sink)
+        g_sink->shown(box);
     QMessageBox mb(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
     mb.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return mb.exec() == QMessageBox::Yes;
@@ -95,6 +100,52 @@ bool guarded(QWidget *parent, const std::function<void()> &action)
         return false;
     } catch (...) {
         error(parent, exceptionText(std::current_exception()));
+        return false;
+    }
+}
+
+void later(QObject *context, std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(context ? context : QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+bool guardedInHandler(QWidget *parent, const std::function<void()> &action, std::function<void()> afterBox)
+{
+    static QSet<QString> waiting;   // texts of the boxes queued and not shown yet
+    try {
+        action();
+        return true;
+    } catch (...) {
+        QString text;
+        QPointer<QWidget> focus;
+        bool refusal = false;
+        try {
+            throw;
+        } catch (const Refusal &r) {
+            text = r.text();
+            focus = r.focus();
+            refusal = true;
+        } catch (...) {
+            text = exceptionText(std::current_exception());
+        }
+        if (waiting.contains(text))
+            return false;
+        waiting.insert(text);
+        QPointer<QWidget> owner(parent);
+        const bool hadOwner = parent != nullptr;
+        later(nullptr, [owner, hadOwner, text, focus, refusal, afterBox = std::move(afterBox)] {
+            waiting.remove(text);
+            if (hadOwner && !owner)
+                return;   // the window closed meanwhile: nobody to tell
+            if (refusal)
+                info(owner, text);
+            else
+                error(owner, text);
+            if (focus)
+                focus->setFocus();
+            if (afterBox && owner)
+                afterBox();
+        });
         return false;
     }
 }

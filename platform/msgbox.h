@@ -27,6 +27,10 @@ public:
     virtual ~MessageSink() = default;
     virtual void shown(const Box &box) = 0;
     virtual bool answer(const Box &box, bool defaultYes) = 0;
+    // True: the box is also shown for real (shown() sees it first, a
+    // question is answered by the user's key), so a test runs the real
+    // nested event loop of a box.
+    virtual bool realBoxes() const { return false; }
 };
 void setMessageSink(MessageSink *sink);
 
@@ -68,5 +72,18 @@ private:
 // Runs one user action; any error ends it and is shown in the standard error
 // box, a Refusal as its plain message. Returns false when the action failed.
 bool guarded(QWidget *parent, const std::function<void()> &action);
+
+// Inside another widget's event handling (a cell editor's key filter, a
+// focus change, a view's mouse handler) no box or dialog may run: it runs
+// its own event loop, and the widget whose handler is on the stack may be
+// gone when that loop returns. later() queues `fn` to the event loop, so it
+// runs once every handler has returned; not at all when `context` is gone
+// by then.
+void later(QObject *context, std::function<void()> fn);
+// guarded() for code running inside such a handler: the action runs now; a
+// fault it throws is shown through later(), and then `afterBox` runs (where
+// the user goes on). While one such box waits to be shown, the same text
+// again is not queued a second time.
+bool guardedInHandler(QWidget *parent, const std::function<void()> &action, std::function<void()> afterBox = {});
 
 } // namespace ui

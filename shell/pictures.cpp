@@ -349,7 +349,8 @@ void TfrmPic_L::myImage(const QString &ID, const QString &caption, int top, int 
 bool TfrmPic_L::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::MouseButtonRelease && watched->objectName().startsWith(QLatin1String("Img_"))) {
-        myClick(watched);
+        // The picture opens in a dialog once the click's handling is over.
+        ui::later(watched, [this, watched] { myClick(watched); });
         return true;
     }
     return QDialog::eventFilter(watched, e);

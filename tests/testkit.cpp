@@ -115,8 +115,23 @@ void editLine(entry::TEntryForm &f, int row, int column, const QString &text)
 
 void typeFocused(const QString &text)
 {
-    for (QChar c : text)
+    for (QChar c : text) {
         typeText(QApplication::focusWidget(), QString(c));
+        settle();
+    }
+}
+
+void keyFocused(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    settle();
+}
+
+void settle()
+{
+    // Twice: what ran may queue once more (a search that opens a box).
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 bool labelShowsWhole(const md::LineGrid &grid, int line)
@@ -245,7 +260,7 @@ QDate typeDate(QDateEdit *picker, const QString &digits)
     picker->setFocus(Qt::TabFocusReason);
     for (const QChar c : digits)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    testkit::keyFocused(Qt::Key_Tab);
     return picker->date();
 }
 

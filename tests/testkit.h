@@ -98,8 +98,15 @@ void typeLine(entry::TEntryForm &f, int row, const QString &code);
 // upkeep a released key does.
 void editLine(entry::TEntryForm &f, int row, int column, const QString &text);
 // Types `text` key by key into whatever has the focus, as a keyboard does
-// (the first key on a grid cell opens its editor, the rest go there).
+// (the first key on a grid cell opens its editor, the rest go there); after
+// each key the event loop runs what the key queued.
 void typeFocused(const QString &text);
+// Presses and releases `key` on whatever has the focus, then lets the event
+// loop run what the key queued (a search, a box shown once the key's
+// handling is over).
+void keyFocused(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Runs what the handlers of the last events queued to the event loop.
+void settle();
 // Whether "@ n", the label of line `line`, shows whole in the label column
 // of a line grid at the grid's font (the style cuts a longer text to "@…").
 bool labelShowsWhole(const md::LineGrid &grid, int line);

@@ -167,20 +167,31 @@ void TestAcceptancePartners::hostileNumbersWriteNothing_data()
                  {"TfrmDD_In", "SP000001", "收款金额"},  {"TfrmCT_In", "CL000001", "收款金额"},
                  {"TfrmSCG_In", "SP000001", "付款金额"}, {"TfrmSCT_In", "SP000001", "收款金额"},
                  {"TfrmCDD_In", "CL000001", "付款金额"}};
-    const char *values[] = {"1e20", "1.2.3", "110101199003077777", "0.00001", "nan"};
+    // A grid cell that is no number is refused by its column; a number
+    // beyond the rule by its line and column.
+    const struct {
+        const char *value;
+        const char *cell;   // the refusal of a price cell ("%1" the column)
+    } values[] = {{"1e20", "第1行 %1 超出允许范围！"},
+                  {"1.2.3", "%1 不是有效的数字，请重新录入！"},
+                  {"110101199003077777", "第1行 %1 超出允许范围！"},
+                  {"0.00001", "第1行 %1 最多4位小数！"},
+                  {"nan", "%1 不是有效的数字，请重新录入！"}};
+    const QString notNumber = QStringLiteral(" 不是有效的数字，请重新录入！");
     for (const auto &f : forms)
-        for (const char *v : values) {
-            QTest::addRow("%s price %s", f.form, v) << f.form << "price" << v << "单价";
-            QTest::addRow("%s count %s", f.form, v) << f.form << "count" << v << "数量";
-            QTest::addRow("%s paid %s", f.form, v) << f.form << "paid" << v << f.paid;
+        for (const auto &v : values) {
+            QTest::addRow("%s price %s", f.form, v.value) << f.form << "price" << v.value << QString::fromUtf8(v.cell).arg(QStringLiteral("单价"));
+            QTest::addRow("%s count %s", f.form, v.value) << f.form << "count" << v.value << QString::fromUtf8(v.cell).arg(QStringLiteral("数量"));
+            QTest::addRow("%s paid %s", f.form, v.value) << f.form << "paid" << v.value << f.paid + notNumber;
         }
-    QTest::newRow("TfrmXS_In line amount of two big factors") << "TfrmXS_In" << "price" << "99999999999" << "金额";
+    QTest::newRow("TfrmXS_In line amount of two big factors")
+        << "TfrmXS_In" << "price" << "99999999999" << QStringLiteral("第1行 数量 超出允许范围！");
     for (const char *form : {"TfrmSK_In", "TfrmFK_In"})
         for (const char *v : {"-", ".", "1.2.3", "1e20", "-1e20", "0.00001", "nan", "--5", "5-"})
             QTest::addRow("%s amount %s", form, v) << form << "amount" << v
-                                                   << (QString::fromLatin1(form) == "TfrmSK_In" ? "收款金额" : "付款金额");
+                                                   << (QString::fromLatin1(form) == "TfrmSK_In" ? "收款金额" : "付款金额") + notNumber;
     for (const char *v : {"-", ".", "1.2.3", "1e20", "0.00001", "inf"})
-        QTest::addRow("TfrmOut_In amount %s", v) << "TfrmOut_In" << "expense" << v << "费用金额";
+        QTest::addRow("TfrmOut_In amount %s", v) << "TfrmOut_In" << "expense" << v << "费用金额" + notNumber;
 }
 
 void TestAcceptancePartners::hostileNumbersWriteNothing()
@@ -205,9 +216,10 @@ void TestAcceptancePartners::hostileNumbersWriteNothing()
             f->setCell(G::StringGrid1, col::Price, 1, value);
         else if (where == "count")
             f->setCell(G::StringGrid1, col::Count, 1, value);
-        if (message == "金额") {   // both factors within the rule, their product not
+        if (QByteArray(QTest::currentDataTag()).contains("two big factors")) {   // each within the rule, their product not
+            edit(*f, 1, col::Price, QStringLiteral("1"));
             edit(*f, 1, col::Count, value);
-            edit(*f, 1, col::Price, value);
+            QVERIFY_THROWS_EXCEPTION(ui::Refusal, edit(*f, 1, col::Price, value));   // told at the key
         }
     }
     if (where == "paid" || where == "amount")
@@ -222,7 +234,7 @@ void TestAcceptancePartners::hostileNumbersWriteNothing()
     const QStringList before = everything(*env);
     env->messages.clear();
     QCOMPARE(f->BitBtn1Click(), QString());
-    QCOMPARE(env->messages.texts(), QStringList{message + QStringLiteral(" 不是有效的数字，请重新录入！")});
+    QCOMPARE(env->messages.texts(), QStringList{message});
     QCOMPARE(everything(*env), before);
 }
 

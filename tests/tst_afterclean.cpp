@@ -214,10 +214,10 @@ void TestAfterClean::derivedQuantitiesPassTheNumberRule()
             f->StringGrid2->setFocus();
             f->StringGrid2->setCurrent(col::Code, ++row);
             typeFocused(p.section('=', 0, 0));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            testkit::keyFocused(Qt::Key_Return);
             f->StringGrid2->setCurrent(col::Count, row);
             typeFocused(p.section('=', 1));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            testkit::keyFocused(Qt::Key_Return);
         }
         QCOMPARE(f->StringGrid1->cell(col::Count, 1), QStringLiteral("120000000000"));
         QVERIFY(env.messages.boxes.isEmpty());
@@ -226,7 +226,10 @@ void TestAfterClean::derivedQuantitiesPassTheNumberRule()
     }
     QCOMPARE(!num.isEmpty(), saved);
     if (!saved) {
-        QCOMPARE(env.messages.last(), QStringLiteral("数量 不是有效的数字，请重新录入！"));
+        // The production form names the bill line; the completion derives
+        // its bolts at the save.
+        QCOMPARE(env.messages.last(), form == QLatin1String("TfrmSC_In") ? QStringLiteral("第1行 数量 超出允许范围！")
+                                                                         : QStringLiteral("数量 不是有效的数字，请重新录入！"));
         QCOMPARE(env.snapshot(tables), before);
     }
     QCOMPARE(stock(env, w.bolt), bolts);

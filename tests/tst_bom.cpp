@@ -249,6 +249,7 @@ void TestBom::typedKeysThroughTheGrid()
     QVERIFY(editor && editor != f.StringGrid1);
     QCOMPARE(f.cell(md::col::Code, 1), QStringLiteral("gc"));
     QTest::keyClick(editor, Qt::Key_Return);   // single hit: line filled, next line
+    testkit::settle();
     QCOMPARE(f.cell(md::col::ID, 1), steel);
     QCOMPARE(f.line(), 2);
 
@@ -256,12 +257,13 @@ void TestBom::typedKeysThroughTheGrid()
     // are dropped; the amount follows each key.
     f.setCurrent(md::col::Code, 1);
     QTest::keyClick(f.StringGrid1, Qt::Key_Return);
+    testkit::settle();
     QCOMPARE(f.column(), md::col::Count);
     typeFocused(QStringLiteral("2x.5"));
     QCOMPARE(f.cell(md::col::Count, 1), QStringLiteral("2.5"));
     QCOMPARE(f.cell(md::col::Money, 1), QStringLiteral("11.25"));
     QCOMPARE(f.Label9->text(), QStringLiteral("合计数量：2.5"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    testkit::keyFocused(Qt::Key_Return);
     QCOMPARE(f.line(), 2);
     QCOMPARE(f.column(), md::col::Code);
 }
@@ -300,17 +302,17 @@ void TestBom::backspaceOnSelectedCells()
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));
     f.StringGrid1->focusCell(md::col::Count, 1);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    testkit::keyFocused(Qt::Key_Backspace);
     QCOMPARE(f.cell(md::col::Count, 1), QStringLiteral("1"));
     QCOMPARE(f.cell(md::col::Money, 1), QStringLiteral("4.5"));
     QCOMPARE(f.Label10->text(), QStringLiteral("合计金额：34.5"));
     f.StringGrid1->focusCell(md::col::Price, 1);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    testkit::keyFocused(Qt::Key_Backspace);
     QCOMPARE(f.cell(md::col::Price, 1), QStringLiteral("4.5"));
 
     f.StringGrid1->focusCell(md::col::Code, 1);
     for (int i = 0; i < 8; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        testkit::keyFocused(Qt::Key_Backspace);
     for (int c = 1; c <= md::col::ID; ++c)
         QCOMPARE(f.cell(c, 1), QString());
     QCOMPARE(f.Label9->text(), QStringLiteral("合计数量：1"));

@@ -217,17 +217,19 @@ void TestEntryCG::badNumbersRefusedBeforeWriting()
 }
 
 // A price or quantity MONEY cannot keep, or a line amount beyond it, is
-// refused at the save with the column's message; nothing is written.
+// refused at the save with its line and column, the cell current; nothing
+// is written.
 void TestEntryCG::numbersOutsideTheRuleRefused_data()
 {
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("message");
-    QTest::newRow("an ID number as quantity") << "2" << "110101199003077777" << "数量 不是有效的数字，请重新录入！";
+    QTest::addColumn<int>("column");   // the cell the focus goes to
+    QTest::newRow("an ID number as quantity") << "2" << "110101199003077777" << "第1行 数量 超出允许范围！" << int(col::Count);
     QTest::newRow("200 nines") << QString(200, QLatin1Char('9')) << QString(200, QLatin1Char('9'))
-                               << "单价 不是有效的数字，请重新录入！";
-    QTest::newRow("five decimals") << "1.00005" << "1" << "单价 不是有效的数字，请重新录入！";
-    QTest::newRow("amount beyond") << "99999" << "9999999" << "金额 不是有效的数字，请重新录入！";
+                               << "第1行 单价 超出允许范围！" << int(col::Price);
+    QTest::newRow("five decimals") << "1.00005" << "1" << "第1行 单价 最多4位小数！" << int(col::Price);
+    QTest::newRow("amount beyond") << "99999" << "9999999" << "第1行 数量 超出允许范围！" << int(col::Count);
 }
 
 void TestEntryCG::numbersOutsideTheRuleRefused()
@@ -235,6 +237,7 @@ void TestEntryCG::numbersOutsideTheRuleRefused()
     QFETCH(QString, price);
     QFETCH(QString, count);
     QFETCH(QString, message);
+    QFETCH(int, column);
     TfrmCG_In f(nullptr);
     f.Edit1->setText(QStringLiteral("GCGYS"));
     f.myFindUnits();
@@ -248,6 +251,8 @@ void TestEntryCG::numbersOutsideTheRuleRefused()
     env->messages.clear();
     QCOMPARE(f.BitBtn1Click(), QString());
     QCOMPARE(env->messages.texts(), QStringList{message});
+    QCOMPARE(f.StringGrid1->line(), 1);
+    QCOMPARE(f.StringGrid1->column(), column);
     for (const char *t : {"UCG", "UCG_List", "SCL_List", "SA_List"})
         QCOMPARE(env->count(QString::fromLatin1(t)), 0);
     QCOMPARE(env->scalar("SELECT theCount FROM UCL_KC WHERE CLID = ?", {steel}), QStringLiteral("0"));
@@ -454,7 +459,7 @@ void TestEntryCG::newMaterialIsBought()
     });
     f.focusCell(G::StringGrid1, col::Code, 1);
     typeFocused(QStringLiteral("板"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    testkit::keyFocused(Qt::Key_Return);
     QCOMPARE(listed, (QStringList{QStringLiteral("钢板:0"), QStringLiteral("铝板:0")}));
     QCOMPARE(f.cell(G::StringGrid1, col::ID, 1), QString::number(alu));
     QCOMPARE(f.cell(G::StringGrid1, col::Stock, 1), QStringLiteral("0"));
@@ -464,7 +469,7 @@ void TestEntryCG::newMaterialIsBought()
     QVERIFY(QTest::qWaitForWindowActive(&f));
     f.focusCell(G::StringGrid1, col::Code, 2);
     typeFocused(QStringLiteral("CL000003"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    testkit::keyFocused(Qt::Key_Return);
     QCOMPARE(f.cell(G::StringGrid1, col::ID, 2), QString::number(plate));
     QCOMPARE(f.cell(G::StringGrid1, col::Name, 2), QStringLiteral("钢板"));
     QCOMPARE(f.cell(G::StringGrid1, col::Stock, 2), QStringLiteral("0"));
@@ -504,23 +509,23 @@ void TestEntryCG::backspaceOnSelectedCells()
 
     // The quantity: one character per key, the amount and totals follow.
     f.focusCell(G::StringGrid1, col::Count, 1);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    testkit::keyFocused(Qt::Key_Backspace);
     QCOMPARE(f.cell(G::StringGrid1, col::Count, 1), QStringLiteral("4"));
     QCOMPARE(f.cell(G::StringGrid1, col::Money, 1), QStringLiteral("12"));
     QCOMPARE(f.Edit6->text(), QStringLiteral("12.1"));
     // The name is not the user's to edit: Backspace leaves it.
     f.focusCell(G::StringGrid1, col::Name, 1);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    testkit::keyFocused(Qt::Key_Backspace);
     QCOMPARE(f.cell(G::StringGrid1, col::Name, 1), QStringLiteral("钢材"));
     QCOMPARE(QApplication::focusWidget(), f.StringGrid1);
 
     // The code of line 1, key by key until it is empty.
     f.focusCell(G::StringGrid1, col::Code, 1);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    testkit::keyFocused(Qt::Key_Backspace);
     QCOMPARE(f.cell(G::StringGrid1, col::Code, 1), QStringLiteral("CL00000"));
     QCOMPARE(f.cell(G::StringGrid1, col::ID, 1), QString::number(steel));   // not yet
     for (int i = 0; i < 7; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        testkit::keyFocused(Qt::Key_Backspace);
     for (int c = col::Code; c <= col::Stock; ++c)
         QCOMPARE(f.cell(G::StringGrid1, c, 1), QString());
     QCOMPARE(f.Edit5->text(), QStringLiteral("1"));

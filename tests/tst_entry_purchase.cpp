@@ -143,6 +143,7 @@ void TestEntryPurchase::formsShowTheirRows()
     // The contact person searches only where all four partner edits do.
     f->Edit2->setText(QStringLiteral("张三"));
     QTest::keyClick(f->Edit2, Qt::Key_Return);
+    testkit::settle();
     QCOMPARE(f->myUnitID().isEmpty(), !edit2Searches);
     QVERIFY(env->messages.texts().isEmpty());
 }

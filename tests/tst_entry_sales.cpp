@@ -218,6 +218,7 @@ void TestEntrySales::formsShowTheirRows()
     f->Edit1->clear();
     f->Edit2->setText(QStringLiteral("李四"));
     QTest::keyClick(f->Edit2, Qt::Key_Return);
+    testkit::settle();
     QCOMPARE(f->myUnitID().isEmpty(), !edit2Searches);
     QVERIFY(env->messages.texts().isEmpty());
 }

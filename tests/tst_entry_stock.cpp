@@ -435,7 +435,7 @@ void TestEntryStock::unstockedItemTypedByKeys()
     QVERIFY(QTest::qWaitForWindowActive(f.get()));
     f->focusCell(G::StringGrid1, col::Code, 1);
     testkit::typeFocused(QStringLiteral("CL000003"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    testkit::keyFocused(Qt::Key_Return);
     QCOMPARE(env->messages.texts(), QStringList{"铝材 在 材料仓库 没有库存！"});
     QCOMPARE(f->StringGrid1->cell(col::Code, 1), QStringLiteral("CL000003"));
     QVERIFY(!f->StringGrid1->hasItem(1));
@@ -447,7 +447,7 @@ void TestEntryStock::unstockedItemTypedByKeys()
         d->reject();
     });
     f->focusCell(G::StringGrid1, col::Code, 2);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    testkit::keyFocused(Qt::Key_Return);
     QCOMPARE(listed, (QStringList{"钢材", "铁线"}));
 }
 

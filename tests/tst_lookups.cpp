@@ -140,6 +140,7 @@ void TestLookups::materialPickWritesLine()
     const QString name = d->DataSource1->text(1, QStringLiteral("材料名称"));
     const QString id = d->DataSource1->text(1, QStringLiteral("ID"));
     QTest::keyClick(d->DBGrid1, Qt::Key_Return);
+    testkit::settle();
     QVERIFY(!d->isVisible());
     QCOMPARE(opener.cell(md::Grid::StringGrid1, md::col::Name, 4), name);
     QCOMPARE(opener.cell(md::Grid::StringGrid1, md::col::ID, 4), id);
@@ -206,6 +207,7 @@ void TestLookups::otherKeysDroppedAndUnknownOpener()
     QTest::keyClick(d.DBGrid1, Qt::Key_Down);
     QCOMPARE(d.currentRow(), 1);
     QTest::keyClick(d.DBGrid1, Qt::Key_Enter);
+    testkit::settle();
     QVERIFY(!d.isVisible());
     QVERIFY(opener.cells.isEmpty() && opener.calls.isEmpty());
 

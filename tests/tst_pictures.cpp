@@ -2,6 +2,7 @@
 // percentage input, unreadable files and the thumbnail list.
 
 #include "tests/testkit.h"
+#include "tests/fakecallers.h"
 
 #include "shell/pictures.h"
 
@@ -210,15 +211,14 @@ void TestPictures::tileList()
     // A click opens the item's picture with its code and name as caption.
     QString caption, file;
     QSize shownSize;
-    QTimer::singleShot(0, this, [&] {
-        if (auto *v = qobject_cast<TfrmPic_V *>(QApplication::activeModalWidget())) {
-            caption = v->windowTitle();
-            file = v->myFile;
-            shownSize = v->Image1->pixmap().size();
-            v->reject();
-        }
+    testkit::whenModal<TfrmPic_V>([&](TfrmPic_V *v) {
+        caption = v->windowTitle();
+        file = v->myFile;
+        shownSize = v->Image1->pixmap().size();
+        v->reject();
     });
     QTest::mouseClick(img1, Qt::LeftButton);
+    testkit::settle();
     QCOMPARE(caption, QStringLiteral("CL000001 钢板1"));
     QCOMPARE(file, env->home() + QStringLiteral("Image/CLCL000001.jpg"));
     QCOMPARE(shownSize, QSize(400, 300));

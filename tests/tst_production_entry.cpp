@@ -111,7 +111,7 @@ void whenModal(Fn inside)
             return;
         inside(w);
         if (auto *d = qobject_cast<QDialog *>(w))
-            d->reject();
+            d->done(QDialog::Rejected);   // closed unsaved without the question
     });
 }
 

@@ -238,7 +238,7 @@ void TEntryForm::buildPartnerBox(int top)
         if (e != Edit1 && !m_desc.partner.allEditsSearch)
             continue;
         e->installEventFilter(this);
-        connect(e, &QLineEdit::returnPressed, this, [this] { ui::guarded(this, [this] { myFindUnits(); }); });
+        connect(e, &QLineEdit::returnPressed, this, [this] { findUnitsLater(); });
     }
 }
 
@@ -398,10 +398,46 @@ bool TEntryForm::eventFilter(QObject *watched, QEvent *event)
     // A double click in a partner edit that searches: the partner search.
     if (event->type() == QEvent::MouseButtonDblClick && GroupBox1 && qobject_cast<QLineEdit *>(watched) &&
         static_cast<QWidget *>(watched)->parentWidget() == GroupBox1) {
-        ui::guarded(this, [this] { myFindUnits(); });
+        findUnitsLater();
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TEntryForm::findUnitsLater()
+{
+    // From a key or mouse handler of an edit: the search may open a dialog,
+    // so it runs once that handling is over.
+    ui::later(this, [this] { ui::guarded(this, [this] { myFindUnits(); }); });
+}
+
+bool TEntryForm::holdsLines() const
+{
+    for (int g = 0; g < m_desc.gridCount; ++g)
+        if (!grid(g)->itemLines().isEmpty())
+            return true;
+    return false;
+}
+
+void TEntryForm::reject()
+{
+    // Esc, 退出 and the close box: a form holding lines asks before they are
+    // thrown away (the question waits until the key or click that led here
+    // is handled).
+    if (!holdsLines()) {
+        QDialog::reject();
+        return;
+    }
+    if (m_asking)
+        return;
+    m_asking = true;
+    ui::later(this, [this] {
+        const bool discard = ui::ask(this, QStringLiteral("退出"),
+                                     reg::qs(docType().name) + QStringLiteral(" 尚未保存，确认要放弃录入的内容吗？"));
+        m_asking = false;
+        if (discard)
+            QDialog::reject();
+    });
 }
 
 // ------------------------------------------------------------- a new document
@@ -652,12 +688,10 @@ std::optional<TEntryForm::Refusal> TEntryForm::numbers()
     // stops halfway on a cell that is not a number.
     double v = 0;
     for (int g = 0; g < m_desc.gridCount; ++g)
-        for (int r : grid(g)->itemLines())
-            for (int c : {md::col::Price, md::col::Count, md::col::Money})
-                if (!dm::parseNum(grid(g)->cell(c, r), &v)) {
-                    grid(g)->setCurrent(c, r);
-                    return Refusal{md::notNumberText(grid(g)->title(c)), grid(g)};
-                }
+        if (const auto f = grid(g)->firstFault()) {
+            grid(g)->setCurrent(f->column, f->line);
+            return Refusal{f->text, grid(g)};
+        }
     // Lines within the rule may still add up to totals beyond it.
     for (const FieldDesc &fd : m_desc.fieldList())
         if ((fd.field == Field::Count || fd.field == Field::Money) && !dm::parseNum(text(fd.at), &v))

@@ -85,6 +85,8 @@ public:
     void lineEdited(int row);
     // "保存". Returns the new number, or "" when nothing was saved.
     QString BitBtn1Click();
+    // Esc, 退出 and the close box: a form holding lines asks first.
+    void reject() override;
 
     // ---- md::LineGridTarget ----
     void mySum() override;    // totals of StringGrid1 (and the amount paid)
@@ -162,10 +164,14 @@ private:
     docs::NewDocument document();
     void showTotals(int grid);
     void findOf(md::ItemKind items);
+    void findUnitsLater();
+    // Lines with an item in any grid: what closing would throw away.
+    bool holdsLines() const;
 
     const EntryDesc &m_desc;
     QString m_unitID;
     QHash<int, QLabel *> m_labels;   // by Ctl
+    bool m_asking = false;           // the question before closing is waiting or open
 };
 
 // "材料" / "商品"

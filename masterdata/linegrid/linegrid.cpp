@@ -20,7 +20,8 @@ constexpr int kColumnCount = col::Last + 1;
 
 // Cell editor whose text reaches the cell with every change, so the upkeep
 // after a key sees what was typed. Price and quantity editors take digits
-// and "." only, also when text is pasted.
+// and "." only, also when text is pasted. The text the cell had when the
+// editor opened is kept, for Esc to give it back.
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(QObject *keyFilter, QObject *parent) : QStyledItemDelegate(parent), m_keyFilter(keyFilter) {}
@@ -28,6 +29,8 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        m_before = index.data(Qt::EditRole).toString();
+        m_at = index;
         if (auto *e = qobject_cast<QLineEdit *>(w)) {
             if (index.column() == col::Price || index.column() == col::Count)
                 e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
@@ -45,10 +48,15 @@ public:
 
     // The editor opened last (empty once it is closed).
     QLineEdit *editor() const { return m_editor; }
+    // The cell of the editor opened last and the text it had then.
+    const QPersistentModelIndex &editedCell() const { return m_at; }
+    const QString &textBefore() const { return m_before; }
 
 private:
     QObject *m_keyFilter;
     mutable QPointer<QLineEdit> m_editor;
+    mutable QPersistentModelIndex m_at;
+    mutable QString m_before;
 };
 
 bool isDigit(QChar c)
@@ -81,7 +89,21 @@ LineGrid::LineGrid(const GridRules &rules, QWidget *parent)
     setItemDelegate(m_delegate);
     installEventFilter(this);
     connect(this, &QTableWidget::itemChanged, this, &LineGrid::userEdited);
-    connect(this, &QAbstractItemView::doubleClicked, this, [this] { ui::guarded(window(), [this] { search(); }); });
+    // A double click searches once the view's mouse handling is over: the
+    // search may open a dialog.
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] {
+        ui::later(this, [this] { ui::guarded(window(), [this] { search(); }); });
+    });
+    // Esc in an editor closes it without keeping the edit; the typed text
+    // already reached the cell, so the cell gets back what it had.
+    connect(m_delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint != QAbstractItemDelegate::RevertModelCache)
+                    return;
+                const auto *d = static_cast<CellDelegate *>(m_delegate);
+                if (d->editedCell().isValid())
+                    editReverted(d->editedCell().row() + 1, d->editedCell().column(), d->textBefore());
+            });
     clearLines();
 }
 
@@ -171,6 +193,7 @@ void LineGrid::clearLine(int line)
 {
     for (int c = col::Code; c < kColumnCount; ++c)
         setCell(c, line, QString());
+    m_typed.remove(line);
 }
 
 void LineGrid::clearLines()
@@ -233,6 +256,62 @@ QString LineGrid::title(int column) const
     return it ? it->text() : QString();
 }
 
+// ---------------------------------------------------------------- numbers
+
+std::optional<CellFault> LineGrid::typedFault(int line, bool atSave) const
+{
+    double value[2] = {0, 0};
+    const int columns[2] = {col::Price, col::Count};
+    for (int i = 0; i < 2; ++i) {
+        const int c = columns[i];
+        const QString text = cell(c, line);
+        switch (dm::numFault(text, &value[i])) {
+        case dm::NumFault::None: break;
+        case dm::NumFault::NotNumber:
+            return CellFault{line, c,
+                             atSave ? dm::notNumberText(title(c)) : QStringLiteral("“%1” 不是有效的数字").arg(text),
+                             true};
+        case dm::NumFault::TooLarge: return beyondRule(line, c);
+        case dm::NumFault::TooManyDecimals:
+            return CellFault{line, c, QStringLiteral("第%1行 %2 最多4位小数！").arg(line).arg(title(c))};
+        }
+    }
+    // Both within the rule, their product too, or the clerk hears of the
+    // one typed last on the line.
+    if (!dm::validNum(db::roundMoney(value[0] * value[1])))
+        return beyondRule(line, m_typed.value(line, col::Count));
+    return std::nullopt;
+}
+
+CellFault LineGrid::beyondRule(int line, int column) const
+{
+    return {line, column, QStringLiteral("第%1行 %2 超出允许范围！").arg(line).arg(title(column))};
+}
+
+std::optional<CellFault> LineGrid::fault(int line, bool atSave) const
+{
+    if (auto f = typedFault(line, atSave))
+        return f;
+    // The amount as the grid holds it (computed by the program, or brought
+    // by a lookup or an order).
+    const QString money = cell(col::Money, line);
+    switch (dm::numFault(money)) {
+    case dm::NumFault::None: return std::nullopt;
+    case dm::NumFault::NotNumber:
+        return CellFault{line, col::Money, atSave ? dm::notNumberText(title(col::Money))
+                                                  : QStringLiteral("“%1” 不是有效的数字").arg(money), true};
+    default: return beyondRule(line, m_typed.value(line, col::Count));
+    }
+}
+
+std::optional<CellFault> LineGrid::firstFault() const
+{
+    for (int r : itemLines())
+        if (auto f = fault(r, true))
+            return f;
+    return std::nullopt;
+}
+
 // ----------------------------------------------------------------- keys
 
 bool LineGrid::keyPress(QChar key)
@@ -257,6 +336,8 @@ bool LineGrid::keyPress(QChar key)
         else if (c == col::Count)
             moveToNextLine(r);
     }
+    if (pass && !enter && (c == col::Price || c == col::Count))
+        m_typed.insert(r, c);
     return pass;
 }
 
@@ -278,6 +359,13 @@ void LineGrid::upkeep(int line)
         return;
     }
     if (hasItem(line)) {
+        // The amount and the totals keep their values until the line's
+        // numbers can be taken.
+        if (auto f = typedFault(line, false)) {
+            if (f->notNumber)
+                throw std::runtime_error(f->text.toStdString());
+            throw ui::Refusal(f->text, this);
+        }
         setCell(col::Money, line, lineAmount(cell(col::Price, line), cell(col::Count, line)));
         if (recomputed)
             recomputed(line);
@@ -302,9 +390,49 @@ void LineGrid::userEdited(QTableWidgetItem *it)
     // that reached a cell otherwise (pasted with the mouse).
     if (m_filling || m_keyDown || !it)
         return;
-    const int r = it->row() + 1;
-    ui::guarded(window(), [&] {
-        upkeep(r);
+    upkeepInHandler(it->row() + 1);
+}
+
+void LineGrid::upkeepInHandler(int line)
+{
+    // Called from a key, editor or model handler: a box for a fault waits
+    // until the handler has returned (the editor may be closed by then);
+    // after it the clerk is back in the cell, its editor open again where it
+    // was open, to go on typing.
+    const int c = column();
+    const bool editing = state() == EditingState;
+    ui::guardedInHandler(
+        window(),
+        [this, line] {
+            upkeep(line);
+            sum();
+        },
+        [this, line, c, editing] {
+            if (editing)
+                reopenEditor(line, c);
+        });
+}
+
+void LineGrid::reopenEditor(int line, int column)
+{
+    QTableWidgetItem *it = item(line - 1, column);
+    if (!it || !(it->flags() & Qt::ItemIsEditable))
+        return;
+    setCurrent(column, line);
+    setFocus();
+    if (state() != EditingState)
+        editItem(it);
+    if (QLineEdit *e = static_cast<CellDelegate *>(m_delegate)->editor()) {
+        e->deselect();
+        e->end(false);
+    }
+}
+
+void LineGrid::editReverted(int line, int column, const QString &before)
+{
+    setCell(column, line, before);
+    ui::guardedInHandler(window(), [this, line] {
+        upkeep(line);
         sum();
     });
 }
@@ -332,17 +460,22 @@ bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
     }
 
     if (key == QLatin1Char('\r')) {
-        // Enter ends a cell edit first, then runs the rules.
+        // Enter ends a cell edit first, then runs the rules. The search may
+        // open a dialog or a box, so it runs once this key's handling is
+        // over: the editor closed here is gone by then.
         if (auto *editor = qobject_cast<QWidget *>(from); editor && from != this) {
             emit m_delegate->commitData(editor);
             emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
-        ui::guarded(window(), [this] { keyPress(QLatin1Char('\r')); });
-        setFocus();
+        ui::later(this, [this] {
+            ui::guarded(window(), [this] { keyPress(QLatin1Char('\r')); });
+            if (window()->isVisible())
+                setFocus();
+        });
         return true;
     }
     bool pass = false;
-    ui::guarded(window(), [&] { pass = keyPress(key); });
+    ui::guardedInHandler(window(), [&] { pass = keyPress(key); });
     return !pass;
 }
 
@@ -355,7 +488,7 @@ bool LineGrid::backspaceOnCell()
     if (!it || !(it->flags() & Qt::ItemIsEditable))
         return true;
     bool pass = false;
-    ui::guarded(window(), [&] { pass = keyPress(QLatin1Char('\b')); });
+    ui::guardedInHandler(window(), [&] { pass = keyPress(QLatin1Char('\b')); });
     if (!pass)
         return true;
     editItem(it);
@@ -379,7 +512,7 @@ bool LineGrid::eventFilter(QObject *watched, QEvent *event)
         // per key.
         if (m_keyDown && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
             m_keyDown = false;
-            ui::guarded(window(), [this] { keyUp(); });
+            upkeepInHandler(line());
         }
     }
     return QTableWidget::eventFilter(watched, event);

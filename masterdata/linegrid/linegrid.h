@@ -18,11 +18,13 @@
 #include "masterdata/callers.h"
 #include "masterdata/itemside.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QTableWidget>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 #include <QComboBox>
 class QKeyEvent;
@@ -63,6 +65,15 @@ QString gridBoxCaption(const ItemSide &side);
 struct SearchQuery {
     QString sql;
     db::Params params;
+};
+
+// A price, quantity or amount of a line that cannot be taken, and the cell
+// the clerk is sent to.
+struct CellFault {
+    int line = 0;
+    int column = 0;
+    QString text;             // what the clerk reads
+    bool notNumber = false;   // a text that is no number at all ("." or "1.2.")
 };
 
 struct Totals {
@@ -106,6 +117,18 @@ public:
     // Title of a column as shown (for messages about a cell).
     QString title(int column) const;
 
+    // ---- numbers ----
+    // The first fault of a line with an item: a price or quantity that is
+    // no number, or one beyond what is kept ("第3行 数量 超出允许范围！"), or
+    // an amount beyond it (told of the price or quantity the clerk typed
+    // last on the line). While typing, a text that is no number is told
+    // with the conversion error ("“.” 不是有效的数字"); at the save with
+    // "单价 不是有效的数字，请重新录入！".
+    std::optional<CellFault> fault(int line, bool atSave = false) const;
+    // The first fault of the lines with an item, in grid order, as the save
+    // tells it.
+    std::optional<CellFault> firstFault() const;
+
     // ---- what the keys do ----
     // Key rules for one typed character ('\r' Enter, '\b' backspace): Enter
     // first runs the search, then the rules of the current column decide;
@@ -118,7 +141,9 @@ public:
     // the totals of the grid through the form.
     void keyUp();
     // Upkeep of one line: an empty code erases the line; a line with an item
-    // gets its amount.
+    // gets its amount. A fault of its numbers (fault()) is thrown, the
+    // amount and the totals keeping their values: a text that is no number
+    // as the conversion error, a number beyond the rule as a ui::Refusal.
     void upkeep(int line);
     // The item search for the current line (linesearch.cpp).
     void search();
@@ -139,6 +164,16 @@ private:
     bool keyPressed(QObject *from, QKeyEvent *event);
     bool backspaceOnCell();
     void userEdited(QTableWidgetItem *item);
+    // Esc in a cell editor: the cell gets back the text it had when the
+    // editor opened, with its line's amount and the totals.
+    void editReverted(int line, int column, const QString &before);
+    // Upkeep of a line from inside a key or editor handler: a fault is told
+    // once the handler has returned, and the clerk is back in the cell.
+    void upkeepInHandler(int line);
+    void reopenEditor(int line, int column);
+    // The fault of a line's price and quantity, and of their product.
+    std::optional<CellFault> typedFault(int line, bool atSave) const;
+    CellFault beyondRule(int line, int column) const;
     void sum();
     void fitLabelColumn();
     void moveToNextLine(int line);
@@ -153,6 +188,7 @@ private:
     QStyledItemDelegate *m_delegate = nullptr;
     int m_filling = 0;         // cells written by the program, not the user
     bool m_keyDown = false;    // a key is down: its release does the upkeep
+    QHash<int, int> m_typed;   // line -> the number column typed last on it
 };
 
 // A form with line grids: answers the lookup dialogs and new-item forms

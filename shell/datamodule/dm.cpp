@@ -194,14 +194,24 @@ bool readNum(const QString &t, double *value, bool dashIsZero)
 
 } // namespace
 
-bool parseNum(const QString &text, double *value, bool dashIsZero)
+NumFault numFault(const QString &text, double *value, bool dashIsZero)
 {
     const QString t = text.trimmed();
     double v = 0;
-    if (!readNum(t, &v, dashIsZero) || !validNum(v) || !decimalsFit(t))
-        return false;
-    *value = v;
-    return true;
+    if (!readNum(t, &v, dashIsZero))
+        return NumFault::NotNumber;
+    if (std::fabs(v) >= kMaxNum)
+        return NumFault::TooLarge;
+    if (!validNum(v) || !decimalsFit(t))
+        return NumFault::TooManyDecimals;
+    if (value)
+        *value = v;
+    return NumFault::None;
+}
+
+bool parseNum(const QString &text, double *value, bool dashIsZero)
+{
+    return numFault(text, value, dashIsZero) == NumFault::None;
 }
 
 double toNum(const QString &text)

@@ -79,6 +79,10 @@ bool validNum(double value);
 // "-") count as 0. Returns false for a text that is not a number ("." or
 // "1.2.3") or a number outside the rule above ("1e20", "0.00001").
 bool parseNum(const QString &text, double *value, bool dashIsZero = true);
+// Why parseNum refuses a text: it is no number at all, or a number beyond
+// 10^11 in magnitude, or one with more than four decimals.
+enum class NumFault { None, NotNumber, TooLarge, TooManyDecimals };
+NumFault numFault(const QString &text, double *value = nullptr, bool dashIsZero = true);
 // The value of a number text for sums and comparisons on a form, outside
 // the rule too ("1e20" is 1e20); 0 for a text that is no finite number.
 // Never a check: what is written is checked with parseNum first.
