@@ -4,6 +4,7 @@
 #include "shell/runtime.h"
 #include "shell/startup.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -160,7 +161,17 @@ QDateEdit *datePicker(QWidget *parent, const QDate &date)
     picker->setDateRange(app::kFirstWorkDate, app::kLastWorkDate);
     if (date.isValid())
         picker->setDate(date);
+    chineseCalendar(picker);
     return picker;
+}
+
+void chineseCalendar(QDateEdit *picker)
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    picker->setLocale(chinese);
+    // The popup is a window of its own: it takes no locale from the picker.
+    if (QCalendarWidget *calendar = picker->calendarWidget())
+        calendar->setLocale(chinese);
 }
 
 } // namespace forms

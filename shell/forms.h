@@ -110,4 +110,9 @@ void makePasswordField(QLineEdit *edit, int maxBytes);
 // every list and report.
 QDateEdit *datePicker(QWidget *parent, const QDate &date = QDate());
 
+// The calendar a date picker pops up names months and weekdays in Chinese
+// whatever the machine's locale (the program's default locale, which decides
+// how texts sort, stays as it is). Every picker made by datePicker has it.
+void chineseCalendar(QDateEdit *picker);
+
 } // namespace forms

@@ -55,6 +55,7 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent)
     DateTimePicker1->setFont(fieldFont);
     DateTimePicker1->setDisplayFormat(app::kDateFormat);
     DateTimePicker1->setCalendarPopup(true);
+    forms::chineseCalendar(DateTimePicker1);
 
     form->addRow(QStringLiteral("用  户  名："), DBLookupComboBox1);
     form->addRow(QStringLiteral("密        码："), Edit1);

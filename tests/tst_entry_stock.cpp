@@ -252,7 +252,7 @@ void TestEntryStock::formsShowTheirRows()
         QCOMPARE(f->label(at)->text(), p[1]);
         QCOMPARE(f->text(at), p[2]);
     }
-    QCOMPARE(f->Edit5->isEnabled() || f->Edit6->isEnabled(), false);
+    QVERIFY(f->Edit5->isReadOnly() && f->Edit6->isReadOnly());
     // Only the completion has the box that deducts the bills, unticked.
     QCOMPARE(f->CheckBox2 != nullptr, form == "TfrmSWC_In");
     if (f->CheckBox2) {

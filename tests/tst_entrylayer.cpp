@@ -250,8 +250,11 @@ void TestEntryLayer::everyFormBuildsFromItsRow()
                 QCOMPARE(picker->minimumDate(), app::kFirstWorkDate);
                 QCOMPARE(picker->maximumDate(), app::kLastWorkDate);
             }
-            if (fd.field == Field::Count || fd.field == Field::Money)
-                QVERIFY(!w->isEnabled());
+            if (fd.field == Field::Count || fd.field == Field::Money) {
+                // Totals: read, never typed into, passed over by Tab.
+                auto *total = qobject_cast<QLineEdit *>(w);
+                QVERIFY(total && total->isReadOnly() && !(total->focusPolicy() & Qt::TabFocus));
+            }
         }
         // Saving an empty form stops at the row's first check, writing nothing.
         env->messages.clear();

@@ -101,6 +101,8 @@ void TestLabels::labelOfOneMaterial()
     const report::Document &doc = shown[0];
     QCOMPARE(doc.pageCount(), 1);
     QCOMPARE(doc.pageSize, QSizeF(60, 30));
+    // The preview shows a label whole, not a screen-wide part of it.
+    QCOMPARE(doc.fit, report::PreviewFit::WholePage);
     const report::Page &p = doc.pages[0];
     // Rows from the 2 mm margins: category, name, unit | price, bar code.
     QCOMPARE(p.find(QStringLiteral("分类：板材"))->rect, QRectF(2, 2, 56, 5));

@@ -5,6 +5,10 @@
 #include "platform/report/render.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGraphicsItem>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -72,6 +76,8 @@ private slots:
     void drawsTextAndRules();
     void pdfHasEveryPage();
     void previewShowsThePages();
+    void previewOpensReadable_data();
+    void previewOpensReadable();
 };
 
 void TestReport::formats_data()
@@ -265,6 +271,100 @@ void TestReport::previewShowsThePages()
     preview(doc);
     setPreviewHook({});
     QCOMPARE(hooked, 2);
+}
+
+// A document fitted to the width opens at the top of its first page (a
+// short receipt must not look like a blank page) and stays there while the
+// window settles, as when a window manager maximizes it after it shows; once
+// the user has scrolled, a resize leaves the view alone. A label opens whole.
+void TestReport::previewOpensReadable_data()
+{
+    QTest::addColumn<QSizeF>("paper");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("receipt, one page") << QSizeF(210, 297) << 1 << false;
+    QTest::newRow("two pages") << QSizeF(210, 297) << 2 << false;
+    QTest::newRow("labels") << QSizeF(60, 30) << 3 << true;
+}
+
+void TestReport::previewOpensReadable()
+{
+    QFETCH(QSizeF, paper);
+    QFETCH(int, pages);
+    QFETCH(bool, whole);
+    Document doc;
+    doc.name = QStringLiteral("测试");
+    doc.pageSize = paper;
+    doc.fit = whole ? PreviewFit::WholePage : PreviewFit::Width;
+    doc.pages.resize(pages);
+
+    struct Seen {
+        QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
+        QRect firstPage;   // in the view's viewport
+        QRect viewport;
+        bool atTop = false;
+    };
+    QList<Seen> seen;   // opened; maximized again; scrolled by the user, then resized
+    QTimer::singleShot(0, this, [&] {
+        QPrintPreviewDialog *dlg = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QPrintPreviewDialog *>(w); d && d->isVisible())
+                dlg = d;
+        auto *widget = dlg ? dlg->findChild<QPrintPreviewWidget *>() : nullptr;
+        auto *view = widget ? widget->findChild<QGraphicsView *>() : nullptr;
+        if (!view) {
+            if (dlg)
+                dlg->reject();
+            return;
+        }
+        QScrollBar *bar = view->verticalScrollBar();
+        auto look = [&] {
+            QTest::qWait(100);   // the window settles
+            const QList<QGraphicsItem *> items = view->scene()->items();
+            QGraphicsItem *first = nullptr;
+            for (QGraphicsItem *it : items)
+                if (!first || it->sceneBoundingRect().top() < first->sceneBoundingRect().top())
+                    first = it;
+            Seen s;
+            s.zoom = widget->zoomMode();
+            s.firstPage = first ? view->mapFromScene(first->sceneBoundingRect()).boundingRect() : QRect();
+            s.viewport = view->viewport()->rect();
+            s.atTop = bar->value() == bar->minimum();
+            seen << s;
+        };
+        look();
+        dlg->showNormal();
+        dlg->resize(640, 480);
+        QTest::qWait(50);
+        dlg->showMaximized();
+        look();
+        bar->setValue((bar->minimum() + bar->maximum()) / 2);
+        dlg->showNormal();
+        dlg->resize(600, 400);
+        look();
+        dlg->reject();
+    });
+    preview(doc);
+
+    QCOMPARE(seen.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Seen &s = seen[i];
+        if (whole) {
+            QCOMPARE(s.zoom, QPrintPreviewWidget::FitInView);
+            if (i < 2)
+                QVERIFY2(s.viewport.contains(s.firstPage), qPrintable(QString::number(i)));
+            continue;
+        }
+        QCOMPARE(s.zoom, QPrintPreviewWidget::FitToWidth);
+        // Fitted to the width the page is taller than the window.
+        QVERIFY(s.firstPage.height() > s.viewport.height());
+        if (i < 2) {
+            QVERIFY2(s.atTop, qPrintable(QString::number(i)));
+            QVERIFY2(qAbs(s.firstPage.top() - s.viewport.top()) <= 2, qPrintable(QString::number(i)));
+        } else {
+            QVERIFY(!s.atTop);
+        }
+    }
 }
 
 QTEST_MAIN(TestReport)

@@ -58,8 +58,8 @@ enum class Field {
     Payer,       // staff (theMW), preset theDefMW: who pays or receives
     Method,      // payment methods (theMT), preset theDefMT
     ExpenseName, // expense names (theOType), no preset
-    Count,       // total quantity of grid `grid` (theCount), disabled
-    Money,       // total amount of grid `grid` (theMoney), disabled
+    Count,       // total quantity of grid `grid` (theCount), read-only
+    Money,       // total amount of grid `grid` (theMoney), read-only
     Paid,        // paid or received now (theSJ): set to the total amount by mySum; digits and "."
     Amount,      // an amount typed (theMoney): digits, "-" and "."
     Charge,      // a charge typed: digits and ".", 0 when empty; column given

@@ -4,6 +4,7 @@
 #include "masterdata/frmunits_in.h"
 #include "masterdata/records.h"
 #include "platform/msgbox.h"
+#include "platform/wholetext.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
 #include "shell/forms.h"
@@ -96,6 +97,16 @@ QLineEdit *lineEdit(QWidget *parent, int maxBytes)
 void onlyChars(QLineEdit *e, int maxBytes, const char *pattern)
 {
     forms::limitBytes(e, maxBytes, QString::fromLatin1(pattern));
+}
+
+// A total the form computes: read in the normal text colour, never typed
+// into, passed over by Tab; a click selects it for copying; a number wider
+// than the box shows whole on hover.
+void totalBox(QLineEdit *e)
+{
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::ClickFocus);
+    ui::tipWholeText(e);
 }
 
 } // namespace
@@ -286,7 +297,7 @@ int TEntryForm::buildDocBox(int top)
             case Field::Count:
             case Field::Money:
                 e = lineEdit(docBox, 0);
-                e->setEnabled(false);
+                totalBox(e);
                 break;
             case Field::Paid:
             case Field::Charge:

@@ -1,6 +1,7 @@
 #include "masterdata/linegrid/linegrid.h"
 
 #include "platform/msgbox.h"
+#include "platform/wholetext.h"
 #include "shell/datamodule/dm.h"
 
 #include <QComboBox>
@@ -87,6 +88,8 @@ LineGrid::LineGrid(const GridRules &rules, QWidget *parent)
     setTabKeyNavigation(true);
     m_delegate = new CellDelegate(this, this);
     setItemDelegate(m_delegate);
+    // A price, quantity or amount wider than its column shows whole on hover.
+    ui::tipWholeText(this, {col::Price, col::Count, col::Money});
     installEventFilter(this);
     connect(this, &QTableWidget::itemChanged, this, &LineGrid::userEdited);
     // A double click searches once the view's mouse handling is over: the

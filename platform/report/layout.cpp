@@ -79,6 +79,7 @@ public:
     {
         m_doc.name = layout.name;
         m_doc.pageSize = layout.pageSize;
+        m_doc.fit = layout.fit;
         m_doc.fontFamily = layout.fontFamily;
         m_bottom = layout.pageSize.height() - layout.margins.bottom();
     }

@@ -64,6 +64,7 @@ struct Layout {
     QString name;
     QSizeF pageSize{210, 297};           // mm
     QMarginsF margins{10, 10, 10, 10};   // mm
+    PreviewFit fit = PreviewFit::Width;  // how the preview first shows a page
     QString fontFamily = QStringLiteral("Arial");
     double fontPx = 12;
     QString pageDataSet;                 // one page per record when set

@@ -36,9 +36,14 @@ struct Page {
     const Item *find(const QString &text, bool prefix = false) const;
 };
 
+// How the preview first shows a page: as wide as the window with the top of
+// the first page in view (documents), or whole (small pages such as labels).
+enum class PreviewFit { Width, WholePage };
+
 struct Document {
     QString name;                 // title of the preview window and print job
     QSizeF pageSize{210, 297};    // mm
+    PreviewFit fit = PreviewFit::Width;
     QString fontFamily = QStringLiteral("Arial");
     QList<Page> pages;
 

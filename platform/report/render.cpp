@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QAction>
+#include <QEvent>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -55,6 +58,65 @@ void paintAll(QPainter &painter, QPagedPaintDevice &device, const Document &doc,
             device.newPage();
         paintPage(painter, doc, i, dpm);
     }
+}
+
+// Keeps the top of the first page in view while the preview window settles.
+// Fitted to the width, a page is taller than the window, and the preview
+// keeps the centre of its view whenever the window resizes (when it opens,
+// when it is maximized), which would show the first page from its middle: a
+// short receipt would look blank. A resize that finds the view at its top
+// (or the window opening) puts it back there once the preview has fitted the
+// page to the new size; once the user has scrolled away or zoomed, resizes
+// leave the view alone. Nothing waits for the event loop, so it holds also
+// when the preview opens from a queued call.
+class TopOfFirstPage : public QObject {
+public:
+    TopOfFirstPage(QPrintPreviewWidget *widget, QGraphicsView *view) : QObject(view), m_widget(widget), m_view(view)
+    {
+        view->installEventFilter(this);
+        connect(widget, &QPrintPreviewWidget::previewChanged, this, &TopOfFirstPage::fitted);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // Before the view handles the resize, which refits the page.
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+            m_widget->zoomMode() == QPrintPreviewWidget::FitToWidth)
+            m_toTop = m_opening || bar()->value() == bar()->minimum();
+        return false;
+    }
+
+private:
+    QScrollBar *bar() const { return m_view->verticalScrollBar(); }
+    void fitted()
+    {
+        if (!m_toTop || m_widget->pageCount() == 0)
+            return;
+        m_toTop = m_opening = false;
+        bar()->setValue(bar()->minimum());
+    }
+
+    QPrintPreviewWidget *m_widget;
+    QGraphicsView *m_view;
+    bool m_opening = true;
+    bool m_toTop = false;
+};
+
+// How the preview shows the pages when it opens, through the dialog's own
+// buttons, which then show pressed; the user zooms from there.
+void fitPreview(QPrintPreviewDialog &dlg, PreviewFit fit)
+{
+    auto *widget = dlg.findChild<QPrintPreviewWidget *>();
+    const bool whole = fit == PreviewFit::WholePage;
+    const QString button = whole ? QStringLiteral("fitPageAction") : QStringLiteral("fitWidthAction");
+    if (auto *action = dlg.findChild<QAction *>(button))
+        action->trigger();
+    else if (widget)
+        widget->setZoomMode(whole ? QPrintPreviewWidget::FitInView : QPrintPreviewWidget::FitToWidth);
+    if (!whole && widget)
+        if (auto *view = widget->findChild<QGraphicsView *>())
+            new TopOfFirstPage(widget, view);
 }
 
 } // namespace
@@ -165,12 +227,8 @@ void preview(const Document &doc, QWidget *parent)
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setWindowTitle(doc.name);
     // Opens readable: over the whole screen, the page as wide as the window
-    // (through the dialog's own "fit width" button, which then shows
-    // pressed); the user zooms from there.
-    if (auto *fitWidth = dlg.findChild<QAction *>(QStringLiteral("fitWidthAction")))
-        fitWidth->trigger();
-    else if (auto *view = dlg.findChild<QPrintPreviewWidget *>())
-        view->fitToWidth();
+    // from the top of the first page, or a small page whole.
+    fitPreview(dlg, doc.fit);
     dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&doc](QPrinter *p) {
         if (doc.pageCount() == 0)

@@ -27,8 +27,9 @@ bool writePdf(const Document &doc, const QString &path);
 QImage renderPage(const Document &doc, int page, double dpi);
 
 // The preview window: zoom, page navigation, page setup and print. Modal;
-// it opens maximized with the page fitted to its width. A document without
-// pages shows an empty preview.
+// it opens maximized, the page fitted to its width with the top of the
+// first page in view, or, for a document that asks for it (labels), the
+// whole page in view. A document without pages shows an empty preview.
 void preview(const Document &doc, QWidget *parent = nullptr);
 
 // Tests replace the preview window: the hook receives what would be shown.

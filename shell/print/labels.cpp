@@ -27,6 +27,7 @@ report::Layout labelLayout()
     l.name = QStringLiteral("条码");
     l.pageSize = QSizeF(60, 30);
     l.margins = QMarginsF(2, 2, 0, 0);
+    l.fit = report::PreviewFit::WholePage;   // a label as wide as the screen would not fit its height
     l.pageDataSet = QStringLiteral("item");
     report::Cell bars = cell(0, 34, QStringLiteral("[item.theNum]"));
     bars.kind = report::Cell::Code39;
