@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -42,6 +43,28 @@ void MessageRecorder::checkNoTransaction(const ui::Box &box)
 {
     if (frmDM && frmDM->ADOConnection1.transactionDepth() > 0)
         QTest::qFail(qPrintable(QStringLiteral("box shown inside a transaction: ") + box.text), __FILE__, __LINE__);
+}
+
+RealBoxes::RealBoxes(MessageRecorder &recorder) : m_recorder(recorder), m_timer(new QTimer)
+{
+    m_recorder.real = true;
+    m_timer->setInterval(10);
+    QObject::connect(m_timer, &QTimer::timeout, [this] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == m_last)
+            return;
+        m_last = box;
+        ++dismissed;
+        const Qt::Key key = keys.isEmpty() ? Qt::Key_Return : keys.takeFirst();
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
+    });
+    m_timer->start();
+}
+
+RealBoxes::~RealBoxes()
+{
+    m_recorder.real = false;
+    delete m_timer;
 }
 
 std::unique_ptr<lists::ListWindow> openList(const QString &cls)

@@ -12,6 +12,8 @@
 
 #include <QDate>
 #include <QList>
+#include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -56,6 +58,29 @@ public:
     }
     QString last() const { return boxes.isEmpty() ? QString() : boxes.last().text; }
     void clear() { boxes.clear(); }
+    // While set (RealBoxes), every box is also shown for real.
+    bool real = false;
+    bool realBoxes() const override { return real; }
+};
+
+// While it lives, every box is shown for real, with its own nested event
+// loop as on a user's screen, and recorded in `recorder`; a timer dismisses
+// each with a real key pressed on the box's focused button, as a user does:
+// the next of `keys` (Qt::Key_Y / Qt::Key_N answer a question by its
+// button's mnemonic), Enter when none is left.
+class RealBoxes {
+public:
+    explicit RealBoxes(MessageRecorder &recorder);
+    ~RealBoxes();
+    RealBoxes(const RealBoxes &) = delete;
+    RealBoxes &operator=(const RealBoxes &) = delete;
+    QList<Qt::Key> keys;
+    int dismissed = 0;   // boxes dismissed so far
+
+private:
+    MessageRecorder &m_recorder;
+    QTimer *m_timer;
+    QPointer<QWidget> m_last;   // the box a key was sent to last
 };
 
 // The first sheet of a written workbook (empty, with a warning, when unreadable).
