@@ -52,6 +52,9 @@ public:
     // The cell of the editor opened last and the text it had then.
     const QPersistentModelIndex &editedCell() const { return m_at; }
     const QString &textBefore() const { return m_before; }
+    // An editor opened again on a cell being typed keeps the text the cell
+    // had before the typing began.
+    void keepTextBefore(const QString &text) const { m_before = text; }
 
 private:
     QObject *m_keyFilter;
@@ -404,19 +407,20 @@ void LineGrid::upkeepInHandler(int line)
     // was open, to go on typing.
     const int c = column();
     const bool editing = state() == EditingState;
+    const QString before = static_cast<CellDelegate *>(m_delegate)->textBefore();
     ui::guardedInHandler(
         window(),
         [this, line] {
             upkeep(line);
             sum();
         },
-        [this, line, c, editing] {
+        [this, line, c, editing, before] {
             if (editing)
-                reopenEditor(line, c);
+                reopenEditor(line, c, before);
         });
 }
 
-void LineGrid::reopenEditor(int line, int column)
+void LineGrid::reopenEditor(int line, int column, const QString &before)
 {
     QTableWidgetItem *it = item(line - 1, column);
     if (!it || !(it->flags() & Qt::ItemIsEditable))
@@ -425,7 +429,9 @@ void LineGrid::reopenEditor(int line, int column)
     setFocus();
     if (state() != EditingState)
         editItem(it);
-    if (QLineEdit *e = static_cast<CellDelegate *>(m_delegate)->editor()) {
+    const auto *d = static_cast<CellDelegate *>(m_delegate);
+    d->keepTextBefore(before);
+    if (QLineEdit *e = d->editor()) {
         e->deselect();
         e->end(false);
     }

@@ -170,7 +170,7 @@ private:
     // Upkeep of a line from inside a key or editor handler: a fault is told
     // once the handler has returned, and the clerk is back in the cell.
     void upkeepInHandler(int line);
-    void reopenEditor(int line, int column);
+    void reopenEditor(int line, int column, const QString &before);
     // The fault of a line's price and quantity, and of their product.
     std::optional<CellFault> typedFault(int line, bool atSave) const;
     CellFault beyondRule(int line, int column) const;
