@@ -127,7 +127,9 @@ ListWindow::ListWindow(ListDesc desc, QWidget *owner) : QWidget(owner), m_desc(s
         m_popup = makeMenu(this, m_desc.popup);
 
     connect(m_run, &QPushButton::clicked, this, &ListWindow::BitBtn1Click);
-    connect(m_panel, &FilterPanel::returnPressed, this, &ListWindow::BitBtn1Click);
+    // Enter in a filter edit runs "查询" once the edit's key handling is
+    // over: the 查询 may show a box.
+    connect(m_panel, &FilterPanel::returnPressed, this, [this] { ui::later(this, [this] { BitBtn1Click(); }); });
     connect(m_close, &QPushButton::clicked, this, &ListWindow::closeWindow);
     if (m_excel)
         connect(m_excel, &QPushButton::clicked, this, &ListWindow::BitBtn3Click);
