@@ -48,6 +48,7 @@ private slots:
     void otherKindsOfPairsAndGrouping();
     void overlongFilterTextSaysSo();
     void pastedFilterTextIsTakenWhole();
+    void enterInAFilterEditQueries();
 };
 
 using testkit::column;
@@ -699,6 +700,35 @@ void TestListKit::pastedFilterTextIsTakenWhole()
     w.BitBtn1Click();
     QCOMPARE(column(w, "theNum"), QStringList{"CG2312200001"});
     QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// Enter in a filter edit runs 查询 once the key is handled: a 查询 that
+// fails shows its box then (here the real one, dismissed with Enter), and
+// the window goes on.
+void TestListKit::enterInAFilterEditQueries()
+{
+    testkit::Env env;
+    seed(env);
+    TfrmCG_Q w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    testkit::RealBoxes boxes(env.messages);
+    QLineEdit *name = w.panel()->edit(10);
+    name->setFocus();
+    name->insert(QString(20000, QChar(0x94a2)));
+    testkit::keyFocused(Qt::Key_Return);
+    QTRY_COMPARE(boxes.dismissed, 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QCOMPARE(w.headerModel()->rowCount(), 0);
+
+    testkit::settle();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    name->clear();
+    name->setFocus();
+    testkit::keyFocused(Qt::Key_Return);
+    QCOMPARE(w.headerModel()->rowCount(), 4);
+    QCOMPARE(boxes.dismissed, 1);
 }
 
 QTEST_MAIN(TestListKit)
