@@ -34,7 +34,10 @@ QString cellName(int row, int col)
 // the writer crashes while packing. So the program does not link
 // libxlsxwriter: the writer loads it with RTLD_DEEPBIND, which makes the
 // library and its own dependencies (the system minizip) bind to each other
-// before anything loaded globally.
+// before anything loaded globally. AddressSanitizer refuses RTLD_DEEPBIND
+// (the library would bypass its allocator); a build with it loads the
+// library into a link namespace of its own instead, where it sees only its
+// own dependencies.
 
 namespace {
 
@@ -81,7 +84,11 @@ const Api &api()
 {
     static const Api a = [] {
         Api x;
+#ifdef __SANITIZE_ADDRESS__
+        void *lib = dlmopen(LM_ID_NEWLM, "libxlsxwriter.so." LXW_SOVERSION, RTLD_NOW | RTLD_LOCAL);
+#else
         void *lib = dlopen("libxlsxwriter.so." LXW_SOVERSION, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+#endif
         if (!lib || !x.load(lib))
             x = Api{};
         return x;

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -63,9 +64,21 @@ inline void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// A watch for a modal dialog (whenModal). It ends once its action has run;
+// cancel() ends it before that: a test that expects no such dialog cancels
+// it, as the action refers to the test's own variables.
+class ModalWatch {
+public:
+    explicit ModalWatch(QTimer *timer) : m_timer(timer) {}
+    void cancel() { delete m_timer.data(); }
+
+private:
+    QPointer<QTimer> m_timer;
+};
+
 // Runs `action` on the next modal dialog of class T as soon as it shows.
 template <class T>
-void whenModal(std::function<void(T *)> action)
+ModalWatch whenModal(std::function<void(T *)> action)
 {
     auto *timer = new QTimer;
     timer->setInterval(10);
@@ -77,6 +90,7 @@ void whenModal(std::function<void(T *)> action)
         }
     });
     timer->start();
+    return ModalWatch(timer);
 }
 
 } // namespace testkit

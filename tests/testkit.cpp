@@ -28,6 +28,10 @@
 #include <QTest>
 #include <QDir>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // Every test program sets its application up as the program does (Qt's own
 // texts in Chinese, the program's icon), as soon as its application object
 // exists.
@@ -173,14 +177,23 @@ bool labelShowsWhole(const md::LineGrid &grid, int line)
     return option.fontMetrics.elidedText(option.text, Qt::ElideRight, textRect.width() - 2 * margin) == option.text;
 }
 
+#ifdef __SANITIZE_ADDRESS__
+LeaksIgnored::LeaksIgnored() { __lsan_disable(); }
+LeaksIgnored::~LeaksIgnored() { __lsan_enable(); }
+#else
+LeaksIgnored::LeaksIgnored() = default;
+LeaksIgnored::~LeaksIgnored() = default;
+#endif
+
 QString entryOpenedBy(const std::function<void()> &open)
 {
     QString opened;
-    whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
+    ModalWatch watch = whenModal<entry::TEntryForm>([&](entry::TEntryForm *f) {
         opened = QString::fromLatin1(f->metaObject()->className());
         f->reject();
     });
     open();
+    watch.cancel();
     return opened;
 }
 

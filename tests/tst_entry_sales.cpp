@@ -471,7 +471,7 @@ void TestEntrySales::materialSearch()
     // Nothing found: the message, never the new-material form; a material
     // sales return does not list stock figures.
     bool formOpened = false;
-    testkit::whenModal<TfrmCL_In>([&](TfrmCL_In *d) {
+    testkit::ModalWatch watch = testkit::whenModal<TfrmCL_In>([&](TfrmCL_In *d) {
         formOpened = true;
         d->reject();
     });
@@ -485,6 +485,7 @@ void TestEntrySales::materialSearch()
     QCOMPARE(f->StringGrid1->cell(col::Code, 2), QStringLiteral("铁线"));
     QVERIFY(!f->StringGrid1->hasItem(2));
     QVERIFY(!formOpened);
+    watch.cancel();
     auto r = openEntry("TfrmCXT_In");
     typeLine(*r, 1, "钢材");
     QCOMPARE(r->StringGrid1->cell(col::ID, 1), QString::number(steel));

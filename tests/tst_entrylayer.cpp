@@ -507,7 +507,7 @@ void TestEntryLayer::searchRulesOfAGrid()
     QCOMPARE(g.cell(col::Code, 1), QStringLiteral("钢"));
     env->messages.clear();
     bool formOpened = false;
-    testkit::whenModal<TfrmCL_In>([&](TfrmCL_In *d) {
+    testkit::ModalWatch watch = testkit::whenModal<TfrmCL_In>([&](TfrmCL_In *d) {
         formOpened = true;
         d->reject();
     });
@@ -515,6 +515,7 @@ void TestEntryLayer::searchRulesOfAGrid()
     g.search();
     QCOMPARE(env->messages.texts(), QStringList{"材料不存在，请重新选择！"});
     QVERIFY(!formOpened);
+    watch.cancel();
 
     // The statement lists the warehouse's items, the ones on the grid left
     // out, and binds every typed text.

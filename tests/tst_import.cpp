@@ -461,7 +461,8 @@ void TestImport::tenThousandMaterialsWithStock()
     QCOMPARE(env.count("SCL_List", "theType = '材料导入'"), n);
     QCOMPARE(env.count("ST_CL"), 20);
     QCOMPARE(env.scalar("SELECT COUNT(DISTINCT theNum) FROM UCL"), QString::number(n));
-    QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+    if (!testkit::sanitized)
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
 }
 
 QTEST_MAIN(TestImport)

@@ -412,11 +412,16 @@ private slots:
                 throw std::bad_alloc();
             throw std::runtime_error("读取失败");
         });
-        button.show();
         env.messages.clear();
-        QTest::mouseClick(&button, Qt::LeftButton);
-        lackOfMemory = true;
-        QTest::mouseClick(&button, Qt::LeftButton);
+        {
+            // The exception passes Qt's own frames, which free nothing on the
+            // way: neither their events nor their references to the button.
+            testkit::LeaksIgnored qtFrames;
+            button.show();
+            QTest::mouseClick(&button, Qt::LeftButton);
+            lackOfMemory = true;
+            QTest::mouseClick(&button, Qt::LeftButton);
+        }
         QCOMPARE(env.messages.texts(), (QStringList{"读取失败.", "内存不足，操作没有完成."}));
         for (const ui::Box &b : env.messages.boxes)
             QCOMPARE(b.kind, ui::BoxKind::Error);

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds into ./build (release with debug info): the given
-# targets, or everything. BUILD_JOBS sets the parallel jobs (default: all
-# cores); ccache is used when installed.
+# Configures and builds the given targets, or everything: into ./build
+# (release with debug info), or with --sanitize into ./build-san (the same
+# with AddressSanitizer and UndefinedBehaviorSanitizer, for the tests).
+# BUILD_JOBS sets the parallel jobs (default: all cores); ccache is used
+# when installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+dir=build
+sanitize=OFF
+if [ "${1:-}" = --sanitize ]; then
+  dir=build-san
+  sanitize=ON
+  shift
+fi
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   # Paths below the checkout are hashed relative to it, so several
@@ -11,10 +20,10 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVANEL_SANITIZE=$sanitize "${launcher[@]}" >/dev/null
 jobs="${BUILD_JOBS:-$(nproc)}"
 if [ $# -gt 0 ]; then
-  cmake --build build -j"$jobs" --target "$@"
+  cmake --build "$dir" -j"$jobs" --target "$@"
 else
-  cmake --build build -j"$jobs"
+  cmake --build "$dir" -j"$jobs"
 fi
