@@ -469,13 +469,11 @@ bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
     }
 
     if (key == QLatin1Char('\r')) {
-        // Enter ends a cell edit first, then runs the rules. The search may
-        // open a dialog or a box, so it runs once this key's handling is
-        // over: the editor closed here is gone by then.
-        if (auto *editor = qobject_cast<QWidget *>(from); editor && from != this) {
-            emit m_delegate->commitData(editor);
-            emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
+        // Enter ends a cell edit first, then runs the rules. The view's
+        // delegate has queued the end of the edit (commit and close) before
+        // this filter sees the key; the rules, whose search may open a
+        // dialog or a box, are queued after it, so they run once this key's
+        // handling is over and the editor is closed.
         ui::later(this, [this] {
             ui::guarded(window(), [this] { keyPress(QLatin1Char('\r')); });
             if (window()->isVisible())
