@@ -13,6 +13,7 @@
 
 #include "bench/builder.h"
 #include "bench/completion.h"
+#include "bench/concurrentsave.h"
 #include "bench/imports.h"
 #include "bench/lists.h"
 #include "bench/periodreports.h"
@@ -51,6 +52,8 @@ QTextStream out(stdout);
 
 int main(int argc, char **argv)
 {
+    if (bench::isSaver(argc, argv))
+        return bench::saverMain(argc, argv);
     // Some timings drive real windows: they run on the offscreen platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -151,6 +151,7 @@ int busyWait(void *connection, int count)
         return 0;
     const int ms = count < 20 ? QRandomGenerator::global()->bounded(1, 5) : QRandomGenerator::global()->bounded(2, 20);
     std::this_thread::sleep_for(milliseconds(ms));
+    c->m_waitedMs += ms;
     return 1;
 }
 
@@ -349,6 +350,40 @@ QString localeCollation()
     return QString::fromLatin1(kLocaleCollation);
 }
 
+QVector<QByteArray> localeSortKeys(const QVector<QString> &texts)
+{
+    LocaleOrder &order = localeOrder();
+    order.follow();
+    QVector<QByteArray> keys;
+    keys.reserve(texts.size());
+    QByteArray key;
+    for (const QString &text : texts) {
+        key.clear();
+        if (text.isEmpty()) {
+        } else if (!order.icu) {
+            // UTF-16 code units, high byte first.
+            key.resize(text.size() * 2);
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const char16_t u = text.at(i).unicode();
+                key[2 * i] = char(u >> 8);
+                key[2 * i + 1] = char(u & 0xff);
+            }
+        } else {
+            const auto *chars = reinterpret_cast<const UChar *>(text.utf16());
+            const auto length = int32_t(text.size());
+            key.resize(qMax<qsizetype>(64, text.size() * 4));
+            int32_t n = ucol_getSortKey(order.icu, chars, length, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
+            if (n > key.size()) {
+                key.resize(n);
+                n = ucol_getSortKey(order.icu, chars, length, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
+            }
+            key.resize(n);
+        }
+        keys.append(QByteArray(key.constData(), key.size()));
+    }
+    return keys;
+}
+
 QString engineMessage(int code, const QString &engineText)
 {
     if (code == SQLITE_READONLY_DBMOVED)
@@ -532,6 +567,13 @@ bool Connection::fileReplaced() const
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
         return true;
     return !m_head.isEmpty() && fileHead(m_db) != m_head;
+}
+
+void Connection::checkFile()
+{
+    ensureOpen();
+    if (fileReplaced())
+        throw Error(kFileReplaced, QString(), SQLITE_CANTOPEN);
 }
 
 void Connection::close()
@@ -722,7 +764,9 @@ void Connection::begin()
                 if (!e.busy() || steady_clock::now() - start >= milliseconds(m_busyTimeoutMs))
                     throw;
             }
-            std::this_thread::sleep_for(milliseconds(QRandomGenerator::global()->bounded(2, 20)));
+            const int ms = QRandomGenerator::global()->bounded(2, 20);
+            std::this_thread::sleep_for(milliseconds(ms));
+            m_waitedMs += ms;
         }
     } else {
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
@@ -884,6 +928,27 @@ QVariant Query::value(int row, int col) const
 QString Query::text(int row, int col) const
 {
     return valueToText(value(row, col));
+}
+
+// ----------------------------------------------------------- ReadTransaction
+
+ReadTransaction::ReadTransaction(Connection &conn) : m_conn(conn)
+{
+    m_conn.checkFile();
+    if (m_conn.transactionDepth() == 0 && sqlite3_get_autocommit(m_conn.handle())) {
+        // Deferred: the read lock comes with the first statement.
+        m_conn.exec(QStringLiteral("BEGIN"));
+        m_own = true;
+    }
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    // A read changes nothing: ending it only lets the lock go.
+    if (!m_own || !m_conn.isOpen() || sqlite3_get_autocommit(m_conn.handle()))
+        return;
+    if (sqlite3_exec(m_conn.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // --------------------------------------------------------------- Transaction
