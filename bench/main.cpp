@@ -9,7 +9,13 @@
 // TOVANEL_BENCH_SAVE_ONLY stops after the saves; TOVANEL_BENCH_ONLY, a
 // comma-separated list of section names (saves, completion, lists,
 // saleslists, reports, statistics, periodreports, imports, stocklists), runs
-// only those.
+// only those; TOVANEL_BENCH_DETAIL_LINES sets the least lines of the sales
+// line details (bench/saleslists.cpp).
+//
+//   tovanel-bench --saver DIR
+//
+// is the second copy that saves while the sorted export runs
+// (bench/concurrentsave.h).
 
 #include "bench/builder.h"
 #include "bench/completion.h"

@@ -69,7 +69,7 @@ void timeManage(QTextStream &out, const QString &label, bool month)
 // The export of the unfiltered detail list sorted by 金额, while another
 // copy saves a small document again and again: each part of the list is a
 // short read of its own, so no save waits for the export.
-void timeSortedExport(QTextStream &out, bool copied)
+void timeSortedExport(QTextStream &out)
 {
     auto w = window(lists::partnerDetail(reg::Doc::XS));
     w->BitBtn1Click();
@@ -82,21 +82,17 @@ void timeSortedExport(QTextStream &out, bool copied)
         const bool written = w->myExcel(path) == lists::ExportResult::Written;
         return written ? ms(t) : -1.0;
     };
-    // Alone first; then while the other copy saves (it cannot while this
-    // run holds the lines it copied).
+    // Alone first, then while the other copy saves.
     const double alone = exportMs();
-    double took = alone;
-    bench::ConcurrentSaver::During d;
-    if (!copied) {
-        bench::ConcurrentSaver saver(rt.theAppPath);
-        const qint64 from = QDateTime::currentMSecsSinceEpoch();
-        took = exportMs();
-        d = bench::ConcurrentSaver::during(saver.stop(), from, QDateTime::currentMSecsSinceEpoch());
-    }
+    bench::ConcurrentSaver saver(rt.theAppPath);
+    const qint64 from = QDateTime::currentMSecsSinceEpoch();
+    const double took = exportMs();
+    const bench::ConcurrentSaver::During d =
+        bench::ConcurrentSaver::during(saver.stop(), from, QDateTime::currentMSecsSinceEpoch());
     out << QStringLiteral("export of %1 sorted lines: %2 ms; a concurrent save waited at most %3 ms\n")
                .arg(w->recordCount())
                .arg(took, 0, 'f', 0)
-               .arg(copied ? QStringLiteral("(not measured: lines copied for the run)") : QString::number(d.waited))
+               .arg(d.waited)
         << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms; %3 saves by the other copy during it%4, each %5 ms "
                           "(median), at most %6 ms with its own work\n")
                .arg(QFileInfo(path).size() / 1024)
@@ -201,6 +197,12 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
                    .arg(peak, 0, 'f', 0)
             << Qt::flush;
     }
-    timeSortedExport(out, tx.has_value());
-    // tx rolls back: the database is left as it was.
+    // tx rolls back: the database is left as it was. The other copy could
+    // not save while this run held the lines it copied.
+    const bool copied = tx.has_value();
+    tx.reset();
+    if (copied)
+        out << "export of the sorted lines: not timed (lines copied for the run)\n" << Qt::flush;
+    else
+        timeSortedExport(out);
 }

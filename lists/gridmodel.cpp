@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace lists {
@@ -95,40 +96,51 @@ QString keyIn(const QString &key, int n)
     return QStringLiteral(" AND (%1 IN (%2)) ").arg(key, QStringList(n, QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 
-// A value as a title sort compares it.
+// A row as a title sort orders it: the kind of its value, then the value
+// (a number in an order-keeping code, a text by its rank), then its place
+// in the list.
 struct SortValue {
-    enum Kind : quint8 { Null, Number, Text, Gone };
-    double number = 0;
-    qint32 text = 0;       // rank among the column's texts
-    Kind kind = Gone;      // Gone: the row is no longer in the list
+    enum Kind : quint8 { Null, Number, Text, Gone };   // Gone: no longer in the list
+    quint64 order = 0;
+    qint32 pos = 0;
+    Kind kind = Gone;
+    bool operator<(const SortValue &o) const
+    {
+        if (kind != o.kind)
+            return kind < o.kind;
+        if (order != o.order)
+            return order < o.order;
+        return pos < o.pos;
+    }
 };
 
-int compare(const SortValue &a, const SortValue &b)
+// A number as an unsigned code of the same order (no NaN comes here; -0
+// and 0 are one value).
+quint64 orderOf(double d)
 {
-    if (a.kind != b.kind)
-        return a.kind < b.kind ? -1 : 1;
-    switch (a.kind) {
-    case SortValue::Number: return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-    case SortValue::Text: return a.text < b.text ? -1 : (a.text > b.text ? 1 : 0);
-    default: return 0;
-    }
+    if (d == 0)
+        d = 0;
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
 }
 
 // SUM of a column, added up as its rows are read: whole numbers exactly,
 // NULL when no value was added, as the database sums.
 class Sum {
 public:
-    void add(const QVariant &v)
+    void add(const db::Row &r, int column)
     {
-        if (v.isNull() || !v.isValid())
+        const db::Row::Kind kind = r.kind(column);
+        if (kind == db::Row::Kind::Null)
             return;
         m_any = true;
-        if (v.typeId() == QMetaType::LongLong) {
-            m_whole += v.toLongLong();
+        if (kind == db::Row::Kind::Integer) {
+            m_whole += r.integer(column);
         } else {
             m_real = true;
             // Compensated: the rounding of each addition is carried on.
-            const double x = v.toDouble(), t = m_sum + x;
+            const double x = r.real(column), t = m_sum + x;
             m_carry += std::fabs(m_sum) >= std::fabs(x) ? (m_sum - t) + x : (x - t) + m_sum;
             m_sum = t;
         }
@@ -160,14 +172,11 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
         key = rowKey(natural, select.from);
     }
     if (key.isEmpty()) {
-        // Rows and totals of the same state of the file.
-        QVariantList sums;
-        {
-            db::ReadTransaction read(conn);
-            runList(conn, select, where, *this);
-            sums = runTotals(conn, select, totals, where);
-        }
-        m_totals = sums;
+        // A grouping: its rows and its totals are a statement each, so that
+        // another copy's save waits for one of them at most.
+        conn.checkFile();
+        runList(conn, select, where, *this);
+        m_totals = runTotals(conn, select, totals, where);
         return;
     }
 
@@ -201,11 +210,11 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
     {
         db::ReadTransaction read(conn);
         rt.theSQL = selectSql(keys, where);
-        conn.each(rt.theSQL, where.params, [&](const QVariantList &r) {
-            all.append(r.at(0).toLongLong());
+        conn.eachRow(rt.theSQL, where.params, [&](const db::Row &r) {
+            all.append(r.integer(0));
             for (int i = 0; i < summed.size(); ++i)
                 if (summed.at(i) > 0)
-                    sums[i].add(r.at(summed.at(i)));
+                    sums[i].add(r, summed.at(i));
         });
         if (others)
             other = runTotals(conn, select, totals, where);
@@ -346,62 +355,73 @@ void GridModel::sort(int column, Qt::SortOrder order)
         return;
     const qsizetype n = m_keys.size();
 
-    // The column's value of every key, read in parts in the order of the
-    // keys: a part of keys lying close together as one range, others by
-    // their list. A key not found is a row gone since the 查询.
+    // Each row's sort value, one record a row, kept side by side (millions
+    // of them sort fast only so).
     std::vector<SortValue> values(static_cast<size_t>(n));
-    QVector<qint32> byKey(n);
-    std::iota(byKey.begin(), byKey.end(), 0);
-    std::sort(byKey.begin(), byKey.end(), [&](qint32 a, qint32 b) { return m_keys.at(a) < m_keys.at(b); });
-    QHash<QString, qint32> textIds;
+    for (qsizetype pos = 0; pos < n; ++pos)
+        values[size_t(pos)].pos = qint32(pos);
+    // The keys in their own order, with their positions in the list: the
+    // values are read a part of keys at a time, a part lying close
+    // together as one range of keys, any other by its list of keys.
+    std::vector<std::pair<qint64, qint32>> byKey(static_cast<size_t>(n));
+    for (qsizetype pos = 0; pos < n; ++pos)
+        byKey[size_t(pos)] = {m_keys.at(pos), qint32(pos)};
+    std::sort(byKey.begin(), byKey.end());
+    QHash<QByteArray, qint32> textIds;
     QVector<QString> texts;
     Select s;
-    s.columns = {col(QStringLiteral("rowKey"), m_key, QString()), col(QStringLiteral("sortValue"), m_select.columns.at(column).expr, QString())};
+    s.columns = {col(QStringLiteral("rowKey"), m_key, QString()),
+                 col(QStringLiteral("sortValue"), m_select.columns.at(column).expr, QString())};
     s.from = m_select.from;
     s.where = m_select.where;
     const QString range = selectSql(s, Where{QStringLiteral(" AND (%1 BETWEEN ? AND ?) ").arg(m_key), {}});
     const QString listed = selectSql(s, Where{keyIn(m_key, kPageRows), {}});
-    for (qsizetype at = 0; at < n;) {
-        qsizetype end = qMin<qsizetype>(n, at + kSortRange);
-        const qint64 lo = m_keys.at(byKey.at(at)), hi = m_keys.at(byKey.at(end - 1));
+    for (size_t at = 0; at < size_t(n);) {
+        size_t end = qMin(size_t(n), at + kSortRange);
+        const qint64 lo = byKey[at].first, hi = byKey[end - 1].first;
         db::Params params;
-        if (hi - lo < 2 * (end - at)) {
+        if (hi - lo < 2 * qint64(end - at)) {
             params = {lo, hi};
             rt.theSQL = range;
         } else {
-            end = qMin<qsizetype>(n, at + kPageRows);
-            for (qsizetype i = 0; i < kPageRows; ++i)
-                params.append(m_keys.at(byKey.at(qMin(at + i, end - 1))));
+            end = qMin(size_t(n), at + kPageRows);
+            for (size_t i = 0; i < size_t(kPageRows); ++i)
+                params.append(byKey[qMin(at + i, end - 1)].first);
             rt.theSQL = listed;
         }
-        db::Query q(*m_conn);
-        q.open(rt.theSQL, params);
-        const auto first = byKey.cbegin() + at, last = byKey.cbegin() + end;
-        for (const QVariantList &r : q.rows()) {
-            const qint64 k = r.at(0).toLongLong();
-            const auto it = std::lower_bound(first, last, k, [&](qint32 pos, qint64 key) { return m_keys.at(pos) < key; });
-            if (it == last || m_keys.at(*it) != k)
-                continue;   // a row of the range outside the list
-            SortValue &v = values[size_t(*it)];
-            const QVariant &x = r.at(1);
-            if (x.isNull() || !x.isValid()) {
+        const auto first = byKey.cbegin() + qsizetype(at), last = byKey.cbegin() + qsizetype(end);
+        m_conn->eachRow(rt.theSQL, params, [&](const db::Row &r) {
+            const qint64 k = r.integer(0);
+            const auto it = std::lower_bound(first, last, std::pair<qint64, qint32>{k, 0});
+            if (it == last || it->first != k)
+                return;   // a row of the range outside the list
+            SortValue &v = values[size_t(it->second)];
+            switch (r.kind(1)) {
+            case db::Row::Kind::Null:
                 v.kind = SortValue::Null;
-            } else if (x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Double) {
+                break;
+            case db::Row::Kind::Integer:
+            case db::Row::Kind::Real:
                 v.kind = SortValue::Number;
-                v.number = x.toDouble();
-            } else {
-                const QString t = x.toString();
+                v.order = orderOf(r.real(1));
+                break;
+            default: {
+                // Each text once: looked up as the file holds it, copied
+                // only when new.
+                const QByteArray t = r.utf8(1);
                 auto id = textIds.constFind(t);
                 if (id == textIds.constEnd()) {
-                    id = textIds.insert(t, qint32(texts.size()));
-                    texts.append(t);
+                    id = textIds.insert(QByteArray(t.constData(), t.size()), qint32(texts.size()));
+                    texts.append(QString::fromUtf8(t));
                 }
                 v.kind = SortValue::Text;
-                v.text = *id;
+                v.order = quint64(*id);
             }
-        }
+            }
+        });
         at = end;
     }
+    byKey = {};
     textIds.clear();
 
     // Texts by their rank in the locale's order, equal texts one rank.
@@ -411,37 +431,39 @@ void GridModel::sort(int column, Qt::SortOrder order)
         QVector<qint32> ranked(sortKeys.size());
         std::iota(ranked.begin(), ranked.end(), 0);
         std::sort(ranked.begin(), ranked.end(), [&](qint32 a, qint32 b) { return sortKeys.at(a) < sortKeys.at(b); });
-        QVector<qint32> rank(sortKeys.size());
+        QVector<quint64> rank(sortKeys.size());
         for (qsizetype i = 0, r = 0; i < ranked.size(); ++i) {
             if (i > 0 && sortKeys.at(ranked.at(i)) != sortKeys.at(ranked.at(i - 1)))
                 ++r;
-            rank[ranked.at(i)] = qint32(r);
+            rank[ranked.at(i)] = quint64(r);
         }
         for (SortValue &v : values)
             if (v.kind == SortValue::Text)
-                v.text = rank.at(v.text);
+                v.order = rank.at(qsizetype(v.order));
     }
 
-    const bool desc = order == Qt::DescendingOrder;
+    // Rows gone since the 查询 last, in the list's order; the others by
+    // value, descending reversing the kinds and the values, equal values
+    // in the list's order.
+    const auto gone = std::stable_partition(values.begin(), values.end(),
+                                            [](const SortValue &v) { return v.kind != SortValue::Gone; });
+    if (order == Qt::DescendingOrder)
+        for (auto v = values.begin(); v != gone; ++v) {
+            v->kind = SortValue::Kind(SortValue::Text - v->kind);
+            v->order = ~v->order;
+        }
+    std::sort(values.begin(), gone);
     QVector<qint32> sorted(n);
-    std::iota(sorted.begin(), sorted.end(), 0);
-    std::sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
-        const SortValue &x = values[size_t(a)], &y = values[size_t(b)];
-        if ((x.kind == SortValue::Gone) != (y.kind == SortValue::Gone))
-            return y.kind == SortValue::Gone;
-        const int c = compare(x, y);
-        if (c != 0)
-            return desc ? c > 0 : c < 0;
-        return a < b;   // equal values in the list's order
-    });
+    for (qsizetype i = 0; i < n; ++i)
+        sorted[i] = values[size_t(i)].pos;
     values = {};
 
     const QVector<qint32> was = m_order;
     m_order = std::move(sorted);
     QVector<QVariantList> first;
-    std::vector<bool> gone;
+    std::vector<bool> goneRows;
     try {
-        first = read(0, qMin<qsizetype>(kPageRows, n), &gone);
+        first = read(0, qMin<qsizetype>(kPageRows, n), &goneRows);
     } catch (...) {
         m_order = was;
         throw;
@@ -450,7 +472,7 @@ void GridModel::sort(int column, Qt::SortOrder order)
     loadedRows().clear();
     m_gone.clear();
     m_stopped = false;
-    appendPart(std::move(first), gone, true);
+    appendPart(std::move(first), goneRows, true);
     endResetModel();
 }
 

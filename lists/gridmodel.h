@@ -27,9 +27,9 @@
 // forEachRow (the export) walks every row in the grid's order: the rows the
 // grid holds as it holds them, the others read by key a part at a time.
 //
-// A grouped list, or one whose order names no table, is read at once, with
-// its totals in the same read, and sorted on its loaded rows; so are the
-// rows given by setQuery (the line grids).
+// A grouped list, or one whose order names no table, is read at once, its
+// totals by a statement of their own, and sorted on its loaded rows; so
+// are the rows given by setQuery (the line grids).
 
 #include "lists/listquery.h"
 #include "platform/tablemodel.h"

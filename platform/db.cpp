@@ -694,6 +694,17 @@ int Connection::exec(const QString &sql, const Params &params)
 
 qint64 Connection::each(const QString &sql, const Params &params, const std::function<void(const QVariantList &)> &row)
 {
+    QVariantList values;
+    return eachRow(sql, params, [&](const Row &r) {
+        values.clear();
+        for (int i = 0; i < r.size(); ++i)
+            values.append(r.value(i));
+        row(values);
+    });
+}
+
+qint64 Connection::eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row)
+{
     ensureOpen();
     // A statement of its own, not the cached one: it stays open while the
     // rows are handed on.
@@ -706,20 +717,56 @@ qint64 Connection::each(const QString &sql, const Params &params, const std::fun
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(st, sqlite3_finalize);
     bindAll(m_db, st, params, sql);
     ++m_statements;
-    const int n = sqlite3_column_count(st);
+    const Row r(st);
     qint64 count = 0;
-    QVariantList values;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        values.clear();
-        for (int i = 0; i < n; ++i)
-            values.append(columnValue(st, i));
-        row(values);
+        row(r);
         ++count;
     }
     if (rc != SQLITE_DONE)
         engineError(*this, rc, errmsg(m_db), sql);
     return count;
+}
+
+// ----------------------------------------------------------------------- Row
+
+int Row::size() const
+{
+    return sqlite3_column_count(static_cast<sqlite3_stmt *>(m_st));
+}
+
+Row::Kind Row::kind(int column) const
+{
+    switch (sqlite3_column_type(static_cast<sqlite3_stmt *>(m_st), column)) {
+    case SQLITE_INTEGER: return Kind::Integer;
+    case SQLITE_FLOAT: return Kind::Real;
+    case SQLITE_TEXT: return Kind::Text;
+    case SQLITE_BLOB: return Kind::Blob;
+    default: return Kind::Null;
+    }
+}
+
+qint64 Row::integer(int column) const
+{
+    return sqlite3_column_int64(static_cast<sqlite3_stmt *>(m_st), column);
+}
+
+double Row::real(int column) const
+{
+    return sqlite3_column_double(static_cast<sqlite3_stmt *>(m_st), column);
+}
+
+QByteArray Row::utf8(int column) const
+{
+    auto *st = static_cast<sqlite3_stmt *>(m_st);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+    return QByteArray::fromRawData(text ? text : "", sqlite3_column_bytes(st, column));
+}
+
+QVariant Row::value(int column) const
+{
+    return columnValue(static_cast<sqlite3_stmt *>(m_st), column);
 }
 
 void Connection::execScript(const QString &sql)

@@ -92,6 +92,26 @@ QVector<QByteArray> localeSortKeys(const QVector<QString> &texts);
 // dropped (so sums never show binary noise), NULL as "".
 QString valueToText(const QVariant &v);
 
+// A row of a statement as Connection::eachRow hands it on: its values read
+// in place, without a copy; valid only during that call.
+class Row {
+public:
+    enum class Kind { Null, Integer, Real, Text, Blob };
+    int size() const;
+    Kind kind(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    // A text as the file holds it (UTF-8), not copied: it lasts as long as
+    // the call.
+    QByteArray utf8(int column) const;
+    QVariant value(int column) const;
+
+private:
+    friend class Connection;
+    explicit Row(void *statement) : m_st(statement) {}
+    void *m_st;
+};
+
 class Connection {
 public:
     Connection();
@@ -126,6 +146,9 @@ public:
     // keeping none: lists too long to hold. `row` must not run statements
     // of its own. Returns the number of rows.
     qint64 each(const QString &sql, const Params &params, const std::function<void(const QVariantList &)> &row);
+    // The same with the row read in place (millions of rows of a few
+    // numbers each).
+    qint64 eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row);
     // Runs several statements without parameters (schema scripts).
     void execScript(const QString &sql);
     // Key of the row this connection inserted last, into any table.
