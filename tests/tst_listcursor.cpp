@@ -42,10 +42,21 @@ namespace {
 constexpr int kOrders = 8, kOrderLines = 90;   // 720 order lines: the grid reads 500 first
 constexpr int kPurchases = 600;                 // the grid reads 500 first
 
-void fetchAll(GridModel *m)
+// Scrolls the grid of a shown list window to its last row with Ctrl+End,
+// as a user does, until it has read every row.
+void scrollToEnd(lists::ListWindow &w)
 {
-    while (m->canFetchMore())
-        m->fetchMore();
+    if (!w.isVisible()) {
+        w.resize(1200, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+    w.headerGrid()->setFocus();
+    for (int i = 0; i < 100 && w.headerModel()->canFetchMore(); ++i) {
+        QTest::keyClick(w.headerGrid(), Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!w.headerModel()->canFetchMore());
 }
 
 // The exported columns of a list, in order.
@@ -263,7 +274,7 @@ void TestListCursor::scrollingShowsTheRowsOfTheQuery()
             modifyOrder(o, x, kOrderLines + 12);
     }));
 
-    fetchAll(w->headerModel());
+    scrollToEnd(*w);
     // The lines read before stay as read; the order's lines not read yet
     // are gone, each in its place; the new lines are not the 查询's.
     QStringList want = found;
@@ -349,7 +360,7 @@ void TestListCursor::sortOrdersTheSameDocuments()
         want = sortedNow(env, column, true);
         want << GridModel::kGone;   // last, in its place of nowhere
     }
-    fetchAll(m);
+    scrollToEnd(*w);
     const QStringList numbers = testkit::column(*w, "theNum");
     QCOMPARE(numbers, want);
     QCOMPARE(numbers.size(), kPurchases);
@@ -421,7 +432,7 @@ void TestListCursor::exportWritesTheGridsRows()
     const QVector<lists::Column> cols = exported(*w);
     QStringList totals;
     const QStringList sheet = sheetRows(testkit::readBack(path), int(cols.size()), &totals);
-    fetchAll(w->headerModel());
+    scrollToEnd(*w);
     QCOMPARE(sheet, gridRows(*w));
     QCOMPARE(qint64(sheet.size()), found);
     QCOMPARE(w->recordCount(), found);
