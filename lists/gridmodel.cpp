@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numeric>
 
 namespace lists {
@@ -90,6 +91,18 @@ QString rowKey(const QVector<Term> &order, const QString &from)
     return m.hasMatch() ? m.captured(1) + QStringLiteral(".rowid") : QString();
 }
 
+// Whether `expr` names the row key `key` ("UXS_List.rowid") itself: the
+// key table's ID or rowid, or a bare ID or rowid.
+bool namesKey(const QString &expr, const QString &key)
+{
+    const QString table = key.left(key.indexOf(QLatin1Char('.')) + 1);
+    QString e = expr.trimmed();
+    if (e.startsWith(table, Qt::CaseInsensitive))
+        e = e.mid(table.size());
+    return e.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
+           || e.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0;
+}
+
 // "<key> IN (?, ?, …)" with `n` places.
 QString keyIn(const QString &key, int n)
 {
@@ -160,6 +173,96 @@ private:
     bool m_any = false, m_real = false;
 };
 
+// A value of an order's term as read, compared as the engine orders plain
+// columns: NULL first, then numbers by value, then texts byte by byte.
+struct OrderValue {
+    enum Kind : quint8 { Null, Number, Text };
+    Kind kind = Null;
+    double number = 0;
+    QByteArray text;
+
+    static OrderValue of(const db::Row &r, int column)
+    {
+        OrderValue v;
+        switch (r.kind(column)) {
+        case db::Row::Kind::Null: break;
+        case db::Row::Kind::Integer:
+        case db::Row::Kind::Real:
+            v.kind = Number;
+            v.number = r.real(column);
+            break;
+        default:
+            v.kind = Text;
+            v.text = r.utf8(column);   // not copied: compared at once or kept by copy
+        }
+        return v;
+    }
+    int compare(const OrderValue &o) const
+    {
+        if (kind != o.kind)
+            return kind < o.kind ? -1 : 1;
+        if (kind == Number)
+            return number < o.number ? -1 : (number > o.number ? 1 : 0);
+        if (kind == Text)
+            return text < o.text ? -1 : (text > o.text ? 1 : 0);
+        return 0;
+    }
+    void keep()
+    {
+        if (kind == Text)
+            text = QByteArray(text.constData(), text.size());
+    }
+};
+
+// The rows of one value of an order's first term, as they are read: put in
+// the order of the other terms, then of the key, when the next value comes.
+class Run {
+public:
+    explicit Run(const QVector<Term> &rest) : m_rest(rest) {}
+    void add(const db::Row &r, int runColumn, qint64 key, QVector<qint64> &keys)
+    {
+        OrderValue v = OrderValue::of(r, runColumn);
+        if (!m_keys.isEmpty() && v.compare(m_value) != 0)
+            end(keys);
+        if (m_keys.isEmpty()) {
+            v.keep();
+            m_value = v;
+        }
+        m_keys.append(key);
+        for (int i = 0; i < m_rest.size(); ++i) {
+            m_values.append(OrderValue::of(r, runColumn + 1 + i));
+            m_values.last().keep();
+        }
+    }
+    void end(QVector<qint64> &keys)
+    {
+        const qsizetype n = m_keys.size(), terms = m_rest.size();
+        if (n == 1 || (n > 1 && terms == 0 && std::is_sorted(m_keys.cbegin(), m_keys.cend()))) {
+            keys.append(m_keys);
+        } else if (n > 1) {
+            m_order.resize(n);
+            std::iota(m_order.begin(), m_order.end(), 0);
+            std::sort(m_order.begin(), m_order.end(), [&](qsizetype a, qsizetype b) {
+                for (qsizetype i = 0; i < terms; ++i)
+                    if (const int c = m_values.at(a * terms + i).compare(m_values.at(b * terms + i)); c != 0)
+                        return m_rest.at(i).desc ? c > 0 : c < 0;
+                return m_keys.at(a) < m_keys.at(b);
+            });
+            for (qsizetype i : std::as_const(m_order))
+                keys.append(m_keys.at(i));
+        }
+        m_keys.clear();
+        m_values.clear();
+    }
+
+private:
+    const QVector<Term> &m_rest;
+    OrderValue m_value;
+    QVector<qint64> m_keys;          // of the run's rows
+    QVector<OrderValue> m_values;    // of the other terms, row by row
+    QVector<qsizetype> m_order;
+};
+
 } // namespace
 
 void GridModel::setList(db::Connection &conn, const Select &select, const Where &where, const QVector<Total> &totals)
@@ -199,19 +302,39 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
             others = true;
         }
     }
-    QStringList terms;
+    // The order: a list in the order of its keys (a log, newest first)
+    // takes them in whatever order the planner reads them fastest (through
+    // an index that holds the summed columns too) and puts them in order
+    // here. Any other is read in the order of its first term, which an
+    // index gives without sorting, and each run of rows equal in it is put
+    // in the order of the other terms and the key here (a document's lines
+    // by line number): the engine would sort every run on its own, a third
+    // of the read's time.
+    bool byKey = true;
     for (const Term &t : std::as_const(natural))
-        terms << (t.desc ? t.expr + QStringLiteral(" DESC") : t.expr);
-    terms << key;
-    keys.orderBy = terms.join(QStringLiteral(", "));
+        byKey = byKey && namesKey(t.expr, key);
+    const QVector<Term> rest = byKey ? QVector<Term>() : natural.mid(1);
+    const int runColumn = int(keys.columns.size());
+    if (!byKey) {
+        const Term &t = natural.first();
+        keys.orderBy = t.desc ? t.expr + QStringLiteral(" DESC") : t.expr;
+        keys.columns << col(QStringLiteral("runValue"), t.expr, QString());
+        for (int i = 0; i < rest.size(); ++i)
+            keys.columns << col(QStringLiteral("orderValue%1").arg(i + 1), rest.at(i).expr, QString());
+    }
     QVector<qint64> all;
     QVector<Sum> sums(totals.size());
     QVariantList other;
+    Run run(rest);
     {
         db::ReadTransaction read(conn);
         rt.theSQL = selectSql(keys, where);
         conn.eachRow(rt.theSQL, where.params, [&](const db::Row &r) {
-            all.append(r.integer(0));
+            const qint64 k = r.integer(0);
+            if (byKey)
+                all.append(k);
+            else
+                run.add(r, runColumn, k, all);
             for (int i = 0; i < summed.size(); ++i)
                 if (summed.at(i) > 0)
                     sums[i].add(r, summed.at(i));
@@ -219,10 +342,17 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
         if (others)
             other = runTotals(conn, select, totals, where);
     }
+    run.end(all);
     QVariantList figures;
     for (int i = 0; i < totals.size(); ++i)
         figures << (summed.at(i) > 0 ? sums.at(i).value() : other.value(i));
     all.squeeze();
+    if (byKey) {
+        if (natural.first().desc)
+            std::sort(all.begin(), all.end(), std::greater<qint64>());
+        else
+            std::sort(all.begin(), all.end());
+    }
 
     m_conn = &conn;
     m_select = select;
