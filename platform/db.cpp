@@ -495,6 +495,8 @@ void Connection::open()
     if (file.isFile() && file.size() == 0)
         openError(m_path, QStringLiteral("不是本软件的数据库文件（文件是空的）"), SQLITE_NOTADB);
     sqlite3 *handle = nullptr;
+    // One thread uses a connection: the engine need not lock it around
+    // every call (a list reads millions of values through such calls).
     int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
