@@ -29,16 +29,12 @@ lists::Where monthWhere(const lists::ListDesc &d, Month month)
 int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &rows,
             lists::GridModel &lines, QVariantList *totals)
 {
-    rows.setList(c, d.list, w);
-    QVector<lists::Total> sums = d.totals;
-    if (rows.isWindow())
-        sums << lists::Total{QStringLiteral("rowCount"), QStringLiteral("COUNT(*)")};
-    const QVariantList t = lists::runTotals(c, d.list, sums, w);
+    rows.setList(c, d.list, w, d.totals);
     if (totals)
-        *totals = t.mid(0, d.totals.size());
+        *totals = rows.totals();
     for (const lists::LineGrid &g : d.lines)
         lists::runList(c, g.select, lists::Where{QString(), {rows.text(0, d.numberColumn)}}, lines);
-    return rows.isWindow() ? t.value(d.totals.size()).toInt() : rows.rowCount();
+    return int(rows.count());
 }
 
 void printPlan(db::Connection &c, QTextStream &out, const lists::ListWindow &w)

@@ -66,17 +66,14 @@ void benchLists(db::Connection &conn, QTextStream &out)
         lists::GridModel rows;
         lists::Where w;
         w.sql = QStringLiteral(" AND (UCG.ID IN (SELECT ID FROM UCG WHERE theDel = '否' ORDER BY theNum DESC LIMIT 50000)) ");
-        rows.setList(conn, query.list, w);
-        QVector<lists::Total> sums = query.totals;
-        sums << lists::Total{QStringLiteral("rowCount"), QStringLiteral("COUNT(*)")};
-        QVariantList totals = lists::runTotals(conn, query.list, sums, w);
-        const qint64 count = totals.takeLast().toLongLong();
+        rows.setList(conn, query.list, w, query.totals);
+        const qint64 count = rows.count();
         rows.sort(rows.columnIndex(QStringLiteral("theMoney")), Qt::DescendingOrder);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("export.xlsx"));
         QElapsedTimer t;
         t.start();
-        const bool ok = lists::writeSheet(path, lists::sheetOf(query, rows, totals));
+        const bool ok = lists::writeSheet(path, lists::sheetOf(query, rows, rows.totals()));
         out << QStringLiteral("TfrmCG_Q export of %1 rows: %2 ms, %3 KB%4\n")
                    .arg(count)
                    .arg(ms(t), 0, 'f', 0)

@@ -9,10 +9,17 @@
 // TOVANEL_BENCH_SAVE_ONLY stops after the saves; TOVANEL_BENCH_ONLY, a
 // comma-separated list of section names (saves, completion, lists,
 // saleslists, reports, statistics, periodreports, imports, stocklists), runs
-// only those.
+// only those; TOVANEL_BENCH_DETAIL_LINES sets the least lines of the sales
+// line details (bench/saleslists.cpp).
+//
+//   tovanel-bench --saver DIR
+//
+// is the second copy that saves while the sorted export runs
+// (bench/concurrentsave.h).
 
 #include "bench/builder.h"
 #include "bench/completion.h"
+#include "bench/concurrentsave.h"
 #include "bench/imports.h"
 #include "bench/lists.h"
 #include "bench/periodreports.h"
@@ -51,6 +58,8 @@ QTextStream out(stdout);
 
 int main(int argc, char **argv)
 {
+    if (bench::isSaver(argc, argv))
+        return bench::saverMain(argc, argv);
     // Some timings drive real windows: they run on the offscreen platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

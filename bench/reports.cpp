@@ -84,18 +84,12 @@ void benchReports(db::Connection &conn, QTextStream &out)
     };
     for (const LogCase &c : logs) {
         const lists::ListDesc d = reports::flowLog(c.log);
-        QVector<lists::Total> totals = d.totals;
-        totals << lists::Total{QStringLiteral("rowCount"), QStringLiteral("COUNT(*)")};
         lists::GridModel rows;
-        QVariantList sums;
-        const Timing t = timeIt(10, [&] {
-            rows.setList(conn, d.list, lists::Where{});
-            sums = lists::runTotals(conn, d.list, totals, lists::Where{});
-        });
+        const Timing t = timeIt(10, [&] { rows.setList(conn, d.list, lists::Where{}, d.totals); });
         out << line(QString::fromLatin1(c.name), t,
                     QStringLiteral("查询 (first %1 of %2 rows) + sums%3")
                         .arg(rows.rowCount())
-                        .arg(sums.value(2).toLongLong())
+                        .arg(rows.count())
                         .arg(hasIndex(conn, QString::fromLatin1(c.table), QString::fromLatin1(c.sumsIndex))
                                  ? QString()
                                  : QStringLiteral(" [no index %1 (%2)]")
@@ -110,10 +104,7 @@ void benchReports(db::Connection &conn, QTextStream &out)
         const lists::ListDesc d = reports::flowLog(reports::Log::Material);
         const lists::Where w = reports::itemLogFilter(reports::Log::Material, q.value(0, 0).toLongLong());
         lists::GridModel rows;
-        const Timing t = timeIt(20, [&] {
-            rows.setList(conn, d.list, w);
-            lists::runTotals(conn, d.list, d.totals, w);
-        });
+        const Timing t = timeIt(20, [&] { rows.setList(conn, d.list, w, d.totals); });
         out << line(QStringLiteral("TfrmCL_List"), t, QStringLiteral("one material (%1 rows) + sums").arg(rows.rowCount()))
             << Qt::flush;
     }

@@ -9,14 +9,28 @@
 #include "lists/listwindow.h"
 #include "platform/db.h"
 
+#include "bench/concurrentsave.h"
+#include "lists/export.h"
+#include "shell/runtime.h"
+
 #include <QCheckBox>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <memory>
+#include <optional>
 
 namespace {
 
-constexpr int kDetailLines = 250000;
+// The least lines of the detail list; TOVANEL_BENCH_DETAIL_LINES asks for
+// more (ten times the lines, say).
+int detailLines()
+{
+    const int asked = qEnvironmentVariableIntValue("TOVANEL_BENCH_DETAIL_LINES");
+    return asked > 0 ? asked : 250000;
+}
 
 using bench::memoryMB;
 using bench::ms;
@@ -52,6 +66,44 @@ void timeManage(QTextStream &out, const QString &label, bool month)
         << Qt::flush;
 }
 
+// The export of the unfiltered detail list sorted by 金额, while another
+// copy saves a small document again and again: each part of the list is a
+// short read of its own, so no save waits for the export.
+void timeSortedExport(QTextStream &out)
+{
+    auto w = window(lists::partnerDetail(reg::Doc::XS));
+    w->BitBtn1Click();
+    w->DBGrid1TitleClick(w->headerModel()->columnIndex(QStringLiteral("theMoney")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sorted.xlsx"));
+    auto exportMs = [&] {
+        QElapsedTimer t;
+        t.start();
+        const bool written = w->myExcel(path) == lists::ExportResult::Written;
+        return written ? ms(t) : -1.0;
+    };
+    // Alone first, then while the other copy saves.
+    const double alone = exportMs();
+    bench::ConcurrentSaver saver(rt.theAppPath);
+    const qint64 from = QDateTime::currentMSecsSinceEpoch();
+    const double took = exportMs();
+    const bench::ConcurrentSaver::During d =
+        bench::ConcurrentSaver::during(saver.stop(), from, QDateTime::currentMSecsSinceEpoch());
+    out << QStringLiteral("export of %1 sorted lines: %2 ms; a concurrent save waited at most %3 ms\n")
+               .arg(w->recordCount())
+               .arg(took, 0, 'f', 0)
+               .arg(d.waited)
+        << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms; %3 saves by the other copy during it%4, each %5 ms "
+                          "(median), at most %6 ms with its own work\n")
+               .arg(QFileInfo(path).size() / 1024)
+               .arg(alone, 0, 'f', 0)
+               .arg(d.saves)
+               .arg(d.allOk ? QString() : QStringLiteral(" (some refused)"))
+               .arg(d.median)
+               .arg(d.longest)
+        << Qt::flush;
+}
+
 } // namespace
 
 void benchSalesLists(db::Connection &conn, QTextStream &out)
@@ -61,10 +113,13 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
 
     // The detail list over at least 250,000 lines of live sales. A smaller
     // database gets copies of its own lines for the run, rolled back after.
-    db::Transaction tx(conn);
+    std::optional<db::Transaction> tx;
     const QString live = QStringLiteral("SELECT COUNT(*) FROM UXS_List INNER JOIN UXS ON UXS_List.theNum = UXS.theNum "
                                         "WHERE UXS.theDel = '否'");
+    const int kDetailLines = detailLines();
     int lines = scalar(conn, live);
+    if (lines > 0 && lines < kDetailLines)
+        tx.emplace(conn);
     while (lines > 0 && lines < kDetailLines) {
         conn.exec(QStringLiteral("INSERT INTO UXS_List (theNum, theID, thePrice, theCount, theMoney, theBH) "
                                  "SELECT UXS_List.theNum, theID, thePrice, UXS_List.theCount, UXS_List.theMoney, "
@@ -142,5 +197,12 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
                    .arg(peak, 0, 'f', 0)
             << Qt::flush;
     }
-    // tx rolls back: the database is left as it was.
+    // tx rolls back: the database is left as it was. The other copy could
+    // not save while this run held the lines it copied.
+    const bool copied = tx.has_value();
+    tx.reset();
+    if (copied)
+        out << "export of the sorted lines: not timed (lines copied for the run)\n" << Qt::flush;
+    else
+        timeSortedExport(out);
 }

@@ -319,6 +319,16 @@ QString save(NewDocument &doc)
     checkNumbers(t, *table, h, doc.lines);
     const QVector<Taken> taken = billTakings(t, h, doc.lines);
     checkMoves(t, h, doc.lines, taken);
+    // A document made from a product order: the order as stored now, inside
+    // the save's transaction (another copy may have deleted it since the
+    // form was opened); a deleted one is refused before anything is written.
+    if (!doc.orderNum.isEmpty() && t.progressWord) {
+        db::Query q(conn());
+        rt.theSQL = QStringLiteral("SELECT theDel FROM UDD WHERE (theNum = ?)");
+        q.open(rt.theSQL, {doc.orderNum});
+        if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
+            throw ui::Refusal(deletedOrderText(reg::get(reg::Doc::DD), doc.orderNum, reg::qs(t.progressWord)));
+    }
     const QString num = frmDM->myTakeNum(L(t.header), L(t.prefix));
 
     h.insert(QStringLiteral("theDate"), rt.theWorkDate);

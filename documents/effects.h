@@ -42,7 +42,9 @@ struct NewDocument {
 // the number. Throws db::Error on any failure. A quantity the save would
 // move beyond the number rule, a bill material's or the sum of one item in
 // one warehouse, is refused (ui::Refusal, "数量 不是有效的数字…") before
-// anything is written.
+// anything is written; so is a document made from a product order that is
+// no longer live (deletedOrderText with the type's progress word:
+// "商品订单 DD… 已删除，不能采购！").
 QString save(NewDocument &doc);
 
 enum class DeleteResult { Deleted, AlreadyDeleted, NotFound };

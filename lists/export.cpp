@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QProcess>
 
+#include <cmath>
+
 namespace lists {
 
 namespace {
@@ -43,6 +45,32 @@ void desktopOpener(const QString &path, const std::function<void()> &failed)
 }
 
 FileOpener g_opener;
+
+// The sum of the numbers written into one column, as a column of amounts
+// of four decimals adds up: exactly, in units of 0.0001 (a double keeps
+// each such amount, not every sum of them). Empty when none was written.
+class ColumnSum {
+public:
+    void add(double written)
+    {
+        m_any = true;
+        if (std::fabs(written) < 9e14)
+            m_units += std::llround(written * 1e4);
+        else
+            m_beyond += written;   // beyond what four decimals keep anyway
+    }
+    QVariant value() const
+    {
+        if (!m_any)
+            return QVariant();
+        return db::roundMoney(double(m_units) / 1e4 + double(m_beyond));
+    }
+
+private:
+    __int128 m_units = 0;
+    long double m_beyond = 0;
+    bool m_any = false;
+};
 
 } // namespace
 
@@ -114,6 +142,12 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error)
             w.writeText(r, c, db::valueToText(v), fCell);
     };
 
+    // The columns whose 合计 adds up the rows written.
+    QVector<ColumnSum> sums(cols.size());
+    QVector<bool> summed(cols.size());
+    for (int i = 0; i < cols.size(); ++i)
+        summed[i] = src.summed.contains(cols.at(i).alias, Qt::CaseInsensitive);
+
     int r = 2;
     if (src.rows) {
         QVector<int> at;
@@ -121,15 +155,19 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error)
             at << src.rows->columnIndex(c.alias);
         src.rows->forEachRow([&](const QVariantList &row) {
             w.writeNumber(r, 0, r - 1, fNo);
-            for (int i = 0; i < cols.size(); ++i)
-                put(r, i + 1, cols.at(i), row.value(at.at(i)));
+            for (int i = 0; i < cols.size(); ++i) {
+                const QVariant v = row.value(at.at(i));
+                put(r, i + 1, cols.at(i), v);
+                if (summed.at(i) && isNumber(v) && !(cols.at(i).flags & Text))
+                    sums[i].add(db::valueToText(v).toDouble());
+            }
             ++r;
         });
     }
     if (src.totalsRow) {
         w.writeText(r, 0, QStringLiteral("合计"), fNo);
         for (int i = 0; i < cols.size(); ++i)
-            put(r, i + 1, cols.at(i), src.totals.value(cols.at(i).alias));
+            put(r, i + 1, cols.at(i), summed.at(i) ? sums.at(i).value() : src.totals.value(cols.at(i).alias));
     }
 
     w.setLandscape();
@@ -181,8 +219,13 @@ SheetSource sheetOf(const ListDesc &desc, const db::QueryModel &rows, const QVar
     s.rows = &rows;
     s.totalsRow = desc.exportDesc.totalsRow;
     s.needsRight = desc.exportDesc.needsRight;
-    for (int i = 0; i < desc.totals.size() && i < totals.size(); ++i)
-        s.totals.insert(desc.totals.at(i).column, totals.at(i));
+    for (int i = 0; i < desc.totals.size(); ++i) {
+        const Total &t = desc.totals.at(i);
+        if (t.expr.isEmpty())
+            s.summed << t.column;
+        else
+            s.totals.insert(t.column, totals.value(i));
+    }
     return s;
 }
 

@@ -31,6 +31,9 @@ struct SheetSource {
     QVector<Column> columns;       // in sheet order; Hidden and NoExport ones are skipped
     const db::QueryModel *rows = nullptr;   // every row of it (forEachRow), in the grid's order
     QHash<QString, QVariant> totals;   // by column alias; missing or null: empty cell
+    // Columns whose 合计 is the sum of the values written above it (empty
+    // when none was written); these take no figure from `totals`.
+    QStringList summed;
     bool totalsRow = true;
     bool needsRight = true;        // false: exported whatever the export right
 };
@@ -62,9 +65,11 @@ using FileOpener = std::function<void(const QString &path, const std::function<v
 // which opens nothing on the offscreen platform of the tests.
 void setFileOpener(FileOpener opener);
 
-// The sheet of a list description: its list columns, every row of its list
-// (a list window's grid reads them again from the database), and
-// the totals of its last query in the "合计" row.
+// The sheet of a list description: its list columns, every row of the
+// grid's list in the grid's order (GridModel::forEachRow), and in the "合计"
+// row the sum of each summed column over the rows written; a total of its
+// own aggregate (a count of a statistics window) comes from `totals`, the
+// figures read with the rows.
 SheetSource sheetOf(const ListDesc &desc, const db::QueryModel &rows, const QVariantList &totals);
 
 } // namespace lists

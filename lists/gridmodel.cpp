@@ -6,16 +6,30 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numeric>
 
 namespace lists {
 
 namespace {
 
-using Term = GridModel::Term;
+// One term of an order: an expression, descending or not.
+struct Term {
+    QString expr;
+    bool desc = false;
+};
 
-// Rows the export reads at a time.
-constexpr int kExportRows = 5000;
+// Rows the export reads before it writes them.
+constexpr int kExportPart = 10 * GridModel::kPageRows;
+// Keys whose values a title sort reads by one range of keys, when they lie
+// close together.
+constexpr int kSortRange = 20000;
 
 // The terms of an ORDER BY clause.
 QVector<Term> orderTerms(const QString &orderBy)
@@ -77,156 +91,285 @@ QString rowKey(const QVector<Term> &order, const QString &from)
     return m.hasMatch() ? m.captured(1) + QStringLiteral(".rowid") : QString();
 }
 
-// A value of a row compared with its own column again: numbers exactly as
-// stored.
-QVariant bindable(const QVariant &v)
+// Whether `expr` names the row key `key` ("UXS_List.rowid") itself: the
+// key table's ID or rowid, or a bare ID or rowid.
+bool namesKey(const QString &expr, const QString &key)
 {
-    if (v.typeId() == QMetaType::Double)
-        return QVariant::fromValue(db::Exact{v.toDouble()});
-    return v;
+    const QString table = key.left(key.indexOf(QLatin1Char('.')) + 1);
+    QString e = expr.trimmed();
+    if (e.startsWith(table, Qt::CaseInsensitive))
+        e = e.mid(table.size());
+    return e.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
+           || e.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0;
 }
 
-bool isNull(const QVariant &v)
+// "<key> IN (?, ?, …)" with `n` places.
+QString keyIn(const QString &key, int n)
 {
-    return !v.isValid() || v.isNull();
+    return QStringLiteral(" AND (%1 IN (%2)) ").arg(key, QStringList(n, QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 
-// How the conditions on an order's terms meet the planner.
-enum class Reach {
-    Index,        // as written: each run is a range of the order's index
-    NoFirstRange, // the same, but the first term's range hidden (see below)
-    None,         // every term hidden: one scan of the whole list (a sorted order)
+// A row as a title sort orders it: the kind of its value, then the value
+// (a number in an order-keeping code, a text by its rank), then its place
+// in the list.
+struct SortValue {
+    enum Kind : quint8 { Null, Number, Text, Gone };   // Gone: no longer in the list
+    quint64 order = 0;
+    qint32 pos = 0;
+    Kind kind = Gone;
+    bool operator<(const SortValue &o) const
+    {
+        if (kind != o.kind)
+            return kind < o.kind;
+        if (order != o.order)
+            return order < o.order;
+        return pos < o.pos;
+    }
 };
 
-// A term hidden from the planner: "+x" compares as x does (same collation)
-// but names no column, so no index serves it.
-QString hidden(const QString &expr)
+// A number as an unsigned code of the same order (no NaN comes here; -0
+// and 0 are one value).
+quint64 orderOf(double d)
 {
-    return QStringLiteral("+(") + expr + QStringLiteral(")");
+    if (d == 0)
+        d = 0;
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
 }
 
-// The rows after the row whose values of `order` are `key` (and that row
-// too when `including`), as conditions each of which selects a run of
-// rows that follow one another, in the order of the runs. Equal values are
-// tested with IS, so that NULL matches NULL; NULL comes first ascending and
-// last descending, as in ORDER BY.
-QVector<Where> after(const QVector<Term> &order, const QVariantList &key, bool including, Reach reach)
-{
-    auto expr = [&](int i, bool range) {
-        const bool hide = reach == Reach::None || (reach == Reach::NoFirstRange && range && i == 0);
-        return hide ? hidden(order.at(i).expr) : order.at(i).expr;
-    };
-    auto prefix = [&](int n) {
-        Where w;
-        QStringList parts;
-        for (int i = 0; i < n; ++i) {
-            parts << expr(i, false) + QStringLiteral(" IS ?");
-            w.params << bindable(key.at(i));
-        }
-        w.sql = parts.join(QStringLiteral(" AND "));
-        return w;
-    };
-    QVector<Where> out;
-    auto add = [&](Where w, const QString &condition, const QVariantList &params) {
-        w.sql = w.sql.isEmpty() ? condition : w.sql + QStringLiteral(" AND ") + condition;
-        w.params += params;
-        out << w;
-    };
-    if (including)
-        out << prefix(int(order.size()));
-    for (int i = int(order.size()) - 1; i >= 0; --i) {
-        const Term &t = order.at(i);
-        const QVariant &v = key.at(i);
-        const Where same = prefix(i);
-        const QString e = expr(i, true);
-        if (!t.desc) {
-            if (isNull(v))
-                add(same, e + QStringLiteral(" IS NOT NULL"), {});
-            else
-                add(same, e + QStringLiteral(" > ?"), {bindable(v)});
-        } else if (!isNull(v)) {
-            add(same, e + QStringLiteral(" < ?"), {bindable(v)});
-            add(same, e + QStringLiteral(" IS NULL"), {});
+// SUM of a column, added up as its rows are read: whole numbers exactly,
+// NULL when no value was added, as the database sums.
+class Sum {
+public:
+    void add(const db::Row &r, int column)
+    {
+        const db::Row::Kind kind = r.kind(column);
+        if (kind == db::Row::Kind::Null)
+            return;
+        m_any = true;
+        if (kind == db::Row::Kind::Integer) {
+            m_whole += r.integer(column);
+        } else {
+            m_real = true;
+            // Compensated: the rounding of each addition is carried on.
+            const double x = r.real(column), t = m_sum + x;
+            m_carry += std::fabs(m_sum) >= std::fabs(x) ? (m_sum - t) + x : (x - t) + m_sum;
+            m_sum = t;
         }
     }
-    return out;
-}
-
-// Any of the runs, as one condition. The last run, the widest (after the
-// first term alone), is tested first: most rows end the test there.
-Where anyOf(const QVector<Where> &runs)
-{
-    Where w;
-    QStringList parts;
-    for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
-        const Where &r = *it;
-        parts << QStringLiteral("(") + r.sql + QStringLiteral(")");
-        w.params += r.params;
+    QVariant value() const
+    {
+        if (!m_any)
+            return QVariant();
+        if (!m_real)
+            return qlonglong(m_whole);
+        return double(m_whole) + (m_sum + m_carry);
     }
-    w.sql = parts.isEmpty() ? QStringLiteral("0") : parts.join(QStringLiteral(" OR "));
-    return w;
-}
 
-// `base` narrowed by `condition`.
-Where narrowed(Where base, const Where &condition)
-{
-    base.sql += QStringLiteral(" AND (") + condition.sql + QStringLiteral(") ");
-    base.params += condition.params;
-    return base;
-}
+private:
+    double m_sum = 0, m_carry = 0;
+    qint64 m_whole = 0;
+    bool m_any = false, m_real = false;
+};
 
-// The list statement in `order`, with the order's values after the list's
-// columns when `keys`.
-Select ordered(Select s, const QVector<Term> &order, bool keys)
-{
-    QStringList terms;
-    for (int i = 0; i < order.size(); ++i) {
-        const Term &t = order.at(i);
-        terms << (t.desc ? t.expr + QStringLiteral(" DESC") : t.expr);
-        if (keys)
-            s.columns << col(QStringLiteral("__k%1").arg(i), t.expr, QString());
+// A value of an order's term as read, compared as the engine orders plain
+// columns: NULL first, then numbers by value, then texts byte by byte.
+struct OrderValue {
+    enum Kind : quint8 { Null, Number, Text };
+    Kind kind = Null;
+    double number = 0;
+    QByteArray text;
+
+    static OrderValue of(const db::Row &r, int column)
+    {
+        OrderValue v;
+        switch (r.kind(column)) {
+        case db::Row::Kind::Null: break;
+        case db::Row::Kind::Integer:
+        case db::Row::Kind::Real:
+            v.kind = Number;
+            v.number = r.real(column);
+            break;
+        default:
+            v.kind = Text;
+            v.text = r.utf8(column);   // not copied: compared at once or kept by copy
+        }
+        return v;
     }
-    s.orderBy = terms.join(QStringLiteral(", "));
-    return s;
-}
+    int compare(const OrderValue &o) const
+    {
+        if (kind != o.kind)
+            return kind < o.kind ? -1 : 1;
+        if (kind == Number)
+            return number < o.number ? -1 : (number > o.number ? 1 : 0);
+        if (kind == Text)
+            return text < o.text ? -1 : (text > o.text ? 1 : 0);
+        return 0;
+    }
+    void keep()
+    {
+        if (kind == Text)
+            text = QByteArray(text.constData(), text.size());
+    }
+};
+
+// The rows of one value of an order's first term, as they are read: put in
+// the order of the other terms, then of the key, when the next value comes.
+class Run {
+public:
+    explicit Run(const QVector<Term> &rest) : m_rest(rest) {}
+    void add(const db::Row &r, int runColumn, qint64 key, QVector<qint64> &keys)
+    {
+        OrderValue v = OrderValue::of(r, runColumn);
+        if (!m_keys.isEmpty() && v.compare(m_value) != 0)
+            end(keys);
+        if (m_keys.isEmpty()) {
+            v.keep();
+            m_value = v;
+        }
+        m_keys.append(key);
+        for (int i = 0; i < m_rest.size(); ++i) {
+            m_values.append(OrderValue::of(r, runColumn + 1 + i));
+            m_values.last().keep();
+        }
+    }
+    void end(QVector<qint64> &keys)
+    {
+        const qsizetype n = m_keys.size(), terms = m_rest.size();
+        if (n == 1 || (n > 1 && terms == 0 && std::is_sorted(m_keys.cbegin(), m_keys.cend()))) {
+            keys.append(m_keys);
+        } else if (n > 1) {
+            m_order.resize(n);
+            std::iota(m_order.begin(), m_order.end(), 0);
+            std::sort(m_order.begin(), m_order.end(), [&](qsizetype a, qsizetype b) {
+                for (qsizetype i = 0; i < terms; ++i)
+                    if (const int c = m_values.at(a * terms + i).compare(m_values.at(b * terms + i)); c != 0)
+                        return m_rest.at(i).desc ? c > 0 : c < 0;
+                return m_keys.at(a) < m_keys.at(b);
+            });
+            for (qsizetype i : std::as_const(m_order))
+                keys.append(m_keys.at(i));
+        }
+        m_keys.clear();
+        m_values.clear();
+    }
+
+private:
+    const QVector<Term> &m_rest;
+    OrderValue m_value;
+    QVector<qint64> m_keys;          // of the run's rows
+    QVector<OrderValue> m_values;    // of the other terms, row by row
+    QVector<qsizetype> m_order;
+};
 
 } // namespace
 
-void GridModel::setList(db::Connection &conn, const Select &select, const Where &where)
+void GridModel::setList(db::Connection &conn, const Select &select, const Where &where, const QVector<Total> &totals)
 {
     clear();
     QVector<Term> natural;
+    QString key;
     if (select.groupBy.isEmpty() && select.preKey.isEmpty()) {
         natural = orderTerms(select.orderBy);
-        const QString key = rowKey(natural, select.from);
-        if (key.isEmpty())
-            natural.clear();
-        else
-            natural << Term{key, false};
+        key = rowKey(natural, select.from);
     }
-    if (natural.isEmpty()) {
+    if (key.isEmpty()) {
+        // A grouping: its rows and its totals are a statement each, so that
+        // another copy's save waits for one of them at most.
+        conn.checkFile();
         runList(conn, select, where, *this);
+        m_totals = runTotals(conn, select, totals, where);
         return;
+    }
+
+    // The keys of the list in its order, made total by the key itself, and
+    // its totals: one read. A total that sums a column is added up from
+    // the same statement as the keys; any other is a statement of its own.
+    Select keys;
+    keys.columns = {col(QStringLiteral("rowKey"), key, QString())};
+    keys.from = select.from;
+    keys.where = select.where;
+    QVector<int> summed;   // per total: its column in `keys`, or -1
+    bool others = false;
+    for (const Total &t : totals) {
+        const Column *c = select.column(t.column);
+        if (t.expr.isEmpty() && c) {
+            summed << int(keys.columns.size());
+            keys.columns << col(QStringLiteral("sum%1").arg(summed.size()), c->expr, QString());
+        } else {
+            summed << -1;
+            others = true;
+        }
+    }
+    // The order: a list in the order of its keys (a log, newest first)
+    // takes them in whatever order the planner reads them fastest (through
+    // an index that holds the summed columns too) and puts them in order
+    // here. Any other is read in the order of its first term, which an
+    // index gives without sorting, and each run of rows equal in it is put
+    // in the order of the other terms and the key here (a document's lines
+    // by line number): the engine would sort every run on its own, a third
+    // of the read's time.
+    bool byKey = true;
+    for (const Term &t : std::as_const(natural))
+        byKey = byKey && namesKey(t.expr, key);
+    const QVector<Term> rest = byKey ? QVector<Term>() : natural.mid(1);
+    const int runColumn = int(keys.columns.size());
+    if (!byKey) {
+        const Term &t = natural.first();
+        keys.orderBy = t.desc ? t.expr + QStringLiteral(" DESC") : t.expr;
+        keys.columns << col(QStringLiteral("runValue"), t.expr, QString());
+        for (int i = 0; i < rest.size(); ++i)
+            keys.columns << col(QStringLiteral("orderValue%1").arg(i + 1), rest.at(i).expr, QString());
+    }
+    QVector<qint64> all;
+    QVector<Sum> sums(totals.size());
+    QVariantList other;
+    Run run(rest);
+    {
+        db::ReadTransaction read(conn);
+        rt.theSQL = selectSql(keys, where);
+        conn.eachRow(rt.theSQL, where.params, [&](const db::Row &r) {
+            const qint64 k = r.integer(0);
+            if (byKey)
+                all.append(k);
+            else
+                run.add(r, runColumn, k, all);
+            for (int i = 0; i < summed.size(); ++i)
+                if (summed.at(i) > 0)
+                    sums[i].add(r, summed.at(i));
+        });
+        if (others)
+            other = runTotals(conn, select, totals, where);
+    }
+    run.end(all);
+    QVariantList figures;
+    for (int i = 0; i < totals.size(); ++i)
+        figures << (summed.at(i) > 0 ? sums.at(i).value() : other.value(i));
+    all.squeeze();
+    if (byKey) {
+        if (natural.first().desc)
+            std::sort(all.begin(), all.end(), std::greater<qint64>());
+        else
+            std::sort(all.begin(), all.end());
     }
 
     m_conn = &conn;
     m_select = select;
     m_select.orderBy.clear();
-    m_where = where;
-    m_natural = m_order = natural;
-    // The planner carries a range of a join column over to the column it is
-    // joined to ("UXS.theNum < ?" to the lines' theNum), and may then read
-    // the list from the other table and sort all of it for every part. The
-    // first part's plan reads the list in its order: a range of a join
-    // column is hidden, so that each part keeps that plan and skips what it
-    // has read (cheaply, from the outer table's index).
-    m_firstRange = !QRegularExpression(QStringLiteral("(^|[^A-Za-z0-9_.])") + QRegularExpression::escape(natural.first().expr)
-                                       + QStringLiteral("($|[^A-Za-z0-9_])"))
-                        .match(select.from)
-                        .hasMatch();
-    Part first;
+    m_key = key;
+    m_keys = std::move(all);
+    m_totals = figures;
+    m_goneColumn = 0;
+    for (int i = 0; i < select.columns.size(); ++i)
+        if (!(select.columns.at(i).flags & Hidden)) {
+            m_goneColumn = i;
+            break;
+        }
+    QVector<QVariantList> first;
+    std::vector<bool> gone;
     try {
-        first = read(where, natural, kPageRows);
+        first = read(0, qMin<qsizetype>(kPageRows, m_keys.size()), &gone);
     } catch (...) {
         clear();
         throw;
@@ -238,91 +381,98 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
     }
     beginResetModel();
     setColumns(aliases, captions);
-    m_first = first.first;
-    m_last = first.last;
-    m_atEnd = first.rows.size() < kPageRows;
-    appendRows(std::move(first.rows), true);
+    appendPart(std::move(first), gone, true);
     endResetModel();
 }
 
 void GridModel::clear()
 {
     m_conn = nullptr;
-    m_natural.clear();
-    m_order.clear();
-    m_first.clear();
-    m_last.clear();
-    m_atEnd = true;
+    m_keys = {};
+    m_order = {};
+    m_gone = {};
+    m_totals.clear();
+    m_stopped = false;
     db::QueryModel::clear();
 }
 
-GridModel::Part GridModel::read(const Where &where, const QVector<Term> &order, int limit) const
+QVariantList GridModel::goneRow() const
 {
-    const Select s = ordered(m_select, order, true);
-    rt.theSQL = selectSql(s, where) + QStringLiteral(" LIMIT ") + QString::number(limit);
-    db::Query q(*m_conn);
-    q.open(rt.theSQL, where.params);
-    const int n = int(m_select.columns.size());
-    Part p;
-    p.rows.reserve(q.recordCount());
-    for (const QVariantList &r : q.rows())
-        p.rows << QVariantList(r.cbegin(), r.cbegin() + n);
-    if (!q.isEmpty()) {
-        p.first = QVariantList(q.rows().first().cbegin() + n, q.rows().first().cend());
-        p.last = QVariantList(q.rows().last().cbegin() + n, q.rows().last().cend());
-    }
-    return p;
+    QVariantList row(m_select.columns.size());
+    if (!row.isEmpty())
+        row[m_goneColumn] = kGone;
+    return row;
 }
 
-Where GridModel::sortedListing(const Where &condition) const
+QVector<QVariantList> GridModel::read(qsizetype from, qsizetype n, std::vector<bool> *gone) const
 {
-    return narrowed(narrowed(m_where, condition), anyOf(after(m_natural, m_first, true, Reach::None)));
-}
-
-GridModel::Part GridModel::readAfter(const QVariantList &key, bool including, int limit) const
-{
-    if (sorted())
-        return read(sortedListing(anyOf(after(m_order, key, including, Reach::None))), m_order, limit);
-    const QVector<Where> runs = after(m_order, key, including, m_firstRange ? Reach::Index : Reach::NoFirstRange);
-    // The list's own order: run by run, each a range of the order's index.
-    Part out;
-    for (const Where &run : runs) {
-        const int left = limit - int(out.rows.size());
-        if (left <= 0)
-            break;
-        Part p = read(narrowed(m_where, run), m_order, left);
-        if (p.rows.isEmpty())
-            continue;
-        if (out.rows.isEmpty())
-            out.first = p.first;
-        out.rows += std::move(p.rows);
-        out.last = p.last;
+    const int cols = int(m_select.columns.size());
+    Select s = m_select;
+    s.columns << col(QStringLiteral("rowKey"), m_key, QString());
+    // Always as many places: one statement, prepared once; a short part
+    // repeats its last key.
+    Where w;
+    w.sql = keyIn(m_key, kPageRows);
+    rt.theSQL = selectSql(s, w);
+    const QString sql = rt.theSQL;
+    QVector<QVariantList> out;
+    out.reserve(n);
+    QHash<qint64, int> found;
+    for (qsizetype at = from; at < from + n; at += kPageRows) {
+        const int part = int(qMin<qsizetype>(kPageRows, from + n - at));
+        w.params.clear();
+        for (int i = 0; i < kPageRows; ++i)
+            w.params.append(keyAt(at + qMin(i, part - 1)));
+        db::Query q(*m_conn);
+        q.open(sql, w.params);
+        found.clear();
+        for (int r = 0; r < q.recordCount(); ++r)
+            found.insert(q.rows().at(r).at(cols).toLongLong(), r);
+        for (int i = 0; i < part; ++i) {
+            const auto it = found.constFind(keyAt(at + i));
+            if (it == found.constEnd()) {
+                out.append(goneRow());
+                gone->push_back(true);
+            } else {
+                const QVariantList &r = q.rows().at(*it);
+                out.append(QVariantList(r.cbegin(), r.cbegin() + cols));
+                gone->push_back(false);
+            }
+        }
     }
     return out;
 }
 
+void GridModel::appendPart(QVector<QVariantList> rows, const std::vector<bool> &gone, bool inReset)
+{
+    m_gone.insert(m_gone.end(), gone.cbegin(), gone.cend());
+    appendRows(std::move(rows), inReset);
+}
+
+bool GridModel::isGone(int row) const
+{
+    return row >= 0 && size_t(row) < m_gone.size() && m_gone[size_t(row)];
+}
+
 bool GridModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && isWindow() && !m_atEnd;
+    return !parent.isValid() && isWindow() && !m_stopped && rowCount() < m_keys.size();
 }
 
 void GridModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
-    const int limit = sorted() ? qMax(kPageRows, rowCount()) : kPageRows;
-    Part p;
+    const qsizetype from = rowCount();
+    QVector<QVariantList> rows;
+    std::vector<bool> gone;
     // Asked by the grid while it scrolls, outside any action: a failing
-    // part shows the error box and ends the list there.
-    if (!ui::guarded(nullptr, [&] { p = readAfter(m_last, false, limit); })) {
-        m_atEnd = true;
+    // part shows the error box and ends the reading there.
+    if (!ui::guarded(nullptr, [&] { rows = read(from, qMin<qsizetype>(kPageRows, m_keys.size() - from), &gone); })) {
+        m_stopped = true;
         return;
     }
-    m_atEnd = p.rows.size() < limit;
-    if (p.rows.isEmpty())
-        return;
-    m_last = p.last;
-    appendRows(std::move(p.rows), false);
+    appendPart(std::move(rows), gone, false);
 }
 
 void GridModel::sort(int column, Qt::SortOrder order)
@@ -333,18 +483,126 @@ void GridModel::sort(int column, Qt::SortOrder order)
     }
     if (column < 0 || column >= m_select.columns.size())
         return;
-    QVector<Term> terms{{m_select.columns.at(column).expr + QStringLiteral(" COLLATE ") + db::localeCollation(),
-                         order == Qt::DescendingOrder}};
-    terms += m_natural;
-    Part first;
-    if (!m_first.isEmpty())
-        first = read(sortedListing(Where{QStringLiteral("1"), {}}), terms, kPageRows);
+    const qsizetype n = m_keys.size();
+
+    // Each row's sort value, one record a row, kept side by side (millions
+    // of them sort fast only so).
+    std::vector<SortValue> values(static_cast<size_t>(n));
+    for (qsizetype pos = 0; pos < n; ++pos)
+        values[size_t(pos)].pos = qint32(pos);
+    // The keys in their own order, with their positions in the list: the
+    // values are read a part of keys at a time, a part lying close
+    // together as one range of keys, any other by its list of keys.
+    std::vector<std::pair<qint64, qint32>> byKey(static_cast<size_t>(n));
+    for (qsizetype pos = 0; pos < n; ++pos)
+        byKey[size_t(pos)] = {m_keys.at(pos), qint32(pos)};
+    std::sort(byKey.begin(), byKey.end());
+    QHash<QByteArray, qint32> textIds;
+    QVector<QString> texts;
+    Select s;
+    s.columns = {col(QStringLiteral("rowKey"), m_key, QString()),
+                 col(QStringLiteral("sortValue"), m_select.columns.at(column).expr, QString())};
+    s.from = m_select.from;
+    s.where = m_select.where;
+    const QString range = selectSql(s, Where{QStringLiteral(" AND (%1 BETWEEN ? AND ?) ").arg(m_key), {}});
+    const QString listed = selectSql(s, Where{keyIn(m_key, kPageRows), {}});
+    for (size_t at = 0; at < size_t(n);) {
+        size_t end = qMin(size_t(n), at + kSortRange);
+        const qint64 lo = byKey[at].first, hi = byKey[end - 1].first;
+        db::Params params;
+        if (hi - lo < 2 * qint64(end - at)) {
+            params = {lo, hi};
+            rt.theSQL = range;
+        } else {
+            end = qMin(size_t(n), at + kPageRows);
+            for (size_t i = 0; i < size_t(kPageRows); ++i)
+                params.append(byKey[qMin(at + i, end - 1)].first);
+            rt.theSQL = listed;
+        }
+        const auto first = byKey.cbegin() + qsizetype(at), last = byKey.cbegin() + qsizetype(end);
+        m_conn->eachRow(rt.theSQL, params, [&](const db::Row &r) {
+            const qint64 k = r.integer(0);
+            const auto it = std::lower_bound(first, last, std::pair<qint64, qint32>{k, 0});
+            if (it == last || it->first != k)
+                return;   // a row of the range outside the list
+            SortValue &v = values[size_t(it->second)];
+            switch (r.kind(1)) {
+            case db::Row::Kind::Null:
+                v.kind = SortValue::Null;
+                break;
+            case db::Row::Kind::Integer:
+            case db::Row::Kind::Real:
+                v.kind = SortValue::Number;
+                v.order = orderOf(r.real(1));
+                break;
+            default: {
+                // Each text once: looked up as the file holds it, copied
+                // only when new.
+                const QByteArray t = r.utf8(1);
+                auto id = textIds.constFind(t);
+                if (id == textIds.constEnd()) {
+                    id = textIds.insert(QByteArray(t.constData(), t.size()), qint32(texts.size()));
+                    texts.append(QString::fromUtf8(t));
+                }
+                v.kind = SortValue::Text;
+                v.order = quint64(*id);
+            }
+            }
+        });
+        at = end;
+    }
+    byKey = {};
+    textIds.clear();
+
+    // Texts by their rank in the locale's order, equal texts one rank.
+    {
+        const QVector<QByteArray> sortKeys = db::localeSortKeys(texts);
+        texts.clear();
+        QVector<qint32> ranked(sortKeys.size());
+        std::iota(ranked.begin(), ranked.end(), 0);
+        std::sort(ranked.begin(), ranked.end(), [&](qint32 a, qint32 b) { return sortKeys.at(a) < sortKeys.at(b); });
+        QVector<quint64> rank(sortKeys.size());
+        for (qsizetype i = 0, r = 0; i < ranked.size(); ++i) {
+            if (i > 0 && sortKeys.at(ranked.at(i)) != sortKeys.at(ranked.at(i - 1)))
+                ++r;
+            rank[ranked.at(i)] = quint64(r);
+        }
+        for (SortValue &v : values)
+            if (v.kind == SortValue::Text)
+                v.order = rank.at(qsizetype(v.order));
+    }
+
+    // Rows gone since the 查询 last, in the list's order; the others by
+    // value, descending reversing the kinds and the values, equal values
+    // in the list's order.
+    const auto gone = std::stable_partition(values.begin(), values.end(),
+                                            [](const SortValue &v) { return v.kind != SortValue::Gone; });
+    if (order == Qt::DescendingOrder)
+        for (auto v = values.begin(); v != gone; ++v) {
+            v->kind = SortValue::Kind(SortValue::Text - v->kind);
+            v->order = ~v->order;
+        }
+    std::sort(values.begin(), gone);
+    QVector<qint32> sorted(n);
+    for (qsizetype i = 0; i < n; ++i)
+        sorted[i] = values[size_t(i)].pos;
+    values = {};
+
+    const QVector<qint32> was = m_order;
+    m_order = std::move(sorted);
+    QVector<QVariantList> first;
+    std::vector<bool> goneRows;
+    try {
+        first = read(0, qMin<qsizetype>(kPageRows, n), &goneRows);
+    } catch (...) {
+        m_order = was;
+        throw;
+    }
     beginResetModel();
-    m_order = terms;
     loadedRows().clear();
-    m_last = first.last;
-    m_atEnd = first.rows.size() < kPageRows;
-    appendRows(std::move(first.rows), true);
+    m_gone.clear();
+    m_stopped = false;
+    appendPart(std::move(first), goneRows, true);
     endResetModel();
 }
 
@@ -354,22 +612,22 @@ void GridModel::forEachRow(const std::function<void(const QVariantList &)> &row)
         db::QueryModel::forEachRow(row);
         return;
     }
-    if (m_first.isEmpty())
-        return;
-    if (sorted()) {
-        const Where w = sortedListing(Where{QStringLiteral("1"), {}});
-        rt.theSQL = selectSql(ordered(m_select, m_order, false), w);
-        m_conn->each(rt.theSQL, w.params, row);
-        return;
-    }
-    Part p = readAfter(m_first, true, kExportRows);
-    for (;;) {
-        for (const QVariantList &r : std::as_const(p.rows))
+    const QVector<QVariantList> &held = loadedRows();
+    for (const QVariantList &r : held)
+        row(r);
+    for (qsizetype at = held.size(); at < m_keys.size(); at += kExportPart) {
+        std::vector<bool> gone;
+        const QVector<QVariantList> part = read(at, qMin<qsizetype>(kExportPart, m_keys.size() - at), &gone);
+        for (const QVariantList &r : part)
             row(r);
-        if (p.rows.size() < kExportRows)
-            break;
-        p = readAfter(p.last, false, kExportRows);
     }
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::ForegroundRole && index.isValid() && isGone(index.row()))
+        return QColor(Qt::gray);
+    return db::QueryModel::data(index, role);
 }
 
 void GridModel::setMark(int column, Mark mark)

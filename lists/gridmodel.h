@@ -1,29 +1,40 @@
 #pragma once
-// The grid model of the lists: a window onto a list of the database.
+// The grid model of the lists: a cursor over what a 查询 found.
 //
-// A list of a description (setList) is read as the grid shows it: the
-// first rows at once, further rows as the grid scrolls down
-// (canFetchMore / fetchMore), so that a list of millions of rows shows its
-// first rows as fast as one of a hundred. Each further part continues
-// below the last row read, so parts never overlap, and rows written after
-// the first part was read that would stand above it never slip in. The
-// count and the sums of the whole list are statements of their own
-// (listquery.h).
+// setList reads, in one short read (db::ReadTransaction), the key of every
+// row of the filtered list in the list's order, with the list's totals;
+// the count is the number of keys. The rows' values are then read by key
+// as the grid shows them (canFetchMore / fetchMore, kPageRows rows a
+// part, each part one short statement). So the rows of the grid, their
+// order, "记录：" and the totals are those the 查询 found, whatever other
+// copies write afterwards, and the list holds one key (8 bytes) per row
+// besides the rows the grid has shown. A key is the row key of the table
+// each row of the list is one row of (a line, a header, a stock or log
+// row), which the database never gives again.
 //
-// The order is the list's ORDER BY, made total by the row key of the table
-// it ends on (lines of one document and line number come in the order of
-// their keys). A title sort
-// (sort) is done by the database over the whole list: the column's values
-// as QueryModel::sort orders loaded rows (NULL first, numbers by value,
-// texts by QString::localeAwareCompare; a descending sort reverses that),
-// rows of equal value in the list's own order. forEachRow walks every row
-// of the list in the grid's order, whatever the grid has read.
+// A row is read when the grid first shows it, as it stands then: a row
+// changed since the 查询 shows its new values in its place. A row no longer
+// in the list when it is read (its document marked deleted, its line or
+// stock row removed, its item marked deleted) still takes its place, as
+// kGone in its first shown column and nothing else, in grey: no row shows
+// twice, and none drops out unseen. A row the grid holds stays as read.
 //
-// A grouped list, or one without an ORDER BY, is read at once and sorted on
-// its loaded rows; so are the rows given by setQuery (the line grids).
+// A title sort (sort) orders the same keys: the column's values are read by
+// key, a part at a time, and sorted in memory, as QueryModel::sort orders
+// loaded rows (NULL first, numbers by value, texts in the order of
+// db::localeCollation, equal values in the list's own order; descending
+// reverses all but the ties). Rows gone since the 查询 come last.
+// forEachRow (the export) walks every row in the grid's order: the rows the
+// grid holds as it holds them, the others read by key a part at a time.
+//
+// A grouped list, or one whose order names no table, is read at once, its
+// totals by a statement of their own, and sorted on its loaded rows; so
+// are the rows given by setQuery (the line grids).
 
 #include "lists/listquery.h"
 #include "platform/tablemodel.h"
+
+#include <vector>
 
 namespace db { class Connection; }
 
@@ -34,22 +45,32 @@ class GridModel : public db::QueryModel {
 public:
     using db::QueryModel::QueryModel;
 
-    // Rows read at a time; a sorted list reads as many more as it holds
-    // already, for each further part is a statement over the whole list.
+    // Rows read at a time.
     static constexpr int kPageRows = 500;
+    // The first shown cell of a row no longer in the list.
+    static inline const QString kGone = QStringLiteral("（已删除）");
 
-    // The rows of `select` under `where` (statement errors are thrown,
-    // leaving the model empty).
-    void setList(db::Connection &conn, const Select &select, const Where &where);
+    // The rows of `select` under `where`, with `totals` over the same rows
+    // (statement errors are thrown, leaving the model empty; so is a file
+    // replaced under the connection, db::Connection::checkFile).
+    void setList(db::Connection &conn, const Select &select, const Where &where,
+                 const QVector<Total> &totals = {});
     // True when the rows come as the grid asks for them; false for rows
     // read at once.
     bool isWindow() const { return m_conn != nullptr; }
+    // The rows of the list ("记录："), read or not.
+    qint64 count() const { return isWindow() ? m_keys.size() : rowCount(); }
+    // One value per total of setList (null when no row matched).
+    const QVariantList &totals() const { return m_totals; }
+    // Row `row` of the grid was no longer in the list when it was read.
+    bool isGone(int row) const;
     void clear() override;
 
     bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
     void fetchMore(const QModelIndex &parent = QModelIndex()) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     void forEachRow(const std::function<void(const QVariantList &)> &row) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     // Title marks of the title sorting: red bold ascending, blue bold
     // descending; one marked column at most.
@@ -59,35 +80,24 @@ public:
     Mark mark() const { return m_mark; }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // One term of an order: an expression, descending or not.
-    struct Term {
-        QString expr;
-        bool desc = false;
-    };
-
 private:
-    struct Part {
-        QVector<QVariantList> rows;   // values of the list's columns
-        QVariantList first, last;     // the order's values of the first and last row
-    };
-    bool sorted() const { return m_order.size() > m_natural.size(); }
-    // Up to `limit` rows in `order` under `where`.
-    Part read(const Where &where, const QVector<Term> &order, int limit) const;
-    // Up to `limit` rows of the grid's order after the row of `key`.
-    Part readAfter(const QVariantList &key, bool including, int limit) const;
-    // The list narrowed by `condition`, from the first row of the list in
-    // its own order on (a sorted order mixes the rows).
-    Where sortedListing(const Where &condition) const;
+    // The key of row `pos` of the grid's order.
+    qint64 keyAt(qsizetype pos) const { return m_keys.at(m_order.isEmpty() ? pos : m_order.at(pos)); }
+    // Rows `from` to `from + n - 1` of the grid's order as they stand now,
+    // read a part at a time; `gone` gets a flag per row.
+    QVector<QVariantList> read(qsizetype from, qsizetype n, std::vector<bool> *gone) const;
+    QVariantList goneRow() const;
+    void appendPart(QVector<QVariantList> rows, const std::vector<bool> &gone, bool inReset);
 
     db::Connection *m_conn = nullptr;   // null: rows read at once
     Select m_select;
-    Where m_where;
-    QVector<Term> m_natural;   // the list's own order, made total
-    bool m_firstRange = true;  // a range of its first term may come through an index
-    QVector<Term> m_order;     // the grid's order: the natural one, or a column first
-    QVariantList m_first;      // the natural order's values of the first row; empty: no rows
-    QVariantList m_last;       // the grid order's values of the last row read
-    bool m_atEnd = true;
+    QString m_key;              // the row key expression ("UXS_List.rowid")
+    QVector<qint64> m_keys;     // every row's key, in the list's order
+    QVector<qint32> m_order;    // the grid's order as positions in m_keys; empty: the list's
+    std::vector<bool> m_gone;   // per row the grid holds
+    bool m_stopped = false;     // a part failed: the grid reads no further
+    int m_goneColumn = 0;
+    QVariantList m_totals;
 
     int m_markCol = -1;
     Mark m_mark = Mark::None;

@@ -5,11 +5,11 @@
 // bar and the Excel export all come from the same description and the same
 // filter, so they cannot disagree.
 //
-// A long list is a window onto the database: the list kit's model
-// (gridmodel.h) reads the rows the grid shows, the count, the totals and a
-// title sort are statements over the whole filter, and the export walks
-// every row; the description is the same for a list of ten rows or ten
-// million.
+// A long list is a cursor over what its 查询 found: the list kit's model
+// (gridmodel.h) reads the keys of the whole filtered list with its count
+// and totals, then the rows the grid shows by key; a title sort orders the
+// same keys, and the export walks them in the grid's order. The
+// description is the same for a list of ten rows or ten million.
 //
 // SQL pieces in a description are constants of our code. Values typed or
 // chosen by the user never enter the SQL text: each filter clause carries
@@ -64,7 +64,7 @@ struct Select {
     QString where;        // the fixed condition, without the filter
     QString groupBy;
     // Terms ending in the table each row of the list is one row of (its
-    // row key breaks ties when the grid reads the list part by part); a
+    // row key breaks ties and is the key the grid reads a row by); a
     // last term naming no table stands for the first table of `from`.
     QString orderBy;
     QString preKey;       // "UXS_List.theID"; empty: grouped in one step

@@ -182,12 +182,14 @@ QAction *ListWindow::popupAction(const QString &name) const
 
 bool ListWindow::hasRows() const
 {
-    return m_model->rowCount() > 0;
+    // A row gone since the 查询 offers nothing to act on.
+    const int r = currentRow();
+    return r >= 0 && !m_model->isGone(r);
 }
 
 int ListWindow::currentRow() const
 {
-    if (!hasRows())
+    if (m_model->rowCount() == 0)
         return -1;
     const int r = m_grid->currentIndex().row();
     return r >= 0 && r < m_model->rowCount() ? r : 0;
@@ -253,24 +255,13 @@ bool ListWindow::myRef()
     m_model->setMark(-1, GridModel::Mark::None);
 
     const bool ok = ui::guarded(this, [this] {
-        db::Connection &conn = frmDM->ADOConnection1;
-        m_model->setList(conn, m_desc.list, m_where);
+        // The rows, their count and their totals: what this 查询 finds.
+        m_model->setList(frmDM->ADOConnection1, m_desc.list, m_where, m_desc.totals);
         applyColumns(m_grid, m_desc.list);
-        if (hasRows())
+        if (m_model->rowCount() > 0)
             m_grid->setCurrentIndex(m_model->index(0, 0));
-        // The first rows are on screen before the totals, which read the
-        // whole list.
-        if (m_grid->isVisible()) {
-            m_grid->doItemsLayout();
-            m_grid->viewport()->repaint();
-        }
-        // A list read as the grid scrolls is counted with its sums.
-        QVector<Total> totals = m_desc.totals;
-        if (m_model->isWindow())
-            totals << Total{QStringLiteral("rowCount"), QStringLiteral("COUNT(*)")};
-        const QVariantList t = runTotals(conn, m_desc.list, totals, m_where);
-        m_totals = t.mid(0, m_desc.totals.size());
-        m_count = m_model->isWindow() ? t.value(m_desc.totals.size()).toLongLong() : m_model->rowCount();
+        m_totals = m_model->totals();
+        m_count = m_model->count();
         m_labels.at(0)->setText(QStringLiteral("记录：") + QString::number(m_count));
         for (int i = 0; i < m_desc.totals.size(); ++i) {
             const Column *c = m_desc.list.column(m_desc.totals.at(i).column);
@@ -291,7 +282,7 @@ void ListWindow::myList()
         const int row = currentRow();
         for (int i = 0; i < m_lineGrids.size(); ++i) {
             const LineGrid &lg = m_desc.lines.at(i);
-            const QString key = row < 0 ? QString() : m_model->text(row, lg.key);
+            const QString key = row < 0 || m_model->isGone(row) ? QString() : m_model->text(row, lg.key);
             runList(frmDM->ADOConnection1, lg.select, Where{QString(), {key}}, *m_lineModels.at(i));
             applyColumns(m_lineGrids.at(i), lg.select);
         }
@@ -309,7 +300,7 @@ void ListWindow::DBGrid1TitleClick(int column)
     if (!m_desc.titleSort || column < 0 || column >= m_model->columnCount())
         return;
     const bool ascending = !(m_sortCol == column && m_sortAsc);
-    // The database sorts the whole list; the current row keeps its place.
+    // The same rows in another order; the current row keeps its place.
     const QModelIndex was = m_grid->currentIndex();
     if (!ui::guarded(this, [&] { m_model->sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder); }))
         return;

@@ -13,7 +13,9 @@
 // totals bar empty, no popup and "Excel" disabled. "查询" builds `myWhere`
 // from the ticked pairs, runs `myRef` and from then on attaches the popup
 // (management windows) or enables "Excel" (query windows). `myRef` re-runs
-// the filter of the last "查询". The window frees itself when closed.
+// the filter of the last "查询". The rows, "记录：" and the totals bar are
+// what that run found (GridModel); the export writes the grid's rows. The
+// window frees itself when closed.
 
 #include "lists/export.h"
 #include "lists/filterpanel.h"
@@ -60,7 +62,8 @@ public:
     // holds the rows it has read so far (GridModel).
     qint64 recordCount() const { return m_count; }
 
-    // The current row of the header grid and its values by alias.
+    // The current row of the header grid and its values by alias. hasRows:
+    // there is a current row to act on (one gone since the 查询 is not).
     bool hasRows() const;
     int currentRow() const;
     QString current(const QString &alias) const;

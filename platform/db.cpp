@@ -151,6 +151,7 @@ int busyWait(void *connection, int count)
         return 0;
     const int ms = count < 20 ? QRandomGenerator::global()->bounded(1, 5) : QRandomGenerator::global()->bounded(2, 20);
     std::this_thread::sleep_for(milliseconds(ms));
+    c->m_waitedMs += ms;
     return 1;
 }
 
@@ -349,6 +350,40 @@ QString localeCollation()
     return QString::fromLatin1(kLocaleCollation);
 }
 
+QVector<QByteArray> localeSortKeys(const QVector<QString> &texts)
+{
+    LocaleOrder &order = localeOrder();
+    order.follow();
+    QVector<QByteArray> keys;
+    keys.reserve(texts.size());
+    QByteArray key;
+    for (const QString &text : texts) {
+        key.clear();
+        if (text.isEmpty()) {
+        } else if (!order.icu) {
+            // UTF-16 code units, high byte first.
+            key.resize(text.size() * 2);
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const char16_t u = text.at(i).unicode();
+                key[2 * i] = char(u >> 8);
+                key[2 * i + 1] = char(u & 0xff);
+            }
+        } else {
+            const auto *chars = reinterpret_cast<const UChar *>(text.utf16());
+            const auto length = int32_t(text.size());
+            key.resize(qMax<qsizetype>(64, text.size() * 4));
+            int32_t n = ucol_getSortKey(order.icu, chars, length, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
+            if (n > key.size()) {
+                key.resize(n);
+                n = ucol_getSortKey(order.icu, chars, length, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
+            }
+            key.resize(n);
+        }
+        keys.append(QByteArray(key.constData(), key.size()));
+    }
+    return keys;
+}
+
 QString engineMessage(int code, const QString &engineText)
 {
     if (code == SQLITE_READONLY_DBMOVED)
@@ -460,7 +495,9 @@ void Connection::open()
     if (file.isFile() && file.size() == 0)
         openError(m_path, QStringLiteral("不是本软件的数据库文件（文件是空的）"), SQLITE_NOTADB);
     sqlite3 *handle = nullptr;
-    int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    // One thread uses a connection: the engine need not lock it around
+    // every call (a list reads millions of values through such calls).
+    int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
@@ -532,6 +569,13 @@ bool Connection::fileReplaced() const
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
         return true;
     return !m_head.isEmpty() && fileHead(m_db) != m_head;
+}
+
+void Connection::checkFile()
+{
+    ensureOpen();
+    if (fileReplaced())
+        throw Error(kFileReplaced, QString(), SQLITE_CANTOPEN);
 }
 
 void Connection::close()
@@ -652,6 +696,17 @@ int Connection::exec(const QString &sql, const Params &params)
 
 qint64 Connection::each(const QString &sql, const Params &params, const std::function<void(const QVariantList &)> &row)
 {
+    QVariantList values;
+    return eachRow(sql, params, [&](const Row &r) {
+        values.clear();
+        for (int i = 0; i < r.size(); ++i)
+            values.append(r.value(i));
+        row(values);
+    });
+}
+
+qint64 Connection::eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row)
+{
     ensureOpen();
     // A statement of its own, not the cached one: it stays open while the
     // rows are handed on.
@@ -664,20 +719,56 @@ qint64 Connection::each(const QString &sql, const Params &params, const std::fun
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(st, sqlite3_finalize);
     bindAll(m_db, st, params, sql);
     ++m_statements;
-    const int n = sqlite3_column_count(st);
+    const Row r(st);
     qint64 count = 0;
-    QVariantList values;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        values.clear();
-        for (int i = 0; i < n; ++i)
-            values.append(columnValue(st, i));
-        row(values);
+        row(r);
         ++count;
     }
     if (rc != SQLITE_DONE)
         engineError(*this, rc, errmsg(m_db), sql);
     return count;
+}
+
+// ----------------------------------------------------------------------- Row
+
+int Row::size() const
+{
+    return sqlite3_column_count(static_cast<sqlite3_stmt *>(m_st));
+}
+
+Row::Kind Row::kind(int column) const
+{
+    switch (sqlite3_column_type(static_cast<sqlite3_stmt *>(m_st), column)) {
+    case SQLITE_INTEGER: return Kind::Integer;
+    case SQLITE_FLOAT: return Kind::Real;
+    case SQLITE_TEXT: return Kind::Text;
+    case SQLITE_BLOB: return Kind::Blob;
+    default: return Kind::Null;
+    }
+}
+
+qint64 Row::integer(int column) const
+{
+    return sqlite3_column_int64(static_cast<sqlite3_stmt *>(m_st), column);
+}
+
+double Row::real(int column) const
+{
+    return sqlite3_column_double(static_cast<sqlite3_stmt *>(m_st), column);
+}
+
+QByteArray Row::utf8(int column) const
+{
+    auto *st = static_cast<sqlite3_stmt *>(m_st);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+    return QByteArray::fromRawData(text ? text : "", sqlite3_column_bytes(st, column));
+}
+
+QVariant Row::value(int column) const
+{
+    return columnValue(static_cast<sqlite3_stmt *>(m_st), column);
 }
 
 void Connection::execScript(const QString &sql)
@@ -722,7 +813,9 @@ void Connection::begin()
                 if (!e.busy() || steady_clock::now() - start >= milliseconds(m_busyTimeoutMs))
                     throw;
             }
-            std::this_thread::sleep_for(milliseconds(QRandomGenerator::global()->bounded(2, 20)));
+            const int ms = QRandomGenerator::global()->bounded(2, 20);
+            std::this_thread::sleep_for(milliseconds(ms));
+            m_waitedMs += ms;
         }
     } else {
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
@@ -884,6 +977,27 @@ QVariant Query::value(int row, int col) const
 QString Query::text(int row, int col) const
 {
     return valueToText(value(row, col));
+}
+
+// ----------------------------------------------------------- ReadTransaction
+
+ReadTransaction::ReadTransaction(Connection &conn) : m_conn(conn)
+{
+    m_conn.checkFile();
+    if (m_conn.transactionDepth() == 0 && sqlite3_get_autocommit(m_conn.handle())) {
+        // Deferred: the read lock comes with the first statement.
+        m_conn.exec(QStringLiteral("BEGIN"));
+        m_own = true;
+    }
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    // A read changes nothing: ending it only lets the lock go.
+    if (!m_own || !m_conn.isOpen() || sqlite3_get_autocommit(m_conn.handle()))
+        return;
+    if (sqlite3_exec(m_conn.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // --------------------------------------------------------------- Transaction

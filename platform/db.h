@@ -81,11 +81,36 @@ struct Exact {
 // one. Numbers and NULLs keep their own order (NULL first, then numbers by
 // value, then texts).
 QString localeCollation();
+// The same order as bytes, under the current default locale: one key per
+// text, the keys comparing as byte strings (QByteArray's operator<) as the
+// texts compare in that collation, the empty text's key (empty) first. For
+// sorting many texts in memory.
+QVector<QByteArray> localeSortKeys(const QVector<QString> &texts);
 
 // Turns a stored value into the text a user sees: whole numbers bare,
 // amounts and quantities rounded to four decimals with trailing zeros
 // dropped (so sums never show binary noise), NULL as "".
 QString valueToText(const QVariant &v);
+
+// A row of a statement as Connection::eachRow hands it on: its values read
+// in place, without a copy; valid only during that call.
+class Row {
+public:
+    enum class Kind { Null, Integer, Real, Text, Blob };
+    int size() const;
+    Kind kind(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    // A text as the file holds it (UTF-8), not copied: it lasts as long as
+    // the call.
+    QByteArray utf8(int column) const;
+    QVariant value(int column) const;
+
+private:
+    friend class Connection;
+    explicit Row(void *statement) : m_st(statement) {}
+    void *m_st;
+};
 
 class Connection {
 public:
@@ -121,6 +146,9 @@ public:
     // keeping none: lists too long to hold. `row` must not run statements
     // of its own. Returns the number of rows.
     qint64 each(const QString &sql, const Params &params, const std::function<void(const QVariantList &)> &row);
+    // The same with the row read in place (millions of rows of a few
+    // numbers each).
+    qint64 eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row);
     // Runs several statements without parameters (schema scripts).
     void execScript(const QString &sql);
     // Key of the row this connection inserted last, into any table.
@@ -142,6 +170,9 @@ public:
 
     // Number of statements run since the connection was made (benchmarks).
     quint64 statementCount() const { return m_statements; }
+    // Time spent waiting for a file another copy held, in ms, since the
+    // connection was made (benchmarks).
+    qint64 waitedMs() const { return m_waitedMs; }
 
     sqlite3 *handle();
 
@@ -149,6 +180,11 @@ public:
     // was moved away, deleted, renamed over or overwritten by another
     // database while the connection was open.
     bool fileReplaced() const;
+    // Opens the connection when it is closed; throws Error (kFileReplaced)
+    // when the file at the path is no longer the one it opened. Reads from
+    // such a connection would go on reading the old file without a word
+    // (only writes fail), so a list checks before it reads.
+    void checkFile();
 
 private:
     friend class Query;
@@ -169,6 +205,7 @@ private:
     quint64 m_statements = 0;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
     qint64 m_busySince = 0;   // ms clock when the current wait began
+    qint64 m_waitedMs = 0;
 };
 
 // A query component: SQL text, bound values, and the rows it returned.
@@ -216,6 +253,24 @@ private:
     QStringList m_columns;
     QVector<QVariantList> m_rows;
     qsizetype m_pos = 0;
+};
+
+// One short read: every statement inside sees the file as the first of
+// them found it, whatever other copies commit meanwhile (a list's keys, its
+// count and its totals). The engine's read lock is held until the scope
+// ends and another copy's save waits for it, so it holds a few statements
+// only. Inside a transaction it adds nothing (that one sees one state
+// already). Opening it checks the file (Connection::checkFile).
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Connection &conn);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    Connection &m_conn;
+    bool m_own = false;
 };
 
 // One user action that writes: everything inside commits together or not at

@@ -44,6 +44,7 @@ protected:
     void setColumns(const QStringList &aliases, const QStringList &captions);
     void appendRows(QVector<QVariantList> rows, bool inReset);
     QVector<QVariantList> &loadedRows() { return m_rows; }
+    const QVector<QVariantList> &loadedRows() const { return m_rows; }
 
 private:
     QStringList m_columns;

@@ -114,6 +114,7 @@ QVector<lists::Column> columns(Side side)
 
 void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &values, db::QueryModel &model)
 {
+    conn.checkFile();   // a file replaced under the program is said, not summed
     const stock::SideInfo &s = stock::info(side);
     const lists::FilterValue period = values.value(kPeriod);
     const lists::Where where = lists::buildWhere(filters(side), values);

@@ -27,6 +27,7 @@
 #include <QDebug>
 #include <QTest>
 #include <QDir>
+#include <QFile>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -206,6 +207,41 @@ QString entryOpenedByMenu(TfrmMain &main, const QString &item)
     });
 }
 
+void replaceDatabaseFile(Env &env, const QString &how)
+{
+    const QString path = app::databasePath(env.home());
+    const QString other = env.home() + QStringLiteral("Data/other.edb");
+    schema::createDatabase(other, QStringLiteral("pcw571"));
+    if (how == QLatin1String("move")) {
+        QVERIFY(QFile::rename(path, env.home() + QStringLiteral("Data/moved.edb")));
+    } else if (how == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(path));
+    } else if (how == QLatin1String("rename")) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(other, path));
+    } else {
+        QFile from(other), to(path);
+        QVERIFY(from.open(QIODevice::ReadOnly));
+        QVERIFY(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        to.write(from.readAll());
+        to.close();
+    }
+}
+
+OtherCopy::OtherCopy()
+{
+    m_dm.ADOConnection1.setDatabase(frmDM->ADOConnection1.path(), app::databaseKey(app::programFolder()));
+}
+
+bool OtherCopy::run(const std::function<void()> &action)
+{
+    TfrmDM *mine = frmDM;
+    frmDM = &m_dm;
+    const bool ok = dm::runAction(nullptr, action);
+    frmDM = mine;
+    return ok;
+}
+
 Env::Env(const QString &workDate)
 {
     qputenv("TOVANEL_HOME", m_dir.path().toUtf8());
@@ -337,6 +373,28 @@ qint64 Env::addPartner(const QString &name, const QString &type)
                                "thePY, theDel) VALUES (?, ?, '', '', '', '', 0, 0, '', '否')"),
                 {type, name});
     return conn().lastInsertId();
+}
+
+void Env::addOrder(const QString &number)
+{
+    QStringList cols;
+    db::Params values;
+    for (const schema::Column &c : schema::table(QStringLiteral("UDD"))->columns) {
+        cols << c.name;
+        if (c.name == QLatin1String("theNum"))
+            values << number;
+        else if (c.name == QLatin1String("theDel"))
+            values << QStringLiteral("否");
+        else if (c.name.endsWith(QLatin1String("Date")))
+            values << rt.theWorkDate;
+        else if (c.type.startsWith(QLatin1String("VARCHAR")))
+            values << QString();
+        else
+            values << 0;
+    }
+    conn().exec(QStringLiteral("INSERT INTO UDD (%1) VALUES (%2)")
+                    .arg(cols.join(QStringLiteral(", ")), QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                values);
 }
 
 } // namespace testkit

@@ -161,6 +161,28 @@ public:
     LeaksIgnored &operator=(const LeaksIgnored &) = delete;
 };
 
+// Another copy of the program on the same database file: its own data
+// module with its own connection. run() lends it to the services (frmDM)
+// for the time of one action, so a save, a delete or a payment is written
+// by the other copy, as a second clerk's would be.
+class OtherCopy {
+public:
+    OtherCopy();
+    db::Connection &conn() { return m_dm.ADOConnection1; }
+    // Runs `action` as one action of the other copy (dm::runAction); false
+    // when it failed.
+    bool run(const std::function<void()> &action);
+
+private:
+    TfrmDM m_dm;
+};
+
+class Env;
+// Under the open connection of `env`: "move" moves its database file away,
+// "delete" deletes it, "rename" renames another database over it,
+// "overwrite" copies another database into it.
+void replaceDatabaseFile(Env &env, const QString &how);
+
 class Env {
 public:
     explicit Env(const QString &workDate = QStringLiteral("2024-01-05"));
@@ -184,6 +206,9 @@ public:
     // Adds a live material or product and returns its key.
     qint64 addItem(const QString &table, const QString &code, const QString &name, double price = 0);
     qint64 addPartner(const QString &name, const QString &type = QStringLiteral("两者皆是"));
+    // A live product order of that number and nothing else (no partner, no
+    // lines, no amounts): what a document made from an order is linked to.
+    void addOrder(const QString &number);
 
 private:
     QTemporaryDir m_dir;

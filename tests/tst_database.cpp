@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
+#include <numeric>
 #include <chrono>
 #include <thread>
 
@@ -233,24 +234,9 @@ void TestDatabase::fileMovedOrReplacedUnderAnOpenConnection()
     QFETCH(QString, how);
     testkit::Env env;
     const QString path = app::databasePath(env.home());
-    const QString other = env.home() + QStringLiteral("Data/other.edb");
-    schema::createDatabase(other, QStringLiteral("pcw571"));
     const int before = env.count(QStringLiteral("UBB"));   // the connection is open
     QVERIFY(!env.conn().fileReplaced());
-    if (how == QLatin1String("move")) {
-        QVERIFY(QFile::rename(path, env.home() + QStringLiteral("Data/moved.edb")));
-    } else if (how == QLatin1String("delete")) {
-        QVERIFY(QFile::remove(path));
-    } else if (how == QLatin1String("rename")) {
-        QVERIFY(QFile::remove(path));
-        QVERIFY(QFile::rename(other, path));
-    } else {
-        QFile from(other), to(path);
-        QVERIFY(from.open(QIODevice::ReadOnly));
-        QVERIFY(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        to.write(from.readAll());
-        to.close();
-    }
+    testkit::replaceDatabaseFile(env, how);
     QVERIFY(env.conn().fileReplaced());
     const bool ok = dm::runAction(nullptr, [&] {
         env.dm().myESQL(QStringLiteral("INSERT INTO UBB (myDate) VALUES (?)"), {QStringLiteral("2024-01-05")});
@@ -460,7 +446,8 @@ void TestDatabase::modelSortsLoadedRows()
 // past the pooled texts too, with NULL, empty and numeric cells in between.
 // The collation of the sorting statements orders texts exactly as the
 // grids compare them (QString::localeAwareCompare) under the current
-// locale, with NULL first and equal texts in their order.
+// locale, with NULL first and equal texts in their order; so do the byte
+// keys a title sort compares.
 void TestDatabase::localeCollationOrdersTextsAsTheGrids_data()
 {
     QTest::addColumn<QString>("locale");
@@ -495,6 +482,16 @@ void TestDatabase::localeCollationOrdersTextsAsTheGrids()
     for (const QVariantList &row : q.rows())
         got << (row.at(0).isNull() ? QStringLiteral("NULL") : row.at(0).toString());
     QCOMPARE(got, want);
+
+    // The same order as byte keys, for texts sorted in memory.
+    const QVector<QByteArray> keys = db::localeSortKeys(QVector<QString>(texts.cbegin(), texts.cend()));
+    QVector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys.at(a) < keys.at(b); });
+    QStringList byKey{QStringLiteral("NULL")};
+    for (int i : order)
+        byKey << texts.at(i);
+    QCOMPARE(byKey, want);
 }
 
 void TestDatabase::repeatedTextsReadBackExactly()

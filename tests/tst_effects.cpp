@@ -41,6 +41,7 @@ void TestEffects::purchaseSaveAndDelete()
     d.header = tradeHeader(sup, W, 16, 115, 40);
     d.lines[0] = {{a, 10, 5, 50}, {b, 0.5, 10, 5}, {c, 60, 1, 60}};
     d.orderNum = QStringLiteral("DD2401010001");
+    env.addOrder(d.orderNum);
     QString num;
     QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
     QCOMPARE(num, QStringLiteral("CG2401050001"));
@@ -154,6 +155,7 @@ void TestEffects::transferMovesOutThenIn()
                  {"theCount", 3}, {"theMoney", 6}, {"Remark", ""}, {"theJGS", "加工厂"}, {"theWLF", 30}, {"theMT", "现金"}};
     wo.lines[0] = {{m, 2, 3, 6}};
     wo.orderNum = QStringLiteral("DD2401010001");
+    env.addOrder(wo.orderNum);
     QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(wo); }));
     QCOMPARE(num, QStringLiteral("WO2401050001"));
     QCOMPARE(env.count("SA_List"), 0);

@@ -357,6 +357,7 @@ void TestEntryCG::continuousEntryKeepsOrderLink()
     rt.theUserP = QStringLiteral("否");
     TfrmCG_In f(nullptr);
     f.myDDNum = QStringLiteral("DD2401040001");
+    env->addOrder(f.myDDNum);
     for (int i = 0; i < 2; ++i) {
         f.Edit1->setText(QStringLiteral("GCGYS"));
         f.myFindUnits();

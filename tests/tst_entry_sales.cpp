@@ -434,6 +434,7 @@ void TestEntrySales::stockTestReadsTheWarehouseNow()
     env->messages.clear();
     entry::StoredOrder order;
     order.number = "DD2401040001";
+    env->addOrder(order.number);
     order.unitID = QString::number(customer);
     order.name = "华东客户";
     order.count = "6";

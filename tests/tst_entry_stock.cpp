@@ -765,6 +765,7 @@ void TestEntryStock::madeFromAnOrder()
     QFETCH(QString, kind);
     QFETCH(bool, linesHandedOver);
     const QString order = QStringLiteral("DD2401030002");
+    env->addOrder(order);
     auto f = openEntry(form);
     // The order window's lines, handed over as it shows them.
     const QVector<md::FilledLine> lines{

@@ -464,6 +464,7 @@ void TestEntryLayer::twoGridsInOneForm()
 
     // Saved: both line tables numbered on their own, both stocks moved.
     f.myDDNum = QStringLiteral("DD2401040001");
+    env->addOrder(f.myDDNum);
     f.CheckBox1->setChecked(false);
     const QString num = f.BitBtn1Click();
     QCOMPARE(num, QStringLiteral("SC2401050001"));

@@ -94,6 +94,7 @@ void TestProduction::deleteReversesBothSides()
 {
     Env env;
     const Fixture f = items(env);
+    env.addOrder("DD2401010001");
     const QString num = production(f, "DD2401010001");
     QCOMPARE(stock(env, "UCL_KC", f.m1, "A"), QStringLiteral("15"));
     QCOMPARE(stock(env, "USP_KC", f.p, "B"), QStringLiteral("10"));
@@ -123,6 +124,7 @@ void TestProduction::singleLineDelete()
 {
     Env env;
     const Fixture f = items(env);
+    env.addOrder("DD2401010001");
     const QString num = production(f, "DD2401010001");
     const QString newer = production(f, QString(), "C");   // its materials from another warehouse
     TfrmSC_M w;

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +35,8 @@ private slots:
     void handoverReadsTheCurrentOrder();
     void deletedOrderIsHandedToNoForm_data();
     void deletedOrderIsHandedToNoForm();
+    void orderDeletedWhileItsFormIsOpen_data();
+    void orderDeletedWhileItsFormIsOpen();
     void orderEditing();
     void copyOpensAnUnsavedProduction();
 };
@@ -197,6 +200,7 @@ void TestProductionEntry::saveMovesStockAndLinksTheOrder()
 {
     Env env;
     const Items i = items(env);
+    env.addOrder("DD2401050001");
     auto f = form();
     f->fromOrder("DD2401050001", {{"SP000001", "书桌", "", "", "", "50", "2", "100", QString::number(i.desk)}});
     QCOMPARE(f->Edit5->text(), QStringLiteral("订单：DD2401050001"));
@@ -405,6 +409,66 @@ void TestProductionEntry::deletedOrderIsHandedToNoForm()
     QTest::qWait(20);
     QVERIFY(!opened);
     QCOMPARE(env.messages.texts(), QStringList{"商品订单 " + o.a + " 已删除，不能" + verb + "！"});
+    QCOMPARE(env.count("UDD_P"), 0);
+}
+
+void TestProductionEntry::orderDeletedWhileItsFormIsOpen_data()
+{
+    deletedOrderIsHandedToNoForm_data();
+}
+
+// Another copy deleted the order while the form handed over from it was
+// open: its save reads the order again inside its transaction and refuses,
+// with the words of the other hand-overs; nothing is written, the form
+// stays open.
+void TestProductionEntry::orderDeletedWhileItsFormIsOpen()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, verb);
+    if (item == QLatin1String("M1"))
+        QSKIP("修改 saves through the order form, which refuses a deleted order already");
+    Env env;
+    const OrderWorld o = orders(env);
+    const qint64 supplier = env.addPartner("宏达五金", "供应商");
+    env.conn().exec("INSERT INTO USP_KC (SPID, theCK, theCount) VALUES (?, '商品仓库', 10), (?, '商品仓库', 10)",
+                    {o.i.desk, o.i.shelf});
+    OrderWindow win({"N19", "N21", "N114", "N119", "N20", "N187"});
+    win.select(o.a, true);
+    const QStringList tables{"UCG", "USC", "UCLY", "USWC", "UXS", "UCWFO", "UCG_List", "USC_CL", "USC_SP", "UCLY_List",
+                             "USWC_List", "UXS_List", "UCWFO_List", "UDD_P", "UCL_KC", "USP_KC", "SCL_List",
+                             "SSP_List", "SA_List", "SUnits", "SNum"};
+    QStringList before, after;
+    bool stillOpen = false;
+    whenModal([&](QWidget *w) {
+        auto *f = qobject_cast<entry::TEntryForm *>(w);
+        QVERIFY(f);
+        QCOMPARE(f->myDDNum, o.a);
+        // Filled to be saved: a partner where the form has one, a line of
+        // 钢板 where it has none, every empty list its first name.
+        if (f->GroupBox1 && f->myUnitID().isEmpty()) {
+            f->setMyUnitID(QString::number(supplier));
+            f->setPartnerText(md::PartnerEdit::Edit1, QStringLiteral("宏达五金"));
+        }
+        if (f->StringGrid1->itemLines().isEmpty()) {
+            type(f->StringGrid1, 1, QStringLiteral("钢板"));
+            edit(f->StringGrid1, 1, col::Count, QStringLiteral("2"));
+        }
+        for (QComboBox *b : f->findChildren<QComboBox *>())
+            if (b->currentText().isEmpty() && b->count() > 0)
+                b->setCurrentIndex(0);
+        f->CheckBox1->setChecked(false);
+        OtherCopy other;
+        QVERIFY(other.run([&] { docs::remove(reg::get(reg::Doc::DD), o.a); }));
+        before = env.snapshot(tables);
+        QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+        after = env.snapshot(tables);
+        stillOpen = f->isVisible();
+    });
+    win.w->popupAction(item)->trigger();
+    QCOMPARE(env.messages.texts(), QStringList{"商品订单 " + o.a + " 已删除，不能" + verb + "！"});
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(after, before);
+    QVERIFY(stillOpen);
     QCOMPARE(env.count("UDD_P"), 0);
 }
 

@@ -152,6 +152,7 @@ void TestPurchaseLists::deleteThreeLinePurchase()
     const qint64 c = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000003"), QStringLiteral("油漆"), 1);
     const QString W = QStringLiteral("材料仓库");
     const QString other = save("CG", sup, W, {{a, 1, 1, 1}}, 1);
+    env.addOrder("DD2401010001");
     const QString num = save("CG", sup, W, {{a, 10, 5, 50}, {b, 0.5, 10, 5}, {c, 60, 1, 60}}, 40, "DD2401010001");
     env.dm().mySaveKC_CL(W, b, -12);   // issued meanwhile
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("75"));

@@ -192,6 +192,7 @@ void TestSalesLists::deleteProductSale()
     const QString A = QStringLiteral("A仓");
     env.dm().mySaveKC_SP(A, p.product, 20);
     const QString order = QStringLiteral("DD2401020001");
+    env.addOrder(order);
     const QString sale = fixture::save(Doc::XS, {{"UID", p.customer}, {"theCK", A}, {"theSJ", 30}},
                                        {{p.product, 10, 5, 50}}, order);
     const QString later = fixture::save(Doc::XS, {{"UID", p.customer}, {"theCK", A}}, {{p.product, 10, 2, 20}}, order);

@@ -190,6 +190,7 @@ void TestStockLists::completionDeleteGivesBackWhatItTook()
     env.conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) "
                     "VALUES (?, ?, 8, 0.5, 4, 1), (?, ?, 0.1, 2, 0.2, 2)",
                     {p, a, p, b});
+    env.addOrder("DD2401010001");
     const QString taking = saveDoc("SWC", {{"theCK", "成品库"}, {"theCL", "是"}, {"theCLCK", "W"}}, {{p, 30, 5, 150}},
                                    {}, "DD2401010001");
     const QString keeping = saveDoc("SWC", {{"theCK", "成品库"}, {"theCL", "否"}, {"theCLCK", ""}}, {{p, 30, 2, 60}});
@@ -257,6 +258,8 @@ void TestStockLists::deleteReversesEachType()
     else
         env.dm().mySaveKC_SP(W, item, 10);
     const QString order = fromOrder ? "DD2401010001" : "";
+    if (fromOrder)
+        env.addOrder(order);
     const QString other = saveDoc(code, {}, {{item, 4, 1, 4}}, {}, order);
     const QString num = saveDoc(code, {{"theCK", W}, {"theRK", "别库"}}, {{item, 10, 3, 30}}, {}, order);
     const QString stockSql = material ? "SELECT theCount FROM UCL_KC WHERE theCK = ?" : "SELECT theCount FROM USP_KC WHERE theCK = ?";

@@ -1,0 +1,117 @@
+#include "bench/concurrentsave.h"
+
+#include "documents/effects.h"
+#include "platform/db.h"
+#include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
+#include "shell/runtime.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+// The copy shows no boxes: a message ends the save, which it reports.
+class Quiet : public ui::MessageSink {
+public:
+    QString last;
+    void shown(const ui::Box &box) override { last = box.text; }
+    bool answer(const ui::Box &box, bool defaultYes) override
+    {
+        last = box.text;
+        return defaultYes;
+    }
+};
+
+} // namespace
+
+int saverMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    Quiet quiet;
+    ui::setMessageSink(&quiet);
+    TfrmDM dm;
+    frmDM = &dm;
+    app::initRunTime(QString::fromLocal8Bit(argv[2]));
+    rt.theUserName = QStringLiteral("管理员");
+    rt.theWorkDate = QStringLiteral("2024-06-30");
+    db::Query q(dm.ADOConnection1);
+    q.open(QStringLiteral("SELECT MIN(ID) FROM SUnits WHERE theType = '供应商'"));
+    const qint64 supplier = q.value(0, 0).toLongLong();
+    q.open(QStringLiteral("SELECT MIN(ID) FROM UCL"));
+    const qint64 material = q.value(0, 0).toLongLong();
+
+    docs::NewDocument d;
+    d.type = reg::byCode(QStringLiteral("CG"));
+    d.header = {{"myDate", rt.theWorkDate}, {"UID", supplier}, {"theCK", QStringLiteral("材料仓库")},
+                {"theJSR", QString()}, {"theCount", 1}, {"theMoney", 2}, {"theSJ", 2}, {"theMW", QString()},
+                {"theMT", QStringLiteral("现金")}, {"Remark", QStringLiteral("并发保存")}};
+    d.lines[0].append({material, 2, 1, 2});
+    for (;;) {
+        docs::NewDocument doc = d;
+        const qint64 began = QDateTime::currentMSecsSinceEpoch(), waited = dm.ADOConnection1.waitedMs();
+        const bool ok = dm::runAction(nullptr, [&] { docs::save(doc); });
+        std::printf("%lld %lld %lld %s\n", began, QDateTime::currentMSecsSinceEpoch(), dm.ADOConnection1.waitedMs() - waited,
+                    ok ? "OK" : "FAIL");
+        std::fflush(stdout);
+    }
+}
+
+ConcurrentSaver::ConcurrentSaver(const QString &folder)
+{
+    m_copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--saver"), folder});
+    m_copy.waitForStarted();
+    while (!m_out.contains('\n') && m_copy.state() == QProcess::Running) {
+        m_copy.waitForReadyRead(30000);
+        m_out += m_copy.readAllStandardOutput();
+    }
+}
+
+ConcurrentSaver::~ConcurrentSaver()
+{
+    stop();
+}
+
+QVector<ConcurrentSaver::Save> ConcurrentSaver::stop()
+{
+    if (m_copy.state() != QProcess::NotRunning) {
+        m_copy.kill();
+        m_copy.waitForFinished();
+    }
+    m_out += m_copy.readAllStandardOutput();
+    QVector<Save> saves;
+    for (const QByteArray &line : m_out.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() == 4)
+            saves.append({f.at(0).toLongLong(), f.at(1).toLongLong(), f.at(2).toLongLong(), f.at(3) == "OK"});
+    }
+    return saves;
+}
+
+ConcurrentSaver::During ConcurrentSaver::during(const QVector<Save> &saves, qint64 from, qint64 to)
+{
+    During d;
+    QVector<qint64> took;
+    for (const Save &s : saves)
+        if (s.began < to && s.ended > from) {
+            d.waited = qMax(d.waited, s.waited);
+            d.longest = qMax(d.longest, s.ended - s.began);
+            took << s.ended - s.began;
+            ++d.saves;
+            d.allOk = d.allOk && s.ok;
+        }
+    if (!took.isEmpty()) {
+        std::sort(took.begin(), took.end());
+        d.median = took.at(took.size() / 2);
+    }
+    return d;
+}
+
+} // namespace bench

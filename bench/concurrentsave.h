@@ -1,0 +1,50 @@
+#pragma once
+// Another copy of the program saving while this one reads: the bench
+// started again as "--saver <program folder>" saves a one-line material
+// purchase through the real save, one action after the other, and prints
+// when each began and ended and how long it waited for the file
+// (db::Connection::waitedMs). What a list does while it runs shows in how
+// long those saves wait.
+
+#include <QProcess>
+#include <QVector>
+
+namespace bench {
+
+// The copy's own main (argv[1] is "--saver").
+int saverMain(int argc, char **argv);
+inline bool isSaver(int argc, char **argv)
+{
+    return argc > 1 && qstrcmp(argv[1], "--saver") == 0;
+}
+
+class ConcurrentSaver {
+public:
+    // Starts the copy on the database of `folder` and returns once it has
+    // saved its first document.
+    explicit ConcurrentSaver(const QString &folder);
+    ~ConcurrentSaver();
+
+    struct Save {
+        qint64 began = 0, ended = 0;   // ms since the epoch
+        qint64 waited = 0;             // ms waiting for the file
+        bool ok = false;
+    };
+    // Stops the copy; its saves, in order.
+    QVector<Save> stop();
+    // The saves that ran within [from, to] (ms since the epoch).
+    struct During {
+        int saves = 0;
+        qint64 waited = 0;    // the longest wait of one save
+        qint64 longest = 0;   // the longest save, its own work included
+        qint64 median = 0;
+        bool allOk = true;
+    };
+    static During during(const QVector<Save> &saves, qint64 from, qint64 to);
+
+private:
+    QProcess m_copy;
+    QByteArray m_out;
+};
+
+} // namespace bench

@@ -1,0 +1,508 @@
+// A list shows what its 查询 found while another copy of the program
+// writes to the same file between the 查询 and the scrolling, the title
+// sort or the export: every row of the 查询 once, in its order, "记录："
+// equal to the rows one can scroll to, a row deleted meanwhile in its
+// place as "（已删除）", the sheet's rows the grid's rows and its 合计 their
+// sum; and the export never keeps the file from the other copy's saves.
+#include "documents/effects.h"
+#include "lists/listwindow.h"
+#include "platform/xlsx.h"
+#include "shell/forms.h"
+#include "tests/docfixture.h"
+#include "tests/testkit.h"
+
+#include <QAction>
+#include <QColor>
+#include <QSet>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+
+using lists::GridModel;
+using testkit::OtherCopy;
+
+class TestListCursor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void scrollingShowsTheRowsOfTheQuery_data();
+    void scrollingShowsTheRowsOfTheQuery();
+    void sortOrdersTheSameDocuments_data();
+    void sortOrdersTheSameDocuments();
+    void exportWritesTheGridsRows_data();
+    void exportWritesTheGridsRows();
+    void exportLetsTheOtherCopySave();
+    void queryOnAReplacedFileSaysSo_data();
+    void queryOnAReplacedFileSaysSo();
+};
+
+namespace {
+
+constexpr int kOrders = 8, kOrderLines = 90;   // 720 order lines: the grid reads 500 first
+constexpr int kPurchases = 600;                 // the grid reads 500 first
+
+// Scrolls the grid of a shown list window to its last row with Ctrl+End,
+// as a user does, until it has read every row.
+void scrollToEnd(lists::ListWindow &w)
+{
+    if (!w.isVisible()) {
+        w.resize(1200, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+    w.headerGrid()->setFocus();
+    for (int i = 0; i < 100 && w.headerModel()->canFetchMore(); ++i) {
+        QTest::keyClick(w.headerGrid(), Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!w.headerModel()->canFetchMore());
+}
+
+// The exported columns of a list, in order.
+QVector<lists::Column> exported(const lists::ListWindow &w)
+{
+    QVector<lists::Column> out;
+    for (const lists::Column &c : w.desc().list.columns)
+        if (!(c.flags & (lists::Hidden | lists::NoExport)))
+            out << c;
+    return out;
+}
+
+// Every row the grid holds, its exported cells joined with "|".
+QStringList gridRows(const lists::ListWindow &w)
+{
+    const GridModel *m = w.headerModel();
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (const lists::Column &c : exported(w))
+            cells << m->text(r, c.alias);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// The whole list of the window's last 查询 as one statement reads it now.
+QStringList listNow(testkit::Env &env, const lists::ListWindow &w, const QString &key)
+{
+    lists::Select s = w.desc().list;
+    s.orderBy += QStringLiteral(", ") + key;
+    db::QueryModel m;
+    lists::runList(env.conn(), s, w.myWhere(), m);
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        QStringList cells;
+        for (const lists::Column &c : exported(w))
+            cells << m.text(r, c.alias);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QString goneRow(const lists::ListWindow &w)
+{
+    return GridModel::kGone + QString(exported(w).size() - 1, QLatin1Char('|'));
+}
+
+// Rows 3.. of a written sheet up to its 合计 row, the running number left
+// out; and that 合计 row.
+QStringList sheetRows(const xlsx::Sheet &s, int columns, QStringList *totals)
+{
+    QStringList out;
+    int r = 2;
+    for (; r <= s.lastRow && s.text(r, 0) != QStringLiteral("合计"); ++r)
+        out << testkit::rowTexts(s, r, columns + 1).mid(1).join(QLatin1Char('|'));
+    *totals = testkit::rowTexts(s, r, columns + 1).mid(1);
+    return out;
+}
+
+// The sum of one column of rows as the sheet shows amounts: exactly, to
+// four decimals; "" when no cell holds a number.
+QString columnSum(const QStringList &rows, int column)
+{
+    qint64 units = 0;
+    bool any = false;
+    for (const QString &row : rows) {
+        bool ok = false;
+        const double v = row.split(QLatin1Char('|')).value(column).toDouble(&ok);
+        if (ok) {
+            units += qRound64(v * 1e4);
+            any = true;
+        }
+    }
+    return any ? db::valueToText(double(units) / 1e4) : QString();
+}
+
+// Orders of `lines` lines each for one customer; the numbers, newest first.
+struct Orders {
+    qint64 customer = 0;
+    QVector<qint64> products;
+    QStringList numbers;
+};
+
+QVector<docs::Line> orderLines(const Orders &o, int lines, int seed)
+{
+    QVector<docs::Line> l;
+    for (int i = 0; i < lines; ++i) {
+        const double price = 1 + (i * 7 + seed) % 13, count = 1 + (i + seed) % 4;
+        l.push_back({o.products.at((i + seed) % o.products.size()), price, count, price * count});
+    }
+    return l;
+}
+
+Orders orders(testkit::Env &env)
+{
+    Orders o;
+    o.customer = env.addPartner(QStringLiteral("远方家具"), QStringLiteral("客户"));
+    for (int i = 0; i < 5; ++i)
+        o.products << env.addItem(QStringLiteral("USP"), QStringLiteral("SP%1").arg(i + 1, 6, 10, QLatin1Char('0')),
+                                  QStringLiteral("商品%1").arg(i + 1), 10);
+    dm::runAction(nullptr, [&] {
+        for (int d = 0; d < kOrders; ++d)
+            o.numbers.prepend(fixture::save(reg::Doc::DD, {{"UID", o.customer}}, orderLines(o, kOrderLines, d)));
+    });
+    return o;
+}
+
+// The order whose lines the grid's first part ends in: its first lines read
+// by the 查询, the others not yet.
+QString straddling(const Orders &o)
+{
+    return o.numbers.at(GridModel::kPageRows / kOrderLines);
+}
+
+// An order's 修改 with `lines` lines, as the order form saves it.
+void modifyOrder(const Orders &o, const QString &number, int lines)
+{
+    const reg::DocType &t = reg::get(reg::Doc::DD);
+    docs::NewDocument d;
+    d.type = &t;
+    d.lines[0] = orderLines(o, lines, 99);
+    double count = 0, money = 0;
+    for (const docs::Line &l : d.lines[0]) {
+        count += l.count;
+        money += l.money;
+    }
+    for (const QString &c : schema::table(reg::qs(t.header))->columnNames())
+        d.header.insert(c, QString());
+    d.header.insert("myDate", rt.theWorkDate);
+    d.header.insert("JHDate", rt.theWorkDate);
+    d.header.insert("UID", o.customer);
+    d.header.insert("theCount", count);
+    d.header.insert("theMoney", money);
+    d.header.insert("theSJ", 0);
+    docs::modify(d, number);
+}
+
+// Purchases of one line each from one supplier, in one action, their
+// amounts and payments spread so that sorts meet ties; the numbers, newest
+// first.
+struct Purchases {
+    qint64 supplier = 0, material = 0;
+    QStringList numbers;
+};
+
+Purchases purchases(testkit::Env &env)
+{
+    Purchases p;
+    p.supplier = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
+    p.material = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"), 10);
+    dm::runAction(nullptr, [&] {
+        for (int i = 0; i < kPurchases; ++i) {
+            const double count = 1 + i % 37, price = 1 + (i * 13) % 7;
+            p.numbers.prepend(fixture::save(reg::Doc::CG, {{"UID", p.supplier}, {"theSJ", double(i % 5)}},
+                                            {{p.material, price, count, price * count}}));
+        }
+    });
+    return p;
+}
+
+// A payment of `amount` for purchase `number` by the copy running it.
+QString pay(const Purchases &p, const QString &number, double amount)
+{
+    return fixture::save(reg::Doc::FK, {{"UID", p.supplier}, {"theMoney", amount}}, {}, {},
+                         {&reg::get(reg::Doc::CG), number});
+}
+
+// Numbers of the live purchases in a sort of column `column` as the grid
+// sorts: equal values in the list's order (newest number first).
+QStringList sortedNow(testkit::Env &env, const QString &column, bool desc)
+{
+    return env.rows(QStringLiteral("SELECT theNum FROM UCG WHERE theDel = '否' ORDER BY %1 %2, theNum DESC")
+                        .arg(column, desc ? QStringLiteral("DESC") : QStringLiteral("ASC")));
+}
+
+} // namespace
+
+void TestListCursor::initTestCase()
+{
+    forms::registerAll();
+}
+
+// 商品订单明细: the grid has read the first 500 lines, the last of them in
+// the middle of an order, when the other copy writes; scrolling on shows
+// the rest of what the 查询 found.
+void TestListCursor::scrollingShowsTheRowsOfTheQuery_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("a new order saved") << "save";
+    QTest::newRow("the order deleted") << "delete";
+    QTest::newRow("the order's 修改 with more lines") << "modify";
+}
+
+void TestListCursor::scrollingShowsTheRowsOfTheQuery()
+{
+    QFETCH(QString, write);
+    testkit::Env env;
+    const Orders o = orders(env);
+    auto w = testkit::openList(QStringLiteral("TfrmDD_MX"));
+    w->BitBtn1Click();
+    const QStringList found = listNow(env, *w, QStringLiteral("UDD_List.ID"));
+    const QStringList bar = w->totalTexts();
+    QCOMPARE(found.size(), kOrders * kOrderLines);
+    QCOMPARE(w->headerModel()->rowCount(), GridModel::kPageRows);
+    const QString x = straddling(o);
+
+    OtherCopy other;
+    QVERIFY(other.run([&] {
+        if (write == QLatin1String("save"))
+            fixture::save(reg::Doc::DD, {{"UID", o.customer}}, orderLines(o, 12, 5));
+        else if (write == QLatin1String("delete"))
+            docs::remove(reg::get(reg::Doc::DD), x);
+        else
+            modifyOrder(o, x, kOrderLines + 12);
+    }));
+
+    scrollToEnd(*w);
+    // The lines read before stay as read; the order's lines not read yet
+    // are gone, each in its place; the new lines are not the 查询's.
+    QStringList want = found;
+    if (write != QLatin1String("save"))
+        for (int r = GridModel::kPageRows; r < want.size(); ++r)
+            if (want.at(r).startsWith(x + QLatin1Char('|')))
+                want[r] = goneRow(*w);
+    QCOMPARE(gridRows(*w), want);
+    QCOMPARE(w->recordCount(), qint64(found.size()));
+    QCOMPARE(w->totalTexts(), bar);
+    const int firstGone = int(want.indexOf(goneRow(*w)));
+    if (write != QLatin1String("save")) {
+        QVERIFY(firstGone >= GridModel::kPageRows);
+        QVERIFY(w->headerModel()->isGone(firstGone));
+        QCOMPARE(w->headerModel()->data(w->headerModel()->index(firstGone, 1), Qt::ForegroundRole).value<QColor>(),
+                 QColor(Qt::gray));
+    } else {
+        QCOMPARE(firstGone, -1);
+    }
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// 材料采购管理 sorted by an amount: each document once, whether the other
+// copy wrote before or after the title click.
+void TestListCursor::sortOrdersTheSameDocuments_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("sorted by 应付金额, then paid") << "sort, pay";
+    QTest::newRow("paid, then sorted by 应付金额") << "pay, sort";
+    QTest::newRow("its payment deleted, then sorted by 付款金额") << "unpay, sort";
+    QTest::newRow("deleted, then sorted by 应付金额") << "delete, sort";
+}
+
+void TestListCursor::sortOrdersTheSameDocuments()
+{
+    QFETCH(QString, write);
+    testkit::Env env;
+    const Purchases p = purchases(env);
+    // A purchase settled by a payment before the 查询.
+    const QString settled = p.numbers.at(17);
+    const QString payment = pay(p, settled, 5);
+    auto w = testkit::openList(QStringLiteral("TfrmCG_M"));
+    w->BitBtn1Click();
+    const QString bar = w->totalTexts().first();
+    QCOMPARE(bar, QStringLiteral("记录：%1").arg(kPurchases));
+    GridModel *m = w->headerModel();
+    const bool byPaid = write.startsWith(QLatin1String("unpay"));
+    const QString column = byPaid ? QStringLiteral("theSJ") : QStringLiteral("theYE");
+    auto click = [&] {
+        const int c = m->columnIndex(column);
+        w->DBGrid1TitleClick(c);
+        if (!byPaid)
+            w->DBGrid1TitleClick(c);   // descending
+    };
+    OtherCopy other;
+    QStringList want;
+    QString changed;   // a document whose row the grid reads after the write
+    if (write == QLatin1String("sort, pay")) {
+        click();
+        want = sortedNow(env, column, true);
+        changed = want.at(550);   // not read yet
+        const QString read = want.at(2);
+        const QString owedRead = m->text(2, "theYE");
+        QVERIFY(other.run([&] {
+            pay(p, changed, env.scalar("SELECT theYE FROM UCG WHERE theNum = ?", {changed}).toDouble());
+            pay(p, read, 1);
+        }));
+        QCOMPARE(m->text(2, "theYE"), owedRead);   // as read
+    } else if (write == QLatin1String("pay, sort")) {
+        changed = sortedNow(env, column, true).at(0);
+        QVERIFY(other.run([&] { pay(p, changed, env.scalar("SELECT theYE FROM UCG WHERE theNum = ?", {changed}).toDouble()); }));
+        click();
+        want = sortedNow(env, column, true);
+    } else if (write == QLatin1String("unpay, sort")) {
+        changed = settled;
+        QVERIFY(other.run([&] { docs::remove(reg::get(reg::Doc::FK), payment); }));
+        click();
+        want = sortedNow(env, column, false);
+    } else {
+        changed = sortedNow(env, column, true).at(3);
+        QVERIFY(other.run([&] { docs::remove(reg::get(reg::Doc::CG), changed); }));
+        click();
+        want = sortedNow(env, column, true);
+        want << GridModel::kGone;   // last, in its place of nowhere
+    }
+    scrollToEnd(*w);
+    const QStringList numbers = testkit::column(*w, "theNum");
+    QCOMPARE(numbers, want);
+    QCOMPARE(numbers.size(), kPurchases);
+    QCOMPARE(QSet<QString>(numbers.cbegin(), numbers.cend()).size(), kPurchases);
+    QCOMPARE(w->totalTexts().first(), bar);
+    const int at = int(numbers.indexOf(changed));
+    if (write == QLatin1String("delete, sort")) {
+        QCOMPARE(at, -1);
+        // A row gone offers nothing: no question, no lines.
+        w->headerGrid()->setCurrentIndex(m->index(kPurchases - 1, 0));
+        QVERIFY(!w->hasRows());
+        w->popupAction("D1")->trigger();
+        w->popupAction("F1")->trigger();
+        w->DBGrid1CellClick(m->index(kPurchases - 1, 0));
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QVERIFY(env.messages.boxes.isEmpty());
+    } else {
+        // The changed document once, with the figures it has now.
+        QCOMPARE(m->text(at, column), env.scalar(QStringLiteral("SELECT %1 FROM UCG WHERE theNum = ?").arg(column), {changed}));
+    }
+}
+
+// The export after the other copy wrote: the sheet has the grid's rows,
+// read or not, in the grid's order, and its 合计 adds them up.
+void TestListCursor::exportWritesTheGridsRows_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("材料采购查询 after 30 deletes") << "TfrmCG_Q";
+    QTest::newRow("材料库存报表 after a purchase") << "TfrmKC_CL";
+    QTest::newRow("商品订单明细 sorted by 金额, after an order's 修改") << "TfrmDD_MX";
+}
+
+void TestListCursor::exportWritesTheGridsRows()
+{
+    QFETCH(QString, list);
+    testkit::Env env;
+    OtherCopy other;
+    auto w = testkit::openList(list);
+    std::function<void()> write;
+    if (list == QLatin1String("TfrmCG_Q")) {
+        const Purchases p = purchases(env);
+        w->BitBtn1Click();
+        write = [p] {
+            for (int i = 0; i < 30; ++i)   // half of them read by the 查询, half not
+                docs::remove(reg::get(reg::Doc::CG), p.numbers.at(i < 15 ? 100 + i * 20 : 510 + i));
+        };
+    } else if (list == QLatin1String("TfrmKC_CL")) {
+        const qint64 supplier = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
+        const qint64 steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"), 10);
+        const qint64 bolt = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"), 0.5);
+        env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), steel, 990000);
+        env.dm().mySaveKC_CL(QStringLiteral("二号库"), bolt, 7.25);
+        w->BitBtn1Click();
+        write = [=] { fixture::save(reg::Doc::CG, {{"UID", supplier}}, {{steel, 10, 488, 4880}}); };
+    } else {
+        const Orders o = orders(env);
+        w->BitBtn1Click();
+        const int money = w->headerModel()->columnIndex("theMoney");
+        w->DBGrid1TitleClick(money);
+        w->DBGrid1TitleClick(money);
+        const QString x = o.numbers.at(2);
+        write = [o, x] { modifyOrder(o, x, 30); };
+    }
+    const qint64 found = w->recordCount();
+    QVERIFY(other.run(write));
+
+    const QString path = env.home() + QStringLiteral("list.xlsx");
+    QCOMPARE(w->myExcel(path), lists::ExportResult::Written);
+    const QVector<lists::Column> cols = exported(*w);
+    QStringList totals;
+    const QStringList sheet = sheetRows(testkit::readBack(path), int(cols.size()), &totals);
+    scrollToEnd(*w);
+    QCOMPARE(sheet, gridRows(*w));
+    QCOMPARE(qint64(sheet.size()), found);
+    QCOMPARE(w->recordCount(), found);
+    int summed = 0;
+    for (const lists::Total &t : w->desc().totals)
+        for (int c = 0; c < cols.size(); ++c)
+            if (cols.at(c).alias == t.column) {
+                QCOMPARE(totals.at(c), columnSum(sheet, c));
+                ++summed;
+            }
+    QVERIFY(summed > 0);
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// While the export of a sorted list writes its rows, the other copy saves
+// at once, without waiting: the export reads part by part and holds the
+// file between parts no longer than the scrolling does.
+void TestListCursor::exportLetsTheOtherCopySave()
+{
+    testkit::Env env;
+    const int lines = fixture::longPurchaseList(env);
+    const qint64 supplier = env.scalar("SELECT MIN(ID) FROM SUnits").toLongLong();
+    const qint64 material = env.scalar("SELECT MIN(ID) FROM UCL").toLongLong();
+    auto w = testkit::openList(QStringLiteral("TfrmCG_MX"));
+    w->BitBtn1Click();
+    w->DBGrid1TitleClick(w->headerModel()->columnIndex("itemName"));
+    OtherCopy other;
+    other.conn().setBusyTimeout(0);   // a save that would have to wait fails
+    int rows = 0, saves = 0;
+    w->headerModel()->forEachRow([&](const QVariantList &) {
+        if (++rows % 300 == 0)
+            saves += other.run([&] { fixture::save(reg::Doc::CG, {{"UID", supplier}}, {{material, 1, 1, 1}}); });
+    });
+    QCOMPARE(rows, lines);
+    QCOMPARE(saves, lines / 300);
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// The file of the running copy moved away, deleted, or replaced by another
+// database under a list window that has listed once: its next 查询 says so
+// instead of listing the old file's rows, and so does every one after it.
+void TestListCursor::queryOnAReplacedFileSaysSo_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("moved away") << "move";
+    QTest::newRow("deleted") << "delete";
+    QTest::newRow("another renamed over it") << "rename";
+    QTest::newRow("another copied into it") << "overwrite";
+}
+
+void TestListCursor::queryOnAReplacedFileSaysSo()
+{
+    QFETCH(QString, how);
+    testkit::Env env;
+    const qint64 partner = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
+    const qint64 steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
+    fixture::save(reg::Doc::CG, {{"UID", partner}}, {{steel, 2, 3, 6}});
+    auto w = testkit::openList(QStringLiteral("TfrmCG_Q"));
+    w->BitBtn1Click();
+    QCOMPARE(w->headerModel()->rowCount(), 1);
+    testkit::replaceDatabaseFile(env, how);
+    for (int run = 1; run <= 2; ++run) {
+        w->BitBtn1Click();
+        QCOMPARE(env.messages.boxes.size(), run);
+        QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
+        QVERIFY2(env.messages.last().startsWith(db::kFileReplaced), qPrintable(env.messages.last()));
+        QCOMPARE(w->headerModel()->rowCount(), 0);
+        QCOMPARE(w->totalTexts().first(), QStringLiteral("记录：1"));   // the bar as it was
+    }
+}
+
+QTEST_MAIN(TestListCursor)
+#include "tst_listcursor.moc"
