@@ -467,8 +467,9 @@ void GridModel::fetchMore(const QModelIndex &parent)
     QVector<QVariantList> rows;
     std::vector<bool> gone;
     // Asked by the grid while it scrolls, outside any action: a failing
-    // part shows the error box and ends the reading there.
-    if (!ui::guarded(nullptr, [&] { rows = read(from, qMin<qsizetype>(kPageRows, m_keys.size() - from), &gone); })) {
+    // part ends the reading there, and its error box shows once the grid's
+    // scrolling is handled.
+    if (!ui::guardedInHandler(nullptr, [&] { rows = read(from, qMin<qsizetype>(kPageRows, m_keys.size() - from), &gone); })) {
         m_stopped = true;
         return;
     }
