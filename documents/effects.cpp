@@ -322,13 +322,8 @@ QString save(NewDocument &doc)
     // A document made from a product order: the order as stored now, inside
     // the save's transaction (another copy may have deleted it since the
     // form was opened); a deleted one is refused before anything is written.
-    if (!doc.orderNum.isEmpty() && t.progressWord) {
-        db::Query q(conn());
-        rt.theSQL = QStringLiteral("SELECT theDel FROM UDD WHERE (theNum = ?)");
-        q.open(rt.theSQL, {doc.orderNum});
-        if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
-            throw ui::Refusal(deletedOrderText(reg::get(reg::Doc::DD), doc.orderNum, reg::qs(t.progressWord)));
-    }
+    if (!doc.orderNum.isEmpty() && t.progressWord)
+        liveHeader(reg::get(reg::Doc::DD), doc.orderNum, QStringLiteral("theNum"), reg::qs(t.progressWord));
     const QString num = frmDM->myTakeNum(L(t.header), L(t.prefix));
 
     h.insert(QStringLiteral("theDate"), rt.theWorkDate);
@@ -454,11 +449,6 @@ DeleteResult remove(const reg::DocType &t, const QString &number)
     return DeleteResult::Deleted;
 }
 
-QString deletedOrderText(const reg::DocType &type, const QString &number, const QString &verb)
-{
-    return reg::qs(type.name) + QLatin1Char(' ') + number + QStringLiteral(" 已删除，不能") + verb + QStringLiteral("！");
-}
-
 void modify(NewDocument &doc, const QString &number)
 {
     const reg::DocType &t = *doc.type;
@@ -470,11 +460,7 @@ void modify(NewDocument &doc, const QString &number)
 
     // The order as stored now, inside the action's transaction: a receipt
     // saved since the form was opened has already moved theSJ and theYE.
-    db::Query q(conn());
-    rt.theSQL = QStringLiteral("SELECT UID, theSJ, theYE, theDel FROM %1 WHERE (theNum = ?)").arg(L(t.header));
-    q.open(rt.theSQL, {number});
-    if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
-        throw ui::Refusal(deletedOrderText(t, number));
+    const db::Query q = liveHeader(t, number, QStringLiteral("UID, theSJ, theYE"), QStringLiteral("修改"));
     const qint64 oldPartner = q.value(QStringLiteral("UID")).toLongLong();
     const double oldYE = q.value(QStringLiteral("theYE")).toDouble();
     const double received = q.value(QStringLiteral("theSJ")).toDouble();

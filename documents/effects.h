@@ -43,7 +43,7 @@ struct NewDocument {
 // move beyond the number rule, a bill material's or the sum of one item in
 // one warehouse, is refused (ui::Refusal, "数量 不是有效的数字…") before
 // anything is written; so is a document made from a product order that is
-// no longer live (deletedOrderText with the type's progress word:
+// no longer live (deletedDocText with the type's progress word:
 // "商品订单 DD… 已删除，不能采购！").
 QString save(NewDocument &doc);
 
@@ -69,12 +69,8 @@ DeleteResult remove(const reg::DocType &type, const QString &number);
 //     the difference; a new partner takes the new theYE and the old one is
 //     given back the old theYE.
 // No stock, price, cash-log or order-progress row is touched. A number
-// that names no live order is refused (ui::Refusal, deletedOrderText)
+// that names no live order is refused (ui::Refusal, deletedDocText)
 // before anything is written; so is a number outside the number rule.
 void modify(NewDocument &doc, const QString &number);
-
-// "商品订单 DD2401050001 已删除，不能修改！"; a hand-over names its own verb
-// ("…已删除，不能生产！").
-QString deletedOrderText(const reg::DocType &type, const QString &number, const QString &verb = QStringLiteral("修改"));
 
 } // namespace docs

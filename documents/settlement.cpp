@@ -34,6 +34,21 @@ void moveSettled(const SettledDoc &doc, double amount)
 
 } // namespace
 
+QString deletedDocText(const reg::DocType &type, const QString &number, const QString &verb)
+{
+    return reg::qs(type.name) + QLatin1Char(' ') + number + QStringLiteral(" 已删除，不能") + verb + QStringLiteral("！");
+}
+
+db::Query liveHeader(const reg::DocType &type, const QString &number, const QString &columns, const QString &verb)
+{
+    db::Query q(conn());
+    rt.theSQL = QStringLiteral("SELECT %1, theDel FROM %2 WHERE (theNum = ?)").arg(columns, L(type.header));
+    q.open(rt.theSQL, {number});
+    if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
+        throw ui::Refusal(deletedDocText(type, number, verb));
+    return q;
+}
+
 QStringList settlersOf(const reg::DocType &type, const QString &number)
 {
     if (!type.settledBy)
@@ -87,12 +102,7 @@ void settle(const reg::DocType &payment, const SettledDoc &doc, qint64 partner, 
         throw db::Error(QStringLiteral("%1 不能结算 %2").arg(reg::qs(payment.name), reg::qs(t.name)));
     // The list showed the document when the form opened; another window may
     // have deleted it since.
-    rt.theSQL = QStringLiteral("SELECT UID, theDel FROM %1 WHERE (theNum = ?)").arg(L(t.header));
-    db::Query q(conn());
-    q.open(rt.theSQL, {doc.number});
-    if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
-        throw ui::Refusal(reg::qs(t.name) + QLatin1Char(' ') + doc.number + QStringLiteral(" 已删除，不能") + verb(payment) +
-                          QStringLiteral("！"));
+    const db::Query q = liveHeader(t, doc.number, QStringLiteral("UID"), verb(payment));
     if (q.value(QStringLiteral("UID")).toLongLong() != partner)
         throw db::Error(QStringLiteral("%1 %2 不属于该单位").arg(reg::qs(t.name), doc.number));
     moveSettled(doc, amount);

@@ -20,6 +20,7 @@
 // A document that a live receipt or payment settles cannot be deleted: the
 // receipt or payment is deleted first, which reopens the document.
 
+#include "platform/db.h"
 #include "shell/schema/registry.h"
 
 #include <QString>
@@ -43,6 +44,18 @@ QStringList settlersOf(const reg::DocType &type, const QString &number);
 // ("商品销售单 XS2401050001 已有收款单 SK2401050001，请先删除！"), or ""
 // when nothing stands in the way.
 QString deleteRefusal(const reg::DocType &type, const QString &number);
+
+// "商品订单 DD2401050001 已删除，不能修改！": the refusal of an action on a
+// document that is no longer live; a hand-over or a settlement names its
+// own verb ("…已删除，不能生产！", "…已删除，不能收款！").
+QString deletedDocText(const reg::DocType &type, const QString &number, const QString &verb = QStringLiteral("修改"));
+
+// The header row of document `number` of `type` as stored now, with
+// `columns` and theDel: read inside the action's transaction, since another
+// copy or window may have deleted the document since the form was opened.
+// A missing or deleted one is refused (ui::Refusal, deletedDocText with
+// `verb`) before anything is written.
+db::Query liveHeader(const reg::DocType &type, const QString &number, const QString &columns, const QString &verb);
 
 // Used by the effects engine (effects.cpp), inside the action's
 // transaction.

@@ -336,7 +336,7 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
             else
                 run.add(r, runColumn, k, all);
             for (int i = 0; i < summed.size(); ++i)
-                if (summed.at(i) > 0)
+                if (summed.at(i) >= 0)
                     sums[i].add(r, summed.at(i));
         });
         if (others)
@@ -345,7 +345,7 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
     run.end(all);
     QVariantList figures;
     for (int i = 0; i < totals.size(); ++i)
-        figures << (summed.at(i) > 0 ? sums.at(i).value() : other.value(i));
+        figures << (summed.at(i) >= 0 ? sums.at(i).value() : other.value(i));
     all.squeeze();
     if (byKey) {
         if (natural.first().desc)

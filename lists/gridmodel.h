@@ -22,7 +22,7 @@
 // A title sort (sort) orders the same keys: the column's values are read by
 // key, a part at a time, and sorted in memory, as QueryModel::sort orders
 // loaded rows (NULL first, numbers by value, texts in the order of
-// db::localeCollation, equal values in the list's own order; descending
+// db::localeSortKeys, equal values in the list's own order; descending
 // reverses all but the ties). Rows gone since the 查询 come last.
 // forEachRow (the export) walks every row in the grid's order: the rows the
 // grid holds as it holds them, the others read by key a part at a time.

@@ -237,12 +237,11 @@ void round4Function(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
 }
 
-// The text order of the grids (localeCollation). Qt compares through a
+// The text order of the grids (localeSortKeys). Qt compares through a
 // collator of the default locale's collation locale, opened by its BCP 47
 // name with normalization on, the locale's own strength, numbers as texts
 // and punctuation significant; under "C" it compares UTF-16 code units.
 struct LocaleOrder {
-    bool synced = false;
     QString locale;             // BCP 47 name of the collator's locale
     UCollator *icu = nullptr;   // null: UTF-16 order
     ~LocaleOrder() { close(); }
@@ -254,7 +253,6 @@ struct LocaleOrder {
     }
     void follow()
     {
-        synced = true;
         const QLocale l = QLocale().collation();
         const QString name = l.language() == QLocale::C ? QString() : l.bcp47Name();
         if (name == locale && (icu || name.isEmpty()))
@@ -288,41 +286,10 @@ LocaleOrder &localeOrder()
     return order;
 }
 
-// UTF-16 order of two UTF-8 texts: code point order, except that U+E000 to
-// U+FFFF (lead bytes EE and EF) come after the characters beyond U+FFFF,
-// which UTF-16 writes as surrogates.
-int utf16Order(const unsigned char *a, int na, const unsigned char *b, int nb)
-{
-    const int n = std::min(na, nb);
-    for (int i = 0; i < n; ++i) {
-        if (a[i] == b[i])
-            continue;
-        auto rank = [](unsigned char c) { return c == 0xEE || c == 0xEF ? c + 0x10 : int(c); };
-        return rank(a[i]) < rank(b[i]) ? -1 : 1;
-    }
-    return na < nb ? -1 : (na > nb ? 1 : 0);
-}
-
-int compareLocale(void *, int na, const void *a, int nb, const void *b)
-{
-    if (na == 0 || nb == 0)
-        return na == 0 ? (nb == 0 ? 0 : -1) : 1;
-    LocaleOrder &order = localeOrder();
-    if (!order.synced)
-        order.follow();
-    if (!order.icu)
-        return utf16Order(static_cast<const unsigned char *>(a), na, static_cast<const unsigned char *>(b), nb);
-    UErrorCode status = U_ZERO_ERROR;
-    return ucol_strcollUTF8(order.icu, static_cast<const char *>(a), na, static_cast<const char *>(b), nb, &status);
-}
-
-constexpr const char *kLocaleCollation = "LOCALE";
-
 void configure(sqlite3 *handle)
 {
     sqlite3_create_function(handle, "round4", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, round4Function,
                             nullptr, nullptr);
-    sqlite3_create_collation_v2(handle, kLocaleCollation, SQLITE_UTF8, nullptr, compareLocale, nullptr);
     // The rollback journal stays in place between transactions (its header
     // zeroed at each commit) instead of being made and deleted for every
     // save: a commit costs a file creation and a deletion less. It is kept
@@ -342,12 +309,6 @@ void configure(sqlite3 *handle)
 QString withEngineText(const QString &words, const QString &engineText)
 {
     return engineText.isEmpty() ? words : words + QStringLiteral("\n(") + engineText + QLatin1Char(')');
-}
-
-QString localeCollation()
-{
-    localeOrder().follow();
-    return QString::fromLatin1(kLocaleCollation);
 }
 
 QVector<QByteArray> localeSortKeys(const QVector<QString> &texts)

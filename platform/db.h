@@ -72,19 +72,12 @@ struct Exact {
     double value = 0;
 };
 
-// The collation that orders texts as the grids compare them:
-// QString::localeAwareCompare under the program's locale (its collation
-// locale through ICU, as Qt uses it; plain UTF-16 order under "C"), an empty
-// text before any other. Every connection has it. Returns its name for a
-// statement ("x COLLATE <name>") and makes it follow the current default
-// locale, so a statement composed after a change of locale sorts by the new
-// one. Numbers and NULLs keep their own order (NULL first, then numbers by
-// value, then texts).
-QString localeCollation();
-// The same order as bytes, under the current default locale: one key per
-// text, the keys comparing as byte strings (QByteArray's operator<) as the
-// texts compare in that collation, the empty text's key (empty) first. For
-// sorting many texts in memory.
+// The order in which the grids compare texts, as bytes: one key per text,
+// the keys comparing as byte strings (QByteArray's operator<) as the texts
+// compare by QString::localeAwareCompare under the current default locale
+// (its collation locale through ICU, as Qt uses it; plain UTF-16 order
+// under "C"), the empty text's key (empty) first. For sorting many texts
+// in memory.
 QVector<QByteArray> localeSortKeys(const QVector<QString> &texts);
 
 // Turns a stored value into the text a user sees: whole numbers bare,

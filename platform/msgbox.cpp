@@ -116,33 +116,20 @@ bool guardedInHandler(QWidget *parent, const std::function<void()> &action, std:
         action();
         return true;
     } catch (...) {
-        QString text;
-        QPointer<QWidget> focus;
-        bool refusal = false;
-        try {
-            throw;
-        } catch (const Refusal &r) {
-            text = r.text();
-            focus = r.focus();
-            refusal = true;
-        } catch (...) {
-            text = exceptionText(std::current_exception());
-        }
+        // The fault is kept as it was thrown and shown by guarded() later,
+        // as any action's fault is.
+        const std::exception_ptr fault = std::current_exception();
+        const QString text = exceptionText(fault);
         if (waiting.contains(text))
             return false;
         waiting.insert(text);
         QPointer<QWidget> owner(parent);
         const bool hadOwner = parent != nullptr;
-        later(nullptr, [owner, hadOwner, text, focus, refusal, afterBox = std::move(afterBox)] {
+        later(nullptr, [owner, hadOwner, text, fault, afterBox = std::move(afterBox)] {
             waiting.remove(text);
             if (hadOwner && !owner)
                 return;   // the window closed meanwhile: nobody to tell
-            if (refusal)
-                info(owner, text);
-            else
-                error(owner, text);
-            if (focus)
-                focus->setFocus();
+            guarded(owner, [&] { std::rethrow_exception(fault); });
             if (afterBox && owner)
                 afterBox();
         });

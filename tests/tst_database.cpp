@@ -34,8 +34,8 @@ private slots:
     void refusalShowsItsMessageAfterRollback();
     void nestedActionRollsBackOnlyItsPart();
     void modelSortsLoadedRows();
-    void localeCollationOrdersTextsAsTheGrids_data();
-    void localeCollationOrdersTextsAsTheGrids();
+    void localeSortKeysOrderTextsAsTheGrids_data();
+    void localeSortKeysOrderTextsAsTheGrids();
     void repeatedTextsReadBackExactly();
 };
 
@@ -442,58 +442,43 @@ void TestDatabase::modelSortsLoadedRows()
     QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("CL000001"));
 }
 
-// Long lists share repeated texts; every value still reads back as stored,
-// past the pooled texts too, with NULL, empty and numeric cells in between.
-// The collation of the sorting statements orders texts exactly as the
-// grids compare them (QString::localeAwareCompare) under the current
-// locale, with NULL first and equal texts in their order; so do the byte
-// keys a title sort compares.
-void TestDatabase::localeCollationOrdersTextsAsTheGrids_data()
+// A title sort orders texts exactly as the grids compare them
+// (QString::localeAwareCompare) under the current locale: the byte keys it
+// compares give that order, equal texts in their order.
+void TestDatabase::localeSortKeysOrderTextsAsTheGrids_data()
 {
     QTest::addColumn<QString>("locale");
     for (const char *l : {"C", "zh_CN", "zh_TW", "en_US", "de_DE", "sv_SE", "ja_JP"})
         QTest::newRow(l) << QString::fromLatin1(l);
 }
 
-void TestDatabase::localeCollationOrdersTextsAsTheGrids()
+void TestDatabase::localeSortKeysOrderTextsAsTheGrids()
 {
     QFETCH(QString, locale);
     const QLocale was;
     QLocale::setDefault(QLocale(locale));
     const auto restore = qScopeGuard([&] { QLocale::setDefault(was); });
-    testkit::Env env;
     const QStringList words{"钢板", "螺丝", "冷轧钢板", "张三", "中", "长", "重", "行", "阿", "Bolt", "bolt", "BOLT", "ab", "aB",
                             "Ab", "10", "9", "2", "01", "a1", "a10", "é", "e\u0301", "e", "Ω", "ω", "ß", "ss", "", " ", "  ",
                             "x-y", "xy", "'", "\U00020000", "\uE000", "\uFFFD", "Ⅱ", "２", "カ", "か", "한", "ÿ", "z"};
     QStringList texts = words;
     for (int i = 0; i < words.size(); ++i)
         texts << words.at(i) + words.at((i * 7) % words.size()) << words.at((i * 5) % words.size()) + words.at(i);
-    env.conn().exec(QStringLiteral("CREATE TEMP TABLE t (x TEXT)"));
-    env.conn().exec(QStringLiteral("INSERT INTO t (x) VALUES (NULL)"));
-    for (const QString &t : texts)
-        env.conn().exec(QStringLiteral("INSERT INTO t (x) VALUES (?)"), {t});
     QStringList want = texts;
     std::stable_sort(want.begin(), want.end(),
                      [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
-    want.prepend(QStringLiteral("NULL"));
-    db::Query q(env.conn());
-    q.open(QStringLiteral("SELECT x FROM t ORDER BY x COLLATE %1, rowid").arg(db::localeCollation()));
-    QStringList got;
-    for (const QVariantList &row : q.rows())
-        got << (row.at(0).isNull() ? QStringLiteral("NULL") : row.at(0).toString());
-    QCOMPARE(got, want);
-
-    // The same order as byte keys, for texts sorted in memory.
     const QVector<QByteArray> keys = db::localeSortKeys(QVector<QString>(texts.cbegin(), texts.cend()));
     QVector<int> order(texts.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys.at(a) < keys.at(b); });
-    QStringList byKey{QStringLiteral("NULL")};
+    QStringList byKey;
     for (int i : order)
         byKey << texts.at(i);
     QCOMPARE(byKey, want);
 }
 
+// Long lists share repeated texts; every value still reads back as stored,
+// past the pooled texts too, with NULL, empty and numeric cells in between.
 void TestDatabase::repeatedTextsReadBackExactly()
 {
     testkit::Env env;

@@ -17,7 +17,7 @@ bool TfrmDD_In::myEdit(const QString &number)
     if (!ui::guarded(this, [&] { order = entry::readOrder(number); }))
         return false;
     if (!order || !order->live) {
-        ui::info(this, docs::deletedOrderText(docType(), number));
+        ui::info(this, docs::deletedDocText(docType(), number));
         return false;
     }
     myEdit(*order);

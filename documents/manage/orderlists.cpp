@@ -75,7 +75,7 @@ std::optional<entry::StoredOrder> liveOrder(ListWindow &w, const QString &verb)
     if (!ui::guarded(&w, [&] { order = entry::readOrder(number); }))
         return std::nullopt;
     if (!order || !order->live) {
-        ui::info(&w, docs::deletedOrderText(reg::get(reg::Doc::DD), number, verb));
+        ui::info(&w, docs::deletedDocText(reg::get(reg::Doc::DD), number, verb));
         return std::nullopt;
     }
     return order;

@@ -273,10 +273,7 @@ std::optional<CellFault> LineGrid::typedFault(int line, bool atSave) const
         const QString text = cell(c, line);
         switch (dm::numFault(text, &value[i])) {
         case dm::NumFault::None: break;
-        case dm::NumFault::NotNumber:
-            return CellFault{line, c,
-                             atSave ? dm::notNumberText(title(c)) : QStringLiteral("“%1” 不是有效的数字").arg(text),
-                             true};
+        case dm::NumFault::NotNumber: return notNumber(line, c, atSave);
         case dm::NumFault::TooLarge: return beyondRule(line, c);
         case dm::NumFault::TooManyDecimals:
             return CellFault{line, c, QStringLiteral("第%1行 %2 最多4位小数！").arg(line).arg(title(c))};
@@ -287,6 +284,13 @@ std::optional<CellFault> LineGrid::typedFault(int line, bool atSave) const
     if (!dm::validNum(db::roundMoney(value[0] * value[1])))
         return beyondRule(line, m_typed.value(line, col::Count));
     return std::nullopt;
+}
+
+CellFault LineGrid::notNumber(int line, int column, bool atSave) const
+{
+    return {line, column,
+            atSave ? dm::notNumberText(title(column)) : QStringLiteral("“%1” 不是有效的数字").arg(cell(column, line)),
+            true};
 }
 
 CellFault LineGrid::beyondRule(int line, int column) const
@@ -300,12 +304,9 @@ std::optional<CellFault> LineGrid::fault(int line, bool atSave) const
         return f;
     // The amount as the grid holds it (computed by the program, or brought
     // by a lookup or an order).
-    const QString money = cell(col::Money, line);
-    switch (dm::numFault(money)) {
+    switch (dm::numFault(cell(col::Money, line))) {
     case dm::NumFault::None: return std::nullopt;
-    case dm::NumFault::NotNumber:
-        return CellFault{line, col::Money, atSave ? dm::notNumberText(title(col::Money))
-                                                  : QStringLiteral("“%1” 不是有效的数字").arg(money), true};
+    case dm::NumFault::NotNumber: return notNumber(line, col::Money, atSave);
     default: return beyondRule(line, m_typed.value(line, col::Count));
     }
 }

@@ -173,6 +173,7 @@ private:
     void reopenEditor(int line, int column, const QString &before);
     // The fault of a line's price and quantity, and of their product.
     std::optional<CellFault> typedFault(int line, bool atSave) const;
+    CellFault notNumber(int line, int column, bool atSave) const;
     CellFault beyondRule(int line, int column) const;
     void sum();
     void fitLabelColumn();
