@@ -88,7 +88,7 @@ void benchReports(db::Connection &conn, QTextStream &out)
         const Timing t = timeIt(10, [&] { rows.setList(conn, d.list, lists::Where{}, d.totals); });
         out << line(QString::fromLatin1(c.name), t,
                     QStringLiteral("查询 (first %1 of %2 rows) + sums%3")
-                        .arg(rows.rowCount())
+                        .arg(rows.heldRows())
                         .arg(rows.count())
                         .arg(hasIndex(conn, QString::fromLatin1(c.table), QString::fromLatin1(c.sumsIndex))
                                  ? QString()

@@ -14,6 +14,9 @@
 #include "shell/runtime.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -159,13 +162,31 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
             best = qMin(best, shown);
             bestAll = qMin(bestAll, took);
         }
-        // Scrolling: twenty further parts of the list, the slowest.
+        // Scrolling: twenty parts spread over the list, each read as the
+        // grid would show it; the slowest.
+        lists::GridModel *m = w->headerModel();
         double part = 0;
-        for (int i = 0; i < 20 && w->headerModel()->canFetchMore(); ++i) {
+        for (int i = 1; i <= 20; ++i) {
+            const int row = int(qint64(m->rowCount()) * i / 22);
             clock.start();
-            w->headerModel()->fetchMore();
+            m->data(m->index(row, 0));
             part = qMax(part, ms(clock));
         }
+        // Ctrl+End on the shown grid: the last row, its part read and painted.
+        w->resize(1200, 700);
+        w->show();
+        QCoreApplication::processEvents();
+        QTableView *grid = w->headerGrid();
+        grid->setFocus();
+        clock.start();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::sendEvent(grid, &end);
+        grid->viewport()->repaint();
+        const double toEnd = ms(clock);
+        out << QStringLiteral("TfrmXS_MX Ctrl+End to row %1: %2 ms\n")
+                   .arg(grid->currentIndex().row() + 1)
+                   .arg(toEnd, 0, 'f', 0)
+            << Qt::flush;
         auto sortMs = [&](const char *alias) {
             const int column = w->headerModel()->columnIndex(QLatin1String(alias));
             double slowest = 0;
@@ -192,7 +213,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
                    .arg(part, 0, 'f', 0)
                    .arg(byName, 0, 'f', 0)
                    .arg(byMoney, 0, 'f', 0)
-                   .arg(w->headerModel()->rowCount())
+                   .arg(w->headerModel()->heldRows())
                    .arg(held, 0, 'f', 0)
                    .arg(peak, 0, 'f', 0)
             << Qt::flush;

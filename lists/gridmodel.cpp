@@ -366,33 +366,44 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
             m_goneColumn = i;
             break;
         }
-    QVector<QVariantList> first;
-    std::vector<bool> gone;
     try {
-        first = read(0, qMin<qsizetype>(kPageRows, m_keys.size()), &gone);
+        showFirstPart(true);
     } catch (...) {
         clear();
         throw;
     }
-    QStringList aliases, captions;
-    for (const Column &c : select.columns) {
-        aliases << c.alias;
-        captions << c.caption;
-    }
+}
+
+void GridModel::showFirstPart(bool newColumns)
+{
+    Part first;
+    first.rows = read(0, qMin<qsizetype>(kPageRows, m_keys.size()), &first.gone);
     beginResetModel();
-    setColumns(aliases, captions);
-    appendPart(std::move(first), gone, true);
+    if (newColumns) {
+        QStringList aliases, captions;
+        for (const Column &c : std::as_const(m_select.columns)) {
+            aliases << c.alias;
+            captions << c.caption;
+        }
+        setColumns(aliases, captions);
+    }
+    m_parts.clear();
+    m_stopped = false;
+    if (!m_keys.isEmpty())
+        m_parts.emplace(0, std::move(first));
     endResetModel();
 }
 
 void GridModel::clear()
 {
+    beginResetModel();
     m_conn = nullptr;
     m_keys = {};
     m_order = {};
-    m_gone = {};
+    m_parts.clear();
     m_totals.clear();
     m_stopped = false;
+    endResetModel();
     db::QueryModel::clear();
 }
 
@@ -420,6 +431,8 @@ QVector<QVariantList> GridModel::read(qsizetype from, qsizetype n, std::vector<b
     QHash<qint64, int> found;
     for (qsizetype at = from; at < from + n; at += kPageRows) {
         const int part = int(qMin<qsizetype>(kPageRows, from + n - at));
+        // Another file put in the place of this one is told, not read.
+        m_conn->checkFile();
         w.params.clear();
         for (int i = 0; i < kPageRows; ++i)
             w.params.append(keyAt(at + qMin(i, part - 1)));
@@ -443,37 +456,71 @@ QVector<QVariantList> GridModel::read(qsizetype from, qsizetype n, std::vector<b
     return out;
 }
 
-void GridModel::appendPart(QVector<QVariantList> rows, const std::vector<bool> &gone, bool inReset)
+const GridModel::Part *GridModel::partOf(int row) const
 {
-    m_gone.insert(m_gone.end(), gone.cbegin(), gone.cend());
-    appendRows(std::move(rows), inReset);
+    if (!isWindow() || row < 0 || row >= m_keys.size())
+        return nullptr;
+    const qint64 index = row / kPageRows;
+    const auto it = m_parts.find(index);
+    if (it != m_parts.end())
+        return &it->second;
+    if (m_peeking || m_stopped)
+        return nullptr;
+    // Asked while the grid paints or scrolls, or by an action reading the
+    // current row: a failing part ends the reading until the next 查询, and
+    // its error box shows once the handling of the moment is over.
+    Part part;
+    const qsizetype from = index * kPageRows;
+    if (!ui::guardedInHandler(nullptr, [&] {
+            part.rows = read(from, qMin<qsizetype>(kPageRows, m_keys.size() - from), &part.gone);
+        })) {
+        m_stopped = true;
+        return nullptr;
+    }
+    return &m_parts.emplace(index, std::move(part)).first->second;
+}
+
+const QVariantList *GridModel::rowValues(int row) const
+{
+    if (!isWindow())
+        return db::QueryModel::rowValues(row);
+    const Part *p = partOf(row);
+    const qsizetype at = row % kPageRows;
+    return p && at < p->rows.size() ? &p->rows.at(at) : nullptr;
 }
 
 bool GridModel::isGone(int row) const
 {
-    return row >= 0 && size_t(row) < m_gone.size() && m_gone[size_t(row)];
+    const Part *p = partOf(row);
+    const size_t at = size_t(row % kPageRows);
+    return p && at < p->gone.size() && p->gone[at];
 }
 
-bool GridModel::canFetchMore(const QModelIndex &parent) const
+qint64 GridModel::heldRows() const
 {
-    return !parent.isValid() && isWindow() && !m_stopped && rowCount() < m_keys.size();
+    if (!isWindow())
+        return rowCount();
+    qint64 n = 0;
+    for (const auto &p : m_parts)
+        n += p.second.rows.size();
+    return n;
 }
 
-void GridModel::fetchMore(const QModelIndex &parent)
+int GridModel::rowCount(const QModelIndex &parent) const
 {
-    if (!canFetchMore(parent))
-        return;
-    const qsizetype from = rowCount();
-    QVector<QVariantList> rows;
-    std::vector<bool> gone;
-    // Asked by the grid while it scrolls, outside any action: a failing
-    // part ends the reading there, and its error box shows once the grid's
-    // scrolling is handled.
-    if (!ui::guardedInHandler(nullptr, [&] { rows = read(from, qMin<qsizetype>(kPageRows, m_keys.size() - from), &gone); })) {
-        m_stopped = true;
-        return;
-    }
-    appendPart(std::move(rows), gone, false);
+    if (!isWindow())
+        return db::QueryModel::rowCount(parent);
+    return parent.isValid() ? 0 : int(m_keys.size());
+}
+
+QModelIndexList GridModel::match(const QModelIndex &start, int role, const QVariant &value, int hits,
+                                 Qt::MatchFlags flags) const
+{
+    const bool was = m_peeking;
+    m_peeking = true;
+    const QModelIndexList found = db::QueryModel::match(start, role, value, hits, flags);
+    m_peeking = was;
+    return found;
 }
 
 void GridModel::sort(int column, Qt::SortOrder order)
@@ -521,6 +568,7 @@ void GridModel::sort(int column, Qt::SortOrder order)
             rt.theSQL = listed;
         }
         const auto first = byKey.cbegin() + qsizetype(at), last = byKey.cbegin() + qsizetype(end);
+        m_conn->checkFile();
         m_conn->eachRow(rt.theSQL, params, [&](const db::Row &r) {
             const qint64 k = r.integer(0);
             const auto it = std::lower_bound(first, last, std::pair<qint64, qint32>{k, 0});
@@ -591,20 +639,12 @@ void GridModel::sort(int column, Qt::SortOrder order)
 
     const QVector<qint32> was = m_order;
     m_order = std::move(sorted);
-    QVector<QVariantList> first;
-    std::vector<bool> goneRows;
     try {
-        first = read(0, qMin<qsizetype>(kPageRows, n), &goneRows);
+        showFirstPart(false);
     } catch (...) {
         m_order = was;
         throw;
     }
-    beginResetModel();
-    loadedRows().clear();
-    m_gone.clear();
-    m_stopped = false;
-    appendPart(std::move(first), goneRows, true);
-    endResetModel();
 }
 
 void GridModel::forEachRow(const std::function<void(const QVariantList &)> &row) const
@@ -613,21 +653,35 @@ void GridModel::forEachRow(const std::function<void(const QVariantList &)> &row)
         db::QueryModel::forEachRow(row);
         return;
     }
-    const QVector<QVariantList> &held = loadedRows();
-    for (const QVariantList &r : held)
-        row(r);
-    for (qsizetype at = held.size(); at < m_keys.size(); at += kExportPart) {
+    // Even when the grid holds every row: the export says so rather than
+    // writing what another file put in this one's place hides.
+    m_conn->checkFile();
+    const qsizetype n = m_keys.size();
+    for (qsizetype at = 0; at < n;) {
+        const auto held = m_parts.find(at / kPageRows);
+        if (held != m_parts.end()) {
+            for (const QVariantList &r : held->second.rows)
+                row(r);
+            at += held->second.rows.size();
+            continue;
+        }
+        // The parts the grid has not read, up to the next one it holds, a
+        // few parts to a read.
+        qsizetype end = at;
+        while (end < n && end - at < kExportPart && !m_parts.count(end / kPageRows))
+            end = qMin(n, end + kPageRows);
         std::vector<bool> gone;
-        const QVector<QVariantList> part = read(at, qMin<qsizetype>(kExportPart, m_keys.size() - at), &gone);
+        const QVector<QVariantList> part = read(at, end - at, &gone);
         for (const QVariantList &r : part)
             row(r);
+        at = end;
     }
 }
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::ForegroundRole && index.isValid() && isGone(index.row()))
-        return QColor(Qt::gray);
+    if (role == Qt::ForegroundRole && index.isValid() && isWindow())
+        return isGone(index.row()) ? QVariant(QColor(Qt::gray)) : QVariant();
     return db::QueryModel::data(index, role);
 }
 

@@ -17,9 +17,24 @@ namespace lists {
 
 namespace {
 
+// A grid of whole rows: Home and End go to the first and the last row of
+// the list, as Ctrl+Home and Ctrl+End do (a row has no column to go to).
+class RowGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveHome || action == MoveEnd)
+            modifiers |= Qt::ControlModifier;
+        return QTableView::moveCursor(action, modifiers);
+    }
+};
+
 QTableView *makeGrid(QWidget *parent, const QString &name, QAbstractItemModel *model)
 {
-    auto *v = new QTableView(parent);
+    auto *v = new RowGrid(parent);
     v->setObjectName(name);
     v->setModel(model);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);

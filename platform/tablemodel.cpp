@@ -35,16 +35,9 @@ void QueryModel::setColumns(const QStringList &aliases, const QStringList &capti
     m_captions = captions;
 }
 
-void QueryModel::appendRows(QVector<QVariantList> rows, bool inReset)
+const QVariantList *QueryModel::rowValues(int row) const
 {
-    if (rows.isEmpty())
-        return;
-    const int first = int(m_rows.size());
-    if (!inReset)
-        beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
-    m_rows += std::move(rows);
-    if (!inReset)
-        endInsertRows();
+    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
 }
 
 void QueryModel::forEachRow(const std::function<void(const QVariantList &)> &row) const
@@ -74,9 +67,12 @@ int QueryModel::columnCount(const QModelIndex &parent) const
 
 QVariant QueryModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+    if (!index.isValid() || index.column() >= m_columns.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    const QVariant &v = m_rows.at(index.row()).at(index.column());
+    const QVariantList *values = rowValues(index.row());
+    if (!values || index.column() >= values->size())
+        return QVariant();
+    const QVariant &v = values->at(index.column());
     if (role == Qt::DisplayRole)
         return valueToText(v);
     if (role == Qt::EditRole)
@@ -127,9 +123,8 @@ int QueryModel::columnIndex(const QString &alias) const
 QVariant QueryModel::value(int row, const QString &alias) const
 {
     const int c = columnIndex(alias);
-    if (row < 0 || row >= m_rows.size() || c < 0)
-        return QVariant();
-    return m_rows.at(row).at(c);
+    const QVariantList *values = c < 0 ? nullptr : rowValues(row);
+    return values && c < values->size() ? values->at(c) : QVariant();
 }
 
 QString QueryModel::text(int row, const QString &alias) const

@@ -2,8 +2,9 @@
 // Read-only table model over the rows of a query, for the grids. Sorting
 // happens on the loaded rows (NULL first, numbers as numbers, texts by
 // QString::localeAwareCompare, ties in their order); the database is not
-// asked again. A model that loads its rows a part at a time (a long list)
-// builds on it.
+// asked again. A model that reads its rows a part at a time as the grid
+// shows them (a long list) builds on it: it gives the row count and each
+// row's values (rowCount, rowValues) itself.
 
 #include "platform/db.h"
 
@@ -38,13 +39,12 @@ public:
     virtual void forEachRow(const std::function<void(const QVariantList &)> &row) const;
 
 protected:
+    // The values of row `row` in the order of columns(); null when there is
+    // no such row or it cannot be read. Here a loaded row.
+    virtual const QVariantList *rowValues(int row) const;
     // For a model that loads its rows itself: the columns and their
-    // captions (inside a model reset), and rows appended below the loaded ones (inside a
-    // model reset, without signals of their own).
+    // captions (inside a model reset).
     void setColumns(const QStringList &aliases, const QStringList &captions);
-    void appendRows(QVector<QVariantList> rows, bool inReset);
-    QVector<QVariantList> &loadedRows() { return m_rows; }
-    const QVector<QVariantList> &loadedRows() const { return m_rows; }
 
 private:
     QStringList m_columns;

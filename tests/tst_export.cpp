@@ -208,7 +208,7 @@ void TestExport::longListExportsEveryRow()
         expected.sort(money, Qt::AscendingOrder);
         expected.sort(money, Qt::DescendingOrder);
     }
-    QVERIFY(w.headerModel()->rowCount() < lines);
+    QVERIFY(w.headerModel()->heldRows() < lines);
     fixture::save(reg::Doc::CG, {{"UID", env.scalar("SELECT MIN(ID) FROM SUnits").toLongLong()}},
                   {{env.scalar("SELECT MIN(ID) FROM UCL").toLongLong(), 1000, 1, 1000}});
 

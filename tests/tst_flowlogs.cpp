@@ -294,10 +294,8 @@ void TestFlowLogs::pagesCountAndExport()
     TfrmCL_List w;
     w.BitBtn1Click();
     QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：1234", "入库数量：761995", "出库数量：0"}));
-    QVERIFY(w.rows()->rowCount() < n);
+    QVERIFY(w.rows()->heldRows() < n);
     QCOMPARE(w.rows()->text(0, "ICount"), QStringLiteral("1234"));
-    while (w.rows()->canFetchMore())
-        w.rows()->fetchMore();
     QCOMPARE(w.rows()->rowCount(), n);
     QStringList order;
     for (int r = 0; r < n; ++r)

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QColor>
+#include <QFileInfo>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
@@ -35,6 +36,8 @@ private slots:
     void exportLetsTheOtherCopySave();
     void queryOnAReplacedFileSaysSo_data();
     void queryOnAReplacedFileSaysSo();
+    void everyReadOfAReplacedFileSaysSo_data();
+    void everyReadOfAReplacedFileSaysSo();
 };
 
 namespace {
@@ -42,8 +45,8 @@ namespace {
 constexpr int kOrders = 8, kOrderLines = 90;   // 720 order lines: the grid reads 500 first
 constexpr int kPurchases = 600;                 // the grid reads 500 first
 
-// Scrolls the grid of a shown list window to its last row with Ctrl+End,
-// as a user does, until it has read every row.
+// Goes to the last row of the grid of a shown list window with one
+// Ctrl+End, as a user does: the grid shows it, the rows between unread.
 void scrollToEnd(lists::ListWindow &w)
 {
     if (!w.isVisible()) {
@@ -52,11 +55,9 @@ void scrollToEnd(lists::ListWindow &w)
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
     w.headerGrid()->setFocus();
-    for (int i = 0; i < 100 && w.headerModel()->canFetchMore(); ++i) {
-        QTest::keyClick(w.headerGrid(), Qt::Key_End, Qt::ControlModifier);
-        QCoreApplication::processEvents();
-    }
-    QVERIFY(!w.headerModel()->canFetchMore());
+    QTest::keyClick(w.headerGrid(), Qt::Key_End, Qt::ControlModifier);
+    w.headerGrid()->viewport()->repaint();
+    QCOMPARE(w.currentRow(), int(w.recordCount() - 1));
 }
 
 // The exported columns of a list, in order.
@@ -261,7 +262,8 @@ void TestListCursor::scrollingShowsTheRowsOfTheQuery()
     const QStringList found = listNow(env, *w, QStringLiteral("UDD_List.ID"));
     const QStringList bar = w->totalTexts();
     QCOMPARE(found.size(), kOrders * kOrderLines);
-    QCOMPARE(w->headerModel()->rowCount(), GridModel::kPageRows);
+    QCOMPARE(w->headerModel()->rowCount(), found.size());
+    QCOMPARE(w->headerModel()->heldRows(), qint64(GridModel::kPageRows));
     const QString x = straddling(o);
 
     OtherCopy other;
@@ -502,6 +504,65 @@ void TestListCursor::queryOnAReplacedFileSaysSo()
         QCOMPARE(w->headerModel()->rowCount(), 0);
         QCOMPARE(w->totalTexts().first(), QStringLiteral("记录：1"));   // the bar as it was
     }
+}
+
+// The same under a list that has listed: scrolling to rows not read yet,
+// a title sort and the export each say so in the error box, once, instead
+// of reading the old file; the export writes no file.
+void TestListCursor::everyReadOfAReplacedFileSaysSo_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("action");
+    for (const char *how : {"move", "rename"})
+        for (const char *action : {"Ctrl+End", "title sort", "export"})
+            QTest::addRow("%s, %s", how, action) << how << action;
+}
+
+void TestListCursor::everyReadOfAReplacedFileSaysSo()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, action);
+    testkit::Env env;
+    purchases(env);
+    auto w = testkit::openList(QStringLiteral("TfrmCG_Q"));
+    w->resize(1200, 600);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->BitBtn1Click();
+    GridModel *m = w->headerModel();
+    QCOMPARE(m->rowCount(), kPurchases);
+    auto firstPart = [&] {
+        QStringList numbers;
+        for (int r = 0; r < GridModel::kPageRows; ++r)
+            numbers << m->text(r, "theNum");
+        return numbers;
+    };
+    const QStringList first = firstPart();
+    testkit::replaceDatabaseFile(env, how);
+    QVERIFY(env.messages.boxes.isEmpty());
+
+    const QString path = env.home() + QStringLiteral("list.xlsx");
+    if (action == QLatin1String("Ctrl+End")) {
+        w->headerGrid()->setFocus();
+        for (int press = 0; press < 2; ++press) {
+            testkit::keyFocused(press == 0 ? Qt::Key_End : Qt::Key_Home, Qt::ControlModifier);
+            w->headerGrid()->viewport()->repaint();
+            testkit::settle();
+        }
+        QCOMPARE(m->text(kPurchases - 1, "theNum"), QString());   // not read from the old file
+    } else if (action == QLatin1String("title sort")) {
+        w->DBGrid1TitleClick(m->columnIndex("theMoney"));
+        QCOMPARE(m->mark(), GridModel::Mark::None);
+    } else {
+        QCOMPARE(w->myExcel(path), lists::ExportResult::Failed);
+    }
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
+    QVERIFY2(env.messages.last().startsWith(db::kFileReplaced), qPrintable(env.messages.last()));
+    QVERIFY(!QFileInfo::exists(path));
+    // What the grid had read stays as read.
+    QCOMPARE(firstPart(), first);
+    QCOMPARE(m->heldRows(), qint64(GridModel::kPageRows));
 }
 
 QTEST_MAIN(TestListCursor)

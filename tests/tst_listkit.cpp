@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QApplication>
 #include <QClipboard>
@@ -40,7 +42,8 @@ private slots:
     void emptyListShowsZeroTotals();
     void linesFollowClickOnly();
     void titleSortBothWays();
-    void longListReadAsTheGridScrolls();
+    void longListHasEveryRowFromTheQuery_data();
+    void longListHasEveryRowFromTheQuery();
     void titleSortOfALongList_data();
     void titleSortOfALongList();
     void refreshKeepsLastFilter();
@@ -138,12 +141,6 @@ void wholeList(testkit::Env &env, const lists::ListWindow &w, db::QueryModel &in
     lists::Select s = w.desc().list;
     s.orderBy += QStringLiteral(", UCG_List.ID");
     lists::runList(env.conn(), s, w.myWhere(), into);
-}
-
-void fetchAll(GridModel *m)
-{
-    while (m->canFetchMore())
-        m->fetchMore();
 }
 
 } // namespace
@@ -412,38 +409,92 @@ void TestListKit::titleSortBothWays()
     QVERIFY(!ct.headerModel()->headerData(0, Qt::Horizontal, Qt::ForegroundRole).isValid());
 }
 
-// A list longer than the grid reads at once: the grid holds its first rows,
-// the totals bar counts and sums every row, and scrolling to the end reads
-// the rest in the statement's order, each row once.
-void TestListKit::longListReadAsTheGridScrolls()
+// A long list has every row in the grid from its 查询 on: the totals bar
+// counts and sums every row, the scroll bar spans the list, and one press
+// of Ctrl+End or End, or a drag of the scroll bar's thumb to the bottom,
+// shows its last row, reading the part of the list it lies in and no part
+// between; PgUp and PgDn move a screen. The rows read are those of the
+// statement, in its order, each once.
+void TestListKit::longListHasEveryRowFromTheQuery_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+End") << "ctrl+end";
+    QTest::newRow("End") << "end";
+    QTest::newRow("the thumb dragged to the bottom") << "thumb";
+    QTest::newRow("Ctrl+End, PgUp, PgDn") << "pages";
+}
+
+void TestListKit::longListHasEveryRowFromTheQuery()
+{
+    QFETCH(QString, how);
     testkit::Env env;
-    const int lines = fixture::longPurchaseList(env);
+    const int lines = fixture::longPurchaseList(env, 40);
     TfrmCG_MX w;
+    w.resize(1200, 600);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     w.BitBtn1Click();
     GridModel *m = w.headerModel();
-    QVERIFY(lines > 2 * GridModel::kPageRows);
-    QCOMPARE(m->rowCount(), GridModel::kPageRows);
+    QTableView *grid = w.headerGrid();
+    QVERIFY(lines > 6 * GridModel::kPageRows);
+    QCOMPARE(m->rowCount(), lines);
+    QCOMPARE(m->heldRows(), qint64(GridModel::kPageRows));
     const QString live = QStringLiteral(" FROM UCG_List INNER JOIN UCG ON UCG.theNum = UCG_List.theNum WHERE UCG.theDel = '否'");
     QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：" + QString::number(lines),
                                                     "数量：" + env.scalar("SELECT SUM(UCG_List.theCount)" + live),
                                                     "金额：" + env.scalar("SELECT SUM(UCG_List.theMoney)" + live)}));
+    QScrollBar *bar = grid->verticalScrollBar();
+    const int screen = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+    QVERIFY(bar->maximum() >= lines - screen - 1);
 
-    w.headerGrid()->setFocus();
-    for (int i = 0; i < 10 && m->canFetchMore(); ++i) {
-        QTest::keyClick(w.headerGrid(), Qt::Key_End, Qt::ControlModifier);
-        QCoreApplication::processEvents();
+    grid->setFocus();
+    QCOMPARE(QApplication::focusWidget(), grid);
+    if (how == QLatin1String("thumb")) {
+        QStyleOptionSlider o;
+        o.initFrom(bar);
+        o.orientation = bar->orientation();
+        o.minimum = bar->minimum();
+        o.maximum = bar->maximum();
+        o.sliderPosition = o.sliderValue = bar->value();
+        o.singleStep = bar->singleStep();
+        o.pageStep = bar->pageStep();
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
+        QTest::mousePress(bar, Qt::LeftButton, {}, thumb.center());
+        for (int y = thumb.center().y(); y < bar->height(); y += bar->height() / 8)
+            QTest::mouseMove(bar, QPoint(thumb.center().x(), y));
+        QTest::mouseMove(bar, QPoint(thumb.center().x(), bar->height() + 40));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(thumb.center().x(), bar->height() + 40));
+        testkit::settle();
+        QCOMPARE(bar->value(), bar->maximum());
+        grid->viewport()->repaint();
+        const int bottom = grid->rowAt(grid->viewport()->height() - 2);
+        QVERIFY2(bottom == lines - 1 || (bottom == -1 && grid->rowAt(grid->viewport()->height() - 22) == lines - 1),
+                 qPrintable(QString::number(bottom)));
+    } else {
+        testkit::keyFocused(Qt::Key_End, how == QLatin1String("end") ? Qt::NoModifier : Qt::ControlModifier);
+        grid->viewport()->repaint();
+        QCOMPARE(w.currentRow(), lines - 1);
+        QCOMPARE(bar->value(), bar->maximum());
+        if (how == QLatin1String("pages")) {
+            testkit::keyFocused(Qt::Key_PageUp);
+            grid->viewport()->repaint();
+            const int up = w.currentRow();
+            QVERIFY2(up < lines - screen / 2 && up > lines - 2 * screen, qPrintable(QString::number(up)));
+            testkit::keyFocused(Qt::Key_PageDown);
+            grid->viewport()->repaint();
+            QCOMPARE(w.currentRow(), lines - 1);
+        }
     }
-    QVERIFY(!m->canFetchMore());
+    // The first part and the parts on screen at the end, nothing between.
+    QVERIFY2(m->heldRows() <= 3 * GridModel::kPageRows, qPrintable(QString::number(m->heldRows())));
+    QVERIFY(m->heldRows() < lines - GridModel::kPageRows);
+
     db::QueryModel whole;
     wholeList(env, w, whole);
     QCOMPARE(whole.rowCount(), lines);
+    QCOMPARE(m->text(lines - 1, "theNum"), whole.text(lines - 1, "theNum"));
     QCOMPARE(rowTexts(*m), rowTexts(whole));
-    QTest::keyClick(w.headerGrid(), Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(w.currentRow(), lines - 1);
-    QCOMPARE(w.current("theNum"), whole.text(lines - 1, "theNum"));
+    QVERIFY(env.messages.boxes.isEmpty());
 }
 
 // A title click sorts the whole list, not the rows the grid has read: the
@@ -493,9 +544,8 @@ void TestListKit::titleSortOfALongList()
         QCOMPARE(m->mark(), order == Qt::AscendingOrder ? GridModel::Mark::Ascending : GridModel::Mark::Descending);
         expected.sort(c, order);
         const QStringList want = rowTexts(expected);
-        QCOMPARE(m->rowCount(), GridModel::kPageRows);
-        QCOMPARE(rowTexts(*m), want.mid(0, GridModel::kPageRows));
-        fetchAll(m);
+        QCOMPARE(m->rowCount(), want.size());
+        QCOMPARE(m->heldRows(), qint64(GridModel::kPageRows));
         QCOMPARE(rowTexts(*m), want);
     }
 }
