@@ -18,7 +18,8 @@ namespace lists {
 namespace {
 
 // A grid of whole rows: Home and End go to the first and the last row of
-// the list, as Ctrl+Home and Ctrl+End do (a row has no column to go to).
+// the list, as Ctrl+Home and Ctrl+End do, and neither moves the view
+// sideways (a row has no column to go to).
 class RowGrid : public QTableView {
 public:
     using QTableView::QTableView;
@@ -26,9 +27,11 @@ public:
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
-        if (action == MoveHome || action == MoveEnd)
-            modifiers |= Qt::ControlModifier;
-        return QTableView::moveCursor(action, modifiers);
+        if (action != MoveHome && action != MoveEnd)
+            return QTableView::moveCursor(action, modifiers);
+        const QModelIndex to = QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
+        const QModelIndex at = currentIndex();
+        return to.isValid() && at.isValid() ? to.sibling(to.row(), at.column()) : to;
     }
 };
 

@@ -471,9 +471,11 @@ void TestListKit::longListHasEveryRowFromTheQuery()
         QVERIFY2(bottom == lines - 1 || (bottom == -1 && grid->rowAt(grid->viewport()->height() - 22) == lines - 1),
                  qPrintable(QString::number(bottom)));
     } else {
+        const int column = grid->currentIndex().column();
         testkit::keyFocused(Qt::Key_End, how == QLatin1String("end") ? Qt::NoModifier : Qt::ControlModifier);
         grid->viewport()->repaint();
         QCOMPARE(w.currentRow(), lines - 1);
+        QCOMPARE(grid->currentIndex().column(), column);   // not sideways
         QCOMPARE(bar->value(), bar->maximum());
         if (how == QLatin1String("pages")) {
             testkit::keyFocused(Qt::Key_PageUp);
