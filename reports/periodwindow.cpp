@@ -1,5 +1,6 @@
 #include "reports/periodwindow.h"
 
+#include "platform/busy.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
@@ -178,6 +179,9 @@ Criteria ReportWindow::criteria() const
 
 void ReportWindow::BitBtn1Click()
 {
+    // The run lets events through: a close that comes meanwhile (of this
+    // window or of its subwindow) waits for its end.
+    const ui::Busy busy(this);
     const Criteria c = criteria();
     if (c.from > c.to) {
         ui::info(this, QStringLiteral("日期 选择错误，请重新选择！"));
@@ -207,7 +211,8 @@ void ReportWindow::BitBtn1Click()
 }
 
 // One statement of a run done: the bar moves and the window repaints.
-// What the user types or clicks meanwhile waits for the end of the run.
+// What the user types or clicks meanwhile waits for the end of the run, and
+// so does a close from elsewhere (BitBtn1Click holds it).
 void ReportWindow::advance()
 {
     ProgressBar1->setValue(ProgressBar1->value() + 1);

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -43,6 +44,8 @@ private slots:
     void failedRunKeepsEverything();
     void centuryOfDays();
     void eventsWhileRunning();
+    void closedWhileRunning_data();
+    void closedWhileRunning();
     void exportSheet();
     void menuOpensWindows();
 };
@@ -693,6 +696,112 @@ void TestPeriodReports::eventsWhileRunning()
     QCOMPARE(seen, steps);
     QCOMPARE(w.ProgressBar1->value(), 21);
     QCOMPARE(cell(w, 0, "XS3"), QStringLiteral("10"));
+}
+
+// A close that is not the user's (close() of the window or of its MDI
+// subwindow, a deleteLater, from a timer as an ending desktop session may
+// send) reaching the window while its 统计 lets events through, after a
+// statement or under the error box of a failed run: the run goes on to its
+// end on a live window, then the window closes and is freed, and the rows
+// of its run leave UBB as on any close.
+void TestPeriodReports::closedWhileRunning_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("atStep");   // the statement after which it comes; 0: under the error box
+    QTest::newRow("window close") << "window close" << 1;
+    QTest::newRow("subwindow close") << "subwindow close" << 1;
+    QTest::newRow("window deleteLater") << "window deleteLater" << 1;
+    QTest::newRow("subwindow deleteLater") << "subwindow deleteLater" << 1;
+    QTest::newRow("lone window close") << "lone window close" << 1;
+    QTest::newRow("subwindow close near the end") << "subwindow close" << 19;
+    QTest::newRow("subwindow close under the error box") << "subwindow close" << 0;
+    QTest::newRow("window deleteLater under the error box") << "window deleteLater" << 0;
+}
+
+void TestPeriodReports::closedWhileRunning()
+{
+    QFETCH(QString, how);
+    QFETCH(int, atStep);
+    testkit::Env env("2024-03-31");
+    const Fx fx = seed(env);
+    {
+        db::Transaction tx(env.conn());
+        save(fx, "XS", "2024-03-05", 2, 5);
+        tx.commit();
+    }
+    if (atStep == 0)
+        env.conn().exec("ALTER TABLE UCT RENAME TO UCT_gone");
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    QPointer<period::ReportWindow> w = new TfrmBB_M;
+    QPointer<QMdiSubWindow> sub;
+    if (how.startsWith("lone")) {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    } else {
+        sub = forms::showWindow(&area, w);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(w->window()));
+    tickAll(*w);
+    const qint64 key = w->runKey();
+
+    int closes = 0;
+    const auto closeIt = [&] {
+        ++closes;
+        if (how.endsWith("deleteLater"))
+            (how.startsWith("window") ? static_cast<QObject *>(w.data()) : sub.data())->deleteLater();
+        else if (how.startsWith("subwindow"))
+            sub->close();
+        else
+            w->close();
+    };
+    int reached = 0, shownRows = -1, freedAt = -1;
+    QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, &area, [&](int v) {
+        reached = v;
+        if (atStep > 0 && v == atStep)
+            QTimer::singleShot(0, &area, closeIt);
+    });
+    QObject::connect(w->rows(), &QAbstractItemModel::modelReset, &area, [&] { shownRows = w->rows()->rowCount(); });
+    QObject::connect(w, &QObject::destroyed, &area, [&] { freedAt = reached; });
+    // Under the error box: the close comes while the box waits, then the
+    // box is dismissed with Enter.
+    QTimer underBox;
+    if (atStep == 0) {
+        env.messages.real = true;
+        underBox.setInterval(0);
+        QObject::connect(&underBox, &QTimer::timeout, &area, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (closes == 0)
+                closeIt();   // the box's loop runs on before it is dismissed
+            else
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        });
+        underBox.start();
+    }
+
+    QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+    underBox.stop();
+    env.messages.real = false;
+    QCOMPARE(closes, 1);
+    if (atStep > 0) {
+        QCOMPARE(reached, 21);   // the run went to its end and showed its rows
+        QCOMPARE(shownRows, 12);
+        QVERIFY(env.messages.boxes.isEmpty());
+    } else {
+        QCOMPARE(env.messages.boxes.size(), 1);
+        QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    }
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(freedAt, reached);
+    // A closed subwindow goes with its window. (A close of the window alone
+    // leaves its empty frame, as it does without a run.)
+    if (how.startsWith("subwindow"))
+        QTRY_VERIFY(sub.isNull() && area.subWindowList().isEmpty());
+    QCOMPARE(ubbRows(env, key), 0);
+    QCOMPARE(env.count("UBB"), 0);
 }
 
 // Excel: A to CA whatever is ticked; the groups unticked at export time
