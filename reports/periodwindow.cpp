@@ -179,15 +179,15 @@ Criteria ReportWindow::criteria() const
 
 void ReportWindow::BitBtn1Click()
 {
-    // The run lets events through: a close that comes meanwhile (of this
-    // window or of its subwindow) waits for its end.
-    const ui::Busy busy(this);
     const Criteria c = criteria();
     if (c.from > c.to) {
         ui::info(this, QStringLiteral("日期 选择错误，请重新选择！"));
         DateTimePicker1->setFocus();
         return;
     }
+    // The run lets events through: a close that comes meanwhile (of this
+    // window or of its subwindow) waits for its end.
+    const ui::Busy busy(this);
     ProgressBar1->setRange(0, runSteps(c));
     ProgressBar1->setValue(0);
     db::Connection &conn = frmDM->ADOConnection1;

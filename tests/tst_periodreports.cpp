@@ -2,7 +2,8 @@
 // calendar periods of a range, the measures of every report group, the
 // handler criterion, agreement with a plain grouping, rows that belong to
 // their window, a failed run, a century of days in the grid and the
-// export, the window alive while it runs, the export and the menu.
+// export, the window alive while it runs, a close held while an action of
+// the window lets events through, the export and the menu.
 #include "documents/effects.h"
 #include "reports/periodwindow.h"
 #include "shell/forms.h"
@@ -700,28 +701,31 @@ void TestPeriodReports::eventsWhileRunning()
 
 // A close that is not the user's (close() of the window or of its MDI
 // subwindow, a deleteLater, from a timer as an ending desktop session may
-// send) reaching the window while its 统计 lets events through, after a
-// statement or under the error box of a failed run: the run goes on to its
-// end on a live window, then the window closes and is freed, and the rows
-// of its run leave UBB as on any close.
+// send) reaching the window while an action of it lets events through:
+// after a statement of 统计, under the error box of a failed run or the box
+// of the date check, under the file dialog of Excel. The action goes on to
+// its end on a live window; then the window closes and is freed, and the
+// rows of its run leave UBB as on any close.
 void TestPeriodReports::closedWhileRunning_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("atStep");   // the statement after which it comes; 0: under the error box
-    QTest::newRow("window close") << "window close" << 1;
-    QTest::newRow("subwindow close") << "subwindow close" << 1;
-    QTest::newRow("window deleteLater") << "window deleteLater" << 1;
-    QTest::newRow("subwindow deleteLater") << "subwindow deleteLater" << 1;
-    QTest::newRow("lone window close") << "lone window close" << 1;
-    QTest::newRow("subwindow close near the end") << "subwindow close" << 19;
-    QTest::newRow("subwindow close under the error box") << "subwindow close" << 0;
-    QTest::newRow("window deleteLater under the error box") << "window deleteLater" << 0;
+    QTest::addColumn<QString>("when");   // "step n": after the n-th statement of 统计; else under a modal
+    QTest::newRow("window close") << "window close" << "step 1";
+    QTest::newRow("subwindow close") << "subwindow close" << "step 1";
+    QTest::newRow("window deleteLater") << "window deleteLater" << "step 1";
+    QTest::newRow("subwindow deleteLater") << "subwindow deleteLater" << "step 1";
+    QTest::newRow("lone window close") << "lone window close" << "step 1";
+    QTest::newRow("subwindow close near the end") << "subwindow close" << "step 19";
+    QTest::newRow("subwindow close under the error box") << "subwindow close" << "error box";
+    QTest::newRow("window deleteLater under the error box") << "window deleteLater" << "error box";
+    QTest::newRow("subwindow close under the date box") << "subwindow close" << "date box";
+    QTest::newRow("subwindow close under Excel's file dialog") << "subwindow close" << "file dialog";
 }
 
 void TestPeriodReports::closedWhileRunning()
 {
     QFETCH(QString, how);
-    QFETCH(int, atStep);
+    QFETCH(QString, when);
     testkit::Env env("2024-03-31");
     const Fx fx = seed(env);
     {
@@ -729,8 +733,6 @@ void TestPeriodReports::closedWhileRunning()
         save(fx, "XS", "2024-03-05", 2, 5);
         tx.commit();
     }
-    if (atStep == 0)
-        env.conn().exec("ALTER TABLE UCT RENAME TO UCT_gone");
     QMdiArea area;
     area.resize(900, 600);
     area.show();
@@ -745,6 +747,16 @@ void TestPeriodReports::closedWhileRunning()
     QVERIFY(QTest::qWaitForWindowExposed(w->window()));
     tickAll(*w);
     const qint64 key = w->runKey();
+    QPushButton *button = w->BitBtn1;
+    if (when == "error box") {
+        env.conn().exec("ALTER TABLE UCT RENAME TO UCT_gone");
+    } else if (when == "date box") {
+        setRange(*w, "2024-03-02", "2024-03-01");
+    } else if (when == "file dialog") {
+        w->BitBtn1Click();
+        QDir().mkpath(env.home() + "Export");
+        button = w->BitBtn3;
+    }
 
     int closes = 0;
     const auto closeIt = [&] {
@@ -756,46 +768,54 @@ void TestPeriodReports::closedWhileRunning()
         else
             w->close();
     };
-    int reached = 0, shownRows = -1, freedAt = -1;
+    int reached = 0, shownRows = -1;
+    bool returned = false, freedEarly = false;
+    const int step = when.startsWith("step") ? when.mid(5).toInt() : 0;
     QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, &area, [&](int v) {
         reached = v;
-        if (atStep > 0 && v == atStep)
+        if (v == step)
             QTimer::singleShot(0, &area, closeIt);
     });
     QObject::connect(w->rows(), &QAbstractItemModel::modelReset, &area, [&] { shownRows = w->rows()->rowCount(); });
-    QObject::connect(w, &QObject::destroyed, &area, [&] { freedAt = reached; });
-    // Under the error box: the close comes while the box waits, then the
-    // box is dismissed with Enter.
-    QTimer underBox;
-    if (atStep == 0) {
+    QObject::connect(w, &QObject::destroyed, &area, [&] { freedEarly = !returned; });
+    // Under a box or dialog: the close comes while it waits, and its loop
+    // runs on before Esc dismisses it.
+    QTimer underModal;
+    if (step == 0) {
         env.messages.real = true;
-        underBox.setInterval(0);
-        QObject::connect(&underBox, &QTimer::timeout, &area, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
+        underModal.setInterval(0);
+        QObject::connect(&underModal, &QTimer::timeout, &area, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
                 return;
             if (closes == 0)
-                closeIt();   // the box's loop runs on before it is dismissed
+                closeIt();
             else
-                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+                QTest::keyClick(modal, Qt::Key_Escape);
         });
-        underBox.start();
+        underModal.start();
     }
 
-    QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
-    underBox.stop();
+    QTest::mouseClick(button, Qt::LeftButton);
+    returned = true;
+    underModal.stop();
     env.messages.real = false;
     QCOMPARE(closes, 1);
-    if (atStep > 0) {
+    if (step > 0) {
         QCOMPARE(reached, 21);   // the run went to its end and showed its rows
         QCOMPARE(shownRows, 12);
         QVERIFY(env.messages.boxes.isEmpty());
-    } else {
+    } else if (when == "error box") {
         QCOMPARE(env.messages.boxes.size(), 1);
         QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    } else if (when == "date box") {
+        QCOMPARE(env.messages.texts(), QStringList{"日期 选择错误，请重新选择！"});
+    } else {
+        QVERIFY(env.messages.boxes.isEmpty());
+        QVERIFY(QDir(env.home() + "Export").entryList(QDir::Files).isEmpty());
     }
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(freedAt, reached);
+    QVERIFY(!freedEarly);
     // A closed subwindow goes with its window. (A close of the window alone
     // leaves its empty frame, as it does without a run.)
     if (how.startsWith("subwindow"))
