@@ -1,4 +1,5 @@
 #include "platform/msgbox.h"
+#include "platform/busy.h"
 #include "platform/db.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,9 @@ static void showBox(QWidget *parent, const Box &box)
     QMessageBox::Icon icon = box.kind == BoxKind::Error     ? QMessageBox::Critical
                              : box.kind == BoxKind::Warning ? QMessageBox::Warning
                                                             : QMessageBox::Information;
+    // The box's loop lets events through: a close of the window beneath
+    // waits until the box has returned to the action that showed it.
+    const Busy busy(parent);
     QMessageBox mb(icon, box.caption, box.text, QMessageBox::Ok, parent);
     mb.exec();
 }
@@ -61,6 +65,7 @@ bool ask(QWidget *parent, const QString &caption, const QString &text, bool defa
         return g_sink->answer(box, defaultYes);
     if (g_sink)
         g_sink->shown(box);
+    const Busy busy(parent);
     QMessageBox mb(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
     mb.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return mb.exec() == QMessageBox::Yes;

@@ -1,5 +1,6 @@
 #include "reports/periodwindow.h"
 
+#include "platform/busy.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
@@ -184,6 +185,9 @@ void ReportWindow::BitBtn1Click()
         DateTimePicker1->setFocus();
         return;
     }
+    // The run lets events through: a close that comes meanwhile (of this
+    // window or of its subwindow) waits for its end.
+    const ui::Busy busy(this);
     ProgressBar1->setRange(0, runSteps(c));
     ProgressBar1->setValue(0);
     db::Connection &conn = frmDM->ADOConnection1;
@@ -207,7 +211,8 @@ void ReportWindow::BitBtn1Click()
 }
 
 // One statement of a run done: the bar moves and the window repaints.
-// What the user types or clicks meanwhile waits for the end of the run.
+// What the user types or clicks meanwhile waits for the end of the run, and
+// so does a close from elsewhere (BitBtn1Click holds it).
 void ReportWindow::advance()
 {
     ProgressBar1->setValue(ProgressBar1->value() + 1);

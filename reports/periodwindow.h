@@ -18,7 +18,8 @@
 //              but filled; 合计 from the sums of the last run
 //
 // The grid and the sums belong to the window: another window's run never
-// changes them. A window that closes removes its rows from UBB.
+// changes them. A window that closes removes its rows from UBB; a close
+// that comes while 统计 runs waits for the end of the run.
 
 #include "lists/export.h"
 #include "reports/periodreport.h"

@@ -1,5 +1,6 @@
 #include "shell/forms.h"
 
+#include "platform/busy.h"
 #include "shell/datamodule/gbk.h"
 #include "shell/runtime.h"
 #include "shell/startup.h"
@@ -95,6 +96,8 @@ void showDialog(QDialog *dialog)
 {
     QPointer<QDialog> shown(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The window that opened it waits with any close until it is done.
+    const ui::Busy busy(dialog->parentWidget());
     dialog->exec();
     // Freed once the handler that opened it has returned, so the caller may
     // still read it; its form variable then turns null.

@@ -21,6 +21,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -46,6 +48,7 @@ private slots:
     void settlementNeedsABalanceAboveZero();
     void exportReadBack();
     void menuOpensTheWindows();
+    void closedUnderItsForm();
 };
 
 using testkit::boxes;
@@ -649,6 +652,47 @@ void TestMdManage::menuOpensTheWindows()
     second->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(frmCL_M.isNull());
+}
+
+// A close of a manage window's subwindow that comes while its 修改 form is
+// open (not the user's: from a timer) waits until the form is done; then
+// the window closes and is freed.
+void TestMdManage::closedUnderItsForm()
+{
+    testkit::Env env;
+    seed(env);
+    forms::registerAll();
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    QPointer<lists::ListWindow> w = qobject_cast<lists::ListWindow *>(forms::create("TfrmCL_M", nullptr));
+    QVERIFY(w);
+    QPointer<QMdiSubWindow> sub = forms::showWindow(&area, w);
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    w->BitBtn1Click();
+    selectRow(*w, 0);
+    int closes = 0;
+    QString form;
+    QTimer underForm;
+    underForm.setInterval(0);
+    connect(&underForm, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (closes++ == 0) {
+            form = QString::fromLatin1(modal->metaObject()->className());
+            sub->close();   // the form's loop runs on before Esc ends it
+        } else {
+            QTest::keyClick(modal, Qt::Key_Escape);
+        }
+    });
+    underForm.start();
+    w->popupAction("M1")->trigger();
+    underForm.stop();
+    QCOMPARE(form, QStringLiteral("TfrmCL_In"));
+    QVERIFY(w);   // alive until the command's handler has returned
+    QTRY_VERIFY(w.isNull() && sub.isNull());
+    QVERIFY(env.messages.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestMdManage)

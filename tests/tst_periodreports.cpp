@@ -2,7 +2,8 @@
 // calendar periods of a range, the measures of every report group, the
 // handler criterion, agreement with a plain grouping, rows that belong to
 // their window, a failed run, a century of days in the grid and the
-// export, the window alive while it runs, the export and the menu.
+// export, the window alive while it runs, a close held while an action of
+// the window lets events through, the export and the menu.
 #include "documents/effects.h"
 #include "reports/periodwindow.h"
 #include "shell/forms.h"
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -43,6 +45,8 @@ private slots:
     void failedRunKeepsEverything();
     void centuryOfDays();
     void eventsWhileRunning();
+    void closedWhileRunning_data();
+    void closedWhileRunning();
     void exportSheet();
     void menuOpensWindows();
 };
@@ -693,6 +697,131 @@ void TestPeriodReports::eventsWhileRunning()
     QCOMPARE(seen, steps);
     QCOMPARE(w.ProgressBar1->value(), 21);
     QCOMPARE(cell(w, 0, "XS3"), QStringLiteral("10"));
+}
+
+// A close that is not the user's (close() of the window or of its MDI
+// subwindow, a deleteLater, from a timer as an ending desktop session may
+// send) reaching the window while an action of it lets events through:
+// after a statement of 统计, under the error box of a failed run or the box
+// of the date check, under the file dialog of Excel. The action goes on to
+// its end on a live window; then the window closes and is freed, and the
+// rows of its run leave UBB as on any close.
+void TestPeriodReports::closedWhileRunning_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("when");   // "step n": after the n-th statement of 统计; else under a modal
+    QTest::newRow("window close") << "window close" << "step 1";
+    QTest::newRow("subwindow close") << "subwindow close" << "step 1";
+    QTest::newRow("window deleteLater") << "window deleteLater" << "step 1";
+    QTest::newRow("subwindow deleteLater") << "subwindow deleteLater" << "step 1";
+    QTest::newRow("lone window close") << "lone window close" << "step 1";
+    QTest::newRow("subwindow close near the end") << "subwindow close" << "step 19";
+    QTest::newRow("subwindow close under the error box") << "subwindow close" << "error box";
+    QTest::newRow("window deleteLater under the error box") << "window deleteLater" << "error box";
+    QTest::newRow("subwindow close under the date box") << "subwindow close" << "date box";
+    QTest::newRow("subwindow close under Excel's file dialog") << "subwindow close" << "file dialog";
+}
+
+void TestPeriodReports::closedWhileRunning()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, when);
+    testkit::Env env("2024-03-31");
+    const Fx fx = seed(env);
+    {
+        db::Transaction tx(env.conn());
+        save(fx, "XS", "2024-03-05", 2, 5);
+        tx.commit();
+    }
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    QPointer<period::ReportWindow> w = new TfrmBB_M;
+    QPointer<QMdiSubWindow> sub;
+    if (how.startsWith("lone")) {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    } else {
+        sub = forms::showWindow(&area, w);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(w->window()));
+    tickAll(*w);
+    const qint64 key = w->runKey();
+    QPushButton *button = w->BitBtn1;
+    if (when == "error box") {
+        env.conn().exec("ALTER TABLE UCT RENAME TO UCT_gone");
+    } else if (when == "date box") {
+        setRange(*w, "2024-03-02", "2024-03-01");
+    } else if (when == "file dialog") {
+        w->BitBtn1Click();
+        QDir().mkpath(env.home() + "Export");
+        button = w->BitBtn3;
+    }
+
+    int closes = 0;
+    const auto closeIt = [&] {
+        ++closes;
+        if (how.endsWith("deleteLater"))
+            (how.startsWith("window") ? static_cast<QObject *>(w.data()) : sub.data())->deleteLater();
+        else if (how.startsWith("subwindow"))
+            sub->close();
+        else
+            w->close();
+    };
+    int reached = 0, shownRows = -1;
+    bool returned = false, freedEarly = false;
+    const int step = when.startsWith("step") ? when.mid(5).toInt() : 0;
+    QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, &area, [&](int v) {
+        reached = v;
+        if (v == step)
+            QTimer::singleShot(0, &area, closeIt);
+    });
+    QObject::connect(w->rows(), &QAbstractItemModel::modelReset, &area, [&] { shownRows = w->rows()->rowCount(); });
+    QObject::connect(w, &QObject::destroyed, &area, [&] { freedEarly = !returned; });
+    // Under a box or dialog: the close comes while it waits, and its loop
+    // runs on before Esc dismisses it.
+    QTimer underModal;
+    if (step == 0) {
+        env.messages.real = true;
+        underModal.setInterval(0);
+        QObject::connect(&underModal, &QTimer::timeout, &area, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (closes == 0)
+                closeIt();
+            else
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        underModal.start();
+    }
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    returned = true;
+    underModal.stop();
+    env.messages.real = false;
+    QCOMPARE(closes, 1);
+    if (step > 0) {
+        QCOMPARE(reached, 21);   // the run went to its end and showed its rows
+        QCOMPARE(shownRows, 12);
+        QVERIFY(env.messages.boxes.isEmpty());
+    } else if (when == "error box") {
+        QCOMPARE(env.messages.boxes.size(), 1);
+        QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    } else if (when == "date box") {
+        QCOMPARE(env.messages.texts(), QStringList{"日期 选择错误，请重新选择！"});
+    } else {
+        QVERIFY(env.messages.boxes.isEmpty());
+        QVERIFY(QDir(env.home() + "Export").entryList(QDir::Files).isEmpty());
+    }
+    QTRY_VERIFY(w.isNull());
+    QVERIFY(!freedEarly);
+    // A closed subwindow goes with its window. (A close of the window alone
+    // leaves its empty frame, as it does without a run.)
+    if (how.startsWith("subwindow"))
+        QTRY_VERIFY(sub.isNull() && area.subWindowList().isEmpty());
+    QCOMPARE(ubbRows(env, key), 0);
+    QCOMPARE(env.count("UBB"), 0);
 }
 
 // Excel: A to CA whatever is ticked; the groups unticked at export time

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QFile>
 #include <QPrintPreviewDialog>
@@ -78,6 +80,7 @@ private slots:
     void previewShowsThePages();
     void previewOpensReadable_data();
     void previewOpensReadable();
+    void previewHoldsItsWindow();
 };
 
 void TestReport::formats_data()
@@ -365,6 +368,41 @@ void TestReport::previewOpensReadable()
             QVERIFY(!s.atTop);
         }
     }
+}
+
+// The window that prints is not freed under its preview: a close of its
+// MDI subwindow that comes while the preview waits (not the user's: from a
+// timer) is held until the preview has returned, then the window closes.
+void TestReport::previewHoldsItsWindow()
+{
+    const Document doc = fill(tableLayout(), tableData(3));
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    QPointer<QWidget> window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QMdiSubWindow> sub = area.addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    int closes = 0;
+    QTimer underPreview;
+    underPreview.setInterval(0);
+    connect(&underPreview, &QTimer::timeout, this, [&] {
+        auto *dlg = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        if (closes++ == 0)
+            sub->close();   // the preview's loop runs on before Esc ends it
+        else
+            QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    underPreview.start();
+    preview(doc, window);
+    underPreview.stop();
+    QVERIFY(closes >= 2);
+    QVERIFY(window);   // alive until the preview's caller has returned
+    QTRY_VERIFY(window.isNull() && sub.isNull());
 }
 
 QTEST_MAIN(TestReport)

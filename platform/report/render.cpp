@@ -1,5 +1,7 @@
 #include "platform/report/render.h"
 
+#include "platform/busy.h"
+
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
@@ -220,6 +222,7 @@ void preview(const Document &doc, QWidget *parent)
         g_hook(doc);
         return;
     }
+    const ui::Busy busy(parent);   // the window that prints waits with a close
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(doc.name);
