@@ -1,5 +1,6 @@
 #include "shell/forms.h"
 
+#include "platform/msgbox.h"
 #include "shell/datamodule/gbk.h"
 #include "shell/runtime.h"
 #include "shell/startup.h"
@@ -130,6 +131,29 @@ void TDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+}
+
+void DiscardQuestion::closeOrAsk(QDialog *dialog, bool unsaved, const QString &what)
+{
+    if (!unsaved) {
+        dialog->QDialog::reject();
+        return;
+    }
+    if (m_asking)
+        return;
+    m_asking = true;
+    // The box has its own event loop: it waits until the key or click that
+    // led here (a cell editor's Esc among them) is handled.
+    ui::later(dialog, [this, dialog, what] {
+        QPointer<QDialog> alive(dialog);
+        const bool discard =
+            ui::ask(dialog, QStringLiteral("退出"), what + QStringLiteral(" 尚未保存，确认要放弃录入的内容吗？"));
+        if (!alive)
+            return;
+        m_asking = false;
+        if (discard)
+            dialog->QDialog::reject();
+    });
 }
 
 QHBoxLayout *buttonRow(QDialog *dialog, const QString &action, QPushButton **actionButton, QPushButton **closeButton,
