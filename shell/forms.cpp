@@ -194,8 +194,13 @@ void chineseCalendar(QDateEdit *picker)
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     picker->setLocale(chinese);
     // The popup is a window of its own: it takes no locale from the picker.
-    if (QCalendarWidget *calendar = picker->calendarWidget())
+    // Setting a locale also sets that locale's first day of the week (Sunday
+    // in Qt's data for China, and the popup may take the machine's first):
+    // Monday is set after it, so every calendar starts the week on Monday.
+    if (QCalendarWidget *calendar = picker->calendarWidget()) {
         calendar->setLocale(chinese);
+        calendar->setFirstDayOfWeek(Qt::Monday);
+    }
 }
 
 } // namespace forms

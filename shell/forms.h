@@ -125,8 +125,10 @@ void makePasswordField(QLineEdit *edit, int maxBytes);
 QDateEdit *datePicker(QWidget *parent, const QDate &date = QDate());
 
 // The calendar a date picker pops up names months and weekdays in Chinese
-// whatever the machine's locale (the program's default locale, which decides
-// how texts sort, stays as it is). Every picker made by datePicker has it.
+// and starts the week on Monday, whatever the machine's locale (the
+// program's default locale, which decides how texts sort, stays as it is).
+// Every picker made by datePicker has it; the picker must have its calendar
+// popup switched on first.
 void chineseCalendar(QDateEdit *picker);
 
 } // namespace forms

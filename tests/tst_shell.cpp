@@ -1,5 +1,5 @@
-// Start-up, the main window (menu, toolbar, windows it opens, exit question)
-// and the lookup-list fillers.
+// Start-up, the main window (menu, toolbar, windows it opens, exit question),
+// the lookup-list fillers and the calendars of the date pickers.
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
@@ -16,6 +16,7 @@
 #include "shell/startup.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -521,6 +523,56 @@ private slots:
         QVERIFY(!ui::guarded(nullptr, [&] { dm::DBComOType(&expense); }));
         QCOMPARE(env.messages.last().isEmpty(), false);
         QCOMPARE(expense.count(), 0);
+    }
+
+    // Every calendar starts the week on Monday whatever the machine's
+    // locale, here an English one, which starts it on Sunday: the calendar
+    // that each date picker of an entry form, of a list's filter panel and
+    // of the login pops up.
+    void calendarsStartTheWeekOnMonday_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("entry form") << "TfrmCG_In";
+        QTest::newRow("filter panel of a list") << "TfrmCG_M";
+        QTest::newRow("login") << "TfrmLogin";
+    }
+    void calendarsStartTheWeekOnMonday()
+    {
+        QFETCH(QString, window);
+        Env env;
+        forms::registerAll();   // the real windows, not the stand-ins of the tests above
+        const QLocale before;
+        const auto localeBack = qScopeGuard([&] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(QLocale().firstDayOfWeek(), Qt::Sunday);
+        std::unique_ptr<QWidget> w;
+        if (window == QLatin1String("TfrmLogin"))
+            w = std::make_unique<TfrmLogin>();
+        else
+            w.reset(forms::create(window, nullptr));
+        QVERIFY(w);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->resize(1000, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QList<QDateEdit *> pickers = w->findChildren<QDateEdit *>();
+        QVERIFY(!pickers.isEmpty());
+        for (QDateEdit *picker : pickers) {
+            const QString name = picker->objectName();
+            QVERIFY2(picker->isVisible(), qPrintable(name));
+            QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
+            QCalendarWidget *calendar = picker->calendarWidget();
+            QVERIFY2(calendar, qPrintable(name));
+            QTRY_VERIFY2(calendar->isVisible(), qPrintable(name));
+            QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+            auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+            QVERIFY(days);
+            const int columns = days->model()->columnCount();
+            QCOMPARE(days->model()->index(0, columns - 7).data().toString(), QStringLiteral("周一"));
+            QCOMPARE(days->model()->index(0, columns - 1).data().toString(), QStringLiteral("周日"));
+            QTest::keyClick(days, Qt::Key_Escape);
+            QTRY_VERIFY2(!calendar->isVisible(), qPrintable(name));
+        }
     }
 };
 
