@@ -34,6 +34,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using testkit::Env;
 
 namespace {
@@ -60,6 +64,42 @@ bool logIn(const QString &name, const QString &password)
     frmLogin->Edit1->setText(password);
     return frmLogin->BitBtn1Click();
 }
+
+// While it lives, this thread is held to the permissions of files and
+// folders as a user's copy of the program is, also when the tests run as
+// root: it gives up root's power to override them, and takes it back at
+// the end. held() is false when that could not be done.
+class HeldToPermissions {
+public:
+    HeldToPermissions()
+    {
+        if (geteuid() != 0) {
+            m_held = true;
+            return;
+        }
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[cap / 32].effective &= ~(1u << (cap % 32));
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+        m_held = m_dropped;
+    }
+    ~HeldToPermissions()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    HeldToPermissions(const HeldToPermissions &) = delete;
+    HeldToPermissions &operator=(const HeldToPermissions &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+    bool m_held = false;
+};
 
 struct EndCounter {
     int ended = 0;
@@ -192,6 +232,82 @@ private slots:
             QVERIFY(!QFile::exists(other.filePath(QStringLiteral("Data/db.edb"))));   // never created
         else if (file == QLatin1String("zero"))
             QCOMPARE(QFileInfo(other.filePath(QStringLiteral("Data/db.edb"))).size(), 0);
+    }
+
+    // A copy ended inside a save leaves a journal that the next start must
+    // take back, which writes into the Data folder: where that folder may
+    // not be written to, the start-up box names it and says it needs write
+    // access. Once it may be written to, the start takes the save back.
+    void unfinishedSaveInAReadOnlyFolderNamesTheFolder()
+    {
+        Env env;
+        QTemporaryDir other;
+        const QString folder = other.filePath(QStringLiteral("Data"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = app::databasePath(env.home());
+        const QString copy = app::databasePath(other.path());
+        // A save of many rows, caught with its journal while it writes the
+        // file (a small cache makes it write before the commit).
+        env.conn().exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, thePY, theDel) "
+            "SELECT '客户', '单位' || i, '', '', '', replace(hex(zeroblob(100)), '00', '备'), 0, 0, '', '否' FROM n"));
+        const int partners = env.count(QStringLiteral("SUnits"));
+        env.conn().exec(QStringLiteral("PRAGMA cache_size = 4"));
+        {
+            db::Transaction save(env.conn());
+            env.conn().exec(QStringLiteral("UPDATE SUnits SET theYS = 1, Remark = '改'"));
+            env.conn().exec(QStringLiteral("DELETE FROM SUnits WHERE ID % 2 = 0"));
+            for (const QString &suffix : {QString(), QStringLiteral("-journal")})
+                QVERIFY(QFile::copy(path + suffix, copy + suffix));
+        }
+        env.conn().exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        QFile journal(copy + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        QCOMPARE(journal.read(8).toHex(), QByteArray("d9d505f920a163d7"));   // a journal still to be taken back
+        journal.close();
+
+        const QByteArray home = qgetenv("TOVANEL_HOME");
+        qputenv("TOVANEL_HOME", other.path().toUtf8());
+        const auto homeBack = qScopeGuard([&] { qputenv("TOVANEL_HOME", home); });
+        const auto writable = [&] {
+            return QFile::setPermissions(folder,
+                                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        };
+        const auto writableBack = qScopeGuard(writable);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        {
+            HeldToPermissions rights;
+            QFile probe(folder + QStringLiteral("/probe"));
+            if (!rights.held() || probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QSKIP("this process cannot be kept from writing into a folder by its permissions");
+            }
+            env.messages.clear();
+            rt = RunTime{};
+            app::Shell shell;
+            QVERIFY(!shell.start());
+            QCOMPARE(env.messages.boxes.size(), 1);
+            const ui::Box b = env.messages.boxes.first();
+            QCOMPARE(b.kind, ui::BoxKind::Error);
+            QCOMPARE(b.caption, app::kTitle);
+            const QString named = QStringLiteral("数据库文件夹“%1”需要写入权限").arg(QDir::toNativeSeparators(folder));
+            QVERIFY2(b.text.contains(named), qPrintable(b.text));
+            QVERIFY(!shell.mainWindow() && !shell.loginDialog());
+        }
+
+        QVERIFY(writable());
+        env.messages.clear();
+        rt = RunTime{};
+        {
+            app::Shell shell;
+            QVERIFY(shell.start());
+            QVERIFY(env.messages.boxes.isEmpty());
+            db::Query q(frmDM->ADOConnection1);
+            q.open(QStringLiteral("SELECT COUNT(*) AS n, SUM(theYS) AS ys FROM SUnits"));
+            QCOMPARE(q.field("n").toInt(), partners);
+            QCOMPARE(q.field("ys").toDouble(), 0.0);
+        }
     }
 
     void placementRule_data()
