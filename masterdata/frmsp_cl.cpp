@@ -107,6 +107,7 @@ void TfrmSP_CL::myShowProduct(const QString &SPID)
 void TfrmSP_CL::FormShow()
 {
     ui::guarded(this, [this] { loadBill(); });
+    m_shown = billLines();
 }
 
 void TfrmSP_CL::loadBill()
@@ -135,6 +136,30 @@ void TfrmSP_CL::mySum()
     const md::Totals t = StringGrid1->totals();
     Label9->setText(QStringLiteral("合计数量：") + dm::numText(t.count));
     Label10->setText(QStringLiteral("合计金额：") + dm::numText(t.money));
+}
+
+// ---- closing ----
+
+QStringList TfrmSP_CL::billLines() const
+{
+    QStringList lines;
+    for (const int r : StringGrid1->itemLines())
+        lines << QStringList{cell(md::col::ID, r), cell(md::col::Price, r), cell(md::col::Count, r),
+                             cell(md::col::Money, r)}
+                     .join(QLatin1Char('|'));
+    return lines;
+}
+
+bool TfrmSP_CL::billEdited() const
+{
+    return billLines() != m_shown;
+}
+
+void TfrmSP_CL::reject()
+{
+    const QString product = Edit3->text();
+    const QString bill = product.isEmpty() ? QStringLiteral("材料明细") : product + QStringLiteral(" 的材料明细");
+    m_discard.closeOrAsk(this, billEdited(), bill);
 }
 
 // ---- save ----

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QGroupBox;
 class QLabel;
@@ -42,6 +43,9 @@ public:
     void myNew();      // empties the grid, cursor to line 1, column 1
     void myFindCL() { StringGrid1->search(); }   // material search for the current line
     void BitBtn1Click();
+    // Esc, 退出 and the close box: a bill edited since it was shown asks
+    // before the edits are thrown away.
+    void reject() override;
     void StringGrid1DblClick() { myFindCL(); }
     // Key rules for a typed character ('\r' Enter, '\b' backspace); returns
     // false when the character is dropped.
@@ -76,4 +80,12 @@ protected:
 
 private:
     void loadBill();
+    // Material, price, quantity and amount of each line with a material, in
+    // grid order: what a save writes.
+    QStringList billLines() const;
+    // The bill as a save would write it differs from the one shown.
+    bool billEdited() const;
+
+    QStringList m_shown;   // billLines() as the bill was shown
+    forms::DiscardQuestion m_discard;
 };

@@ -214,9 +214,20 @@ void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, 
         }
     }
     const QString text = errmsg(handle);
+    const int extended = sqlite3_extended_errcode(handle);
     sqlite3_finalize(st);
     if (rc == SQLITE_NOTADB)
         openError(path, QStringLiteral("密码不正确或不是有效的数据库文件"), rc);
+    // A copy ended inside a save leaves its journal behind: the first read
+    // takes the unfinished save back and then removes the journal, which
+    // a folder that may not be written to refuses.
+    if (extended == SQLITE_IOERR_DELETE)
+        openError(path,
+                  withEngineText(QStringLiteral("数据库文件夹“%1”需要写入权限：上次的保存没有完成，须先撤销它"
+                                                "才能打开数据库，撤销要写入这个文件夹。请允许写入后重新打开软件")
+                                     .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
+                                 text),
+                  rc);
     if (rc != SQLITE_OK)
         openError(path, engineMessage(rc, text), rc);
     if (objects == 0 && !mayBeEmpty)

@@ -1,6 +1,7 @@
 #include "shell/forms.h"
 
 #include "platform/busy.h"
+#include "platform/msgbox.h"
 #include "shell/datamodule/gbk.h"
 #include "shell/runtime.h"
 #include "shell/startup.h"
@@ -135,6 +136,29 @@ void TDialog::showEvent(QShowEvent *event)
         FormShow();
 }
 
+void DiscardQuestion::closeOrAsk(QDialog *dialog, bool unsaved, const QString &what)
+{
+    if (!unsaved) {
+        dialog->QDialog::reject();
+        return;
+    }
+    if (m_asking)
+        return;
+    m_asking = true;
+    // The box has its own event loop: it waits until the key or click that
+    // led here (a cell editor's Esc among them) is handled.
+    ui::later(dialog, [this, dialog, what] {
+        QPointer<QDialog> alive(dialog);
+        const bool discard =
+            ui::ask(dialog, QStringLiteral("退出"), what + QStringLiteral(" 尚未保存，确认要放弃录入的内容吗？"));
+        if (!alive)
+            return;
+        m_asking = false;
+        if (discard)
+            dialog->QDialog::reject();
+    });
+}
+
 QHBoxLayout *buttonRow(QDialog *dialog, const QString &action, QPushButton **actionButton, QPushButton **closeButton,
                        bool enterActs)
 {
@@ -173,8 +197,13 @@ void chineseCalendar(QDateEdit *picker)
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     picker->setLocale(chinese);
     // The popup is a window of its own: it takes no locale from the picker.
-    if (QCalendarWidget *calendar = picker->calendarWidget())
+    // Setting a locale also sets that locale's first day of the week (Sunday
+    // in Qt's data for China, and the popup may take the machine's first):
+    // Monday is set after it, so every calendar starts the week on Monday.
+    if (QCalendarWidget *calendar = picker->calendarWidget()) {
         calendar->setLocale(chinese);
+        calendar->setFirstDayOfWeek(Qt::Monday);
+    }
 }
 
 } // namespace forms

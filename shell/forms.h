@@ -40,6 +40,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
+// Esc, 退出 and the close box of a dialog that takes input all come to its
+// reject(), which hands them here. With nothing unsaved the dialog closes at
+// once; otherwise, once the key or click that led here has been handled, a
+// question asks "<what> 尚未保存，确认要放弃录入的内容吗？" (caption 退出,
+// 是/否, 否 first), and only 是 closes the dialog. While the question waits
+// or shows, another Esc or click asks nothing more.
+class DiscardQuestion {
+public:
+    void closeOrAsk(QDialog *dialog, bool unsaved, const QString &what);
+
+private:
+    bool m_asking = false;
+};
+
 // The bottom row of a dialog: the action button (object name "BitBtn1") and
 // "退出" ("BitBtn2", closes the dialog), right-aligned. With enterActs false
 // neither button is pressed by Enter in a field.
@@ -112,8 +126,10 @@ void makePasswordField(QLineEdit *edit, int maxBytes);
 QDateEdit *datePicker(QWidget *parent, const QDate &date = QDate());
 
 // The calendar a date picker pops up names months and weekdays in Chinese
-// whatever the machine's locale (the program's default locale, which decides
-// how texts sort, stays as it is). Every picker made by datePicker has it.
+// and starts the week on Monday, whatever the machine's locale (the
+// program's default locale, which decides how texts sort, stays as it is).
+// Every picker made by datePicker has it; the picker must have its calendar
+// popup switched on first.
 void chineseCalendar(QDateEdit *picker);
 
 } // namespace forms

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -66,6 +67,8 @@ private slots:
     void saveNumbersLinesWithoutGaps();
     void refusals();
     void badLineKeepsOldBill();
+    void closingWithEditsAsks_data();
+    void closingWithEditsAsks();
 
 private:
     std::unique_ptr<Env> env;
@@ -381,6 +384,98 @@ void TestBom::badLineKeepsOldBill()
                              md::saveBill(product, {{steel, "4.5", "1", "4.5"}, {copper, "30", ".", "0"}}));
     QCOMPARE(billText(*env, product), QStringLiteral("1/%1/2/1/2").arg(wire));
     QCOMPARE(env->conn().transactionDepth(), 0);
+}
+
+void TestBom::closingWithEditsAsks_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("Esc twice after a cell edit") << "edit";
+    QTest::newRow("退出") << "button";
+    QTest::newRow("close box") << "close";
+}
+
+// Esc, 退出 or the close box on a bill edited since it was shown asks
+// whether to throw the edits away, 否 first: 否 keeps the editor with its
+// edits, 是 closes it and the stored bill stays as it was. A bill as it
+// was shown closes at once.
+void TestBom::closingWithEditsAsks()
+{
+    QFETCH(QString, how);
+    md::saveBill(product, {{steel, "4.5", "2", "9"}});
+    const QString stored = billText(*env, product);
+    auto close = [&](TfrmSP_CL &form) {
+        if (how == QLatin1String("button")) {
+            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+            testkit::settle();
+        } else if (how == QLatin1String("close")) {
+            form.close();
+            testkit::settle();
+        } else {
+            form.StringGrid1->setFocus();
+            testkit::keyFocused(Qt::Key_Escape);
+        }
+    };
+    auto shown = [](TfrmSP_CL &form) {
+        form.show();
+        if (!QTest::qWaitForWindowActive(&form))
+            return false;
+        form.StringGrid1->setFocus();
+        return true;
+    };
+    // The window is active again once a box has gone, as the window manager
+    // does on a desktop.
+    auto backTo = [](TfrmSP_CL &form) {
+        testkit::settle();
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    };
+
+    // Shown and closed untouched: no question.
+    {
+        TfrmSP_CL f;
+        f.myShowProduct(product);
+        QVERIFY(shown(f));
+        close(f);
+        QVERIFY(!f.isVisible());
+        QVERIFY(env->messages.boxes.isEmpty());
+    }
+
+    TfrmSP_CL f;
+    f.myShowProduct(product);
+    QVERIFY(shown(f));
+    testkit::RealBoxes boxes(env->messages);
+    // A second material, typed by its code.
+    f.StringGrid1->focusCell(md::col::Code, 2);
+    typeFocused(QStringLiteral("CL000002"));
+    testkit::keyFocused(Qt::Key_Return);
+    QCOMPARE(f.cell(md::col::ID, 2), copper);
+    if (how == QLatin1String("edit")) {
+        // The first Esc takes back the cell's edit, the second one closes.
+        f.StringGrid1->focusCell(md::col::Count, 1);
+        typeFocused(QStringLiteral("7"));
+        testkit::keyFocused(Qt::Key_Escape);
+        QCOMPARE(f.cell(md::col::Count, 1), QStringLiteral("2"));
+        QVERIFY(f.isVisible());
+        QVERIFY(env->messages.boxes.isEmpty());
+    }
+
+    const QString question = QStringLiteral("机床 的材料明细 尚未保存，确认要放弃录入的内容吗？");
+    close(f);
+    QTRY_COMPARE(boxes.dismissed, 1);   // Enter: 否, the default
+    QVERIFY(backTo(f));
+    QCOMPARE(env->messages.texts(), QStringList{question});
+    QCOMPARE(env->messages.boxes.first().kind, ui::BoxKind::Question);
+    QCOMPARE(env->messages.boxes.first().caption, QStringLiteral("退出"));
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.cell(md::col::Name, 2), QStringLiteral("铜线"));
+    QCOMPARE(f.Label10->text(), QStringLiteral("合计金额：39"));
+
+    boxes.keys << Qt::Key_Y;
+    close(f);
+    QTRY_VERIFY(!f.isVisible());
+    QCOMPARE(env->messages.texts(), (QStringList{question, question}));
+    QCOMPARE(billText(*env, product), stored);
 }
 
 QTEST_MAIN(TestBom)

@@ -1,5 +1,5 @@
-// Start-up, the main window (menu, toolbar, windows it opens, exit question)
-// and the lookup-list fillers.
+// Start-up, the main window (menu, toolbar, windows it opens, exit question),
+// the lookup-list fillers and the calendars of the date pickers.
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
@@ -16,6 +16,7 @@
 #include "shell/startup.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -27,10 +28,15 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using testkit::Env;
 
@@ -58,6 +64,42 @@ bool logIn(const QString &name, const QString &password)
     frmLogin->Edit1->setText(password);
     return frmLogin->BitBtn1Click();
 }
+
+// While it lives, this thread is held to the permissions of files and
+// folders as a user's copy of the program is, also when the tests run as
+// root: it gives up root's power to override them, and takes it back at
+// the end. held() is false when that could not be done.
+class HeldToPermissions {
+public:
+    HeldToPermissions()
+    {
+        if (geteuid() != 0) {
+            m_held = true;
+            return;
+        }
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[cap / 32].effective &= ~(1u << (cap % 32));
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+        m_held = m_dropped;
+    }
+    ~HeldToPermissions()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    HeldToPermissions(const HeldToPermissions &) = delete;
+    HeldToPermissions &operator=(const HeldToPermissions &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+    bool m_held = false;
+};
 
 struct EndCounter {
     int ended = 0;
@@ -190,6 +232,82 @@ private slots:
             QVERIFY(!QFile::exists(other.filePath(QStringLiteral("Data/db.edb"))));   // never created
         else if (file == QLatin1String("zero"))
             QCOMPARE(QFileInfo(other.filePath(QStringLiteral("Data/db.edb"))).size(), 0);
+    }
+
+    // A copy ended inside a save leaves a journal that the next start must
+    // take back, which writes into the Data folder: where that folder may
+    // not be written to, the start-up box names it and says it needs write
+    // access. Once it may be written to, the start takes the save back.
+    void unfinishedSaveInAReadOnlyFolderNamesTheFolder()
+    {
+        Env env;
+        QTemporaryDir other;
+        const QString folder = other.filePath(QStringLiteral("Data"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = app::databasePath(env.home());
+        const QString copy = app::databasePath(other.path());
+        // A save of many rows, caught with its journal while it writes the
+        // file (a small cache makes it write before the commit).
+        env.conn().exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, thePY, theDel) "
+            "SELECT '客户', '单位' || i, '', '', '', replace(hex(zeroblob(100)), '00', '备'), 0, 0, '', '否' FROM n"));
+        const int partners = env.count(QStringLiteral("SUnits"));
+        env.conn().exec(QStringLiteral("PRAGMA cache_size = 4"));
+        {
+            db::Transaction save(env.conn());
+            env.conn().exec(QStringLiteral("UPDATE SUnits SET theYS = 1, Remark = '改'"));
+            env.conn().exec(QStringLiteral("DELETE FROM SUnits WHERE ID % 2 = 0"));
+            for (const QString &suffix : {QString(), QStringLiteral("-journal")})
+                QVERIFY(QFile::copy(path + suffix, copy + suffix));
+        }
+        env.conn().exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        QFile journal(copy + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        QCOMPARE(journal.read(8).toHex(), QByteArray("d9d505f920a163d7"));   // a journal still to be taken back
+        journal.close();
+
+        const QByteArray home = qgetenv("TOVANEL_HOME");
+        qputenv("TOVANEL_HOME", other.path().toUtf8());
+        const auto homeBack = qScopeGuard([&] { qputenv("TOVANEL_HOME", home); });
+        const auto writable = [&] {
+            return QFile::setPermissions(folder,
+                                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        };
+        const auto writableBack = qScopeGuard(writable);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        {
+            HeldToPermissions rights;
+            QFile probe(folder + QStringLiteral("/probe"));
+            if (!rights.held() || probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QSKIP("this process cannot be kept from writing into a folder by its permissions");
+            }
+            env.messages.clear();
+            rt = RunTime{};
+            app::Shell shell;
+            QVERIFY(!shell.start());
+            QCOMPARE(env.messages.boxes.size(), 1);
+            const ui::Box b = env.messages.boxes.first();
+            QCOMPARE(b.kind, ui::BoxKind::Error);
+            QCOMPARE(b.caption, app::kTitle);
+            const QString named = QStringLiteral("数据库文件夹“%1”需要写入权限").arg(QDir::toNativeSeparators(folder));
+            QVERIFY2(b.text.contains(named), qPrintable(b.text));
+            QVERIFY(!shell.mainWindow() && !shell.loginDialog());
+        }
+
+        QVERIFY(writable());
+        env.messages.clear();
+        rt = RunTime{};
+        {
+            app::Shell shell;
+            QVERIFY(shell.start());
+            QVERIFY(env.messages.boxes.isEmpty());
+            db::Query q(frmDM->ADOConnection1);
+            q.open(QStringLiteral("SELECT COUNT(*) AS n, SUM(theYS) AS ys FROM SUnits"));
+            QCOMPARE(q.field("n").toInt(), partners);
+            QCOMPARE(q.field("ys").toDouble(), 0.0);
+        }
     }
 
     void placementRule_data()
@@ -521,6 +639,56 @@ private slots:
         QVERIFY(!ui::guarded(nullptr, [&] { dm::DBComOType(&expense); }));
         QCOMPARE(env.messages.last().isEmpty(), false);
         QCOMPARE(expense.count(), 0);
+    }
+
+    // Every calendar starts the week on Monday whatever the machine's
+    // locale, here an English one, which starts it on Sunday: the calendar
+    // that each date picker of an entry form, of a list's filter panel and
+    // of the login pops up.
+    void calendarsStartTheWeekOnMonday_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("entry form") << "TfrmCG_In";
+        QTest::newRow("filter panel of a list") << "TfrmCG_M";
+        QTest::newRow("login") << "TfrmLogin";
+    }
+    void calendarsStartTheWeekOnMonday()
+    {
+        QFETCH(QString, window);
+        Env env;
+        forms::registerAll();   // the real windows, not the stand-ins of the tests above
+        const QLocale before;
+        const auto localeBack = qScopeGuard([&] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(QLocale().firstDayOfWeek(), Qt::Sunday);
+        std::unique_ptr<QWidget> w;
+        if (window == QLatin1String("TfrmLogin"))
+            w = std::make_unique<TfrmLogin>();
+        else
+            w.reset(forms::create(window, nullptr));
+        QVERIFY(w);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->resize(1000, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QList<QDateEdit *> pickers = w->findChildren<QDateEdit *>();
+        QVERIFY(!pickers.isEmpty());
+        for (QDateEdit *picker : pickers) {
+            const QString name = picker->objectName();
+            QVERIFY2(picker->isVisible(), qPrintable(name));
+            QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
+            QCalendarWidget *calendar = picker->calendarWidget();
+            QVERIFY2(calendar, qPrintable(name));
+            QTRY_VERIFY2(calendar->isVisible(), qPrintable(name));
+            QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+            auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+            QVERIFY(days);
+            const int columns = days->model()->columnCount();
+            QCOMPARE(days->model()->index(0, columns - 7).data().toString(), QStringLiteral("周一"));
+            QCOMPARE(days->model()->index(0, columns - 1).data().toString(), QStringLiteral("周日"));
+            QTest::keyClick(days, Qt::Key_Escape);
+            QTRY_VERIFY2(!calendar->isVisible(), qPrintable(name));
+        }
     }
 };
 

@@ -433,22 +433,8 @@ bool TEntryForm::holdsLines() const
 void TEntryForm::reject()
 {
     // Esc, 退出 and the close box: a form holding lines asks before they are
-    // thrown away (the question waits until the key or click that led here
-    // is handled).
-    if (!holdsLines()) {
-        QDialog::reject();
-        return;
-    }
-    if (m_asking)
-        return;
-    m_asking = true;
-    ui::later(this, [this] {
-        const bool discard = ui::ask(this, QStringLiteral("退出"),
-                                     reg::qs(docType().name) + QStringLiteral(" 尚未保存，确认要放弃录入的内容吗？"));
-        m_asking = false;
-        if (discard)
-            QDialog::reject();
-    });
+    // thrown away.
+    m_discard.closeOrAsk(this, holdsLines(), reg::qs(docType().name));
 }
 
 // ------------------------------------------------------------- a new document

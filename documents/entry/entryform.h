@@ -33,6 +33,7 @@
 #include "documents/entry/entrydesc.h"
 #include "documents/entry/stocktest.h"
 #include "masterdata/linegrid/linegrid.h"
+#include "shell/forms.h"
 
 #include <QDialog>
 #include <QHash>
@@ -171,7 +172,7 @@ private:
     const EntryDesc &m_desc;
     QString m_unitID;
     QHash<int, QLabel *> m_labels;   // by Ctl
-    bool m_asking = false;           // the question before closing is waiting or open
+    forms::DiscardQuestion m_discard;   // Esc, 退出 and the close box
 };
 
 // "材料" / "商品"
