@@ -13,12 +13,6 @@ QString L(const char *s) { return QString::fromLatin1(s); }
 
 db::Connection &conn() { return frmDM->ADOConnection1; }
 
-// The verb of a receipt or payment in its refusals.
-QString verb(const reg::DocType &payment)
-{
-    return payment.doc() == reg::Doc::SK ? QStringLiteral("收款") : QStringLiteral("付款");
-}
-
 void moveBalance(const char *column, qint64 partner, double amount)
 {
     rt.theSQL = QStringLiteral("UPDATE SUnits SET %1 = round4(%1 + ?) WHERE (ID = ?)").arg(L(column));
@@ -36,7 +30,15 @@ void moveSettled(const SettledDoc &doc, double amount)
 
 QString deletedDocText(const reg::DocType &type, const QString &number, const QString &verb)
 {
-    return reg::qs(type.name) + QLatin1Char(' ') + number + QStringLiteral(" 已删除，不能") + verb + QStringLiteral("！");
+    const QString head = reg::qs(type.name) + QLatin1Char(' ') + number;
+    if (verb.isEmpty())
+        return head + QStringLiteral(" 已删除！");
+    return head + QStringLiteral(" 已删除，不能") + verb + QStringLiteral("！");
+}
+
+QString settleVerb(const reg::DocType &payment)
+{
+    return payment.doc() == reg::Doc::SK ? QStringLiteral("收款") : QStringLiteral("付款");
 }
 
 db::Query liveHeader(const reg::DocType &type, const QString &number, const QString &columns, const QString &verb)
@@ -102,7 +104,7 @@ void settle(const reg::DocType &payment, const SettledDoc &doc, qint64 partner, 
         throw db::Error(QStringLiteral("%1 不能结算 %2").arg(reg::qs(payment.name), reg::qs(t.name)));
     // The list showed the document when the form opened; another window may
     // have deleted it since.
-    const db::Query q = liveHeader(t, doc.number, QStringLiteral("UID"), verb(payment));
+    const db::Query q = liveHeader(t, doc.number, QStringLiteral("UID"), settleVerb(payment));
     if (q.value(QStringLiteral("UID")).toLongLong() != partner)
         throw db::Error(QStringLiteral("%1 %2 不属于该单位").arg(reg::qs(t.name), doc.number));
     moveSettled(doc, amount);

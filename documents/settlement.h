@@ -47,14 +47,21 @@ QString deleteRefusal(const reg::DocType &type, const QString &number);
 
 // "商品订单 DD2401050001 已删除，不能修改！": the refusal of an action on a
 // document that is no longer live; a hand-over or a settlement names its
-// own verb ("…已删除，不能生产！", "…已删除，不能收款！").
+// own verb ("…已删除，不能生产！", "…已删除，不能收款！"). With an empty
+// verb the plain "材料采购单 CG2401050001 已删除！" of an action whose verb
+// says nothing more (打印, 删除).
 QString deletedDocText(const reg::DocType &type, const QString &number, const QString &verb = QStringLiteral("修改"));
+
+// The verb of a receipt or payment type in its refusals: "收款" or "付款".
+QString settleVerb(const reg::DocType &payment);
 
 // The header row of document `number` of `type` as stored now, with
 // `columns` and theDel: read inside the action's transaction, since another
-// copy or window may have deleted the document since the form was opened.
-// A missing or deleted one is refused (ui::Refusal, deletedDocText with
-// `verb`) before anything is written.
+// copy or window may have deleted the document since the form was opened,
+// and by a list's action before it asks or opens anything, since another
+// copy may have deleted it since the 查询. A missing or deleted one is
+// refused (ui::Refusal, deletedDocText with `verb`) before anything is
+// written.
 db::Query liveHeader(const reg::DocType &type, const QString &number, const QString &columns, const QString &verb);
 
 // Used by the effects engine (effects.cpp), inside the action's

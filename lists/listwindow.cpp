@@ -238,8 +238,16 @@ void ListWindow::attachPopups()
     m_popupAttached = true;
     if (m_popup) {
         m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(m_grid, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint &pos) { m_popup->exec(m_grid->viewport()->mapToGlobal(pos)); });
+        connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+            // Every item acts on the current row's document or record; a
+            // row gone since the 查询 has none, so there they are disabled.
+            const int r = currentRow();
+            const bool gone = r >= 0 && m_model->isGone(r);
+            for (QAction *a : m_popup->actions())
+                if (!a->isSeparator())
+                    a->setEnabled(!gone);
+            m_popup->exec(m_grid->viewport()->mapToGlobal(pos));
+        });
     }
     for (int i = 0; i < m_lineGrids.size(); ++i) {
         QMenu *menu = m_linePopups.at(i);

@@ -4,21 +4,32 @@
 // equal to the rows one can scroll to, a row deleted meanwhile in its
 // place as "（已删除）", the sheet's rows the grid's rows and its 合计 their
 // sum; and the export never keeps the file from the other copy's saves.
+// A document the other copy deleted is named by every action of the
+// popup menu before anything asks or opens; a row gone offers no action.
 #include "documents/effects.h"
 #include "lists/listwindow.h"
+#include "platform/report/render.h"
 #include "platform/xlsx.h"
 #include "shell/forms.h"
 #include "tests/docfixture.h"
+#include "tests/stockdocs.h"
 #include "tests/testkit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
+#include <utility>
 
 using lists::GridModel;
 using testkit::OtherCopy;
@@ -34,6 +45,10 @@ private slots:
     void exportWritesTheGridsRows_data();
     void exportWritesTheGridsRows();
     void exportLetsTheOtherCopySave();
+    void deletedDocumentSaysSo_data();
+    void deletedDocumentSaysSo();
+    void goneRowOffersNoAction_data();
+    void goneRowOffersNoAction();
     void queryOnAReplacedFileSaysSo_data();
     void queryOnAReplacedFileSaysSo();
     void everyReadOfAReplacedFileSaysSo_data();
@@ -233,6 +248,102 @@ QStringList sortedNow(testkit::Env &env, const QString &column, bool desc)
     return env.rows(QStringLiteral("SELECT theNum FROM UCG WHERE theDel = '否' ORDER BY %1 %2, theNum DESC")
                         .arg(column, desc ? QStringLiteral("DESC") : QStringLiteral("ASC")));
 }
+
+
+// The recorder of the boxes, with what another copy does while the user
+// reads a question: run as the question is shown, before its real box.
+struct WhileAsked : testkit::MessageRecorder {
+    std::function<void()> onQuestion;
+    void shown(const ui::Box &box) override
+    {
+        MessageRecorder::shown(box);
+        if (box.kind == ui::BoxKind::Question && onQuestion)
+            std::exchange(onQuestion, {})();
+    }
+};
+
+// Right-clicks row `row` of the header grid of a shown list window as a
+// user does (the press makes it current, the window system then asks for
+// the context menu) and, in the popup menu that opens, presses the
+// underlined letter of item `item`, or Escape when `item` is empty.
+// Returns the names of the items the menu offered enabled.
+QStringList rightClick(lists::ListWindow &w, int row, const QString &item = QString())
+{
+    QStringList enabled;
+    bool shown = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        watch.stop();
+        shown = true;
+        char key = 0;
+        for (QAction *a : menu->actions()) {
+            if (!a->isSeparator() && a->isEnabled())
+                enabled << a->objectName();
+            if (a->objectName() == item)
+                key = a->text().at(a->text().indexOf(QLatin1Char('&')) + 1).toLower().toLatin1();
+        }
+        if (key)
+            QTest::keyClick(menu, key);
+        else
+            QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    watch.start();
+    QWidget *view = w.headerGrid()->viewport();
+    const QPoint at = w.headerGrid()->visualRect(w.headerModel()->index(row, 0)).center();
+    QTest::mousePress(view, Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+    QCoreApplication::sendEvent(view, &menuEvent);
+    QTest::mouseRelease(view, Qt::RightButton, {}, at);
+    watch.stop();
+    if (!shown)
+        QTest::qFail("no popup menu", __FILE__, __LINE__);
+    return enabled;
+}
+
+void showList(lists::ListWindow &w)
+{
+    w.resize(1200, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+}
+
+// A partner that buys and sells, a material and a product in stock.
+struct Goods {
+    qint64 partner = 0, steel = 0, desk = 0;
+};
+
+Goods goods(testkit::Env &env)
+{
+    Goods g;
+    g.partner = env.addPartner(QStringLiteral("宏达商行"));
+    g.steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"), 10);
+    g.desk = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"), 20);
+    env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), g.steel, 100);
+    env.dm().mySaveKC_SP(QStringLiteral("商品仓库"), g.desk, 100);
+    return g;
+}
+
+// A document of the type listed by management window `list` ("TfrmCG_M"),
+// with an outstanding amount where it has one; its number.
+QString document(const Goods &g, const QString &list)
+{
+    const QString code = list.mid(4, list.size() - 6);
+    if (code == QLatin1String("SC"))
+        return testkit::saveDoc(code, {}, {{g.steel, 10, 2, 20}}, {{g.desk, 20, 1, 20}});
+    if (code == QLatin1String("SK") || code == QLatin1String("FK"))
+        return testkit::saveDoc(code, {{"UID", g.partner}, {"theMoney", 50}}, {});
+    const bool material = reg::byCode(code)->itemSide == reg::Side::Material;
+    return testkit::saveDoc(code, {{"UID", g.partner}, {"theSJ", 10}},
+                            {{material ? g.steel : g.desk, 20, 3, 60}});
+}
+
+// What a list's actions can write: documents, stock, balances and logs.
+const QStringList kWritten{"UCG", "UCG_List", "UXS", "UXS_List", "UDD", "UDD_List", "USC", "USC_CL", "USC_SP",
+                           "USK", "UFK", "UCL_KC", "USP_KC", "SUnits", "SCL_List", "SSP_List", "SA_List", "UDD_P"};
 
 } // namespace
 
@@ -471,6 +582,141 @@ void TestListCursor::exportLetsTheOtherCopySave()
     QCOMPARE(rows, lines);
     QCOMPARE(saves, lines / 300);
     QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// The other copy deleted a document after the 查询; its row still shows it
+// live. Each action of the popup menu on it, chosen in the real menu, names
+// it in one plain box and does nothing else: no question, no preview, no
+// form, the file as the other copy left it, the list as it was. The other
+// copy may also delete it while the delete question is open: the delete
+// then names it in the same words once the question is answered.
+void TestListCursor::deletedDocumentSaysSo_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("whileAsked");
+    QTest::addColumn<QString>("want");   // %1: the document's number
+    QTest::newRow("材料采购管理 删除") << "TfrmCG_M" << "D1" << false << "材料采购单 %1 已删除！";
+    QTest::newRow("材料采购管理 打印") << "TfrmCG_M" << "N1" << false << "材料采购单 %1 已删除！";
+    QTest::newRow("材料采购管理 付款") << "TfrmCG_M" << "F1" << false << "材料采购单 %1 已删除，不能付款！";
+    QTest::newRow("材料采购管理 删除, deleted while asked") << "TfrmCG_M" << "D1" << true << "材料采购单 %1 已删除！";
+    QTest::newRow("商品销售管理 删除") << "TfrmXS_M" << "D1" << false << "商品销售单 %1 已删除！";
+    QTest::newRow("商品销售管理 打印") << "TfrmXS_M" << "N1" << false << "商品销售单 %1 已删除！";
+    QTest::newRow("商品销售管理 收款") << "TfrmXS_M" << "S1" << false << "商品销售单 %1 已删除，不能收款！";
+    QTest::newRow("商品订单管理 删除") << "TfrmDD_M" << "D1" << false << "商品订单 %1 已删除！";
+    QTest::newRow("商品订单管理 打印") << "TfrmDD_M" << "N1" << false << "商品订单 %1 已删除！";
+    QTest::newRow("商品订单管理 收款") << "TfrmDD_M" << "S1" << false << "商品订单 %1 已删除，不能收款！";
+    QTest::newRow("商品订单管理 修改") << "TfrmDD_M" << "M1" << false << "商品订单 %1 已删除，不能修改！";
+    QTest::newRow("生产管理 复制") << "TfrmSC_M" << "C1" << false << "生产单 %1 已删除！";
+    QTest::newRow("收款管理 删除, deleted while asked") << "TfrmSK_M" << "D1" << true << "收款单 %1 已删除！";
+}
+
+void TestListCursor::deletedDocumentSaysSo()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, item);
+    QFETCH(bool, whileAsked);
+    QFETCH(QString, want);
+    testkit::Env env;
+    WhileAsked boxes;
+    ui::setMessageSink(&boxes);
+    const Goods g = goods(env);
+    const QString gone = document(g, list);
+    document(g, list);   // a newer one, listed first
+    auto w = testkit::openList(list);
+    showList(*w);
+    w->BitBtn1Click();
+    QCOMPARE(testkit::column(*w, "theNum").indexOf(gone), 1);
+
+    OtherCopy other;
+    QStringList before;
+    auto deleteIt = [&] {
+        QVERIFY(other.run([&] { docs::remove(*reg::byCode(w->desc().docCode), gone); }));
+        before = env.snapshot(kWritten);
+    };
+    if (whileAsked)
+        boxes.onQuestion = deleteIt;
+    else
+        deleteIt();
+
+    QStringList previews, forms;
+    report::setPreviewHook([&](const report::Document &d) { previews << d.name; });
+    QTimer formWatch;   // a form that opens is recorded and closed unsaved
+    formWatch.setInterval(10);
+    QObject::connect(&formWatch, &QTimer::timeout, [&] {
+        auto *f = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (f && !qobject_cast<QMessageBox *>(f)) {
+            forms << QString::fromLatin1(f->metaObject()->className());
+            f->done(QDialog::Rejected);
+        }
+    });
+    formWatch.start();
+    {
+        testkit::RealBoxes real(boxes);
+        if (whileAsked)
+            real.keys << Qt::Key_Y;
+        const QStringList offered = rightClick(*w, 1, item);
+        QVERIFY(offered.contains(item));
+        QCOMPARE(real.dismissed, int(boxes.boxes.size()));
+    }
+    formWatch.stop();
+    report::setPreviewHook({});
+
+    QStringList seen = boxes.texts();
+    if (whileAsked) {
+        QCOMPARE(seen.value(0), lists::kDeleteQuestion);
+        seen.removeFirst();
+    }
+    QCOMPARE(seen, QStringList{want.arg(gone)});
+    QCOMPARE(boxes.boxes.last().kind, ui::BoxKind::Information);
+    QCOMPARE(boxes.boxes.last().caption, ui::appTitle());
+    QVERIFY(previews.isEmpty());
+    QVERIFY(forms.isEmpty());
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(env.snapshot(kWritten), before);
+    QCOMPARE(testkit::column(*w, "theNum").indexOf(gone), 1);   // not listed again
+    QCOMPARE(w->current("theNum"), gone);
+}
+
+// A row gone since the 查询 ("（已删除）", here after a title sort that
+// came after the other copy's delete) carries no document: the popup menu
+// shows every item disabled there, and enabled again on a live row.
+void TestListCursor::goneRowOffersNoAction_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("材料采购管理") << "TfrmCG_M" << QStringList{"N1", "F1", "D1"};
+    QTest::newRow("商品销售管理") << "TfrmXS_M" << QStringList{"N1", "S1", "D1"};
+    QTest::newRow("商品订单管理")
+        << "TfrmDD_M" << QStringList{"C1", "N5", "L1", "W1", "X1", "N61", "N1", "S1", "M1", "D1"};
+    QTest::newRow("生产管理") << "TfrmSC_M" << QStringList{"N1", "C1", "D1"};
+    QTest::newRow("收款管理") << "TfrmSK_M" << QStringList{"N1", "D1"};
+}
+
+void TestListCursor::goneRowOffersNoAction()
+{
+    QFETCH(QString, list);
+    QFETCH(QStringList, items);
+    testkit::Env env;
+    const Goods g = goods(env);
+    const QString gone = document(g, list);
+    document(g, list);
+    auto w = testkit::openList(list);
+    showList(*w);
+    w->BitBtn1Click();
+    OtherCopy other;
+    QVERIFY(other.run([&] { docs::remove(*reg::byCode(w->desc().docCode), gone); }));
+    w->DBGrid1TitleClick(w->headerModel()->columnIndex("theNum"));
+    QCOMPARE(testkit::column(*w, "theNum").value(1), GridModel::kGone);
+    const QStringList before = env.snapshot(kWritten);
+
+    QCOMPARE(rightClick(*w, 1), QStringList());
+    QCOMPARE(w->currentRow(), 1);
+    QVERIFY(!w->hasRows());
+    QCOMPARE(rightClick(*w, 0), items);
+    QCOMPARE(rightClick(*w, 1), QStringList());
+    QVERIFY(env.messages.boxes.isEmpty());
+    QCOMPARE(env.snapshot(kWritten), before);
 }
 
 // The file of the running copy moved away, deleted, or replaced by another

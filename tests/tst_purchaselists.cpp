@@ -228,7 +228,8 @@ void TestPurchaseLists::deleteNotConfirmedOrNotAllowed()
         QCOMPARE(w.lineModel()->text(0, "theNum"), first);
 }
 
-// Two windows show the same purchase; deleting it in both reverses once.
+// Two windows show the same purchase; deleting it in both reverses once,
+// and the second window names it as deleted instead of asking.
 void TestPurchaseLists::deleteTwiceFromTwoWindows()
 {
     testkit::Env env;
@@ -240,14 +241,13 @@ void TestPurchaseLists::deleteTwiceFromTwoWindows()
     w2.BitBtn1Click();
     env.messages.answers << true << true;
     w1.D1Click();
-    w2.D1Click();   // still listed there until its refresh
+    w2.D1Click();   // still listed there until its next 查询
     QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC"), QStringLiteral("0"));
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("0"));
     QCOMPARE(env.count("SCL_List", "theType = '材料采购删除'"), 1);
     QCOMPARE(env.count("SA_List", "theType = '材料采购删除'"), 1);
-    QCOMPARE(w2.headerModel()->rowCount(), 0);
-    QCOMPARE(env.messages.boxes.size(), 2);   // two questions, no error
-    Q_UNUSED(num);
+    QCOMPARE(w2.headerModel()->rowCount(), 1);
+    QCOMPARE(env.messages.texts(), (QStringList{lists::kDeleteQuestion, "材料采购单 " + num + " 已删除！"}));
 }
 
 // The reversal profiles of the other members, through their windows.

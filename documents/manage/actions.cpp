@@ -32,6 +32,15 @@ ListWindow *newListWindow(ListDesc desc, QWidget *owner)
     return new DocListWindow(std::move(desc), owner);
 }
 
+bool stillLive(ListWindow &w, const QString &number, const QString &verb)
+{
+    const reg::DocType *type = reg::byCode(w.desc().docCode);
+    if (!type)
+        return false;
+    // One short read of the header's theDel by its number.
+    return ui::guarded(&w, [&] { docs::liveHeader(*type, number, QStringLiteral("theNum"), verb); });
+}
+
 void printDocument(const QString &docCode, const QString &number, QWidget *parent)
 {
     const reg::DocType *t = reg::byCode(docCode);
@@ -70,7 +79,7 @@ void DocListWindow::N1Click()
     if (!hasRows())
         return;
     const QString number = current(desc().numberColumn);
-    if (!rt.mayPrint())
+    if (!rt.mayPrint() || !stillLive(*this, number))
         return;
     printDocument(desc().docCode, number, this);
 }
@@ -82,9 +91,13 @@ void DocListWindow::D1Click()
     const reg::DocType *type = reg::byCode(desc().docCode);
     if (!type)
         return;
+    const QString number = current(desc().numberColumn);
+    // A document deleted by another copy since the 查询 is named before the
+    // question, and nothing else happens.
+    if (!stillLive(*this, number))
+        return;
     // The lines of the row the user acts on, whatever the line grid showed.
     myList();
-    const QString number = current(desc().numberColumn);
     // A document settled by a live receipt or payment is refused before the
     // question (and again inside the delete's transaction).
     QString refusal;
@@ -97,9 +110,15 @@ void DocListWindow::D1Click()
     if (!ui::ask(this, kDeleteCaption, kDeleteQuestion, false))
         return;
     // One transaction; the header is read again inside it, so a document
-    // deleted meanwhile (from another window) is not reversed a second time.
-    if (!dm::runAction(this, [&] { docs::remove(*type, number); }))
+    // that another copy deleted while the question was open is not
+    // reversed a second time, and the user is told so once it has ended.
+    docs::DeleteResult result = docs::DeleteResult::Deleted;
+    if (!dm::runAction(this, [&] { result = docs::remove(*type, number); }))
         return;
+    if (result != docs::DeleteResult::Deleted) {
+        ui::info(this, docs::deletedDocText(*type, number, QString()));
+        return;
+    }
     myRef();
 }
 
@@ -107,17 +126,22 @@ void DocListWindow::settle(const Settlement &s)
 {
     if (!hasRows())
         return;
+    const reg::DocType *type = reg::byCode(desc().docCode);
+    if (!type || !type->settledBy)
+        return;
     Handover h;
     h.number = current(desc().numberColumn);
     h.amount = current(s.outstanding);
     h.unitId = current(QStringLiteral("UID"));
+    // A document deleted by another copy since the 查询 is refused before
+    // the form opens, as the order hand-overs refuse, in the words the
+    // form's save would use.
+    if (!stillLive(*this, h.number, docs::settleVerb(reg::get(*type->settledBy))))
+        return;
     if (h.amount == QLatin1String("0")) {
         ui::info(this, s.refusalHead + h.number + s.refusalTail);
         return;
     }
-    const reg::DocType *type = reg::byCode(desc().docCode);
-    if (!type || !type->settledBy)
-        return;
     h.window = this;
     h.settlement = s;
     h.doc = type->doc();

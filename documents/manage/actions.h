@@ -23,6 +23,13 @@ public:
     void settle(const lists::Settlement &s);   // payment or receipt hand-over
 };
 
+// Whether document `number` of the window's type is still live as stored
+// now: another copy may have deleted it since the 查询. A deleted one is
+// named in a plain message ("材料采购单 CG2401050001 已删除！", or with
+// `verb` "…已删除，不能付款！") and the action stops there, before it asks
+// or opens anything; a failing read shows the standard error box.
+bool stillLive(ListWindow &w, const QString &number, const QString &verb = QString());
+
 // A list window that is only a description: a DocListWindow when it has a
 // popup (the management windows), a plain ListWindow otherwise.
 ListWindow *newListWindow(ListDesc desc, QWidget *owner);

@@ -114,6 +114,10 @@ void TfrmSC_M::C1Click()
     // No right is tested: the copy writes nothing until the entry form saves.
     if (!hasRows() || !lists::copyOpener())
         return;
+    // A production deleted by another copy since the 查询 is named, and no
+    // form opens.
+    if (!lists::stillLive(*this, current(desc().numberColumn)))
+        return;
     lists::ProductionCopy c;
     c.window = this;
     for (int r = 0; r < lineModel(0)->rowCount(); ++r)
