@@ -8,14 +8,14 @@
 // run); otherwise a new one is built in a temporary folder.
 // TOVANEL_BENCH_SAVE_ONLY stops after the saves; TOVANEL_BENCH_ONLY, a
 // comma-separated list of section names (saves, completion, lists,
-// saleslists, reports, statistics, periodreports, imports, stocklists), runs
-// only those; TOVANEL_BENCH_DETAIL_LINES sets the least lines of the sales
-// line details (bench/saleslists.cpp).
+// saleslists, reports, statistics, statsaves, periodreports, imports,
+// stocklists), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
+// lines of the sales line details (bench/saleslists.cpp).
 //
 //   tovanel-bench --saver DIR
 //
-// is the second copy that saves while the sorted export runs
-// (bench/concurrentsave.h).
+// is the second copy that saves while the sorted export and the statistics
+// run (bench/concurrentsave.h).
 
 #include "bench/builder.h"
 #include "bench/completion.h"
@@ -150,6 +150,7 @@ int main(int argc, char **argv)
         {"saleslists", [&] { benchSalesLists(c, out); }},
         {"reports", [&] { benchReports(c, out); }},
         {"statistics", [&] { benchStatistics(c, out); }},
+        {"statsaves", [&] { benchStatisticsWhileSaving(c, out); }},
         {"periodreports", [&] { benchPeriodReports(c, out); }},
         {"imports", [&] { benchImports(c, out); }},
         {"stocklists", [&] { benchStockLists(c, out); }},

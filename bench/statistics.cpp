@@ -1,21 +1,25 @@
 #include "bench/statistics.h"
 
+#include "bench/concurrentsave.h"
 #include "bench/listrun.h"
-
 #include "bench/timing.h"
 
 #include "lists/filterpanel.h"
 #include "platform/db.h"
+#include "reports/summary.h"
 #include "shell/runtime.h"
 #include "statistics/statwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -64,10 +68,96 @@ void run(db::Connection &conn, QTextStream &out, const char *form, const QString
     bench::printPlan(conn, out, w);
 }
 
+// `run` three times while another copy saves a small purchase again and
+// again: the median time of a run and the longest any save of the other
+// copy waited for the file meanwhile.
+void whileSaving(QTextStream &out, const QString &label, const std::function<QString()> &run)
+{
+    QElapsedTimer clock;
+    clock.start();
+    run();   // alone first: the pages in the cache, as for a user who ran it before
+    const double alone = ms(clock);
+    bench::ConcurrentSaver saver(rt.theAppPath);
+    QVector<double> runs;
+    QVector<bench::ConcurrentSaver::Save> saves;
+    QVector<std::pair<qint64, qint64>> spans;
+    QString figures;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+        QElapsedTimer t;
+        t.start();
+        figures = run();
+        runs << ms(t);
+        spans.append({from, QDateTime::currentMSecsSinceEpoch()});
+    }
+    saves = saver.stop();
+    bench::ConcurrentSaver::During worst;
+    int count = 0;
+    for (const auto &[from, to] : std::as_const(spans)) {
+        const bench::ConcurrentSaver::During d = bench::ConcurrentSaver::during(saves, from, to);
+        worst.waited = qMax(worst.waited, d.waited);
+        worst.longest = qMax(worst.longest, d.longest);
+        worst.allOk = worst.allOk && d.allOk;
+        count += d.saves;
+    }
+    out << QStringLiteral("%1 while another copy saves: %2 ms; a concurrent save waited at most %3 ms\n")
+               .arg(label)
+               .arg(bench::median(runs), 0, 'f', 0)
+               .arg(worst.waited)
+        << QStringLiteral("  %1; alone %2 ms; runs %3 ms; %4 saves by the other copy during them%5, at most %6 ms with "
+                          "their own work\n")
+               .arg(figures)
+               .arg(alone, 0, 'f', 0)
+               .arg(QStringList{QString::number(runs.value(0), 'f', 0), QString::number(runs.value(1), 'f', 0),
+                                QString::number(runs.value(2), 'f', 0)}
+                        .join(QStringLiteral(", ")))
+               .arg(count)
+               .arg(worst.allOk ? QString() : QStringLiteral(" (some refused)"))
+               .arg(worst.longest)
+        << Qt::flush;
+}
+
+// 统计 of a statistics window over all dates, grouped by `group`.
+std::function<QString()> statistics(const char *form, const QString &group)
+{
+    return [form, group] {
+        stats::StatWindow w(*stats::member(QString::fromLatin1(form)));
+        w.groupCombo()->setEditText(group);
+        w.BitBtn1Click();
+        return w.totalTexts().mid(0, 3).join(QStringLiteral(", "));
+    };
+}
+
+// 统计 of a summary over all dates, the workbook included.
+std::function<QString()> summaryRun(summary::Side side, const QString &path)
+{
+    return [side, path] {
+        std::unique_ptr<summary::SummaryDialog> d(side == summary::Side::Material
+                                                      ? static_cast<summary::SummaryDialog *>(new TfrmBB_CL)
+                                                      : new TfrmBB_SP);
+        d->myRun(path);
+        return QStringLiteral("%1 items").arg(d->items()->rowCount());
+    };
+}
+
 } // namespace
+
+void benchStatisticsWhileSaving(db::Connection &conn, QTextStream &out)
+{
+    Q_UNUSED(conn);
+    const QString work = rt.theWorkDate;
+    rt.theWorkDate = QStringLiteral("2024-06-30");
+    QTemporaryDir dir;
+    whileSaving(out, QStringLiteral("TfrmTJ_XS 统计 by 客户"), statistics("TfrmTJ_XS", QStringLiteral("客户")));
+    whileSaving(out, QStringLiteral("TfrmTJ_CG 统计 by 供应商"), statistics("TfrmTJ_CG", QStringLiteral("供应商")));
+    whileSaving(out, QStringLiteral("TfrmBB_CL 材料汇总统计"), summaryRun(summary::Side::Material, dir.filePath(QStringLiteral("cl.xlsx"))));
+    whileSaving(out, QStringLiteral("TfrmBB_SP 商品汇总统计"), summaryRun(summary::Side::Product, dir.filePath(QStringLiteral("sp.xlsx"))));
+    rt.theWorkDate = work;
+}
 
 void benchStatistics(db::Connection &conn, QTextStream &out)
 {
+    benchStatisticsWhileSaving(conn, out);
     const QString work = rt.theWorkDate;
     rt.theWorkDate = QStringLiteral("2024-06-30");
     for (const char *form : {"TfrmTJ_XS", "TfrmTJ_CXS"}) {

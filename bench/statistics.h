@@ -8,5 +8,11 @@
 class QTextStream;
 namespace db { class Connection; }
 
-// Runs on the data module's connection (frmDM must be set).
+// Runs on the data module's connection (frmDM must be set); begins with
+// benchStatisticsWhileSaving.
 void benchStatistics(db::Connection &conn, QTextStream &out);
+// 统计 of 商品销售统计 by 客户, 材料采购统计 by 供应商, 材料汇总统计 and
+// 商品汇总统计 over all dates while another copy of the program saves
+// (bench/concurrentsave.h): how long a run takes and how long a save of the
+// other copy waited for the file meanwhile.
+void benchStatisticsWhileSaving(db::Connection &conn, QTextStream &out);

@@ -1,5 +1,7 @@
 #include "lists/gridmodel.h"
 
+#include "lists/groupread.h"
+
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/runtime.h"
@@ -278,6 +280,16 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
         // A grouping: its rows and its totals are a statement each, so that
         // another copy's save waits for one of them at most.
         conn.checkFile();
+        if (!select.partTable.isEmpty()) {
+            // Over documents: in parts, each a short read (groupread.h).
+            Groups g = readGroups(conn, select, where, totals);
+            beginResetModel();
+            setColumns(g.aliases, g.captions);
+            appendRows(std::move(g.rows), true);
+            endResetModel();
+            m_totals = std::move(g.totals);
+            return;
+        }
         runList(conn, select, where, *this);
         m_totals = runTotals(conn, select, totals, where);
         return;

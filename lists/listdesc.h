@@ -69,6 +69,10 @@ struct Select {
     QString orderBy;
     QString preKey;       // "UXS_List.theID"; empty: grouped in one step
     QString preTable;     // "USP"
+    // A grouping read in parts by ranges of this table's ID, each part a
+    // short read of its own (lists/groupread.h): the table each row of
+    // `from` has one row of, a document header ("UXS"). Empty: one statement.
+    QString partTable;
 
     const Column *column(const QString &alias) const;
     int indexOf(const QString &alias) const;

@@ -1,6 +1,7 @@
 #include "reports/summary.h"
 
 #include "lists/filterpanel.h"
+#include "lists/groupread.h"
 #include "lists/listquery.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
@@ -43,18 +44,33 @@ QString L(const char *s)
     return QString::fromLatin1(s);
 }
 
-// Sum per item of one line table over the live documents (of the period).
-QString lineSum(const LineQuantity &q, bool period)
+// The quantity per item of one line table over the live documents, read in
+// parts by the documents' keys (lists/groupread.h).
+lists::Select lineSum(const LineQuantity &q)
 {
     const reg::DocType &t = reg::get(q.doc);
-    QString sql = QStringLiteral("SELECT L.theID AS id, SUM(L.theCount) AS q FROM %1 L INNER JOIN %2 H ON L.theNum = H.theNum")
-                      .arg(L(t.lines[q.lineTable]), L(t.header));
+    const QString lines = L(t.lines[q.lineTable]), header = L(t.header);
+    lists::Select s;
+    s.columns = {lists::col(QStringLiteral("id"), lines + QStringLiteral(".theID"), QString()),
+                 lists::col(QStringLiteral("q"), QStringLiteral("SUM(%1.theCount)").arg(lines), QString())};
+    s.from = QStringLiteral("%1 INNER JOIN %2 ON %1.theNum = %2.theNum").arg(lines, header);
     if (q.partnerJoin)
-        sql += QStringLiteral(" INNER JOIN SUnits P ON H.UID = P.ID");
-    sql += QStringLiteral(" WHERE (H.theDel = '否')");
-    if (period)
-        sql += QStringLiteral(" AND (H.myDate BETWEEN ? AND ?)");
-    return sql + QStringLiteral(" GROUP BY L.theID");
+        s.from += QStringLiteral(" INNER JOIN SUnits ON %1.UID = SUnits.ID").arg(header);
+    s.where = header + QStringLiteral(".theDel = '否'");
+    s.groupBy = lines + QStringLiteral(".theID");
+    s.partTable = header;
+    return s;
+}
+
+// The sums of a grouped read by item key.
+QHash<qint64, QVariant> byItem(db::Connection &conn, const lists::Select &s, const lists::Where &where)
+{
+    QHash<qint64, QVariant> out;
+    const lists::Groups g = lists::readGroups(conn, s, where, {});
+    for (const QVariantList &row : g.rows)
+        if (!row.at(0).isNull())
+            out.insert(row.at(0).toLongLong(), row.at(1));
+    return out;
 }
 
 lists::Column sheetCol(const QString &alias, const QString &caption, double width, int flags = 0)
@@ -112,35 +128,58 @@ QVector<lists::Column> columns(Side side)
     return c;
 }
 
-void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &values, db::QueryModel &model)
+void ItemsModel::setRows(const QStringList &columns, QVector<QVariantList> rows)
+{
+    beginResetModel();
+    setColumns(columns, columns);
+    loadedRows().clear();
+    appendRows(std::move(rows), true);
+    endResetModel();
+}
+
+void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &values, ItemsModel &model)
 {
     conn.checkFile();   // a file replaced under the program is said, not summed
     const stock::SideInfo &s = stock::info(side);
     const lists::FilterValue period = values.value(kPeriod);
     const lists::Where where = lists::buildWhere(filters(side), values);
 
-    db::Params params;
-    QString sql = QStringLiteral("SELECT I.theType AS theType, I.theNum AS theNum, I.theName AS theName, "
-                                 "I.theF3 AS theF3, I.theF4 AS theF4, I.theUnit AS theUnit, I.thePrice AS thePrice, "
-                                 "I.Remark AS Remark, I.ID AS ID");
-    QString joins;
+    // The items: one short read.
+    rt.theSQL = QStringLiteral("SELECT I.theType AS theType, I.theNum AS theNum, I.theName AS theName, "
+                               "I.theF3 AS theF3, I.theF4 AS theF4, I.theUnit AS theUnit, I.thePrice AS thePrice, "
+                               "I.Remark AS Remark, I.ID AS ID FROM %1 I WHERE (I.theDel = '否')")
+                    .arg(L(s.itemTable))
+                + where.sql + QStringLiteral(" ORDER BY I.ID DESC");
+    db::Query items(conn);
+    items.open(rt.theSQL, where.params);
+
+    // The four quantities of every item, each read in short parts, and
+    // the stock; an item without lines or stock rows gets 0.
+    std::array<QHash<qint64, QVariant>, 5> sums;
     for (int i = 0; i < 4; ++i) {
-        sql += QStringLiteral(", COALESCE(Q%1.q, 0) AS Q%1").arg(i + 1);
-        joins += QStringLiteral(" LEFT JOIN (%1) Q%2 ON Q%2.id = I.ID").arg(lineSum(summary::info(side).quantities[i], period.ticked)).arg(i + 1);
-        if (period.ticked)
-            params << period.from.toString(QStringLiteral("yyyy-MM-dd")) << period.to.toString(QStringLiteral("yyyy-MM-dd"));
+        const LineQuantity &q = summary::info(side).quantities[i];
+        lists::Where w;
+        if (period.ticked) {
+            w.sql = QStringLiteral(" AND (%1.myDate BETWEEN ? AND ?) ").arg(L(reg::get(q.doc).header));
+            w.params << period.from.toString(QStringLiteral("yyyy-MM-dd")) << period.to.toString(QStringLiteral("yyyy-MM-dd"));
+        }
+        sums[i] = byItem(conn, lineSum(q), w);
     }
-    // The stock now, over every warehouse.
-    sql += QStringLiteral(", COALESCE(Q5.q, 0) AS Q5");
-    joins += QStringLiteral(" LEFT JOIN (SELECT %1 AS id, SUM(theCount) AS q FROM %2 GROUP BY %1) Q5 ON Q5.id = I.ID")
-                 .arg(L(s.key), L(s.stockTable));
-    sql += QStringLiteral(" FROM %1 I").arg(L(s.itemTable)) + joins + QStringLiteral(" WHERE (I.theDel = '否')") + where.sql +
-           QStringLiteral(" ORDER BY I.ID DESC");
-    params << where.params;
-    rt.theSQL = sql;
-    db::Query q(conn);
-    q.open(sql, params);
-    model.setQuery(q);
+    // The stock rows, one per warehouse and item, are few: one statement.
+    rt.theSQL = QStringLiteral("SELECT %1, SUM(theCount) FROM %2 GROUP BY %1").arg(L(s.key), L(s.stockTable));
+    conn.each(rt.theSQL, {}, [&](const QVariantList &row) { sums[4].insert(row.at(0).toLongLong(), row.at(1)); });
+
+    QStringList columns = items.columns();
+    for (int i = 0; i < 5; ++i)
+        columns << QStringLiteral("Q%1").arg(i + 1);
+    QVector<QVariantList> rows = items.rows();
+    const int id = items.columnIndex(QStringLiteral("ID"));
+    for (QVariantList &row : rows) {
+        const qint64 item = row.at(id).toLongLong();
+        for (const QHash<qint64, QVariant> &q : sums)
+            row << q.value(item, qlonglong(0));
+    }
+    model.setRows(columns, std::move(rows));
 }
 
 lists::SheetSource sheet(Side side, const db::QueryModel &rows)
@@ -172,7 +211,7 @@ SummaryDialog::SummaryDialog(Side side, QWidget *owner) : forms::TDialog(owner),
 
     m_panel = new lists::FilterPanel(filters(side), this);
     m_panel->setTitle(QStringLiteral("统计条件"));
-    m_items = new db::QueryModel(this);
+    m_items = new ItemsModel(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_panel);
     layout->addStretch();

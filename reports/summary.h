@@ -5,10 +5,12 @@
 // warehouses, written straight into a workbook (columns A to N) with a
 // 合计 row.
 //
-// The quantities come from one grouped statement per line table (and one
-// over the stock rows), joined to the item list in one statement; the
-// 营业日期 box limits the four line quantities to the documents dated in
-// the range, never the stock.
+// The items are one statement, the stock the stock rows grouped by item
+// (one per warehouse and item: few) another; each quantity is the lines of
+// one document kind grouped by item, read in short parts by ranges of the
+// documents' keys (lists/groupread.h): another copy's save waits for one
+// part at most. The 营业日期 box limits the four line quantities to the
+// documents dated in the range, never the stock.
 
 #include "lists/export.h"
 #include "lists/listdesc.h"
@@ -52,9 +54,17 @@ constexpr int kPeriod = 0;
 // Sheet columns B to N under their aliases (the five quantities Q1..Q5).
 QVector<lists::Column> columns(Side side);
 
+// The items of a run, with their quantities.
+class ItemsModel : public db::QueryModel {
+    Q_OBJECT
+public:
+    using db::QueryModel::QueryModel;
+    void setRows(const QStringList &columns, QVector<QVariantList> rows);
+};
+
 // Lists the live items that pass `values` with their five quantities,
 // newest item first, into `model`.
-void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &values, db::QueryModel &model);
+void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &values, ItemsModel &model);
 
 // The workbook of a run: the 合计 row sums the quantities as written.
 lists::SheetSource sheet(Side side, const db::QueryModel &rows);
@@ -81,7 +91,7 @@ public slots:
 private:
     Side m_side;
     lists::FilterPanel *m_panel = nullptr;
-    db::QueryModel *m_items = nullptr;
+    ItemsModel *m_items = nullptr;
 };
 
 } // namespace summary

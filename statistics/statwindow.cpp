@@ -218,6 +218,8 @@ lists::ListDesc describe(const Member &m)
     }
     // Only the header's flag decides: lines of deleted items and partners count.
     d.list.where = t.h("theDel") + QStringLiteral(" = '否'");
+    // Read in parts of documents, each a short read (lists/groupread.h).
+    d.list.partTable = t.header;
 
     d.list.columns = {lists::col(kGroupAlias, QString(), QString(), 120)};
     for (const Measure &x : measures) {

@@ -9,8 +9,11 @@
 //
 // (an item of the partner or item table in two steps: by the partner's or
 // item's ID first, then by the item; the same groups and sums for a
-// fraction of the sorting)
-// and the totals over the same FROM and filter. "记录：" counts the groups.
+// fraction of the sorting) in parts: by ranges of the header's keys, each
+// part that statement over those documents alone, a short read of its
+// own, the parts' groups added up in memory into the groups and order one
+// statement gives (lists/groupread.h). The totals bar adds up the groups;
+// "记录：" counts them.
 // The combo is editable: a text is only ever compared with the member's
 // item captions, never put into the statement; a text that names no item
 // groups by the member's fallback item ("单号").

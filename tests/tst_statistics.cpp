@@ -3,6 +3,7 @@
 // groups, the order, expense and production members, the export, and every
 // window opened from its menu item and run.
 #include "documents/effects.h"
+#include "lists/groupread.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/schema/schema.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
@@ -39,6 +41,10 @@ private slots:
     void exportSheets();
     void everyWindowFromItsMenu_data();
     void everyWindowFromItsMenu();
+    void partsGiveTheOneStatement_data();
+    void partsGiveTheOneStatement();
+    void partsMergeKindsAndSpellings_data();
+    void partsMergeKindsAndSpellings();
 };
 
 namespace {
@@ -132,6 +138,80 @@ Purchases seedPurchases(testkit::Env &env)
     env.conn().exec("UPDATE SUnits SET theDel = '是' WHERE ID = ?", {p.old});
     env.conn().exec("UPDATE UCL SET theDel = '是' WHERE ID = ?", {p.screw});
     return p;
+}
+
+// Documents of many sizes over three months for the reads in parts:
+// purchases (1 to 3 lines, fractional figures) from partners whose names
+// differ only in the case of Latin letters, of items of such names and
+// units, by handlers of such names; some deleted; one whose partner row is
+// gone; expenses and productions.
+void seedMany(testkit::Env &env)
+{
+    const qint64 partners[] = {env.addPartner("Alpha", "供应商"), env.addPartner("ALPHA", "供应商"),
+                               env.addPartner("beta", "供应商"), env.addPartner("宏达", "供应商"),
+                               env.addPartner("旧户", "供应商")};
+    const qint64 items[] = {env.addItem("UCL", "CL000001", "Bolt", 1), env.addItem("UCL", "cl000002", "BOLT", 2),
+                            env.addItem("UCL", "CL000003", "钢板", 3), env.addItem("UCL", "CL000004", "螺丝", 4)};
+    const char *units[] = {"pcs", "PCS", "张", ""};
+    for (int i = 0; i < 4; ++i)
+        env.conn().exec("UPDATE UCL SET theUnit = ? WHERE ID = ?", {QString::fromUtf8(units[i]), items[i]});
+    const char *handlers[] = {"Li", "LI", "店小二", "", "li"};
+    const char *stores[] = {"材料仓库", "二号库", "B库", "b库"};
+    for (int d = 0; d < 23; ++d) {
+        QVector<docs::Line> lines;
+        for (int l = 0; l <= d % 3; ++l) {
+            const double count = 0.1 * (d + 1) + l / 3.0, price = 1.1 + 0.37 * l;
+            lines.append({items[(d + l) % 4], price, db::roundMoney(count), db::roundMoney(price * count)});
+        }
+        const QString date = QDate(2023, 12, 1).addDays(d * 4).toString("yyyy-MM-dd");
+        const QString num = saveDoc(reg::Doc::CG, date,
+                                    {{"UID", partners[d % 5]}, {"theJSR", QString::fromUtf8(handlers[d % 5])},
+                                     {"theCK", QString::fromUtf8(stores[d % 4])}},
+                                    lines);
+        if (d % 7 == 3)
+            deleteDoc(reg::Doc::CG, num);
+    }
+    env.conn().exec("DELETE FROM SUnits WHERE ID = ?", {partners[4]});   // its purchases drop out
+    for (int d = 0; d < 11; ++d) {
+        saveDoc(reg::Doc::FY, QDate(2024, 1, 1).addDays(d * 5).toString("yyyy-MM-dd"),
+                {{"theOType", d % 3 ? "水费" : "电费"}, {"theMoney", db::roundMoney(10.01 * d + 0.3)},
+                 {"theOMemo", QString::fromUtf8(handlers[d % 5])}, {"theMW", QString::fromUtf8(handlers[(d + 1) % 5])}});
+        saveDoc(reg::Doc::SC, QDate(2024, 1, 2).addDays(d * 3).toString("yyyy-MM-dd"),
+                {{"CLCK", QString::fromUtf8(stores[d % 4])}, {"CLCount", d}, {"CLMoney", db::roundMoney(1.1 * d)},
+                 {"SPCount", 0.5 * d}, {"SPMoney", db::roundMoney(2.02 * d)}});
+    }
+}
+
+// Latin capitals made small: a group of spellings that differ only so
+// shows one of them, which one the database leaves open.
+QString folded(QString text)
+{
+    for (QChar &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = c.toLower();
+    return text;
+}
+
+// Rows "cell|cell…" in order, the grouping column folded.
+QStringList foldedRows(const QStringList &rows)
+{
+    QStringList out;
+    for (const QString &r : rows)
+        out << folded(r.section('|', 0, 0)) + '|' + r.section('|', 1);
+    return out;
+}
+
+// The rows of a model as they show, "cell|cell…", in order.
+QStringList shown(const QAbstractItemModel &m)
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m.columnCount(); ++c)
+            cells << m.data(m.index(r, c)).toString();
+        out << cells.join('|');
+    }
+    return out;
 }
 
 StatWindow *open(const QString &form)
@@ -678,6 +758,124 @@ void TestStatistics::everyWindowFromItsMenu()
     QPointer<StatWindow> gone(w);
     w->findChild<QPushButton *>("BitBtn2")->click();
     QTRY_VERIFY(gone.isNull());
+}
+
+void TestStatistics::partsGiveTheOneStatement_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<QStringList>("criteria");
+    for (int keys : {1, 2, 3, 5})
+        QTest::addRow("purchases, parts of %d documents", keys) << "TfrmTJ_CG" << keys << QStringList{};
+    QTest::newRow("purchases of a period by a partner's name, parts of 2")
+        << "TfrmTJ_CG" << 2 << QStringList{"1=2023-12-10..2024-02-20", "2=alpha"};
+    QTest::newRow("purchases of an item name, parts of 3") << "TfrmTJ_CG" << 3 << QStringList{"4=bolt"};
+    QTest::newRow("no purchase matches") << "TfrmTJ_CG" << 2 << QStringList{"0=无此单"};
+    for (int keys : {1, 4}) {
+        QTest::addRow("expenses, parts of %d documents", keys) << "TfrmTJ_FY" << keys << QStringList{};
+        QTest::addRow("productions, parts of %d documents", keys) << "TfrmTJ_SC" << keys << QStringList{};
+    }
+    QTest::newRow("no expense matches") << "TfrmTJ_FY" << 1 << QStringList{"0=无此单"};
+}
+
+// 统计 reads its groups in parts of a few documents each; under every
+// grouping item the grid, its order, "记录：" and the totals bar are those
+// of the one grouped statement of plain SQL (and its totals statement),
+// and the bar is the sum of the rows.
+void TestStatistics::partsGiveTheOneStatement()
+{
+    QFETCH(QString, form);
+    QFETCH(int, keys);
+    QFETCH(QStringList, criteria);
+    testkit::Env env("2024-02-29");
+    seedMany(env);
+    lists::setPartKeys(keys);
+    auto restore = qScopeGuard([] { lists::setPartKeys(0); });
+    std::unique_ptr<StatWindow> w(open(form));
+    for (const QString &c : criteria)
+        testkit::applyFilter(*w, c);
+    const int labels = int(w->desc().totals.size()) + 1;
+    for (int i = 0; i < w->groupCombo()->count(); ++i) {
+        const QString item = w->groupCombo()->itemText(i);
+        w->groupCombo()->setCurrentIndex(i);
+        const quint64 before = env.conn().statementCount();
+        w->BitBtn1Click();
+        QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
+        QVERIFY(env.conn().statementCount() - before > 2);   // read in parts indeed
+
+        lists::Select one = w->desc().list;
+        one.partTable.clear();
+        const QStringList rows = env.rows(lists::selectSql(one, w->myWhere()), w->myWhere().params);
+        QCOMPARE(QStringList{item} + foldedRows(shown(*w->headerModel())), QStringList{item} + foldedRows(rows));
+        const QStringList totals =
+            env.rows(lists::totalsSql(one, w->desc().totals, w->myWhere()), w->myWhere().params).value(0).split('|');
+        QStringList expected{QString("记录：%1").arg(rows.size())};
+        for (int t = 0; t < w->desc().totals.size(); ++t)
+            expected << w->desc().list.column(w->desc().totals.at(t).column)->caption + "：" +
+                            (totals.value(t).isEmpty() ? QStringLiteral("0") : totals.value(t));
+        QCOMPARE(bar(*w, labels), expected);
+    }
+}
+
+void TestStatistics::partsMergeKindsAndSpellings_data()
+{
+    QTest::addColumn<QString>("groupBy");
+    QTest::addColumn<QString>("preKey");
+    QTest::addColumn<QString>("preTable");
+    QTest::addColumn<int>("keys");
+    const QString kinds = "CASE UCG.theJSR WHEN 'Li' THEN NULL WHEN 'LI' THEN 2 WHEN 'li' THEN 1.5 "
+                          "WHEN '' THEN -3 ELSE UCG.theCK END";
+    for (int keys : {1, 2, 6}) {
+        QTest::addRow("NULL, numbers and texts, parts of %d", keys) << kinds << "" << "" << keys;
+        QTest::addRow("a text column, spellings, parts of %d", keys) << "UCG.theJSR" << "" << "" << keys;
+        QTest::addRow("an expression of it, byte by byte, parts of %d", keys) << "UCG.theJSR || ''" << "" << "" << keys;
+        QTest::addRow("a quantity, parts of %d", keys) << "UCG_List.theCount" << "" << "" << keys;
+        QTest::addRow("two steps by the item, parts of %d", keys) << "UCL.theName" << "UCG_List.theID" << "UCL" << keys;
+    }
+}
+
+// The merge of the parts' groups against one statement over values of
+// every kind: NULL first, numbers by value (whole and fractional), texts of
+// a text column without regard to Latin case and of an expression byte by
+// byte; sums and counts added up, the totals the sums of the groups.
+void TestStatistics::partsMergeKindsAndSpellings()
+{
+    QFETCH(QString, groupBy);
+    QFETCH(QString, preKey);
+    QFETCH(QString, preTable);
+    QFETCH(int, keys);
+    testkit::Env env("2024-02-29");
+    seedMany(env);
+    lists::setPartKeys(keys);
+    auto restore = qScopeGuard([] { lists::setPartKeys(0); });
+    lists::Select s;
+    s.columns = {lists::col("g", groupBy, "组"), lists::col("n", "COUNT(UCG_List.ID)", "行数"),
+                 lists::col("q", "SUM(UCG_List.theCount)", "数量"), lists::col("m", "SUM(UCG_List.theMoney)", "金额")};
+    s.from = "UCG_List INNER JOIN UCG ON UCG_List.theNum = UCG.theNum INNER JOIN UCL ON UCG_List.theID = UCL.ID";
+    s.where = "UCG.theDel = '否'";
+    s.groupBy = groupBy;
+    s.preKey = preKey;
+    s.preTable = preTable;
+    s.partTable = "UCG";
+    const QVector<lists::Total> totals{{"n", s.columns.at(1).expr}, {"q", s.columns.at(2).expr}, {"m", s.columns.at(3).expr}};
+    lists::Select one = s;
+    one.partTable.clear();
+    for (const lists::Where &where : {lists::Where{}, lists::Where{" AND (UCG.myDate < ?) ", {"2024-01-15"}},
+                                      lists::Where{" AND (UCG.myDate > ?) ", {"2099-01-01"}}}) {
+        const lists::Groups g = lists::readGroups(env.conn(), s, where, totals);
+        QStringList rows;
+        for (const QVariantList &r : g.rows) {
+            QStringList cells;
+            for (const QVariant &v : r)
+                cells << db::valueToText(v);
+            rows << cells.join('|');
+        }
+        QCOMPARE(foldedRows(rows), foldedRows(env.rows(lists::selectSql(one, where), where.params)));
+        QStringList sums;
+        for (const QVariant &v : g.totals)
+            sums << db::valueToText(v);
+        QCOMPARE(sums.join('|'), env.rows(lists::totalsSql(one, totals, where), where.params).value(0));
+    }
 }
 
 QTEST_MAIN(TestStatistics)

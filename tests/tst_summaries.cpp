@@ -3,6 +3,7 @@
 // workbook (columns A to N, 合计), the export right and the menu.
 #include "documents/effects.h"
 #include "lists/filterpanel.h"
+#include "lists/groupread.h"
 #include "reports/summary.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -30,6 +32,8 @@ private slots:
     void productSummary();
     void noExportRight();
     void menuOpensDialogs();
+    void partsGiveTheOneStatement_data();
+    void partsGiveTheOneStatement();
 };
 
 namespace {
@@ -329,6 +333,109 @@ void TestSummaries::menuOpensDialogs()
     // Closed dialogs are freed; their variables fall back to null.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!frmBB_CL && !frmBB_SP);
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+void TestSummaries::partsGiveTheOneStatement_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<bool>("period");
+    for (int side : {int(summary::Side::Material), int(summary::Side::Product)})
+        for (int keys : {1, 2, 5})
+            for (bool period : {false, true})
+                QTest::addRow("%s, parts of %d documents%s", side == int(summary::Side::Material) ? "materials" : "products",
+                              keys, period ? ", 营业日期" : "")
+                    << side << keys << period;
+}
+
+// The quantities read in parts of a few documents (and stock rows) each
+// are those of one statement of plain SQL over every line, item by item.
+void TestSummaries::partsGiveTheOneStatement()
+{
+    QFETCH(int, side);
+    QFETCH(int, keys);
+    QFETCH(bool, period);
+    testkit::Env env("2024-03-31");
+    const Fx f = seed(env);
+    const qint64 dropped = env.addPartner("旧客户");
+    const qint64 materials[] = {f.plate, f.screw, f.paint, f.gone}, products[] = {f.desk, f.chair};
+    for (int d = 0; d < 14; ++d) {
+        const QString date = QDate(2024, 2, 1).addDays(d * 4).toString("yyyy-MM-dd");
+        auto lines = [&](const qint64 *items, int n) {
+            QVector<docs::Line> out;
+            for (int l = 0; l <= d % 3; ++l)
+                out << line(items[(d + l) % n], db::roundMoney(0.1 * (d + 1) + l / 3.0));
+            return out;
+        };
+        QVector<std::pair<const char *, QString>> made{
+            {"CG", save(f, "CG", date, lines(materials, 4), {}, d % 5 == 2 ? dropped : -1)},
+            {"SC", save(f, "SC", date, lines(materials, 4), lines(products, 2))},
+            {"CLY", save(f, "CLY", date, lines(materials, 4))},
+            {"SWC", save(f, "SWC", date, lines(products, 2))},
+            {"XS", save(f, "XS", date, lines(products, 2), {}, d % 5 == 2 ? dropped : -1)}};
+        if (d % 2)
+            made << std::pair{"CBS", save(f, "CBS", date, lines(materials, 4))}
+                 << std::pair{"SBS", save(f, "SBS", date, lines(products, 2))};
+        for (const auto &[code, num] : std::as_const(made)) {
+            QVERIFY2(!num.isEmpty(), code);
+            if (d % 4 == 1)
+                QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*reg::byCode(QLatin1String(code)), num); }));
+        }
+    }
+    env.conn().exec("DELETE FROM SUnits WHERE ID = ?", {dropped});
+    for (const char *store : {"二号库", "三号库"})
+        for (const qint64 m : materials)
+            env.dm().mySaveKC_CL(QString::fromUtf8(store), m, db::roundMoney(m * 1.25));
+
+    lists::setPartKeys(keys);
+    auto restore = qScopeGuard([] { lists::setPartKeys(0); });
+    rt.theUserE = QStringLiteral("否");   // the item list only
+    const auto s = summary::Side(side);
+    std::unique_ptr<summary::SummaryDialog> d(s == summary::Side::Material ? static_cast<summary::SummaryDialog *>(new TfrmBB_CL)
+                                                                            : new TfrmBB_SP);
+    if (period) {
+        d->panel()->dateFrom(summary::kPeriod)->setDate(QDate(2024, 2, 10));
+        d->panel()->dateTo(summary::kPeriod)->setDate(QDate(2024, 3, 10));
+    }
+    const quint64 before = env.conn().statementCount();
+    QCOMPARE(d->myRun(QString()), lists::ExportResult::Denied);
+    QVERIFY(env.conn().statementCount() - before > 10);   // read in parts indeed
+    QStringList got;
+    for (int r = 0; r < d->items()->rowCount(); ++r) {
+        QStringList cells{d->items()->text(r, "theNum")};
+        for (int q = 1; q <= 5; ++q)
+            cells << d->items()->text(r, QString("Q%1").arg(q));
+        got << cells.join('|');
+    }
+
+    // Each quantity a grouped subquery of every line, joined to the items.
+    const bool material = s == summary::Side::Material;
+    QString sql = "SELECT I.theNum";
+    QString joins;
+    db::Params params;
+    for (int i = 0; i < 4; ++i) {
+        const summary::LineQuantity &q = summary::info(s).quantities[i];
+        const reg::DocType &t = reg::get(q.doc);
+        sql += QString(", COALESCE(Q%1.q, 0)").arg(i + 1);
+        joins += QString(" LEFT JOIN (SELECT L.theID AS id, SUM(L.theCount) AS q FROM %1 L INNER JOIN %2 H ON L.theNum = H.theNum")
+                     .arg(QLatin1String(t.lines[q.lineTable]), QLatin1String(t.header));
+        if (q.partnerJoin)
+            joins += " INNER JOIN SUnits P ON H.UID = P.ID";
+        joins += " WHERE H.theDel = '否'";
+        if (period) {
+            joins += " AND H.myDate BETWEEN ? AND ?";
+            params << "2024-02-10" << "2024-03-10";
+        }
+        joins += QString(" GROUP BY L.theID) Q%1 ON Q%1.id = I.ID").arg(i + 1);
+    }
+    sql += ", COALESCE(Q5.q, 0) FROM " + QString(material ? "UCL" : "USP") + " I" + joins +
+           QString(" LEFT JOIN (SELECT %1 AS id, SUM(theCount) AS q FROM %2 GROUP BY %1) Q5 ON Q5.id = I.ID")
+               .arg(material ? "CLID" : "SPID", material ? "UCL_KC" : "USP_KC") +
+           " WHERE I.theDel = '否' ORDER BY I.ID DESC";
+    const QStringList expected = env.rows(sql, params);
+    QCOMPARE(got, expected);
+    QCOMPARE(got.size(), material ? 3 : 2);
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
