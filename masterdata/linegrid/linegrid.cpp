@@ -63,16 +63,21 @@ public:
 
 protected:
     // The editor's keys pass here before the view's own handling of Enter,
-    // Tab and Esc: a key the grid holds goes nowhere.
+    // Tab and Esc: a key the grid holds goes nowhere. (The grid is asked
+    // only while it is whole: its editor still gets events while the grid
+    // is being destroyed.)
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_grid->holdsKey(event))
-            return true;
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            auto *grid = qobject_cast<LineGrid *>(parent());
+            if (grid && grid->holdsKey(event))
+                return true;
+        }
         return QStyledItemDelegate::eventFilter(watched, event);
     }
 
 private:
-    LineGrid *m_grid;
+    LineGrid *m_grid;   // the grid the delegate was made for (its parent)
     mutable QPointer<QLineEdit> m_editor;
     mutable QHash<const QWidget *, QPersistentModelIndex> m_cells;
     mutable QString m_before;
