@@ -22,16 +22,16 @@ constexpr int kColumnCount = col::Last + 1;
 // Cell editor whose text reaches the cell with every change, so the upkeep
 // after a key sees what was typed. Price and quantity editors take digits
 // and "." only, also when text is pasted. The text the cell had when the
-// editor opened is kept, for Esc to give it back.
+// editor opened is kept, for Esc to give it back, and each editor's cell,
+// for what its closing does to the cell.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(QObject *keyFilter, QObject *parent) : QStyledItemDelegate(parent), m_keyFilter(keyFilter) {}
+    CellDelegate(LineGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
         m_before = index.data(Qt::EditRole).toString();
-        m_at = index;
         if (auto *e = qobject_cast<QLineEdit *>(w)) {
             if (index.column() == col::Price || index.column() == col::Count)
                 e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
@@ -41,25 +41,45 @@ public:
                 if (at.isValid())
                     model->setData(at, text, Qt::EditRole);
             });
-            e->installEventFilter(m_keyFilter);
+            e->installEventFilter(m_grid);
             m_editor = e;
+        }
+        if (w) {
+            m_cells.insert(w, QPersistentModelIndex(index));
+            connect(w, &QObject::destroyed, this, [this, w] { m_cells.remove(w); });
         }
         return w;
     }
 
     // The editor opened last (empty once it is closed).
     QLineEdit *editor() const { return m_editor; }
-    // The cell of the editor opened last and the text it had then.
-    const QPersistentModelIndex &editedCell() const { return m_at; }
+    // The cell of an editor of this grid (invalid for any other widget).
+    QPersistentModelIndex cellOf(const QWidget *editor) const { return m_cells.value(editor); }
+    // The text the cell of the editor opened last had then.
     const QString &textBefore() const { return m_before; }
     // An editor opened again on a cell being typed keeps the text the cell
     // had before the typing began.
     void keepTextBefore(const QString &text) const { m_before = text; }
 
+protected:
+    // The editor's keys pass here before the view's own handling of Enter,
+    // Tab and Esc: a key the grid holds goes nowhere. (The grid is asked
+    // only while it is whole: its editor still gets events while the grid
+    // is being destroyed.)
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            auto *grid = qobject_cast<LineGrid *>(parent());
+            if (grid && grid->holdsKey(event))
+                return true;
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
 private:
-    QObject *m_keyFilter;
+    LineGrid *m_grid;   // the grid the delegate was made for (its parent)
     mutable QPointer<QLineEdit> m_editor;
-    mutable QPersistentModelIndex m_at;
+    mutable QHash<const QWidget *, QPersistentModelIndex> m_cells;
     mutable QString m_before;
 };
 
@@ -89,7 +109,7 @@ LineGrid::LineGrid(const GridRules &rules, QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     setTabKeyNavigation(true);
-    m_delegate = new CellDelegate(this, this);
+    m_delegate = new CellDelegate(this);
     setItemDelegate(m_delegate);
     // A price, quantity or amount wider than its column shows whole on hover.
     ui::tipWholeText(this, {col::Price, col::Count, col::Money});
@@ -100,16 +120,6 @@ LineGrid::LineGrid(const GridRules &rules, QWidget *parent)
     connect(this, &QAbstractItemView::doubleClicked, this, [this] {
         ui::later(this, [this] { ui::guarded(window(), [this] { search(); }); });
     });
-    // Esc in an editor closes it without keeping the edit; the typed text
-    // already reached the cell, so the cell gets back what it had.
-    connect(m_delegate, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
-                if (hint != QAbstractItemDelegate::RevertModelCache)
-                    return;
-                const auto *d = static_cast<CellDelegate *>(m_delegate);
-                if (d->editedCell().isValid())
-                    editReverted(d->editedCell().row() + 1, d->editedCell().column(), d->textBefore());
-            });
     clearLines();
 }
 
@@ -178,6 +188,12 @@ void LineGrid::setCell(int column, int line, const QString &text)
     }
     if (it->text() != text)
         it->setText(text);
+    // What the program writes into a price or quantity comes with its
+    // amount (a pick, an order, a bump, a cell given back).
+    if (column == col::Price)
+        m_basis[line].price = text;
+    else if (column == col::Count)
+        m_basis[line].count = text;
     --m_filling;
 }
 
@@ -200,6 +216,7 @@ void LineGrid::clearLine(int line)
     for (int c = col::Code; c < kColumnCount; ++c)
         setCell(c, line, QString());
     m_typed.remove(line);
+    m_told.remove(line);
 }
 
 void LineGrid::clearLines()
@@ -250,7 +267,7 @@ Totals LineGrid::totals() const
     for (int r = 1; r <= kLines; ++r) {
         if (!hasItem(r))
             continue;
-        t.count += dm::toNum(cell(col::Count, r));
+        t.count += dm::toNum(typedFault(r, false) ? basis(col::Count, r) : cell(col::Count, r));
         t.money += dm::toNum(cell(col::Money, r));
     }
     return t;
@@ -309,6 +326,24 @@ std::optional<CellFault> LineGrid::fault(int line, bool atSave) const
     case dm::NumFault::NotNumber: return notNumber(line, col::Money, atSave);
     default: return beyondRule(line, m_typed.value(line, col::Count));
     }
+}
+
+std::optional<CellFault> LineGrid::refusedIn(int line, int column) const
+{
+    if (!hasItem(line) || cell(col::Code, line).isEmpty())
+        return std::nullopt;
+    auto f = typedFault(line, false);
+    if (f && f->column == column)
+        return f;
+    return std::nullopt;
+}
+
+QString LineGrid::basis(int column, int line) const
+{
+    const auto it = m_basis.constFind(line);
+    if (it == m_basis.constEnd())
+        return QString();
+    return column == col::Price ? it->price : it->count;
 }
 
 std::optional<CellFault> LineGrid::firstFault() const
@@ -374,6 +409,8 @@ void LineGrid::upkeep(int line)
             throw ui::Refusal(f->text, this);
         }
         setCell(col::Money, line, lineAmount(cell(col::Price, line), cell(col::Count, line)));
+        m_basis[line] = {cell(col::Price, line), cell(col::Count, line)};
+        m_told.remove(line);
         if (recomputed)
             recomputed(line);
     }
@@ -405,27 +442,48 @@ void LineGrid::upkeepInHandler(int line)
     // Called from a key, editor or model handler: a box for a fault waits
     // until the handler has returned (the editor may be closed by then);
     // after it the clerk is back in the cell, its editor open again where it
-    // was open, to go on typing.
+    // was open, to go on typing. A refused text is told once: keys that
+    // leave it as it is (F2, Ctrl+A, a dropped letter) say nothing again.
     const int c = column();
     const bool editing = state() == EditingState;
     const QString before = static_cast<CellDelegate *>(m_delegate)->textBefore();
-    ui::guardedInHandler(
-        window(),
-        [this, line] {
-            upkeep(line);
-            sum();
-        },
-        [this, line, c, editing, before] {
-            if (editing)
-                reopenEditor(line, c, before);
+    if (hasItem(line) && !cell(col::Code, line).isEmpty()) {
+        if (const auto f = typedFault(line, false)) {
+            const QString refused = QStringLiteral("%1:%2").arg(f->column).arg(cell(f->column, line));
+            if (m_told.value(line) == refused) {
+                sum();
+                return;
+            }
+            m_told.insert(line, refused);
+        }
+    }
+    try {
+        upkeep(line);
+        sum();
+        return;
+    } catch (...) {
+        const std::exception_ptr fault = std::current_exception();
+        // Until the box is gone the keys typed meanwhile are held; then the
+        // clerk is back in the cell, or, where no editor was open, the cell
+        // gets back the text its amount was computed from.
+        ++m_boxesWaiting;
+        QPointer<LineGrid> self(this);
+        ui::later(this, [self, fault, line, c, editing, before] {
+            ui::guarded(self->window(), [&] { std::rethrow_exception(fault); });
+            if (!self)
+                return;
+            --self->m_boxesWaiting;
+            if (!editing || !self->reopenEditor(line, c, before))
+                self->editorLeft(line, c);
         });
+    }
 }
 
-void LineGrid::reopenEditor(int line, int column, const QString &before)
+bool LineGrid::reopenEditor(int line, int column, const QString &before)
 {
     QTableWidgetItem *it = item(line - 1, column);
-    if (!it || !(it->flags() & Qt::ItemIsEditable))
-        return;
+    if (!it || !(it->flags() & Qt::ItemIsEditable) || !window()->isVisible())
+        return false;
     setCurrent(column, line);
     setFocus();
     if (state() != EditingState)
@@ -436,6 +494,20 @@ void LineGrid::reopenEditor(int line, int column, const QString &before)
         e->deselect();
         e->end(false);
     }
+    return true;
+}
+
+void LineGrid::editorLeft(int line, int column)
+{
+    const QString back = basis(column, line);
+    if (!refusedIn(line, column) || back == cell(column, line))
+        return;   // nothing refused, or nothing better to give back (a text written so by the program)
+    setCell(column, line, back);
+    m_told.remove(line);
+    ui::guardedInHandler(window(), [this, line] {
+        upkeep(line);
+        sum();
+    });
 }
 
 void LineGrid::editReverted(int line, int column, const QString &before)
@@ -474,9 +546,15 @@ bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
         // delegate has queued the end of the edit (commit and close) before
         // this filter sees the key; the rules, whose search may open a
         // dialog or a box, are queued after it, so they run once this key's
-        // handling is over and the editor is closed.
-        ui::later(this, [this] {
-            ui::guarded(window(), [this] { keyPress(QLatin1Char('\r')); });
+        // handling is over and the editor is closed. Enter on a text the
+        // rule refuses only ends the edit: the cell gets back the text its
+        // amount was computed from, and the clerk stays there to see it.
+        const bool onRefused = from != this && refusedIn(line(), column());
+        ui::later(this, [this, onRefused] {
+            if (m_boxesWaiting)
+                return;   // typed before the box about a refused text showed
+            if (!onRefused)
+                ui::guarded(window(), [this] { keyPress(QLatin1Char('\r')); });
             if (window()->isVisible())
                 setFocus();
         });
@@ -508,9 +586,43 @@ bool LineGrid::backspaceOnCell()
     return true;
 }
 
+void LineGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Every close of an editor comes here: the delegate's (Esc, Enter, Tab,
+    // the editor losing the focus) and the view's own when the current cell
+    // moves away from it.
+    const auto *d = static_cast<CellDelegate *>(m_delegate);
+    const QPersistentModelIndex at = d->cellOf(editor);
+    const bool current = editor == d->editor();
+    QTableWidget::closeEditor(editor, hint);
+    if (!at.isValid())
+        return;
+    if (hint == QAbstractItemDelegate::RevertModelCache) {
+        // Esc: the typed text already reached the cell, so the cell gets
+        // back what it had.
+        if (current)
+            editReverted(at.row() + 1, at.column(), d->textBefore());
+    } else if (!m_boxesWaiting) {
+        // Any other close leaves the typed text, unless the rule refuses
+        // it. (While a box about the cell waits, the editor closes because
+        // the box takes the focus, and the clerk is brought back after it.)
+        editorLeft(at.row() + 1, at.column());
+    }
+}
+
+bool LineGrid::holdsKey(QEvent *event)
+{
+    if (!m_boxesWaiting || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        return false;
+    m_keyDown = false;
+    return true;
+}
+
 bool LineGrid::eventFilter(QObject *watched, QEvent *event)
 {
     const bool ours = watched == this || qobject_cast<QLineEdit *>(watched);
+    if (ours && holdsKey(event))
+        return true;
     if (ours && event->type() == QEvent::KeyPress) {
         m_keyDown = true;
         if (keyPressed(watched, static_cast<QKeyEvent *>(event)))

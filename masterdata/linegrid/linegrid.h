@@ -112,7 +112,10 @@ public:
     // Titles (with the current attribute captions), labels and 99 empty
     // lines; current cell line 1, column 1.
     void clearLines();
-    // Quantity and amount of the lines with an item key (empty or "-" count 0).
+    // Quantity and amount of the lines with an item key (empty or "-" count
+    // 0). A line whose price or quantity the rule refuses (only while its
+    // editor is open) counts the quantity its amount was computed from, so
+    // the totals always add up what the line amounts were computed from.
     Totals totals() const;
     // Title of a column as shown (for messages about a cell).
     QString title(int column) const;
@@ -145,6 +148,12 @@ public:
     // amount and the totals keeping their values: a text that is no number
     // as the conversion error, a number beyond the rule as a ui::Refusal.
     void upkeep(int line);
+    // While the box about a refused price or quantity waits to be shown or
+    // is open, the keys typed meanwhile reach neither the grid nor its
+    // editor: the clerk has not seen the box yet, and nothing they would
+    // start (a move, a search) runs before it or from the refused text.
+    // True when `event` is such a key (a cell editor's filter asks too).
+    bool holdsKey(QEvent *event);
     // The item search for the current line (linesearch.cpp).
     void search();
     // Its main statement for a search text: the items of the warehouse with
@@ -159,6 +168,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;   // a new font or style: the label column fits again
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     bool keyPressed(QObject *from, QKeyEvent *event);
@@ -167,10 +177,20 @@ private:
     // Esc in a cell editor: the cell gets back the text it had when the
     // editor opened, with its line's amount and the totals.
     void editReverted(int line, int column, const QString &before);
+    // A cell editor closed otherwise (Tab, Enter, a click elsewhere): a text
+    // the rule refuses goes back to the one the line's amount was computed
+    // from; the cell never keeps it.
+    void editorLeft(int line, int column);
     // Upkeep of a line from inside a key or editor handler: a fault is told
-    // once the handler has returned, and the clerk is back in the cell.
+    // once the handler has returned, once for each refused text, and the
+    // clerk is back in the cell.
     void upkeepInHandler(int line);
-    void reopenEditor(int line, int column, const QString &before);
+    bool reopenEditor(int line, int column, const QString &before);
+    // The fault of a line with an item when it lies in `column` (the cell
+    // typed last, for an amount beyond the rule).
+    std::optional<CellFault> refusedIn(int line, int column) const;
+    // The price or quantity text the line's amount was computed from.
+    QString basis(int column, int line) const;
     // The fault of a line's price and quantity, and of their product.
     std::optional<CellFault> typedFault(int line, bool atSave) const;
     CellFault notNumber(int line, int column, bool atSave) const;
@@ -190,6 +210,14 @@ private:
     int m_filling = 0;         // cells written by the program, not the user
     bool m_keyDown = false;    // a key is down: its release does the upkeep
     QHash<int, int> m_typed;   // line -> the number column typed last on it
+    // line -> the price and the quantity its amount was computed from
+    // (written by the program or taken by the upkeep).
+    struct Basis {
+        QString price, count;
+    };
+    QHash<int, Basis> m_basis;
+    QHash<int, QString> m_told;   // line -> the refused cell told last ("column:text")
+    int m_boxesWaiting = 0;       // boxes about refused texts queued or open
 };
 
 // A form with line grids: answers the lookup dialogs and new-item forms
