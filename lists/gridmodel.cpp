@@ -277,8 +277,9 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
         key = rowKey(natural, select.from);
     }
     if (key.isEmpty()) {
-        // A grouping: its rows and its totals are a statement each, so that
-        // another copy's save waits for one of them at most.
+        // A grouping over documents is read in parts (groupread.h); any
+        // other is a statement for its rows and one for its totals, so
+        // that another copy's save waits for one of them at most.
         conn.checkFile();
         if (!select.partTable.isEmpty()) {
             // Over documents: in parts, each a short read (groupread.h).

@@ -36,9 +36,11 @@
 // read while the grid paints shows its error once the painting is over,
 // and the grid reads no further part until the next 查询.
 //
-// A grouped list, or one whose order names no table, is read at once, its
-// totals by a statement of their own, and sorted on its loaded rows; so
-// are the rows given by setQuery (the line grids).
+// A grouped list, or one whose order names no table, is read at once and
+// sorted on its loaded rows: a grouping over documents (a 统计) in parts
+// of documents with its totals the sum of its groups (groupread.h), any
+// other with its totals by a statement of their own; so are the rows
+// given by setQuery (the line grids).
 
 #include "lists/listquery.h"
 #include "platform/tablemodel.h"
