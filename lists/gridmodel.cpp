@@ -1,6 +1,7 @@
 #include "lists/gridmodel.h"
 
 #include "lists/groupread.h"
+#include "lists/sum.h"
 
 #include "platform/db.h"
 #include "platform/msgbox.h"
@@ -140,41 +141,6 @@ quint64 orderOf(double d)
     return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
 }
 
-// SUM of a column, added up as its rows are read: whole numbers exactly,
-// NULL when no value was added, as the database sums.
-class Sum {
-public:
-    void add(const db::Row &r, int column)
-    {
-        const db::Row::Kind kind = r.kind(column);
-        if (kind == db::Row::Kind::Null)
-            return;
-        m_any = true;
-        if (kind == db::Row::Kind::Integer) {
-            m_whole += r.integer(column);
-        } else {
-            m_real = true;
-            // Compensated: the rounding of each addition is carried on.
-            const double x = r.real(column), t = m_sum + x;
-            m_carry += std::fabs(m_sum) >= std::fabs(x) ? (m_sum - t) + x : (x - t) + m_sum;
-            m_sum = t;
-        }
-    }
-    QVariant value() const
-    {
-        if (!m_any)
-            return QVariant();
-        if (!m_real)
-            return qlonglong(m_whole);
-        return double(m_whole) + (m_sum + m_carry);
-    }
-
-private:
-    double m_sum = 0, m_carry = 0;
-    qint64 m_whole = 0;
-    bool m_any = false, m_real = false;
-};
-
 // A value of an order's term as read, compared as the engine orders plain
 // columns: NULL first, then numbers by value, then texts byte by byte.
 struct OrderValue {
@@ -286,7 +252,7 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
             Groups g = readGroups(conn, select, where, totals);
             beginResetModel();
             setColumns(g.aliases, g.captions);
-            appendRows(std::move(g.rows), true);
+            setRows(std::move(g.rows));
             endResetModel();
             m_totals = std::move(g.totals);
             return;

@@ -43,8 +43,9 @@ protected:
     // no such row or it cannot be read. Here a loaded row.
     virtual const QVariantList *rowValues(int row) const;
     // For a model that loads its rows itself: the columns and their
-    // captions (inside a model reset).
+    // captions, and the rows (each inside a model reset).
     void setColumns(const QStringList &aliases, const QStringList &captions);
+    void setRows(QVector<QVariantList> rows) { m_rows = std::move(rows); }
 
 private:
     QStringList m_columns;

@@ -132,8 +132,7 @@ void ItemsModel::setRows(const QStringList &columns, QVector<QVariantList> rows)
 {
     beginResetModel();
     setColumns(columns, columns);
-    loadedRows().clear();
-    appendRows(std::move(rows), true);
+    QueryModel::setRows(std::move(rows));
     endResetModel();
 }
 
