@@ -58,6 +58,23 @@ public:
     explicit FakeWindow(QWidget *owner) : QWidget(owner) {}
 };
 
+// A start that ends after one error box containing `text`, with no main
+// window or login dialog left.
+void startEndsWithError(testkit::MessageRecorder &messages, const QString &text)
+{
+    messages.clear();
+    rt = RunTime{};
+    app::Shell shell;
+    QVERIFY(!shell.start());
+    QCOMPARE(messages.boxes.size(), 1);
+    const ui::Box b = messages.boxes.first();
+    QCOMPARE(b.kind, ui::BoxKind::Error);
+    QCOMPARE(b.caption, app::kTitle);
+    QVERIFY2(b.text.contains(text), qPrintable(b.text));
+    QVERIFY(!shell.mainWindow() && !shell.loginDialog());
+    QVERIFY(!frmLogin && !frmMain);
+}
+
 bool logIn(const QString &name, const QString &password)
 {
     dm::setLookupValue(frmLogin->DBLookupComboBox1, name);
@@ -214,19 +231,7 @@ private slots:
         }
         const QByteArray home = qgetenv("TOVANEL_HOME");
         qputenv("TOVANEL_HOME", other.path().toUtf8());
-        env.messages.clear();
-        rt = RunTime{};
-        {
-            app::Shell shell;
-            QVERIFY(!shell.start());
-            QCOMPARE(env.messages.boxes.size(), 1);
-            const ui::Box b = env.messages.boxes.first();
-            QCOMPARE(b.kind, ui::BoxKind::Error);
-            QCOMPARE(b.caption, app::kTitle);
-            QVERIFY2(b.text.contains(message), qPrintable(b.text));
-            QVERIFY(!shell.mainWindow() && !shell.loginDialog());
-            QVERIFY(!frmLogin && !frmMain);
-        }
+        startEndsWithError(env.messages, message);
         qputenv("TOVANEL_HOME", home);
         if (file.isEmpty())
             QVERIFY(!QFile::exists(other.filePath(QStringLiteral("Data/db.edb"))));   // never created
@@ -283,17 +288,8 @@ private slots:
                 probe.remove();
                 QSKIP("this process cannot be kept from writing into a folder by its permissions");
             }
-            env.messages.clear();
-            rt = RunTime{};
-            app::Shell shell;
-            QVERIFY(!shell.start());
-            QCOMPARE(env.messages.boxes.size(), 1);
-            const ui::Box b = env.messages.boxes.first();
-            QCOMPARE(b.kind, ui::BoxKind::Error);
-            QCOMPARE(b.caption, app::kTitle);
-            const QString named = QStringLiteral("数据库文件夹“%1”需要写入权限").arg(QDir::toNativeSeparators(folder));
-            QVERIFY2(b.text.contains(named), qPrintable(b.text));
-            QVERIFY(!shell.mainWindow() && !shell.loginDialog());
+            startEndsWithError(env.messages,
+                               QStringLiteral("数据库文件夹“%1”需要写入权限").arg(QDir::toNativeSeparators(folder)));
         }
 
         QVERIFY(writable());
