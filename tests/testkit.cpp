@@ -28,6 +28,9 @@
 #include <QTest>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -242,6 +245,31 @@ bool OtherCopy::run(const std::function<void()> &action)
     return ok;
 }
 
+namespace {
+
+// A fresh database costs a password hash and a key derivation, slow under
+// the sanitizers: a test program has the program make one once, and each
+// test gets a copy of it, its file and its Data folder with the permissions
+// the program gave them, in its own program folder.
+void copyFreshDatabase(const QString &path, const QString &key)
+{
+    static QTemporaryDir made;
+    static QString madeKey;
+    const QString original = made.filePath(QStringLiteral("Data/db.edb"));
+    if (madeKey != key || !QFile::exists(original)) {
+        QFile::remove(original);
+        schema::createDatabase(original, key);
+        madeKey = key;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder, QFileInfo(QFileInfo(original).absolutePath()).permissions()))
+        throw std::runtime_error("no Data folder for the fresh database");
+    if (!QFile::copy(original, path))
+        throw std::runtime_error("the fresh database could not be copied");
+}
+
+} // namespace
+
 Env::Env(const QString &workDate)
 {
     qputenv("TOVANEL_HOME", m_dir.path().toUtf8());
@@ -252,7 +280,7 @@ Env::Env(const QString &workDate)
     m_dm = std::make_unique<TfrmDM>();
     frmDM = m_dm.get();
     const QString folder = app::programFolder();
-    schema::createDatabase(app::databasePath(folder), app::databaseKey(folder));
+    copyFreshDatabase(app::databasePath(folder), app::databaseKey(folder));
     app::initRunTime(folder);
     app::loadDept(conn());
     app::loadMRX(conn());

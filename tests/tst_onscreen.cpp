@@ -46,6 +46,26 @@ QString tipAt(QWidget *w, const QPoint &pos)
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
+// Whether the style draws the text of a grid cell cut: the text rectangle
+// less its margins, the text elided to that width, at the cell's font. How
+// wide a number is depends on the face the machine gives for the grid's
+// font, so each case measures instead of assuming.
+bool drawnCut(const md::LineGrid &grid, int column, int line)
+{
+    const QModelIndex index = grid.model()->index(line - 1, column);
+    const QVariant font = index.data(Qt::FontRole);
+    QStyleOptionViewItem option;
+    option.initFrom(&grid);
+    option.font = font.isValid() ? font.value<QFont>() : grid.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.rect = grid.visualRect(index);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = index.data(Qt::DisplayRole).toString();
+    const QRect textRect = grid.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &grid);
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return option.fontMetrics.elidedText(option.text, Qt::ElideRight, textRect.width() - 2 * margin) != option.text;
+}
+
 // The darkest grey of the text a widget paints (0 black, 255 white).
 int darkest(QWidget *w)
 {
@@ -191,23 +211,26 @@ void TestOnScreen::totalsAreLegibleAndReadOnly()
 }
 
 // Prices, quantities and amounts wider than their column (60, 60 and 80
-// pixels) show whole in a tooltip; one that fits shows none.
+// pixels) show whole in a tooltip; one that fits shows none. Whether a
+// number is cut is measured at the face the machine gives for the grid's
+// font; "sure" holds what is the same at any common face.
 void TestOnScreen::cutNumbersShowWholeOnHover_data()
 {
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("count");
-    QTest::addColumn<QString>("cut");   // price, quantity, amount: 1 where the cell is too narrow
+    QTest::addColumn<QString>("sure");   // price, quantity, amount: 1 cut, 0 whole, - as measured
     QTest::newRow("all fit") << "12.5" << "2" << "000";
-    QTest::newRow("long price") << "98765.4321" << "0" << "100";
-    QTest::newRow("long quantity") << "0" << "123456.7891" << "010";
-    QTest::newRow("all long") << "98765.4321" << "123456.7891" << "111";
+    QTest::newRow("long price") << "98765.4321" << "0" << "-00";
+    QTest::newRow("widest price") << "99999999999" << "0" << "100";
+    QTest::newRow("long quantity") << "0" << "123456.7891" << "0-0";
+    QTest::newRow("all long") << "98765.4321" << "123456.7891" << "--1";
 }
 
 void TestOnScreen::cutNumbersShowWholeOnHover()
 {
     QFETCH(QString, price);
     QFETCH(QString, count);
-    QFETCH(QString, cut);
+    QFETCH(QString, sure);
     auto f = testkit::openEntry(QStringLiteral("TfrmCG_In"));
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.get()));
@@ -215,15 +238,18 @@ void TestOnScreen::cutNumbersShowWholeOnHover()
     testkit::typeLine(*f, 1, QStringLiteral("CL000001"));
     testkit::editLine(*f, 1, col::Price, price);
     testkit::editLine(*f, 1, col::Count, count);
+    QCOMPARE(g->cell(col::Price, 1), price);
+    QCOMPARE(g->cell(col::Count, 1), count);
     const int columns[] = {col::Price, col::Count, col::Money};
     for (int i = 0; i < 3; ++i) {
         const int c = columns[i];
         const QString text = g->cell(c, 1);
-        const bool tooWide = cut[i] == QLatin1Char('1');
         const QRect cell = g->visualRect(g->model()->index(0, c));
         QVERIFY(g->viewport()->rect().contains(cell));
-        QCOMPARE(g->fontMetrics().horizontalAdvance(text) > cell.width(), tooWide);
-        QCOMPARE(tipAt(g->viewport(), cell.center()), tooWide ? text : QString());
+        const bool cut = drawnCut(*g, c, 1);
+        if (sure[i] != QLatin1Char('-'))
+            QCOMPARE(cut, sure[i] == QLatin1Char('1'));
+        QCOMPARE(tipAt(g->viewport(), cell.center()), cut ? text : QString());
     }
     // The code and name columns are not numbers: no tip of ours.
     const QRect code = g->visualRect(g->model()->index(0, col::Code));

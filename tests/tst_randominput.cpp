@@ -14,6 +14,9 @@
 // Each window is one data row with a seed of its own drawn from the run's
 // seed and the row's name, so one window replays alone with the same
 // inputs: TOVANEL_RANDOM_SEED=<seed> tst_randominput run:TfrmCG_In
+// The platform warns now and then; Qt Test stops printing after 2000
+// messages, so a run of every window is started with -maxwarnings 0 (as
+// CTest starts it) to print each window's summary.
 #include "tests/stockdocs.h"
 #include "tests/testkit.h"
 
