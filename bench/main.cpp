@@ -155,8 +155,10 @@ int main(int argc, char **argv)
         {"imports", [&] { benchImports(c, out); }},
         {"stocklists", [&] { benchStockLists(c, out); }},
     };
+    // The statistics section times the 统计 while another copy saves too;
+    // statsaves is that part alone, when asked by name.
     for (const auto &[name, run] : sections)
-        if (only.isEmpty() || only.contains(QLatin1String(name)))
+        if (only.contains(QLatin1String(name)) || (only.isEmpty() && qstrcmp(name, "statsaves") != 0))
             run();
     return 0;
 }
