@@ -250,10 +250,7 @@ void GridModel::setList(db::Connection &conn, const Select &select, const Where 
         if (!select.partTable.isEmpty()) {
             // Over documents: in parts, each a short read (groupread.h).
             Groups g = readGroups(conn, select, where, totals);
-            beginResetModel();
-            setColumns(g.aliases, g.captions);
-            setRows(std::move(g.rows));
-            endResetModel();
+            setRows(g.aliases, g.captions, std::move(g.rows));
             m_totals = std::move(g.totals);
             return;
         }

@@ -22,6 +22,15 @@ void QueryModel::setQuery(const Query &q)
     endResetModel();
 }
 
+void QueryModel::setRows(const QStringList &aliases, const QStringList &captions, QVector<QVariantList> rows)
+{
+    beginResetModel();
+    m_columns = aliases;
+    m_captions = captions;
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
 void QueryModel::clear()
 {
     beginResetModel();

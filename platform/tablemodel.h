@@ -19,6 +19,9 @@ public:
 
     // Takes the columns and rows of an opened query.
     void setQuery(const Query &q);
+    // Takes columns, their captions and rows read otherwise (rows added up
+    // in memory from several reads).
+    void setRows(const QStringList &aliases, const QStringList &captions, QVector<QVariantList> rows);
     virtual void clear();
     // Header captions by column alias (the alias stays the key).
     void setCaption(const QString &alias, const QString &caption);
@@ -43,9 +46,8 @@ protected:
     // no such row or it cannot be read. Here a loaded row.
     virtual const QVariantList *rowValues(int row) const;
     // For a model that loads its rows itself: the columns and their
-    // captions, and the rows (each inside a model reset).
+    // captions (inside a model reset).
     void setColumns(const QStringList &aliases, const QStringList &captions);
-    void setRows(QVector<QVariantList> rows) { m_rows = std::move(rows); }
 
 private:
     QStringList m_columns;

@@ -128,15 +128,7 @@ QVector<lists::Column> columns(Side side)
     return c;
 }
 
-void ItemsModel::setRows(const QStringList &columns, QVector<QVariantList> rows)
-{
-    beginResetModel();
-    setColumns(columns, columns);
-    QueryModel::setRows(std::move(rows));
-    endResetModel();
-}
-
-void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &values, ItemsModel &model)
+void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &values, db::QueryModel &model)
 {
     conn.checkFile();   // a file replaced under the program is said, not summed
     const stock::SideInfo &s = stock::info(side);
@@ -178,7 +170,7 @@ void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &val
         for (const QHash<qint64, QVariant> &q : sums)
             row << q.value(item, qlonglong(0));
     }
-    model.setRows(columns, std::move(rows));
+    model.setRows(columns, columns, std::move(rows));
 }
 
 lists::SheetSource sheet(Side side, const db::QueryModel &rows)
@@ -210,7 +202,7 @@ SummaryDialog::SummaryDialog(Side side, QWidget *owner) : forms::TDialog(owner),
 
     m_panel = new lists::FilterPanel(filters(side), this);
     m_panel->setTitle(QStringLiteral("统计条件"));
-    m_items = new ItemsModel(this);
+    m_items = new db::QueryModel(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_panel);
     layout->addStretch();

@@ -54,17 +54,9 @@ constexpr int kPeriod = 0;
 // Sheet columns B to N under their aliases (the five quantities Q1..Q5).
 QVector<lists::Column> columns(Side side);
 
-// The items of a run, with their quantities.
-class ItemsModel : public db::QueryModel {
-    Q_OBJECT
-public:
-    using db::QueryModel::QueryModel;
-    void setRows(const QStringList &columns, QVector<QVariantList> rows);
-};
-
 // Lists the live items that pass `values` with their five quantities,
 // newest item first, into `model`.
-void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &values, ItemsModel &model);
+void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &values, db::QueryModel &model);
 
 // The workbook of a run: the 合计 row sums the quantities as written.
 lists::SheetSource sheet(Side side, const db::QueryModel &rows);
@@ -91,7 +83,7 @@ public slots:
 private:
     Side m_side;
     lists::FilterPanel *m_panel = nullptr;
-    ItemsModel *m_items = nullptr;
+    db::QueryModel *m_items = nullptr;
 };
 
 } // namespace summary
