@@ -1,4 +1,5 @@
 #include "lists/export.h"
+#include "lists/sum.h"
 
 #include "platform/msgbox.h"
 #include "platform/xlsx.h"
@@ -45,32 +46,6 @@ void desktopOpener(const QString &path, const std::function<void()> &failed)
 }
 
 FileOpener g_opener;
-
-// The sum of the numbers written into one column, as a column of amounts
-// of four decimals adds up: exactly, in units of 0.0001 (a double keeps
-// each such amount, not every sum of them). Empty when none was written.
-class ColumnSum {
-public:
-    void add(double written)
-    {
-        m_any = true;
-        if (std::fabs(written) < 9e14)
-            m_units += std::llround(written * 1e4);
-        else
-            m_beyond += written;   // beyond what four decimals keep anyway
-    }
-    QVariant value() const
-    {
-        if (!m_any)
-            return QVariant();
-        return db::roundMoney(double(m_units) / 1e4 + double(m_beyond));
-    }
-
-private:
-    __int128 m_units = 0;
-    long double m_beyond = 0;
-    bool m_any = false;
-};
 
 } // namespace
 
@@ -143,7 +118,7 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error)
     };
 
     // The columns whose 合计 adds up the rows written.
-    QVector<ColumnSum> sums(cols.size());
+    QVector<Sum> sums(cols.size());
     QVector<bool> summed(cols.size());
     for (int i = 0; i < cols.size(); ++i)
         summed[i] = src.summed.contains(cols.at(i).alias, Qt::CaseInsensitive);
@@ -159,7 +134,7 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error)
                 const QVariant v = row.value(at.at(i));
                 put(r, i + 1, cols.at(i), v);
                 if (summed.at(i) && isNumber(v) && !(cols.at(i).flags & Text))
-                    sums[i].add(db::valueToText(v).toDouble());
+                    sums[i].addReal(db::valueToText(v).toDouble());
             }
             ++r;
         });
