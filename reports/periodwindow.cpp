@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -45,6 +46,31 @@ QDate workDate()
 {
     const QDate d = QDate::fromString(rt.theWorkDate, QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? d : QDate::currentDate();
+}
+
+// The widest text each measure column shows for the values of a run, in
+// measureColumns() order ("0" for a column of zeros): the longest, and of
+// texts as long the one `fm` draws widest.
+QStringList widestTexts(const Sums &sums, const QFontMetrics &fm)
+{
+    const int n = int(measureColumns().size());
+    QStringList widest(n, QStringLiteral("0"));
+    QVector<int> advance(n, fm.horizontalAdvance(QStringLiteral("0")));
+    for (const auto &[period, values] : sums.rows) {
+        for (int i = 0; i < n && i < int(values.size()); ++i) {
+            if (values[i] == 0)
+                continue;
+            const QString text = db::valueToText(QVariant(values[i]));
+            if (text.size() < widest[i].size())
+                continue;
+            const int w = fm.horizontalAdvance(text);
+            if (text.size() > widest[i].size() || w > advance[i]) {
+                widest[i] = text;
+                advance[i] = w;
+            }
+        }
+    }
+    return widest;
 }
 
 } // namespace
@@ -205,6 +231,7 @@ void ReportWindow::BitBtn1Click()
         return;
     ProgressBar1->setValue(ProgressBar1->maximum());
     const int periods = sums.periods.count;
+    m_widest = widestTexts(sums, DBGrid1->fontMetrics());
     sums = Sums();
     m_totals = totals;
     showRun(periods);
@@ -226,9 +253,15 @@ void ReportWindow::showRun(int periods)
         m_rows->setRun(frmDM->ADOConnection1, m_kind, m_run, periods);
         const QVector<MeasureColumn> &cols = measureColumns();
         DBGrid1->setColumnHidden(0, false);
+        // A column is as wide as its widest figure needs, and no narrower
+        // than its set width: the cell's text margins on both sides and the
+        // grid line.
+        const int margin = DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGrid1) + 1;
+        const int extra = 2 * margin + (DBGrid1->showGrid() ? 1 : 0) + 1;
         for (int i = 0; i < cols.size(); ++i) {
             const int at = m_rows->columnIndex(cols.at(i).alias);
-            DBGrid1->setColumnWidth(at, cols.at(i).width);
+            const int needed = DBGrid1->fontMetrics().horizontalAdvance(m_widest.value(i)) + extra;
+            DBGrid1->setColumnWidth(at, std::max(cols.at(i).width, needed));
             DBGrid1->setColumnHidden(at, !m_groups.at(cols.at(i).group)->isChecked());
         }
         BitBtn3->setEnabled(true);

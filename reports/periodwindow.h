@@ -11,7 +11,8 @@
 //              after each, then replaces this window's rows of UBB in one
 //              transaction (period::write) and shows one row per period,
 //              newest first, read a page at a time as the grid scrolls,
-//              with the columns of the unticked groups hidden; keeps the
+//              with the columns of the unticked groups hidden and every
+//              column at least as wide as its widest figure; keeps the
 //              column sums for the export and enables "Excel"
 //   Excel      every row of the last run, columns A to CA whatever is
 //              ticked; the columns of the groups unticked now are 0 wide
@@ -80,6 +81,7 @@ private:
     QVector<QCheckBox *> m_groups;
     RunRows *m_rows = nullptr;
     QVariantList m_totals;
+    QStringList m_widest;     // the widest text of each measure column of the last run
 };
 
 // The sheet of a window's last run with the groups ticked as given.

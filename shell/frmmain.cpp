@@ -8,9 +8,11 @@
 #include "shell/startup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMdiArea>
@@ -127,6 +129,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     Image1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(Image1);
 
+    qApp->installEventFilter(this);   // Ctrl+F4 (eventFilter)
+
     buildMenu();
     buildToolBar();
     buildStatusBar();
@@ -135,8 +139,29 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
+    qApp->removeEventFilter(this);
     if (frmMain == this)
         frmMain = nullptr;
+}
+
+// Ctrl+F4 closes the active child window, as its own close key (Ctrl+W)
+// does. Where the desktop's close key is Ctrl+F4 as well, the child
+// window's shortcut takes the key before it is delivered, so it never
+// arrives here; elsewhere it comes here as a key press to the control that
+// has the focus. Not while a menu or a modal window is open.
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (key->key() == Qt::Key_F4 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && widget
+            && widget->window() == this && !QApplication::activePopupWidget() && !QApplication::activeModalWidget()
+            && Image1->activeSubWindow()) {
+            Image1->closeActiveSubWindow();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TfrmMain::myMaximizedFor(int screenWidth)

@@ -4,7 +4,9 @@
 #include "tests/testkit.h"
 
 #include "platform/report/render.h"
+#include "shell/datamodule/dm.h"
 #include "shell/print/dmp.h"
+#include "tests/printfit.h"
 
 #include <QtTest>
 #include <zint.h>
@@ -67,6 +69,7 @@ private slots:
     void labelOfOneMaterial();
     void labelsOfAFilter();
     void badCondition();
+    void largestPricesFit();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -180,6 +183,30 @@ void TestLabels::badCondition()
     QCOMPARE(shown.size(), 0);
     QCOMPARE(env->messages.boxes.size(), 1);
     QCOMPARE(env->messages.boxes[0].kind, ui::BoxKind::Error);
+}
+
+// The largest prices of either sign print whole on the label, smaller than
+// the label's size; a short price keeps it.
+void TestLabels::largestPricesFit()
+{
+    const double largest = dm::kMaxNum - 0.0001;
+    for (const double price : {largest, -largest, 1234.5}) {
+        const qint64 id = env->addItem(QStringLiteral("USP"), QStringLiteral("SP%1").arg(env->count("USP") + 1, 6, 10, QLatin1Char('0')),
+                                       QStringLiteral("书桌"), 1);
+        env->conn().exec(QStringLiteral("UPDATE USP SET thePrice = ?, theType = '家具', theUnit = '张' WHERE ID = ?"),
+                         {price, id});
+    }
+    dmp1->PrintSPTM(QString());
+    QCOMPARE(shown.size(), 1);
+    const report::Document &doc = shown[0];
+    QCOMPARE(doc.pageCount(), 3);
+    const QStringList cut = printfit::cutTexts(doc);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+    const report::Item *high = doc.pages[0].find(QStringLiteral("单价：100,000,000,000.00"));
+    const report::Item *low = doc.pages[1].find(QStringLiteral("单价：-100,000,000,000.00"));
+    QVERIFY(high && low);
+    QVERIFY(high->fontPx < 12 && low->fontPx < 12);
+    QCOMPARE(doc.pages[2].find(QStringLiteral("单价：1,234.50"))->fontPx, 12.0);
 }
 
 QTEST_MAIN(TestLabels)

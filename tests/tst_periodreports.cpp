@@ -24,6 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +46,7 @@ private slots:
     void rowsBelongToTheirRun();
     void failedRunKeepsEverything();
     void centuryOfDays();
+    void columnsWidenToTheirFigures();
     void eventsWhileRunning();
     void closedWhileRunning_data();
     void closedWhileRunning();
@@ -150,6 +153,22 @@ std::unique_ptr<period::ReportWindow> window(Kind kind)
         return std::make_unique<TfrmBB_Y>();
     }
     return nullptr;
+}
+
+// Whether a cell of the grid shows its text whole, as the style draws it:
+// the text rectangle less its margins, the text elided to that width.
+bool showsWhole(const QTableView &view, const QModelIndex &index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.font = view.font();
+    option.fontMetrics = QFontMetrics(view.font());
+    option.rect = view.visualRect(index);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = index.data().toString();
+    const QRect textRect = view.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return option.fontMetrics.elidedText(option.text, Qt::ElideRight, textRect.width() - 2 * margin) == option.text;
 }
 
 int ubbRows(testkit::Env &env, qint64 run)
@@ -670,6 +689,55 @@ void TestPeriodReports::centuryOfDays()
 // 统计 lets the window handle its events after each statement (it
 // repaints, and the desktop sees it alive): a timer that is due fires at
 // every step of the run, before the run ends.
+// After 统计 every figure shows whole: a column is widened to its widest
+// figure, in whatever row it is; a column of small figures keeps its width.
+void TestPeriodReports::columnsWidenToTheirFigures()
+{
+    testkit::Env env("2024-03-31");
+    const Fx fx = seed(env);
+    {
+        db::Transaction tx(env.conn());
+        save(fx, "XS", "2024-03-09", 99999.25, 4924.5, "店小二", 1);   // 492,446,306.625
+        save(fx, "XS", "2024-03-10", 2, 3);
+        save(fx, "DD", "2024-03-09", 99999.25, 4924.5, "店小二", 1);
+        save(fx, "SK", "2024-03-10", 1, 5, "店小二", 5);
+        tx.commit();
+    }
+    TfrmBB_D w;
+    w.resize(1200, 600);
+    setRange(w, "2024-03-08", "2024-03-10");
+    tickOnly(w, {"订单", "销售", "收款"});
+    w.BitBtn1Click();
+    QCOMPARE(w.rows()->rowCount(), 3);
+    QCOMPARE(cell(w, 1, "XS3"), QStringLiteral("492446306.625"));
+    QCOMPARE(cell(w, 1, "DD5"), QStringLiteral("492446305.625"));
+    QCOMPARE(cell(w, 0, "XS3"), QStringLiteral("6"));
+
+    const QVector<period::MeasureColumn> &cols = period::measureColumns();
+    const auto width = [&](const char *alias) { return w.DBGrid1->columnWidth(w.rows()->columnIndex(alias)); };
+    for (const period::MeasureColumn &m : cols) {
+        const int c = w.rows()->columnIndex(m.alias);
+        if (w.DBGrid1->isColumnHidden(c))
+            continue;
+        QVERIFY2(w.DBGrid1->columnWidth(c) >= m.width, qPrintable(m.alias));
+        for (int r = 0; r < w.rows()->rowCount(); ++r)
+            QVERIFY2(showsWhole(*w.DBGrid1, w.rows()->index(r, c)),
+                     qPrintable(QStringLiteral("%1 row %2: %3 in %4 px").arg(m.alias).arg(r).arg(cell(w, r, m.alias))
+                                    .arg(w.DBGrid1->columnWidth(c))));
+    }
+    // The large figures needed more than the set widths; the others keep them.
+    QVERIFY(width("XS3") > 80);
+    QVERIFY(width("DD3") > 60);
+    QCOMPARE(QList<int>({width("XS1"), width("DD1"), width("SK1"), width("SK2"), width("CXS3")}),
+             QList<int>({80, 60, 60, 60, 80}));
+
+    // A later run of small figures gives the set widths back.
+    setRange(w, "2024-03-10", "2024-03-10");
+    w.BitBtn1Click();
+    QCOMPARE(QList<int>({width("XS3"), width("DD3")}), QList<int>({80, 60}));
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
 void TestPeriodReports::eventsWhileRunning()
 {
     testkit::Env env("2024-03-31");

@@ -4,9 +4,11 @@
 #include "tests/testkit.h"
 
 #include "platform/report/render.h"
+#include "shell/datamodule/dm.h"
 #include "shell/print/dmp.h"
 #include "shell/schema/registry.h"
 #include "shell/schema/schema.h"
+#include "tests/printfit.h"
 
 #include <QtTest>
 
@@ -59,6 +61,8 @@ private slots:
     void productionPrintsBothTables();
     void rightAndUnknownNumber();
     void partnerRowGone();
+    void largestFiguresFit_data();
+    void largestFiguresFit();
 
 private:
     // A saved document of type `code` numbered `num` with `lines` lines per
@@ -383,6 +387,77 @@ void TestPrint::partnerRowGone()
     QVERIFY(p.find(QStringLiteral("客户：")));
     QVERIFY(p.find(QStringLiteral("单号：SK2401050001")));
     QVERIFY(p.find(QStringLiteral("收款金额：1,234.50")));
+}
+
+void TestPrint::largestFiguresFit_data()
+{
+    QTest::addColumn<QString>("code");
+    QStringList codes = kMethods.keys() + kMethods1.keys();
+    codes.sort();
+    for (const QString &code : codes)
+        QTest::newRow(qPrintable(code)) << code;
+}
+
+// Every type printed with the largest figures the number rule lets in, of
+// either sign: each figure prints whole within its cell at the size it is
+// drawn, and a small figure keeps the layout's size.
+void TestPrint::largestFiguresFit()
+{
+    QFETCH(QString, code);
+    const reg::DocType *dt = reg::byCode(code);
+    QVERIFY(dt);
+    const QString num = QStringLiteral("N0001");
+    makeDoc(*dt, num, 3);
+    const double largest = dm::kMaxNum - 0.0001;
+    QVERIFY(dm::validNum(largest) && dm::validNum(-largest) && !dm::validNum(dm::kMaxNum));
+    // Line 1 the largest, line 2 the most negative, line 3 as made.
+    for (const char *lines : dt->lines) {
+        if (!lines)
+            continue;
+        for (const auto &[bh, v] : {std::pair{1, largest}, std::pair{2, -largest}})
+            env->conn().exec(QStringLiteral("UPDATE %1 SET thePrice = ?, theCount = ?, theMoney = ? "
+                                            "WHERE theNum = ? AND theBH = ?")
+                                 .arg(reg::qs(lines)),
+                             {v, v, v, num, bh});
+    }
+    // Every figure of the header at the most negative, the longest text.
+    const QStringList figures{"theCount", "theMoney", "theSJ", "theYE", "theWLF", "theJGF",
+                              "CLCount", "CLMoney", "SPCount", "SPMoney"};
+    const schema::Table *header = schema::table(reg::qs(dt->header));
+    QVERIFY(header);
+    for (const auto &col : header->columns)
+        if (figures.contains(col.name))
+            env->conn().exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE theNum = ?").arg(header->name, col.name),
+                             {-largest, num});
+    if (header->columnNames().contains(QStringLiteral("theDX")))
+        env->conn().exec(QStringLiteral("UPDATE %1 SET theDX = ? WHERE theNum = ?").arg(header->name),
+                         {QStringLiteral("负玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"), num});
+    print(code, num);
+    QCOMPARE(shown.size(), 1);
+    const report::Document &doc = shown[0];
+
+    const QStringList cut = printfit::cutTexts(doc);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+    // The figures are there whole; in the narrow columns of the line table
+    // they are drawn smaller.
+    const QString money = QStringLiteral("100,000,000,000.00");
+    int figuresSeen = 0;
+    for (const report::Page &page : doc.pages)
+        for (const report::Item &it : page.items)
+            figuresSeen += it.text.contains(money) || it.text.contains(QStringLiteral("99999999999.9999"));
+    QVERIFY(figuresSeen > 0);
+    const report::Page &p = doc.pages[0];
+    if (dt->lines[0]) {
+        for (const QString &figure : {money, QStringLiteral("-") + money, QStringLiteral("99999999999.9999"),
+                                      QStringLiteral("-99999999999.9999")}) {
+            QVERIFY2(p.find(figure), qPrintable(figure));
+            QVERIFY2(p.find(figure)->fontPx < 12, qPrintable(figure));
+        }
+        // Line 3 as made: 10 at 1,234.50 for 300.50, at the layout's size.
+        QCOMPARE(p.find(QStringLiteral("300.50"))->fontPx, 12.0);
+        QCOMPARE(p.find(QStringLiteral("1,234.50"))->fontPx, 12.0);
+        QCOMPARE(p.find(QStringLiteral("10"))->fontPx, 12.0);
+    }
 }
 
 QTEST_MAIN(TestPrint)

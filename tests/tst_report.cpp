@@ -3,6 +3,7 @@
 
 #include "platform/report/layout.h"
 #include "platform/report/render.h"
+#include "tests/printfit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,6 +77,7 @@ private slots:
     void oneShortTableFitsOnePage();
     void pagePerRecord();
     void drawsTextAndRules();
+    void figuresShrinkToTheirCell();
     void pdfHasEveryPage();
     void previewShowsThePages();
     void previewOpensReadable_data();
@@ -216,6 +218,75 @@ void TestReport::drawsTextAndRules()
     QCOMPARE(darkIn(QRectF(cell.left() + 0.5, cell.top() + 0.5, 2, 0.5)), 0);   // inside is blank
     // Blank paper below the last band.
     QCOMPARE(darkIn(QRectF(10, 100, 190, 100)), 0);
+}
+
+// A figure wider than its cell is drawn smaller until it fits, and the
+// painter draws it at that size: no ink beyond the cell's padding. A figure
+// that fits, and a text that is no figure, keep the layout's size.
+void TestReport::figuresShrinkToTheirCell()
+{
+    Layout l;
+    Section t;
+    t.dataSet = QStringLiteral("lines");
+    t.row = Band{6, {text(0, 20, QStringLiteral("[lines.amount]"), Format::Money, true),
+                     text(20, 15, QStringLiteral("[lines.count]"), Format::Quantity, true),
+                     text(35, 15, QStringLiteral("[lines.name]"), Format::Text, true)}};
+    t.row.cells[0].align = Align::Right;
+    t.row.cells[1].align = Align::Right;
+    l.sections = {t};
+    Data d;
+    d.set(QStringLiteral("lines"),
+          DataSet({QStringLiteral("amount"), QStringLiteral("count"), QStringLiteral("name")},
+                  {{QStringLiteral("12500000"), QStringLiteral("123456789"), QStringLiteral("冷轧钢板冷轧钢板冷轧钢板")},
+                   {QStringLiteral("-99999999999.9999"), QStringLiteral("-99999999999.9999"), QString()},
+                   {QStringLiteral("1234.5"), QStringLiteral("2.5"), QString()}}));
+    const Document doc = fill(l, d);
+    const Page &p = doc.pages[0];
+
+    for (const QString &figure : {QStringLiteral("12,500,000.00"), QStringLiteral("123456789"),
+                                  QStringLiteral("-100,000,000,000.00"), QStringLiteral("-99999999999.9999")}) {
+        const Item *it = p.find(figure);
+        QVERIFY2(it, qPrintable(figure));
+        QVERIFY2(it->fontPx < 12, qPrintable(figure));
+        QVERIFY2(it->fontPx > 4, qPrintable(figure));   // as large as the cell allows, not a speck
+        const double room = it->rect.width() - 2 * printfit::kPadMm;
+        QVERIFY2(printfit::drawnWidthMm(doc, *it, 600) <= room, qPrintable(figure));
+        // Near the room: the size is the largest that fits, not much less.
+        QVERIFY2(printfit::drawnWidthMm(doc, *it, 600) > room * 0.85, qPrintable(figure));
+    }
+    QCOMPARE(p.find(QStringLiteral("1,234.50"))->fontPx, 12.0);
+    QCOMPARE(p.find(QStringLiteral("2.5"))->fontPx, 12.0);
+    QCOMPARE(p.find(QStringLiteral("冷轧钢板冷轧钢板冷轧钢板"))->fontPx, 12.0);
+    // Only the name, which is no figure, may be cut.
+    const QStringList cut = printfit::cutTexts(doc);
+    QCOMPARE(cut.size(), 1);
+    QVERIFY2(cut.first().startsWith(QStringLiteral("冷轧钢板")), qPrintable(cut.join('\n')));
+
+    // On paper: the ink of each shrunk figure stays inside its cell's
+    // padding (a cut figure would run up to the rule).
+    const double dpi = 600, dpm = dpi / 25.4;
+    const QImage img = renderPage(doc, 0, dpi);
+    for (const QString &figure : {QStringLiteral("12,500,000.00"), QStringLiteral("123456789"),
+                                  QStringLiteral("-100,000,000,000.00"), QStringLiteral("-99999999999.9999")}) {
+        const QRectF cell = p.find(figure)->rect;
+        // Between the rules, less the rules' width.
+        const QRect inside = QRectF((cell.left() + 0.2) * dpm, (cell.top() + 0.2) * dpm, (cell.width() - 0.4) * dpm,
+                                    (cell.height() - 0.4) * dpm)
+                                 .toRect();
+        int first = -1, last = -1;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                if (qGray(img.pixel(x, y)) < 160) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        QVERIFY2(first >= 0, qPrintable(figure));
+        const double pad = printfit::kPadMm * dpm;
+        QVERIFY2(first >= cell.left() * dpm + pad - 2, qPrintable(figure));
+        QVERIFY2(last <= cell.right() * dpm - pad + 2, qPrintable(figure));
+    }
 }
 
 void TestReport::pdfHasEveryPage()

@@ -11,6 +11,7 @@
 #include "shell/runtime.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
+#include "reports/periodwindow.h"
 #include "shell/print/dmp.h"
 #include "shell/schema/menu.h"
 #include "shell/startup.h"
@@ -459,6 +460,73 @@ private slots:
         main.menuItem(QStringLiteral("E1"))->trigger();
         QVERIFY(!main.isVisible());
         QCOMPARE(end.ended, 1);
+    }
+
+    // Ctrl+F4 closes the active child window, as Ctrl+W does, whichever
+    // of its controls has the focus: where the desktop's close key is
+    // Ctrl+F4 too (one window closes, not two) and where it is Ctrl+W alone.
+    // Plain F4 closes nothing; with no child window left the key does
+    // nothing.
+    void ctrlF4ClosesTheActiveWindow()
+    {
+        Env env;
+        forms::registerAll();
+        TfrmMain main;
+        main.myShow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        const auto open = [&] { return main.Image1->subWindowList().size(); };
+        const auto openWindows = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                main.menuItem(QStringLiteral("N76"))->setVisible(true);
+                main.menuItem(QStringLiteral("N76"))->trigger();
+            }
+        };
+        const auto closes = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+            QMdiSubWindow *active = main.Image1->activeSubWindow();
+            QVERIFY(active);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus && active->isAncestorOf(focus));
+            const QPointer<QWidget> child = active->widget();
+            const qsizetype before = open();
+            QTest::keyClick(focus, key, mods);
+            QTRY_VERIFY(child.isNull());
+            QTest::qWait(50);
+            QCOMPARE(open(), before - 1);
+            QVERIFY(main.isVisible());
+        };
+        const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+
+        // The close key as this desktop has it.
+        openWindows(3);
+        QCOMPARE(open(), 3);
+        closes(Qt::Key_F4, Qt::ControlModifier);
+        closes(Qt::Key_W, Qt::ControlModifier);
+        closes(Qt::Key_F4, Qt::ControlModifier);
+
+        // A desktop whose close key is Ctrl+W alone: the child windows'
+        // close command has no Ctrl+F4.
+        openWindows(3);
+        for (QMdiSubWindow *sub : main.Image1->subWindowList())
+            for (QAction *a : sub->actions()) {
+                QList<QKeySequence> keys = a->shortcuts();
+                if (keys.removeAll(ctrlF4))
+                    a->setShortcuts(keys);
+            }
+        closes(Qt::Key_F4, Qt::ControlModifier);
+        closes(Qt::Key_W, Qt::ControlModifier);
+        // Plain F4 leaves the window; Ctrl+F4 with the focus in a date field
+        // closes it.
+        auto *report = qobject_cast<period::ReportWindow *>(main.Image1->activeSubWindow()->widget());
+        QVERIFY(report);
+        report->DateTimePicker1->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+        QCOMPARE(open(), 1);
+        closes(Qt::Key_F4, Qt::ControlModifier);
+
+        QTest::keyClick(&main, Qt::Key_F4, Qt::ControlModifier);
+        QCOMPARE(open(), 0);
+        QVERIFY(main.isVisible());
+        QVERIFY(env.messages.boxes.isEmpty());
     }
 
     void aboutBoxOpensFromTheHelpMenu()

@@ -195,6 +195,10 @@ private:
             it.bold = c.bold;
             it.align = c.align;
             it.framed = c.framed;
+            // A figure is never cut: one wider than its cell is drawn
+            // smaller, as large as the cell allows.
+            if (c.format != Format::Text)
+                it.fontPx = fittingFontPx(m_layout.fontFamily, it);
             page.items << it;
         }
         m_y += b.height;

@@ -12,6 +12,10 @@
 // record and footer bands after the last record. The page header bands head
 // every page. With `pageDataSet` set, every record of that set gets pages of
 // its own (labels, one per record).
+//
+// A cell with a number format holds a figure, which is never cut: when its
+// text is wider than the cell, the item is drawn in a smaller size, the
+// largest at which it fits (Item::fontPx records that size).
 
 #include "platform/report/page.h"
 

@@ -1,6 +1,73 @@
 #include "platform/report/page.h"
 
+#include <QFontMetricsF>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+
 namespace report {
+
+namespace {
+
+const QString kCjkFallback = QStringLiteral("WenQuanYi Micro Hei");
+
+// Texts are measured as a printer draws them: at a high resolution, where
+// the glyphs keep the widths of their design.
+constexpr double kMeasureDpi = 1200;
+
+const QImage &measureDevice()
+{
+    static const QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        const int dpm = int(std::lround(kMeasureDpi / 0.0254));
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return device;
+}
+
+// Share of the room a shrunk text takes: a screen hints small sizes, which
+// can widen a text by a few per cent.
+constexpr double kFill = 0.96;
+
+} // namespace
+
+QFont textFont(const QString &family, const Item &item)
+{
+    QFont font;
+    font.setFamilies({family, kCjkFallback});
+    font.setPointSizeF(std::max(0.1, item.fontPx * 72.0 / 96.0));
+    font.setBold(item.bold);
+    return font;
+}
+
+double textWidthMm(const QString &family, const Item &item)
+{
+    const QFontMetricsF fm(textFont(family, item), &measureDevice());
+    return fm.horizontalAdvance(item.text) * 25.4 / kMeasureDpi;
+}
+
+double textRoomMm(const Item &item)
+{
+    return std::max(0.0, item.rect.width() - 2 * kTextPadMm);
+}
+
+double fittingFontPx(const QString &family, const Item &item)
+{
+    const double room = textRoomMm(item);
+    double width = textWidthMm(family, item);
+    if (width <= room || item.text.isEmpty() || room <= 0)
+        return item.fontPx;
+    // Widths grow with the size nearly in proportion; the steps down catch
+    // the rest.
+    Item probe = item;
+    probe.fontPx = std::floor(item.fontPx * room * kFill / width * 100) / 100;
+    while (probe.fontPx > 0.5 && (width = textWidthMm(family, probe)) > room * kFill)
+        probe.fontPx = std::floor(probe.fontPx * 0.97 * 100) / 100;
+    return probe.fontPx;
+}
 
 QStringList Page::texts() const
 {

@@ -24,8 +24,6 @@ namespace {
 
 PreviewHook g_hook;
 
-const QString kCjkFallback = QStringLiteral("WenQuanYi Micro Hei");
-
 QPageLayout pageLayout(const Document &doc)
 {
     const QSizeF size = doc.pageSize;
@@ -130,7 +128,7 @@ void paintPage(QPainter &painter, const Document &doc, int pageIndex, double dpm
     const Page &page = doc.pages[pageIndex];
     painter.save();
     const double rule = std::max(1.0, std::round(0.2 * dpm));   // 0.2 mm
-    const double pad = 0.6 * dpm;
+    const double pad = kTextPadMm * dpm;
     for (const Item &it : page.items) {
         const QRectF r = toDevice(it.rect, dpm);
         if (it.kind == Item::Barcode) {
@@ -159,11 +157,7 @@ void paintPage(QPainter &painter, const Document &doc, int pageIndex, double dpm
         }
         if (it.text.isEmpty())
             continue;
-        QFont font;
-        font.setFamilies({doc.fontFamily, kCjkFallback});
-        font.setPixelSize(std::max(1, int(std::lround(it.fontPx * dpm * 25.4 / 96.0))));
-        font.setBold(it.bold);
-        painter.setFont(font);
+        painter.setFont(textFont(doc.fontFamily, it));
         painter.setPen(Qt::black);
         const QRectF inner = r.adjusted(pad, 0, -pad, 0);
         painter.save();
