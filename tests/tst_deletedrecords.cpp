@@ -10,28 +10,17 @@
 #include "documents/manage/productionlists.h"
 #include "lists/listwindow.h"
 #include "masterdata/mdlists.h"
-#include "platform/report/render.h"
 #include "reports/stockcorrection.h"
 #include "shell/namelists.h"
+#include "tests/deletedaction.h"
 #include "tests/docfixture.h"
 #include "tests/stockdocs.h"
-#include "tests/testkit.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QDialog>
-#include <QMenu>
-#include <QMessageBox>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <map>
-#include <utility>
-
-using testkit::OtherCopy;
 
 class TestDeletedRecords : public QObject {
     Q_OBJECT
@@ -47,51 +36,6 @@ namespace {
 // Every table an action of these windows could write.
 const QStringList kWritten{"UCL",  "USP",  "SUnits", "UCL_KC", "USP_KC", "SCL_List", "SSP_List", "SA_List", "USC",
                            "USC_CL", "USC_SP", "UDD", "UDD_P", "UFK", "USK", "USP_CL", "SWorker"};
-
-// The recorder of the boxes, with what another copy does while the user
-// reads a question: run as the question is shown, before its real box.
-struct WhileAsked : testkit::MessageRecorder {
-    std::function<void()> onQuestion;
-    void shown(const ui::Box &box) override
-    {
-        MessageRecorder::shown(box);
-        if (box.kind == ui::BoxKind::Question && onQuestion)
-            std::exchange(onQuestion, {})();
-    }
-};
-
-// Right-clicks row `row` of a shown grid as a user does (the press makes it
-// current, the window system then asks for the context menu) and, in the
-// popup menu that opens, presses the underlined letter of item `item`.
-void chooseInPopup(QTableView *grid, int row, const QString &item)
-{
-    bool chosen = false;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        watch.stop();
-        for (QAction *a : menu->actions())
-            if (a->objectName() == item && a->isEnabled()) {
-                chosen = true;
-                QTest::keyClick(menu, a->text().at(a->text().indexOf(QLatin1Char('&')) + 1).toLower().toLatin1());
-                return;
-            }
-        QTest::keyClick(menu, Qt::Key_Escape);
-    });
-    watch.start();
-    QWidget *view = grid->viewport();
-    const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
-    QTest::mousePress(view, Qt::RightButton, {}, at);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
-    QCoreApplication::sendEvent(view, &menuEvent);
-    QTest::mouseRelease(view, Qt::RightButton, {}, at);
-    watch.stop();
-    if (!chosen)
-        QTest::qFail(qPrintable("no popup item " + item), __FILE__, __LINE__);
-}
 
 // What the other copy can delete, and the row of a grid that shows it.
 struct World {
@@ -236,9 +180,7 @@ void TestDeletedRecords::actionNamesTheDeletedRecord()
     QFETCH(bool, whileAsked);
     QFETCH(QString, want);
     testkit::Env env;
-    WhileAsked boxes;
-    ui::setMessageSink(&boxes);
-    World world = ::world(env);
+    const World world = ::world(env);
     auto w = testkit::openList(list);
     QVERIFY(w);
     w->resize(1200, 700);
@@ -246,58 +188,20 @@ void TestDeletedRecords::actionNamesTheDeletedRecord()
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->BitBtn1Click();
 
-    // The row acted on: its own row in its grid, its header row current.
+    // The row acted on, in its grid; the header row is the current one.
     QTableView *view = grid == 0 ? w->headerGrid() : w->lineGrid(grid - 1);
-    const db::QueryModel *rows = grid == 0 ? w->headerModel() : w->lineModel(grid - 1);
     const QStringList at = row.split(QLatin1Char('='));
-    const int r = rowOf(rows, at.at(0), at.at(1));
+    const int r = rowOf(grid == 0 ? w->headerModel() : w->lineModel(grid - 1), at.at(0), at.at(1));
     QVERIFY(r >= 0);
 
-    OtherCopy other;
-    QStringList before;
-    auto deleteIt = [&] {
-        QVERIFY(other.run(world.deletions.at(deleted)));
-        before = env.snapshot(kWritten);
-    };
-    if (whileAsked)
-        boxes.onQuestion = deleteIt;
-    else
-        deleteIt();
-
-    QStringList previews, forms;
-    report::setPreviewHook([&](const report::Document &d) { previews << d.name; });
-    QTimer formWatch;   // a form that opens is recorded and closed unsaved
-    formWatch.setInterval(10);
-    QObject::connect(&formWatch, &QTimer::timeout, [&] {
-        auto *f = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (f && !qobject_cast<QMessageBox *>(f)) {
-            forms << QString::fromLatin1(f->metaObject()->className());
-            f->done(QDialog::Rejected);
-        }
-    });
-    formWatch.start();
-    {
-        testkit::RealBoxes real(boxes);
-        if (whileAsked)
-            real.keys << Qt::Key_Y;
-        chooseInPopup(view, r, item);
-        QCOMPARE(real.dismissed, int(boxes.boxes.size()));
-    }
-    formWatch.stop();
-    report::setPreviewHook({});
-
-    QStringList seen = boxes.texts();
-    if (whileAsked) {
-        QCOMPARE(seen.value(0), lists::kDeleteQuestion);
-        seen.removeFirst();
-    }
-    QCOMPARE(seen, QStringList{want});
-    QCOMPARE(boxes.boxes.last().kind, ui::BoxKind::Information);
-    QVERIFY(previews.isEmpty());
-    QCOMPARE(forms, QStringList());
+    QList<ui::Box> seen;
+    testkit::actOnDeleted(env, view, r, item, whileAsked, world.deletions.at(deleted), kWritten, &seen);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, want);
+    QCOMPARE(seen.first().kind, ui::BoxKind::Information);
     QCOMPARE(w->findChildren<lists::ListWindow *>(), QList<lists::ListWindow *>());   // no flow log opened
-    QVERIFY(!before.isEmpty());
-    QCOMPARE(env.snapshot(kWritten), before);
 }
 
 void TestDeletedRecords::nameListNamesTheRemovedName_data()
@@ -312,8 +216,6 @@ void TestDeletedRecords::nameListNamesTheRemovedName()
 {
     QFETCH(bool, whileAsked);
     testkit::Env env;
-    WhileAsked boxes;
-    ui::setMessageSink(&boxes);
     for (const char *name : {"张三", "李四"})
         env.conn().exec("INSERT INTO SWorker (theName, Remark) VALUES (?, '')", {QString::fromUtf8(name)});
     TfrmWorker f;
@@ -322,28 +224,14 @@ void TestDeletedRecords::nameListNamesTheRemovedName()
     const int r = rowOf(f.ADOQuery1, QStringLiteral("theName"), QStringLiteral("张三"));
     QVERIFY(r >= 0);
 
-    OtherCopy other;
-    QStringList before;
-    auto removeIt = [&] {
-        QVERIFY(other.run([&] { other.conn().exec("DELETE FROM SWorker WHERE theName = '张三'"); }));
-        before = env.snapshot({"SWorker"});
-    };
-    if (whileAsked)
-        boxes.onQuestion = removeIt;
-    else
-        removeIt();
-    {
-        testkit::RealBoxes real(boxes);
-        if (whileAsked)
-            real.keys << Qt::Key_Y;
-        chooseInPopup(f.DBGrid1, r, QStringLiteral("D1"));
-    }
-    QStringList seen = boxes.texts();
-    if (whileAsked)
-        QCOMPARE(seen.takeFirst(), namelists::kDeleteQuestion);
-    QCOMPARE(seen, QStringList{"员工姓名 张三 已删除！"});
-    QVERIFY(!before.isEmpty());
-    QCOMPARE(env.snapshot({"SWorker"}), before);
+    QList<ui::Box> seen;
+    testkit::actOnDeleted(
+        env, f.DBGrid1, r, QStringLiteral("D1"), whileAsked,
+        [] { frmDM->ADOConnection1.exec("DELETE FROM SWorker WHERE theName = '张三'"); }, {"SWorker"}, &seen);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, QStringLiteral("员工姓名 张三 已删除！"));
 }
 
 QTEST_MAIN(TestDeletedRecords)
