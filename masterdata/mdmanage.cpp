@@ -10,6 +10,7 @@
 #include "shell/pictures.h"
 #include "shell/print/dmp.h"
 #include "shell/runtime.h"
+#include "shell/schema/schema.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
@@ -88,16 +89,41 @@ void runModal(QDialog *dialog)
     dialog->deleteLater();
 }
 
-// Asks the delete question; on Yes marks the row deleted in one
-// transaction and refreshes the list with its last filter.
-void deleteCurrent(lists::ListWindow *w, const QString &table)
+// Refuses (ui::Refusal with `gone`) row `id` of a material, product or
+// partner table when another copy has marked it deleted, or removed it,
+// since the 查询.
+void requireLive(const QString &table, qint64 id, const QString &gone)
 {
-    if (!w->hasRows() || !rt.mayDelete())
+    rt.theSQL = QStringLiteral("SELECT theDel FROM %1 WHERE (ID = ?)").arg(schema::checkedTable(table));
+    db::Query q(frmDM->ADOConnection1);
+    q.open(rt.theSQL, {id});
+    if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
+        throw ui::Refusal(gone);
+}
+
+// Whether the current row of `w` is still live; a deleted one is named in
+// a plain message (`gone`) and the action stops there, before it asks or
+// opens anything.
+bool currentLive(lists::ListWindow *w, const QString &table, const QString &gone)
+{
+    return ui::guarded(w, [&] { requireLive(table, w->current(QStringLiteral("ID")).toLongLong(), gone); });
+}
+
+// Asks the delete question; on Yes marks the row deleted in one
+// transaction and refreshes the list with its last filter. A row deleted
+// by another copy, before the question or while it was open, is named in
+// the same words (`gone`) and nothing is written.
+void deleteCurrent(lists::ListWindow *w, const QString &table, const QString &gone)
+{
+    if (!w->hasRows() || !rt.mayDelete() || !currentLive(w, table, gone))
         return;
     const qint64 id = w->current(QStringLiteral("ID")).toLongLong();
     if (!ui::ask(w, lists::kDeleteCaption, lists::kDeleteQuestion, false))
         return;
-    if (!dm::runAction(w, [&] { md::markDeleted(table, id); }))
+    if (!dm::runAction(w, [&] {
+            requireLive(table, id, gone);
+            md::markDeleted(table, id);
+        }))
         return;
     w->myRef();
 }
@@ -126,9 +152,24 @@ TfrmItem_M::TfrmItem_M(const md::ItemSide &side, QWidget *owner) : ListWindow(it
     connect(this, &ListWindow::refreshed, m_label, [this] { m_label->setEnabled(true); });
 }
 
+QString md::deletedItemText(const QString &word, const QString &code, const QString &name)
+{
+    return word + QLatin1Char(' ') + code + QLatin1Char(' ') + name + QStringLiteral(" 已删除！");
+}
+
+QString TfrmItem_M::goneText() const
+{
+    return md::deletedItemText(m_side.word, current(QStringLiteral("theNum")), current(QStringLiteral("theName")));
+}
+
+bool TfrmItem_M::stillLive()
+{
+    return currentLive(this, m_side.table, goneText());
+}
+
 void TfrmItem_M::M1Click()
 {
-    if (!hasRows() || !rt.mayModify())
+    if (!hasRows() || !rt.mayModify() || !stillLive())
         return;
     const QString id = current(QStringLiteral("ID"));
     TfrmItem_In *form = m_side.kind == md::ItemKind::Material ? static_cast<TfrmItem_In *>(new TfrmCL_In(this))
@@ -140,7 +181,7 @@ void TfrmItem_M::M1Click()
 
 void TfrmItem_M::D1Click()
 {
-    deleteCurrent(this, m_side.table);
+    deleteCurrent(this, m_side.table, goneText());
 }
 
 void TfrmItem_M::printLabels(const QString &condition, const QVariantList &params)
@@ -161,7 +202,7 @@ void TfrmItem_M::printLabels(const QString &condition, const QVariantList &param
 
 void TfrmItem_M::T1Click()
 {
-    if (!hasRows())
+    if (!hasRows() || !rt.mayPrint() || !stillLive())
         return;
     printLabels(QStringLiteral(" AND (ID = ?)"), {current(QStringLiteral("ID")).toLongLong()});
 }
@@ -175,7 +216,7 @@ void TfrmItem_M::BitBtn3Click()
 
 void TfrmItem_M::myPicManage()
 {
-    if (!hasRows())
+    if (!hasRows() || !stillLive())
         return;
     const QString code = current(QStringLiteral("theNum"));
     auto *f = new TfrmPic_M(this);
@@ -186,7 +227,7 @@ void TfrmItem_M::myPicManage()
 
 void TfrmItem_M::myPicView()
 {
-    if (!hasRows())
+    if (!hasRows() || !stillLive())
         return;
     const QString code = current(QStringLiteral("theNum"));
     auto *f = new TfrmPic_V(this);
@@ -209,7 +250,7 @@ void TfrmItem_M::myPicList()
 
 void TfrmItem_M::myBill()
 {
-    if (m_side.kind != md::ItemKind::Product || !hasRows() || !rt.mayModify())
+    if (m_side.kind != md::ItemKind::Product || !hasRows() || !rt.mayModify() || !stillLive())
         return;
     auto *f = new TfrmSP_CL(this);
     f->myShowProduct(current(QStringLiteral("ID")));
@@ -225,9 +266,19 @@ void md::setPartnerSettlementHandler(PartnerSettlementHandler handler)
 
 TfrmUnits_M::TfrmUnits_M(QWidget *owner) : ListWindow(unitsManage(), owner) {}
 
+QString TfrmUnits_M::goneText() const
+{
+    return QStringLiteral("往来单位 ") + current(QStringLiteral("theName")) + QStringLiteral(" 已删除！");
+}
+
+bool TfrmUnits_M::stillLive()
+{
+    return currentLive(this, QStringLiteral("SUnits"), goneText());
+}
+
 void TfrmUnits_M::settle(bool payment)
 {
-    if (!hasRows())
+    if (!hasRows() || !stillLive())
         return;
     const QString column = payment ? QStringLiteral("theYF") : QStringLiteral("theYS");
     md::PartnerSettlement s;
@@ -263,7 +314,7 @@ void TfrmUnits_M::S1Click()
 
 void TfrmUnits_M::M1Click()
 {
-    if (!hasRows() || !rt.mayModify())
+    if (!hasRows() || !rt.mayModify() || !stillLive())
         return;
     auto *form = new TfrmUnits_In(this);
     form->myID = current(QStringLiteral("ID"));
@@ -273,7 +324,7 @@ void TfrmUnits_M::M1Click()
 
 void TfrmUnits_M::D1Click()
 {
-    deleteCurrent(this, QStringLiteral("SUnits"));
+    deleteCurrent(this, QStringLiteral("SUnits"), goneText());
 }
 
 // ------------------------------------------------------------ query windows

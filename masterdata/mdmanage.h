@@ -13,7 +13,10 @@
 // commands. A command on an empty list does nothing; 修改, 材料明细 and 删除
 // need the modify or delete right, the label commands the print right, and
 // without it they do nothing and say nothing. A form opened by 修改 or
-// 材料明细 refreshes the window that opened it after saving.
+// 材料明细 refreshes the window that opened it after saving. A command on
+// a record that another copy deleted since the 查询 names it in a plain
+// message ("材料 CL000001 钢板 已删除！", "往来单位 宏达五金 已删除！") and
+// does nothing else: no question, no form, no preview.
 
 #include "lists/listwindow.h"
 #include "masterdata/itemside.h"
@@ -42,6 +45,8 @@ public slots:
     void myBill();         // 材料明细 (products): the bill of materials editor
 
 private:
+    QString goneText() const;   // the current item, deleted
+    bool stillLive();           // the current item as stored now; a deleted one is named
     void printLabels(const QString &condition, const QVariantList &params);
 
     const md::ItemSide &m_side;
@@ -61,6 +66,10 @@ public:
 };
 
 namespace md {
+
+// "材料 CL000001 钢板 已删除！": a material or product (`word`) that
+// another copy deleted, named by its code and name.
+QString deletedItemText(const QString &word, const QString &code, const QString &name);
 
 // What 付款 and 收款 of the partner management window hand to the payment
 // (TfrmFK_In) or receipt (TfrmSK_In) entry form. The handler, installed
@@ -97,6 +106,8 @@ public slots:
     void D1Click() override;   // 删除: asks, then marks the partner deleted
 
 private:
+    QString goneText() const;   // the current partner, deleted
+    bool stillLive();           // the current partner as stored now; a deleted one is named
     void settle(bool payment);
 };
 

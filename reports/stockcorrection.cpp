@@ -1,6 +1,7 @@
 #include "reports/stockcorrection.h"
 
 #include "lists/listwindow.h"
+#include "masterdata/mdmanage.h"
 #include "platform/msgbox.h"
 #include "reports/stockreport.h"
 #include "shell/datamodule/dm.h"
@@ -69,6 +70,38 @@ int removeRow(Side side, qint64 stockRowId)
 {
     rt.theSQL = QStringLiteral("DELETE FROM %1 WHERE (ID = ?)").arg(QLatin1String(info(side).stockTable));
     return frmDM->ADOConnection1.exec(rt.theSQL, {stockRowId});
+}
+
+QString whyGone(const StockRow &row)
+{
+    const SideInfo &s = info(row.side);
+    db::Connection &conn = frmDM->ADOConnection1;
+    rt.theSQL = QStringLiteral("SELECT theDel FROM %1 WHERE (ID = ?)").arg(QLatin1String(s.itemTable));
+    db::Query item(conn);
+    item.open(rt.theSQL, {row.itemId});
+    const QString word = QString::fromUtf8(s.word);
+    if (item.isEmpty() || item.field(QStringLiteral("theDel")) != QStringLiteral("否"))
+        return md::deletedItemText(word, row.itemNum, row.itemName);
+    db::Query stock(conn);
+    if (row.id) {
+        rt.theSQL = QStringLiteral("SELECT ID FROM %1 WHERE (ID = ?)").arg(QLatin1String(s.stockTable));
+        stock.open(rt.theSQL, {row.id});
+    } else {
+        rt.theSQL = QStringLiteral("SELECT ID FROM %1 WHERE (theCK = ?) AND (%2 = ?)")
+                        .arg(QLatin1String(s.stockTable), QLatin1String(s.key));
+        stock.open(rt.theSQL, {row.ck, row.itemId});
+    }
+    if (stock.isEmpty())
+        return word + QLatin1Char(' ') + row.itemNum + QLatin1Char(' ') + row.itemName + QStringLiteral(" 在 ") + row.ck
+               + QStringLiteral(" 的库存已删除！");
+    return QString();
+}
+
+void requireLive(const StockRow &row)
+{
+    const QString why = whyGone(row);
+    if (!why.isEmpty())
+        throw ui::Refusal(why);
 }
 
 bool parseCount(const QString &text, double *value)
@@ -145,14 +178,20 @@ bool TfrmKC_M::BitBtn1Click()
         return false;
     }
     const stock::Side s = side();
-    stock::Correction c;
+    // The row and its item as stored now: another copy may have deleted
+    // either while the dialog was open; then nothing is written and the
+    // message names the row as the report's actions do.
+    const stock::StockRow row{s, 0, myCK, myItemID.toLongLong(), myItemNum, myItemName};
+    QString gone;
     if (!dm::runAction(this, [&] {
-            c = stock::correct(s, myCK, myItemID.toLongLong(), count, dm::toNum(myPrice));
+            gone = stock::whyGone(row);
+            if (gone.isEmpty())
+                stock::correct(s, myCK, row.itemId, count, dm::toNum(myPrice));
         }))
         return false;   // nothing stays; the dialog stays open
 
-    if (!c.found)
-        ui::info(this, QStringLiteral("该库存记录已不存在，请重新查询！"));
+    if (!gone.isEmpty())
+        ui::info(this, gone);
     else
         emit saved();
 
@@ -168,5 +207,5 @@ bool TfrmKC_M::BitBtn1Click()
     for (lists::ListWindow *r : reports)
         r->myRef();
     close();
-    return c.found;
+    return gone.isEmpty();
 }

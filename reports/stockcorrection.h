@@ -52,6 +52,22 @@ Correction correct(Side side, const QString &ck, qint64 itemId, double count, do
 // rows deleted (0 when it was gone already).
 int removeRow(Side side, qint64 stockRowId);
 
+// One stock row as a stock report lists it and its actions name it.
+struct StockRow {
+    Side side = Side::Material;
+    qint64 id = 0;        // the row's key; 0: the row of warehouse `ck` and item `itemId`
+    QString ck;
+    qint64 itemId = 0;
+    QString itemNum, itemName;
+};
+
+// Why the actions on `row` stop, as stored now: its item marked deleted by
+// another copy ("材料 CL000001 钢板 已删除！"), or the row itself gone
+// ("材料 CL000001 钢板 在 一号库 的库存已删除！"); "" while both are there.
+QString whyGone(const StockRow &row);
+// whyGone as a ui::Refusal, for an action's transaction.
+void requireLive(const StockRow &row);
+
 // A count typed for a correction: "", "." and "-" mean 0. False for a text
 // that is not a number.
 bool parseCount(const QString &text, double *value);

@@ -172,9 +172,27 @@ void StockReport::RadioButton2Click()
     panel()->choices(kCountChoice)->button(1)->click();
 }
 
+StockRow StockReport::currentStock() const
+{
+    return {m_side,
+            current(QStringLiteral("ID")).toLongLong(),
+            current(QStringLiteral("theCK")),
+            current(QString::fromLatin1(info(m_side).key)).toLongLong(),
+            current(QStringLiteral("itemNum")),
+            current(QStringLiteral("itemName"))};
+}
+
+bool StockReport::stillLive(const StockRow &row)
+{
+    return ui::guarded(this, [&] { requireLive(row); });
+}
+
+// Each action names a stock row, or its item, that another copy deleted
+// since the 查询, and does nothing else.
+
 void StockReport::M1Click()
 {
-    if (!hasRows() || !rt.mayModify())
+    if (!hasRows() || !rt.mayModify() || !stillLive(currentStock()))
         return;
     auto *d = new TfrmKC_M(this);
     frmKC_M = d;
@@ -193,17 +211,24 @@ void StockReport::D1Click()
 {
     if (!hasRows() || !rt.mayDelete())
         return;
-    const qint64 id = current(QStringLiteral("ID")).toLongLong();
+    const StockRow row = currentStock();
+    if (!stillLive(row))
+        return;
     if (!ui::ask(this, lists::kDeleteCaption, lists::kDeleteQuestion, false))
         return;
-    if (!dm::runAction(this, [&] { removeRow(m_side, id); }))
+    // Read again inside the action: a row deleted while the question was
+    // open is named in the same words once the action has ended.
+    if (!dm::runAction(this, [&] {
+            requireLive(row);
+            removeRow(m_side, row.id);
+        }))
         return;
     myRef();
 }
 
 void StockReport::L1Click()
 {
-    if (!hasRows())
+    if (!hasRows() || !stillLive(currentStock()))
         return;
     const qint64 id = current(QString::fromLatin1(info(m_side).key)).toLongLong();
     reports::LogWindow *log = nullptr;

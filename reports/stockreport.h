@@ -42,6 +42,9 @@ protected:
     void prepareQuery() override;
 
 private:
+    // The current row, and requireLive shown as its plain message.
+    StockRow currentStock() const;
+    bool stillLive(const StockRow &row);
     void choiceClicked(int id);
     Side m_side;
     int m_choice = -1;

@@ -199,9 +199,24 @@ bool TfrmNameList::D1Click()
     if (row < 0)
         row = 0;
     const qint64 id = ADOQuery1->value(row, QStringLiteral("ID")).toLongLong();
+    // A name that another copy removed since the list was read is named,
+    // before the question or once the action has ended, and nothing else
+    // happens.
+    const QString gone = namelists::label(m_list) + QLatin1Char(' ')
+                         + ADOQuery1->value(row, QStringLiteral("theName")).toString() + QStringLiteral(" 已删除！");
+    const auto stillThere = [&] {
+        rt.theSQL = QStringLiteral("SELECT ID FROM %1 WHERE (ID = ?)").arg(namelists::table(m_list));
+        if (db::Query(frmDM->ADOConnection1).open(rt.theSQL, {id}).isEmpty())
+            throw ui::Refusal(gone);
+    };
+    if (!ui::guarded(this, stillThere))
+        return false;
     if (!ui::ask(this, namelists::kDeleteCaption, namelists::kDeleteQuestion, false))
         return false;
-    if (!dm::runAction(this, [&] { namelists::remove(frmDM->ADOConnection1, m_list, id); }))
+    if (!dm::runAction(this, [&] {
+            stillThere();
+            namelists::remove(frmDM->ADOConnection1, m_list, id);
+        }))
         return false;
     ui::guarded(this, [this] { myRef(); });
     return true;

@@ -262,18 +262,21 @@ void TestAfterClean::paidPurchaseOfAnOrderCleared()
              QStringList{fresh + "|0|0"});
     QCOMPARE(env.scalar(owed, {w.partner}), "100");
 
-    // The order's progress still lists the cleared purchase, and its material
-    // lines are those of no other purchase.
+    // The order's progress still lists the cleared purchase; its material
+    // details name it as gone and show the lines of no other purchase.
     auto progress = openList("TfrmDD_JD");
     progress->BitBtn1Click();
     QCOMPARE(column(*progress, "theTNum"), QStringList{old});
-    int lines = -1;
-    whenModal<TfrmDD_JD_Lines>([&](TfrmDD_JD_Lines *d) {
-        lines = d->model()->rowCount();
+    bool opened = false;
+    ModalWatch watch = whenModal<TfrmDD_JD_Lines>([&](TfrmDD_JD_Lines *d) {
+        opened = true;
         d->reject();
     });
+    env.messages.clear();
     qobject_cast<TfrmDD_JD *>(progress.get())->N2Click();
-    QCOMPARE(lines, 0);
+    watch.cancel();
+    QVERIFY(!opened);
+    QCOMPARE(env.messages.texts(), QStringList{"材料采购单 " + old + " 已删除！"});
 }
 
 // After 商品订单 is cleared, a new order is DD…0002: the progress window

@@ -11,6 +11,7 @@
 #include "platform/report/render.h"
 #include "platform/xlsx.h"
 #include "shell/forms.h"
+#include "tests/deletedaction.h"
 #include "tests/docfixture.h"
 #include "tests/stockdocs.h"
 #include "tests/testkit.h"
@@ -250,58 +251,10 @@ QStringList sortedNow(testkit::Env &env, const QString &column, bool desc)
 }
 
 
-// The recorder of the boxes, with what another copy does while the user
-// reads a question: run as the question is shown, before its real box.
-struct WhileAsked : testkit::MessageRecorder {
-    std::function<void()> onQuestion;
-    void shown(const ui::Box &box) override
-    {
-        MessageRecorder::shown(box);
-        if (box.kind == ui::BoxKind::Question && onQuestion)
-            std::exchange(onQuestion, {})();
-    }
-};
-
-// Right-clicks row `row` of the header grid of a shown list window as a
-// user does (the press makes it current, the window system then asks for
-// the context menu) and, in the popup menu that opens, presses the
-// underlined letter of item `item`, or Escape when `item` is empty.
-// Returns the names of the items the menu offered enabled.
+// The popup menu of row `row` of the header grid (testkit::rightClick).
 QStringList rightClick(lists::ListWindow &w, int row, const QString &item = QString())
 {
-    QStringList enabled;
-    bool shown = false;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        watch.stop();
-        shown = true;
-        char key = 0;
-        for (QAction *a : menu->actions()) {
-            if (!a->isSeparator() && a->isEnabled())
-                enabled << a->objectName();
-            if (a->objectName() == item)
-                key = a->text().at(a->text().indexOf(QLatin1Char('&')) + 1).toLower().toLatin1();
-        }
-        if (key)
-            QTest::keyClick(menu, key);
-        else
-            QTest::keyClick(menu, Qt::Key_Escape);
-    });
-    watch.start();
-    QWidget *view = w.headerGrid()->viewport();
-    const QPoint at = w.headerGrid()->visualRect(w.headerModel()->index(row, 0)).center();
-    QTest::mousePress(view, Qt::RightButton, {}, at);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
-    QCoreApplication::sendEvent(view, &menuEvent);
-    QTest::mouseRelease(view, Qt::RightButton, {}, at);
-    watch.stop();
-    if (!shown)
-        QTest::qFail("no popup menu", __FILE__, __LINE__);
-    return enabled;
+    return testkit::rightClick(w.headerGrid(), row, item);
 }
 
 void showList(lists::ListWindow &w)
@@ -618,8 +571,6 @@ void TestListCursor::deletedDocumentSaysSo()
     QFETCH(bool, whileAsked);
     QFETCH(QString, want);
     testkit::Env env;
-    WhileAsked boxes;
-    ui::setMessageSink(&boxes);
     const Goods g = goods(env);
     const QString gone = document(g, list);
     document(g, list);   // a newer one, listed first
@@ -628,52 +579,16 @@ void TestListCursor::deletedDocumentSaysSo()
     w->BitBtn1Click();
     QCOMPARE(testkit::column(*w, "theNum").indexOf(gone), 1);
 
-    OtherCopy other;
-    QStringList before;
-    auto deleteIt = [&] {
-        QVERIFY(other.run([&] { docs::remove(*reg::byCode(w->desc().docCode), gone); }));
-        before = env.snapshot(kWritten);
-    };
-    if (whileAsked)
-        boxes.onQuestion = deleteIt;
-    else
-        deleteIt();
-
-    QStringList previews, forms;
-    report::setPreviewHook([&](const report::Document &d) { previews << d.name; });
-    QTimer formWatch;   // a form that opens is recorded and closed unsaved
-    formWatch.setInterval(10);
-    QObject::connect(&formWatch, &QTimer::timeout, [&] {
-        auto *f = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (f && !qobject_cast<QMessageBox *>(f)) {
-            forms << QString::fromLatin1(f->metaObject()->className());
-            f->done(QDialog::Rejected);
-        }
-    });
-    formWatch.start();
-    {
-        testkit::RealBoxes real(boxes);
-        if (whileAsked)
-            real.keys << Qt::Key_Y;
-        const QStringList offered = rightClick(*w, 1, item);
-        QVERIFY(offered.contains(item));
-        QCOMPARE(real.dismissed, int(boxes.boxes.size()));
-    }
-    formWatch.stop();
-    report::setPreviewHook({});
-
-    QStringList seen = boxes.texts();
-    if (whileAsked) {
-        QCOMPARE(seen.value(0), lists::kDeleteQuestion);
-        seen.removeFirst();
-    }
-    QCOMPARE(seen, QStringList{want.arg(gone)});
-    QCOMPARE(boxes.boxes.last().kind, ui::BoxKind::Information);
-    QCOMPARE(boxes.boxes.last().caption, ui::appTitle());
-    QVERIFY(previews.isEmpty());
-    QVERIFY(forms.isEmpty());
-    QVERIFY(!before.isEmpty());
-    QCOMPARE(env.snapshot(kWritten), before);
+    QList<ui::Box> seen;
+    testkit::actOnDeleted(
+        env, w->headerGrid(), 1, item, whileAsked,
+        [&] { docs::remove(*reg::byCode(w->desc().docCode), gone); }, kWritten, &seen);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, want.arg(gone));
+    QCOMPARE(seen.first().kind, ui::BoxKind::Information);
+    QCOMPARE(seen.first().caption, ui::appTitle());
     QCOMPARE(testkit::column(*w, "theNum").indexOf(gone), 1);   // not listed again
     QCOMPARE(w->current("theNum"), gone);
 }

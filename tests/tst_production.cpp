@@ -178,7 +178,8 @@ void TestProduction::singleLineDeleteRefusals_data()
 
 // No single-line delete writes anything: a production's last line of a
 // kind, without the delete right, on No, or when the production was
-// deleted from another window meanwhile.
+// deleted from another window meanwhile, which each grid's delete names
+// before it asks anything.
 void TestProduction::singleLineDeleteRefusals()
 {
     QFETCH(QString, why);
@@ -199,7 +200,13 @@ void TestProduction::singleLineDeleteRefusals()
     w.D2Click();
     w.D3Click();
     QCOMPARE(snapshot(), before);
-    const int asked = why == "no" || why == "deleted" ? 1 : 0;   // only the material grid has two lines
+    if (why == "deleted") {
+        const QString gone = "生产单 " + num + " 已删除！";
+        QCOMPARE(env.messages.texts(), (QStringList{gone, gone}));
+        QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Information);
+        return;
+    }
+    const int asked = why == "no" ? 1 : 0;   // only the material grid has two lines
     QCOMPARE(env.messages.boxes.size(), asked);
     QVERIFY(env.messages.boxes.isEmpty() || env.messages.boxes.first().kind == ui::BoxKind::Question);
 }

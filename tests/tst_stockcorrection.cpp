@@ -1,7 +1,7 @@
 // The stock correction through the stock report's popup: the count set and
 // the difference logged from the stored count, the texts that mean 0, a row
-// gone meanwhile, bad numbers and failures that leave nothing, the modify
-// right, and which reports are refreshed.
+// or its material deleted meanwhile, bad numbers and failures that leave
+// nothing, the modify right, and which reports are refreshed.
 #include "reports/stockreport.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
@@ -21,6 +21,7 @@ private slots:
     void correctionLogsTheDifference();
     void differenceFromTheStoredCount();
     void wholeCountShownAndUnchangedWritesNothing();
+    void rowGoneMeanwhile_data();
     void rowGoneMeanwhile();
     void badNumberOrFailureLeavesNothing();
     void modifyRightAndCancel();
@@ -142,22 +143,46 @@ void TestStockCorrection::wholeCountShownAndUnchangedWritesNothing()
     QCOMPARE(env.count("SCL_List"), 0);
 }
 
-// The stock row was deleted after the report was listed: a plain message,
-// no row created, no log row; the report shows the row gone.
+void TestStockCorrection::rowGoneMeanwhile_data()
+{
+    QTest::addColumn<QString>("deletion");
+    QTest::addColumn<QString>("want");
+    QTest::addColumn<int>("rows");   // stock rows left
+    QTest::newRow("the stock row") << "DELETE FROM UCL_KC" << "材料 CL000001 钢板 在 材料仓库 的库存已删除！" << 0;
+    QTest::newRow("its material") << "UPDATE UCL SET theDel = '是'" << "材料 CL000001 钢板 已删除！" << 1;
+}
+
+// The stock row, or its material, was deleted while the correction dialog
+// was open: the save names it as the report's popup does, creates no row
+// and writes no log row; the dialog closes and the report shows the row
+// gone.
 void TestStockCorrection::rowGoneMeanwhile()
 {
+    QFETCH(QString, deletion);
+    QFETCH(QString, want);
+    QFETCH(int, rows);
     testkit::Env env;
     const qint64 steel = env.addItem("UCL", "CL000001", "钢板", 2);
     env.dm().mySaveKC_CL(W, steel, 10);
     TfrmKC_CL w;
     w.BitBtn1Click();
-    env.conn().exec("DELETE FROM UCL_KC");
 
-    QVERIFY(!correct(w, 0, "12"));
-    QCOMPARE(env.messages.boxes.size(), 1);
+    bool open = true, saved = true;
+    w.headerGrid()->setCurrentIndex(w.headerModel()->index(0, 0));
+    testkit::whenModal<TfrmKC_M>([&](TfrmKC_M *d) {
+        env.conn().exec(deletion);
+        d->Edit3->setText("12");
+        saved = d->BitBtn1Click();
+        open = d->isVisible();
+        d->close();
+    });
+    w.popupAction(QStringLiteral("M1"))->trigger();
+    QVERIFY(!saved);
+    QVERIFY(!open);
+    QCOMPARE(env.messages.texts(), QStringList{want});
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Information);
-    QCOMPARE(env.messages.last(), QStringLiteral("该库存记录已不存在，请重新查询！"));
-    QCOMPARE(env.count("UCL_KC"), 0);
+    QCOMPARE(env.count("UCL_KC"), rows);
+    QCOMPARE(env.rows("SELECT theCount FROM UCL_KC"), rows ? QStringList{"10"} : QStringList());
     QCOMPARE(env.count("SCL_List"), 0);
     QCOMPARE(w.headerModel()->rowCount(), 0);
 }

@@ -3,6 +3,8 @@
 #include "documents/lineverbs.h"
 #include "documents/manage/actions.h"
 #include "documents/manage/stocklists.h"
+#include "documents/settlement.h"
+#include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
@@ -77,23 +79,46 @@ ListDesc orderProgress()
 
 } // namespace lists
 
-const char *progressLines(const QString &type, reg::Side side)
+const reg::DocType *progressDoc(const QString &type)
 {
     // "材料采购" is written by no entry form; it reads as a purchase.
     const QString word = type == QStringLiteral("材料采购") ? QStringLiteral("采购") : type;
-    for (const reg::DocType &t : reg::docTypes()) {
-        if (!t.progressWord || word != reg::qs(t.progressWord))
-            continue;
-        const bool covers = t.progress == reg::Progress::Both
-                            || (t.progress == reg::Progress::Material && side == reg::Side::Material)
-                            || (t.progress == reg::Progress::Product && side == reg::Side::Product);
-        if (!covers)
-            return nullptr;
-        for (int i = 0; i < 2; ++i)
-            if (t.lines[i] && lists::lineSide(t, i) == side)
-                return t.lines[i];
-    }
+    for (const reg::DocType &t : reg::docTypes())
+        if (t.progressWord && word == reg::qs(t.progressWord))
+            return &t;
     return nullptr;
+}
+
+const char *progressLines(const QString &type, reg::Side side)
+{
+    const reg::DocType *t = progressDoc(type);
+    if (!t)
+        return nullptr;
+    const bool covers = t->progress == reg::Progress::Both
+                        || (t->progress == reg::Progress::Material && side == reg::Side::Material)
+                        || (t->progress == reg::Progress::Product && side == reg::Side::Product);
+    if (!covers)
+        return nullptr;
+    for (int i = 0; i < 2; ++i)
+        if (t->lines[i] && lists::lineSide(*t, i) == side)
+            return t->lines[i];
+    return nullptr;
+}
+
+QString ProgressRow::goneText() const
+{
+    return reg::qs(reg::get(reg::Doc::DD).name) + QLatin1Char(' ') + order + QStringLiteral(" 的") + type
+           + QStringLiteral("进度 ") + tnum + QStringLiteral(" 已删除！");
+}
+
+void ProgressRow::requireLive() const
+{
+    docs::liveHeader(reg::get(reg::Doc::DD), order, QStringLiteral("theNum"), QString());
+    if (const reg::DocType *t = progressDoc(type))
+        docs::liveHeader(*t, tnum, QStringLiteral("theNum"), QString());
+    rt.theSQL = QStringLiteral("SELECT ID FROM UDD_P WHERE (ID = ?)");
+    if (db::Query(frmDM->ADOConnection1).open(rt.theSQL, {id}).isEmpty())
+        throw ui::Refusal(goneText());
 }
 
 TfrmDD_JD::TfrmDD_JD(QWidget *owner) : ListWindow(lists::orderProgress(), owner) {}
@@ -108,12 +133,27 @@ void TfrmDD_JD::S1Click()
     openLines(reg::Side::Product);
 }
 
+ProgressRow TfrmDD_JD::currentProgress() const
+{
+    return {current(QStringLiteral("ID")).toLongLong(), current(QStringLiteral("theNum")),
+            current(QStringLiteral("theType")), current(QStringLiteral("theTNum"))};
+}
+
+bool TfrmDD_JD::stillLive(const ProgressRow &r)
+{
+    return ui::guarded(this, [&] { r.requireLive(); });
+}
+
 void TfrmDD_JD::openLines(reg::Side side)
 {
     if (!hasRows())
         return;
-    const QString type = current(QStringLiteral("theType"));
-    if (!progressLines(type, side))
+    const ProgressRow r = currentProgress();
+    if (!progressLines(r.type, side))
+        return;
+    // A row whose order, linked document or the row itself another copy
+    // deleted since the 查询 is named, and no list opens.
+    if (!stillLive(r))
         return;
     const bool material = side == reg::Side::Material;
     TfrmDD_JD_Lines *list = nullptr;
@@ -121,9 +161,9 @@ void TfrmDD_JD::openLines(reg::Side side)
         list = frmDD_JD_CL = new TfrmDD_JD_CL(this);
     else
         list = frmDD_JD_SP = new TfrmDD_JD_SP(this);
-    list->setWindowTitle(type + (material ? QStringLiteral(" 材料明细") : QStringLiteral(" 商品明细")));
-    list->myType = type;
-    list->myTNum = current(QStringLiteral("theTNum"));
+    list->setWindowTitle(r.type + (material ? QStringLiteral(" 材料明细") : QStringLiteral(" 商品明细")));
+    list->myType = r.type;
+    list->myTNum = r.tnum;
     forms::showDialog(list);
 }
 
@@ -131,10 +171,17 @@ void TfrmDD_JD::D1Click()
 {
     if (!hasRows() || !rt.mayDelete())
         return;
-    const qint64 id = current(QStringLiteral("ID")).toLongLong();
+    const ProgressRow r = currentProgress();
+    if (!stillLive(r))
+        return;
     if (!ui::ask(this, lists::kDeleteCaption, lists::kDeleteQuestion, false))
         return;
-    if (!dm::runAction(this, [&] { docs::removeProgressRow(id); }))
+    // Read again inside the action: what another copy deleted while the
+    // question was open is named in the same words once it has ended.
+    if (!dm::runAction(this, [&] {
+            r.requireLive();
+            docs::removeProgressRow(r.id);
+        }))
         return;
     myRef();
 }

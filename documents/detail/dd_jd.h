@@ -17,6 +17,20 @@ namespace lists {
 ListDesc orderProgress();
 }
 
+// One order progress row as the window lists it.
+struct ProgressRow {
+    qint64 id = 0;
+    QString order;   // the product order's number
+    QString type;    // the progress type ("生产")
+    QString tnum;    // the linked document's number
+    // "商品订单 DD2401050001 的生产进度 SC2401050001 已删除！"
+    QString goneText() const;
+    // The row as stored now: its order and its linked document still live
+    // ("商品订单 DD2401050001 已删除！", "生产单 SC2401050001 已删除！") and
+    // the row itself still there (goneText); otherwise ui::Refusal.
+    void requireLive() const;
+};
+
 class TfrmDD_JD : public lists::ListWindow {
     Q_OBJECT
 public:
@@ -28,6 +42,9 @@ public slots:
     void D1Click() override;   // removes the current progress row
 
 private:
+    ProgressRow currentProgress() const;
+    // requireLive shown as its plain message; false when refused.
+    bool stillLive(const ProgressRow &r);
     void openLines(reg::Side side);
 };
 
@@ -68,6 +85,9 @@ public:
 // Line table of a progress type on one item side; nullptr when the type
 // has no lines there (a 完成 or 销售 row has no materials) or is unknown.
 const char *progressLines(const QString &type, reg::Side side);
+// The document type of a progress type ("材料采购" reads as "采购"); nullptr
+// for a word no type writes.
+const reg::DocType *progressDoc(const QString &type);
 
 extern QPointer<TfrmDD_JD> frmDD_JD;
 extern QPointer<TfrmDD_JD_CL> frmDD_JD_CL;

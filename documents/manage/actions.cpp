@@ -35,10 +35,13 @@ ListWindow *newListWindow(ListDesc desc, QWidget *owner)
 bool stillLive(ListWindow &w, const QString &number, const QString &verb)
 {
     const reg::DocType *type = reg::byCode(w.desc().docCode);
-    if (!type)
-        return false;
+    return type && stillLive(&w, *type, number, verb);
+}
+
+bool stillLive(QWidget *w, const reg::DocType &type, const QString &number, const QString &verb)
+{
     // One short read of the header's theDel by its number.
-    return ui::guarded(&w, [&] { docs::liveHeader(*type, number, QStringLiteral("theNum"), verb); });
+    return ui::guarded(w, [&] { docs::liveHeader(type, number, QStringLiteral("theNum"), verb); });
 }
 
 void printDocument(const QString &docCode, const QString &number, QWidget *parent)

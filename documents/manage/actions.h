@@ -29,6 +29,10 @@ public:
 // `verb` "…已删除，不能付款！") and the action stops there, before it asks
 // or opens anything; a failing read shows the standard error box.
 bool stillLive(ListWindow &w, const QString &number, const QString &verb = QString());
+// The same for a document of `type` that an action of `w` refers to
+// without listing it (the production of a line, the order and the linked
+// document of an order progress row).
+bool stillLive(QWidget *w, const reg::DocType &type, const QString &number, const QString &verb = QString());
 
 // A list window that is only a description: a DocListWindow when it has a
 // popup (the management windows), a plain ListWindow otherwise.

@@ -2,6 +2,8 @@
 
 #include "documents/lineverbs.h"
 #include "documents/manage/tradelists.h"
+#include "documents/settlement.h"
+#include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
@@ -59,6 +61,31 @@ ListDesc production(bool manage)
     }
     return d;
 }
+
+} // namespace
+
+QString deletedLineText(docs::ProductionSide side, const QString &number, const QString &code, const QString &name)
+{
+    const QString word = side == docs::ProductionSide::Materials ? QStringLiteral("材料") : QStringLiteral("商品");
+    return reg::qs(reg::get(reg::Doc::SC).name) + QLatin1Char(' ') + number + QStringLiteral(" 的") + word
+           + QLatin1Char(' ') + code + QLatin1Char(' ') + name + QStringLiteral(" 已删除！");
+}
+
+bool lineDeletable(docs::ProductionSide side, qint64 lineId, const QString &number, const QString &lineGone)
+{
+    const reg::DocType &t = reg::get(reg::Doc::SC);
+    docs::liveHeader(t, number, QStringLiteral("theNum"), QString());
+    // The production's lines of that kind, and whether the line is one of them.
+    rt.theSQL = QStringLiteral("SELECT COUNT(*), COALESCE(SUM(ID = ?), 0) FROM %1 WHERE (theNum = ?)")
+                    .arg(QString::fromLatin1(t.lines[int(side)]));
+    db::Query q(frmDM->ADOConnection1);
+    q.open(rt.theSQL, {lineId, number});
+    if (q.value(0, 1).toInt() == 0)
+        throw ui::Refusal(lineGone);
+    return q.value(0, 0).toInt() > 1;
+}
+
+namespace {
 
 md::FilledLine copied(const GridModel &m, int r)
 {
@@ -141,17 +168,37 @@ void TfrmSC_M::D3Click()
 
 void TfrmSC_M::deleteLine(int grid)
 {
-    // A production keeps at least one line of each kind.
     const lists::GridModel *m = lineModel(grid);
-    if (m->rowCount() <= 1 || !rt.mayDelete())
+    if (m->rowCount() == 0 || !rt.mayDelete())
+        return;
+    const int row = qBound(0, lineGrid(grid)->currentIndex().row(), m->rowCount() - 1);
+    const docs::ProductionSide side = docs::ProductionSide(grid);
+    const qint64 id = m->text(row, QStringLiteral("ID")).toLongLong();
+    // The line's own production, whatever header row is current.
+    const QString number = m->text(row, QStringLiteral("theNum"));
+    const QString lineGone = lists::deletedLineText(side, number, m->text(row, QStringLiteral("itemNum")),
+                                                    m->text(row, QStringLiteral("itemName")));
+    // A production or a line deleted by another copy since the 查询 is
+    // named before the question; a production keeps at least one line of
+    // each kind, as stored now, and its last one is left alone unasked.
+    bool deletable = false;
+    if (!ui::guarded(this, [&] { deletable = lists::lineDeletable(side, id, number, lineGone); }) || !deletable)
         return;
     if (!ui::ask(this, lists::kDeleteCaption, lists::kDeleteQuestion, false))
         return;
-    const int row = qBound(0, lineGrid(grid)->currentIndex().row(), m->rowCount() - 1);
-    const qint64 id = m->text(row, QStringLiteral("ID")).toLongLong();
     // The verb reads the line's own production again inside the action: its
-    // warehouse, whatever header row is current, and whether it is live.
-    if (!dm::runAction(this, [&] { docs::removeProductionLine(docs::ProductionSide(grid), id); }))
+    // warehouse, and whether the production and the line are still there;
+    // what another copy deleted while the question was open is named in the
+    // same words once the action has ended.
+    if (!dm::runAction(this, [&] {
+            switch (docs::removeProductionLine(side, id)) {
+            case docs::LineDeleteResult::Deleted:
+            case docs::LineDeleteResult::LastLine: break;
+            case docs::LineDeleteResult::DocumentDeleted:
+                throw ui::Refusal(docs::deletedDocText(reg::get(reg::Doc::SC), number, QString()));
+            case docs::LineDeleteResult::NotFound: throw ui::Refusal(lineGone);
+            }
+        }))
         return;
     myRef();
 }

@@ -5,6 +5,7 @@
 // new production entry, deletes a production with reversal, and deletes
 // single lines from either line grid.
 
+#include "documents/lineverbs.h"
 #include "documents/manage/actions.h"
 #include "documents/manage/stocklists.h"
 #include "masterdata/callers.h"
@@ -18,6 +19,16 @@ ListDesc productionList();
 ListDesc productionManage();
 ListDesc productionQuery();
 
+
+// "生产单 SC2401050001 的材料 CL000001 钢板 已删除！": a line of a
+// production that another copy deleted since the 查询, named by its item.
+QString deletedLineText(docs::ProductionSide side, const QString &number, const QString &code, const QString &name);
+
+// Whether line `lineId` of production `number` may be deleted on its own, as
+// stored now: a production no longer live is refused (ui::Refusal,
+// "生产单 SC2401050001 已删除！"), a line no longer there with `lineGone`;
+// false when it is the production's last line of its kind.
+bool lineDeletable(docs::ProductionSide side, qint64 lineId, const QString &number, const QString &lineGone);
 
 // What "复制" hands to the production entry form: the lines of the
 // production shown in the window's line grids.
