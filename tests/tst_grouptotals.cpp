@@ -26,7 +26,6 @@ using stats::StatWindow;
 class TestGroupTotals : public QObject {
     Q_OBJECT
 private slots:
-    void everyPartReadsByKeyRange_data();
     void everyPartReadsByKeyRange();
     void exactOnEveryPath_data();
     void exactOnEveryPath();
@@ -104,6 +103,14 @@ QString decimal(__int128 units)
 QString unitsOf(const QString &expr)
 {
     return QString("SUM(CAST(ROUND((%1) * 10000) AS INTEGER))").arg(expr);
+}
+
+// A number cell of a written sheet as a figure shows it: the double
+// nearest the exact decimal reads back as that decimal.
+QString shownNumber(const xlsx::Sheet &s, int row, int column)
+{
+    const xlsx::Cell c = s.cell(row, column);
+    return c.isNumber ? db::valueToText(c.value.toDouble()) : "text " + c.value;
 }
 
 // A statement's value of ten-thousandths (a sum of units) as a figure.
@@ -185,109 +192,102 @@ QString planFault(testkit::Env &env, const QString &sql, db::Params params, cons
     return QString();
 }
 
-// A few documents of every type with lines, partners and items, some of
-// them deleted, so that the planner has rows (and, after ANALYZE, figures).
+// Documents of every type with lines, partners and items, some of them
+// deleted, so that the planner has rows (and, after ANALYZE, figures): a
+// business's few dozen partners and items, more documents, more lines.
 void seedEveryType(testkit::Env &env)
 {
     db::Transaction tx(env.conn());
-    const qint64 partner = env.addPartner("往来甲");
-    const qint64 material = env.addItem("UCL", "CL000001", "材料甲"), product = env.addItem("USP", "SP000001", "商品甲");
+    QVector<qint64> partners, materials, products;
+    for (int i = 1; i <= 40; ++i) {
+        partners << env.addPartner(QString("往来%1").arg(i));
+        materials << env.addItem("UCL", QString("CL%1").arg(i, 6, 10, QChar('0')), QString("材料%1").arg(i));
+        products << env.addItem("USP", QString("SP%1").arg(i, 6, 10, QChar('0')), QString("商品%1").arg(i));
+    }
     for (const reg::DocType &t : reg::docTypes())
-        for (int d = 0; d < 40; ++d) {
-            const qint64 item = t.itemSide == reg::Side::Product ? product : material;
+        for (int d = 0; d < 80; ++d) {
+            const QVector<qint64> &items = t.itemSide == reg::Side::Product ? products : materials;
             QVector<Line> lines;
-            for (int l = 0; l <= d % 4; ++l)
-                lines << Line{item, 1.5 + l, 2.25 * (l + 1)};
+            for (int l = 0; l <= d % 6; ++l)
+                lines << Line{items.at((d + 7 * l) % items.size()), 1.5 + l, 2.25 * (l + 1)};
             insertDoc(env.conn(), t.doc(), QString("%1%2").arg(reg::qs(t.code)).arg(d, 6, 10, QChar('0')),
-                      QDate(2024, 1, 1).addDays(d).toString("yyyy-MM-dd"), partner, "店小二", lines, d % 9 == 4);
+                      QDate(2024, 1, 1).addDays(d).toString("yyyy-MM-dd"), partners.at(d % partners.size()), "店小二",
+                      lines, d % 9 == 4);
         }
     tx.commit();
 }
 
 } // namespace
 
-void TestGroupTotals::everyPartReadsByKeyRange_data()
-{
-    QTest::addColumn<QString>("form");
-    QTest::addColumn<bool>("ticked");
-    QTest::addColumn<bool>("analyzed");
-    for (const stats::Member &m : stats::members())
-        for (bool analyzed : {false, true}) {
-            QTest::addRow("%s, nothing ticked%s", m.form, analyzed ? ", analyzed" : "") << m.form << false << analyzed;
-            QTest::addRow("%s, every criterion%s", m.form, analyzed ? ", analyzed" : "") << m.form << true << analyzed;
-        }
-    for (const char *form : {"TfrmBB_CL", "TfrmBB_SP"})
-        for (bool analyzed : {false, true}) {
-            QTest::addRow("%s%s", form, analyzed ? ", analyzed" : "") << form << false << analyzed;
-            QTest::addRow("%s, 营业日期%s", form, analyzed ? ", analyzed" : "") << form << true << analyzed;
-        }
-}
-
-// Under every grouping its combo offers and every criterion, each part of
-// a statistics window's 统计 (and of a summary's quantities) starts at the
-// header's key range and reaches its lines by number; the names of a
-// two-step grouping are read by key. No part scans a table, whatever the
-// planner knows of the file.
+// Under every grouping its combo offers, with no criterion and with every
+// one, each part of a statistics window's 统计 (and of a summary's
+// quantities, with and without 营业日期) starts at the header's key range
+// and reaches its lines by number; the names of a two-step grouping are
+// read from their own table alone. No part scans a table, whatever the
+// planner knows of the file: before ANALYZE and after it.
 void TestGroupTotals::everyPartReadsByKeyRange()
 {
-    QFETCH(QString, form);
-    QFETCH(bool, ticked);
-    QFETCH(bool, analyzed);
     testkit::Env env("2024-02-29");
     seedEveryType(env);
-    if (analyzed)
-        env.conn().exec("ANALYZE");
-    if (form.startsWith("TfrmBB_")) {
-        const auto side = form == "TfrmBB_CL" ? summary::Side::Material : summary::Side::Product;
-        lists::FilterValue period;
-        period.ticked = ticked;
-        period.from = QDate(2024, 1, 10);
-        period.to = QDate(2024, 1, 20);
-        for (const summary::LineQuantity &q : summary::info(side).quantities) {
-            const reg::DocType &t = reg::get(q.doc);
-            const lists::Where where = summary::periodWhere(q, period);
-            const QString fault = planFault(env, lists::partSql(summary::lineSum(q), where), where.params,
-                                            reg::qs(t.header), reg::qs(t.lines[q.lineTable]));
-            QVERIFY2(fault.isEmpty(), qPrintable(QString::fromUtf8(q.caption) + ": " + fault));
-        }
-        return;
-    }
-    const stats::Member &m = *stats::member(form);
-    const reg::DocType &t = reg::get(m.doc);
-    const QString lines = m.measures == stats::Measures::Lines ? reg::qs(t.lines[0]) : QString();
-    StatWindow w(m);
-    if (ticked)
-        for (int i = 0; i < w.panel()->count(); ++i)
-            w.panel()->checkBox(i)->setChecked(true);
-    for (int i = 0; i < w.groupCombo()->count(); ++i) {
-        const QString item = w.groupCombo()->itemText(i);
-        w.groupCombo()->setCurrentIndex(i);
-        w.BitBtn1Click();
-        QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(item + ": " + env.messages.last()));
-        QCOMPARE(w.myGroupCap(), item);
-        const lists::Select &s = w.desc().list;
-        QCOMPARE(s.partTable, reg::qs(t.header));
-        QString fault = planFault(env, lists::partSql(s, w.myWhere()), w.myWhere().params, s.partTable, lines);
-        QVERIFY2(fault.isEmpty(), qPrintable(item + ": " + fault));
-        if (!s.preKey.isEmpty()) {
-            db::Params keys;
-            for (int k = 0; k < lists::kNameKeys; ++k)
-                keys << k + 1;
-            for (const QString &row : env.rows("EXPLAIN QUERY PLAN " + lists::namesSql(s), keys))
-                QVERIFY2(!row.section('|', 3).startsWith("SCAN"), qPrintable(item + ": " + row));
-        }
+    for (const bool analyzed : {false, true}) {
+        if (analyzed)
+            env.conn().exec("ANALYZE");
+        for (const summary::Side side : {summary::Side::Material, summary::Side::Product})
+            for (const bool ticked : {false, true}) {
+                lists::FilterValue period;
+                period.ticked = ticked;
+                period.from = QDate(2024, 1, 10);
+                period.to = QDate(2024, 1, 20);
+                for (const summary::LineQuantity &q : summary::info(side).quantities) {
+                    const reg::DocType &t = reg::get(q.doc);
+                    const lists::Where where = summary::periodWhere(q, period);
+                    const QString fault = planFault(env, lists::partSql(summary::lineSum(q), where), where.params,
+                                                    reg::qs(t.header), reg::qs(t.lines[q.lineTable]));
+                    QVERIFY2(fault.isEmpty(), qPrintable(QString::fromUtf8(summary::info(side).form) + " "
+                                                         + QString::fromUtf8(q.caption) + ": " + fault));
+                }
+            }
+        for (const stats::Member &m : stats::members())
+            for (const bool ticked : {false, true}) {
+                const reg::DocType &t = reg::get(m.doc);
+                const QString lines = m.measures == stats::Measures::Lines ? reg::qs(t.lines[0]) : QString();
+                StatWindow w(m);
+                if (ticked)
+                    for (int i = 0; i < w.panel()->count(); ++i)
+                        w.panel()->checkBox(i)->setChecked(true);
+                for (int i = 0; i < w.groupCombo()->count(); ++i) {
+                    const QString item = w.groupCombo()->itemText(i);
+                    const QString what = QString("%1%2%3 by %4: ")
+                                             .arg(m.form, ticked ? ", every criterion" : "", analyzed ? ", analyzed" : "", item);
+                    w.groupCombo()->setCurrentIndex(i);
+                    w.BitBtn1Click();
+                    QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(what + env.messages.last()));
+                    QCOMPARE(w.myGroupCap(), item);
+                    const lists::Select &s = w.desc().list;
+                    QCOMPARE(s.partTable, reg::qs(t.header));
+                    const QString fault = planFault(env, lists::partSql(s, w.myWhere()), w.myWhere().params, s.partTable, lines);
+                    QVERIFY2(fault.isEmpty(), qPrintable(what + fault));
+                    if (s.preKey.isEmpty())
+                        continue;
+                    // The names: their own table alone, once (by key, or whole when it is small).
+                    db::Params keys;
+                    for (int k = 0; k < lists::kNameKeys; ++k)
+                        keys << k + 1;
+                    for (const QString &row : env.rows("EXPLAIN QUERY PLAN " + lists::namesSql(s), keys)) {
+                        const QString d = row.section('|', 3);
+                        QVERIFY2((d + ' ').contains(" TABLE " + s.preTable + " ") || d.startsWith("EXECUTE LIST SUBQUERY"),
+                                 qPrintable(what + d));
+                    }
+                }
+            }
     }
 }
 
 void TestGroupTotals::exactOnEveryPath_data()
 {
     QTest::addColumn<QString>("lines");
-    QTest::addColumn<int>("keys");
-    for (const char *lines : {"20000 of 12345.6789", "mixed signs"}) {
-        QTest::addRow("%s, parts of the default size", lines) << lines << 0;
-        for (int keys = 1; keys <= 5; ++keys)
-            QTest::addRow("%s, parts of %d documents", lines, keys) << lines << keys;
-    }
+    QTest::newRow("20000 of 12345.6789") << "20000 of 12345.6789";
+    QTest::newRow("mixed signs") << "mixed signs";
 }
 
 // One set of purchase lines through every path that adds it up: the groups
@@ -299,7 +299,6 @@ void TestGroupTotals::exactOnEveryPath_data()
 void TestGroupTotals::exactOnEveryPath()
 {
     QFETCH(QString, lines);
-    QFETCH(int, keys);
     testkit::Env env("2024-06-30");
     const qint64 partners[] = {env.addPartner("宏达五金", "供应商"), env.addPartner("华丰", "供应商"),
                                env.addPartner("Alpha", "供应商")};
@@ -338,38 +337,42 @@ void TestGroupTotals::exactOnEveryPath()
     if (lines.startsWith("20000"))
         QCOMPARE(money, QStringLiteral("246913578"));
 
-    lists::setPartKeys(keys);
-    auto restore = qScopeGuard([] { lists::setPartKeys(0); });
     rt.theCompany = QStringLiteral("星辰机械");
     QDir().mkpath(env.home() + "Export");
     const QString path = env.home() + "Export/合计.xlsx";
-
-    StatWindow w(*stats::member("TfrmTJ_CG"));
-    for (const char *group : {"供应商", "经手人", "采购日期", "采购月份", "材料名称", "单号"}) {
-        w.groupCombo()->setEditText(QString::fromUtf8(group));
-        w.BitBtn1Click();
-        QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
-        QCOMPARE(w.myGroupCap(), QString::fromUtf8(group));
-        QCOMPARE(shownGroups(w), plainGroups(env, w));
-        QCOMPARE(w.totalTexts().mid(1, 2), (QStringList{"数量：" + count, "金额：" + money}));
-        QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
-        const xlsx::Sheet s = testkit::readBack(path);
-        QCOMPARE(testkit::rowTexts(s, s.lastRow, 4), (QStringList{"合计", "", count, money}));
-    }
-
-    // 材料汇总统计: each item's 采购数量 and their 合计.
-    TfrmBB_CL d;
-    QCOMPARE(d.myRun(path), lists::ExportResult::Written);
-    const xlsx::Sheet s = testkit::readBack(path);
-    QStringList perItem;
-    for (int r = 2; r < s.lastRow; ++r)
-        perItem << s.text(r, 2) + ':' + s.text(r, 9);
     QStringList plainPerItem;
     for (const QString &row : env.rows("SELECT I.theNum, " + unitsOf("L.theCount") + live + " GROUP BY I.ID ORDER BY I.ID DESC"))
         plainPerItem << row.section('|', 0, 0) + ':' + decimal(row.section('|', 1).toLongLong());
-    QCOMPARE(perItem, plainPerItem);
-    QCOMPARE(s.text(s.lastRow, 0), QStringLiteral("合计"));
-    QCOMPARE(s.text(s.lastRow, 9), count);
+
+    auto restore = qScopeGuard([] { lists::setPartKeys(0); });
+    for (const int keys : {0, 1, 2, 3, 4, 5}) {
+        lists::setPartKeys(keys);
+        const QString parts = keys ? QString("parts of %1: ").arg(keys) : QString("parts of the default size: ");
+        StatWindow w(*stats::member("TfrmTJ_CG"));
+        for (const char *group : {"供应商", "经手人", "采购日期", "采购月份", "材料名称", "单号"}) {
+            const QString at = parts + QString::fromUtf8(group) + ": ";
+            w.groupCombo()->setEditText(QString::fromUtf8(group));
+            w.BitBtn1Click();
+            QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(at + env.messages.last()));
+            QCOMPARE(at + w.myGroupCap(), at + QString::fromUtf8(group));
+            QCOMPARE(at + shownGroups(w).join(", "), at + plainGroups(env, w).join(", "));
+            QCOMPARE(at + w.totalTexts().mid(1, 2).join(", "), at + "数量：" + count + ", 金额：" + money);
+            QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+            const xlsx::Sheet s = testkit::readBack(path);
+            QCOMPARE(at + s.text(s.lastRow, 0), at + "合计");
+            QCOMPARE(at + shownNumber(s, s.lastRow, 2) + ' ' + shownNumber(s, s.lastRow, 3), at + count + ' ' + money);
+        }
+
+        // 材料汇总统计: each item's 采购数量 and their 合计.
+        TfrmBB_CL d;
+        QCOMPARE(d.myRun(path), lists::ExportResult::Written);
+        const xlsx::Sheet s = testkit::readBack(path);
+        QStringList perItem;
+        for (int r = 2; r < s.lastRow; ++r)
+            perItem << s.text(r, 2) + ':' + shownNumber(s, r, 9);
+        QCOMPARE(parts + perItem.join(", "), parts + plainPerItem.join(", "));
+        QCOMPARE(parts + s.text(s.lastRow, 0) + ' ' + shownNumber(s, s.lastRow, 9), parts + "合计 " + count);
+    }
 
     // 材料采购明细: the list's own totals of the same lines.
     auto list = testkit::openList(QStringLiteral("TfrmCG_MX"));
