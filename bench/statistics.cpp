@@ -1,10 +1,10 @@
 #include "bench/statistics.h"
 
 #include "bench/concurrentsave.h"
-#include "bench/listrun.h"
 #include "bench/timing.h"
 
 #include "lists/filterpanel.h"
+#include "lists/groupread.h"
 #include "platform/db.h"
 #include "reports/summary.h"
 #include "shell/runtime.h"
@@ -24,6 +24,19 @@
 namespace {
 
 using bench::ms;
+
+// With TOVANEL_BENCH_PLANS set: the plan of one part of the window's last 统计.
+void printPartPlan(db::Connection &conn, QTextStream &out, const stats::StatWindow &w)
+{
+    if (!qEnvironmentVariableIsSet("TOVANEL_BENCH_PLANS"))
+        return;
+    db::Params params = w.myWhere().params;
+    params << 1 << lists::kPartKeys;
+    db::Query q(conn);
+    q.open(QStringLiteral("EXPLAIN QUERY PLAN ") + lists::partSql(w.desc().list, w.myWhere()), params);
+    for (int r = 0; r < q.recordCount(); ++r)
+        out << "    plan: " << q.text(r, q.columnCount() - 1) << "\n";
+}
 
 // 统计 of one window with the combo set to `group` and, when `month`, only
 // the date box ticked (the work date one month back to the work date): the
@@ -65,7 +78,7 @@ void run(db::Connection &conn, QTextStream &out, const char *form, const QString
                .arg(bench::median(cpu), 0, 'f', 1)
                .arg(bench::memoryMB("VmRSS:") - before, 0, 'f', 1)
         << Qt::flush;
-    bench::printPlan(conn, out, w);
+    printPartPlan(conn, out, w);
 }
 
 // `run` three times while another copy saves a small purchase again and
@@ -150,6 +163,9 @@ void benchStatisticsWhileSaving(db::Connection &conn, QTextStream &out)
     QTemporaryDir dir;
     whileSaving(out, QStringLiteral("TfrmTJ_XS 统计 by 客户"), statistics("TfrmTJ_XS", QStringLiteral("客户")));
     whileSaving(out, QStringLiteral("TfrmTJ_CG 统计 by 供应商"), statistics("TfrmTJ_CG", QStringLiteral("供应商")));
+    // Grouped by the document's date, the default of five windows.
+    whileSaving(out, QStringLiteral("TfrmTJ_XS 统计 by 销售日期"), statistics("TfrmTJ_XS", QStringLiteral("销售日期")));
+    whileSaving(out, QStringLiteral("TfrmTJ_LY 统计 by 领用日期"), statistics("TfrmTJ_LY", QStringLiteral("领用日期")));
     whileSaving(out, QStringLiteral("TfrmBB_CL 材料汇总统计"), summaryRun(summary::Side::Material, dir.filePath(QStringLiteral("cl.xlsx"))));
     whileSaving(out, QStringLiteral("TfrmBB_SP 商品汇总统计"), summaryRun(summary::Side::Product, dir.filePath(QStringLiteral("sp.xlsx"))));
     rt.theWorkDate = work;
@@ -161,7 +177,7 @@ void benchStatistics(db::Connection &conn, QTextStream &out)
     const QString work = rt.theWorkDate;
     rt.theWorkDate = QStringLiteral("2024-06-30");
     for (const char *form : {"TfrmTJ_XS", "TfrmTJ_CXS"}) {
-        for (const char *group : {"客户", "销售月份", "商品名称", "材料名称", "单号"}) {
+        for (const char *group : {"客户", "销售日期", "销售月份", "商品名称", "材料名称", "单号"}) {
             const QString g = QString::fromUtf8(group);
             const bool product = qstrcmp(form, "TfrmTJ_XS") == 0;
             if (g.endsWith(QStringLiteral("名称")) && g.startsWith(product ? QStringLiteral("材料") : QStringLiteral("商品")))

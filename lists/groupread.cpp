@@ -1,15 +1,10 @@
 #include "lists/groupread.h"
 
-#include "lists/listquery.h"
 #include "lists/sum.h"
 #include "platform/db.h"
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
 
-#include <QRegularExpression>
-
-#include <cmath>
-#include <cstring>
 #include <map>
 
 namespace lists {
@@ -17,38 +12,9 @@ namespace lists {
 namespace {
 
 int g_partKeys = kPartKeys;
+std::function<void()> g_afterPart;
 
-// How the database compares the texts of a grouping expression: a text
-// column of the schema without regard to the case of Latin letters
-// (COLLATE NOCASE), any other expression byte by byte.
-enum class Collation { Binary, NoCase };
-
-Collation collationOf(const QString &expr, const QString &from)
-{
-    static const QRegularExpression qualified(QStringLiteral("^\\s*([A-Za-z_]\\w*)\\.([A-Za-z_]\\w*)\\s*$"));
-    static const QRegularExpression bare(QStringLiteral("^\\s*([A-Za-z_]\\w*)\\s*$"));
-    static const QRegularExpression word(QStringLiteral("[A-Za-z_]\\w*"));
-    auto textColumn = [](const QString &table, const QString &column) {
-        const schema::Table *t = schema::table(table);
-        if (!t)
-            return false;
-        for (const schema::Column &c : t->columns)
-            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
-                return c.type.startsWith(QLatin1String("VARCHAR"));
-        return false;
-    };
-    if (const QRegularExpressionMatch m = qualified.match(expr); m.hasMatch())
-        return textColumn(m.captured(1), m.captured(2)) ? Collation::NoCase : Collation::Binary;
-    if (const QRegularExpressionMatch m = bare.match(expr); m.hasMatch()) {
-        // The column of whichever table of the FROM has it.
-        for (auto it = word.globalMatch(from); it.hasNext();)
-            if (textColumn(it.next().captured(0), m.captured(1)))
-                return Collation::NoCase;
-    }
-    return Collation::Binary;
-}
-
-// A value of the grouping expression as the database compares it.
+// A value of the grouping as the database compares it.
 struct Key {
     enum Kind : quint8 { Null, Number, Text, Blob };
     Kind kind = Null;
@@ -131,6 +97,115 @@ struct Group {
     QVariant value;       // the grouping column as shown
     QVector<Sum> sums;    // per measure
 };
+using GroupMap = std::map<Key, Group, KeyLess>;
+
+Group &groupAt(GroupMap &groups, Key key, int measures)
+{
+    auto [it, added] = groups.try_emplace(std::move(key));
+    if (added)
+        it->second.sums.resize(measures);
+    return it->second;
+}
+
+// Adds the groups of `from` into `into`; a group's shown text is the last one added.
+void merge(GroupMap &into, GroupMap &&from, int measures)
+{
+    for (auto &[key, g] : from) {
+        Group &to = groupAt(into, key, measures);
+        to.value = std::move(g.value);
+        for (int i = 0; i < measures; ++i)
+            to.sums[i].add(g.sums.at(i));
+    }
+}
+
+// A measure: SUM(arg) or COUNT(arg).
+struct Measure {
+    bool count = false;
+    QString arg;
+};
+
+// The argument of `expr` when it is one call of `function`, its closing
+// parenthesis the last character.
+bool argumentOf(const QString &expr, QLatin1String function, QString *arg)
+{
+    const QString e = expr.trimmed();
+    if (!e.startsWith(function, Qt::CaseInsensitive) || e.size() < function.size() + 2
+        || e.at(function.size()) != QLatin1Char('(') || !e.endsWith(QLatin1Char(')')))
+        return false;
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = function.size(); i < e.size(); ++i) {
+        const QChar c = e.at(i);
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++depth;
+        else if (!quoted && c == QLatin1Char(')') && --depth == 0 && i != e.size() - 1)
+            return false;   // "SUM(a) + SUM(b)"
+    }
+    *arg = e.mid(function.size() + 1, e.size() - function.size() - 2).trimmed();
+    return depth == 0 && !arg->isEmpty();
+}
+
+QVector<Measure> measuresOf(const Select &s)
+{
+    QVector<Measure> out;
+    for (const Column &c : s.columns.mid(1)) {
+        Measure m;
+        if (argumentOf(c.expr, QLatin1String("SUM"), &m.arg))
+            m.count = false;
+        else if (argumentOf(c.expr, QLatin1String("COUNT"), &m.arg))
+            m.count = true;
+        else
+            throw db::Error(QStringLiteral("分组的合计列只能是一个 SUM 或 COUNT：%1").arg(c.expr));
+        out << m;
+    }
+    return out;
+}
+
+// What a part groups by: the record's key in two steps, else the grouping.
+QString partKey(const Select &s)
+{
+    return s.preKey.isEmpty() ? s.groupBy : s.preKey;
+}
+
+QString partTail(const Select &s, const Where &where)
+{
+    return QStringLiteral(" FROM %1 WHERE (%2)%3 AND (%4.ID BETWEEN ? AND ?)")
+        .arg(s.from, s.where.isEmpty() ? QStringLiteral("1 = 1") : s.where, where.sql, s.partTable);
+}
+
+// A part line by line: the key and each measure's value of every row.
+QString lineSql(const Select &s, const QVector<Measure> &measures, const Where &where)
+{
+    QStringList cols{partKey(s)};
+    for (const Measure &m : measures) {
+        if (!m.count)
+            cols << QStringLiteral("(%1)").arg(m.arg);
+        else if (m.arg == QLatin1String("*"))
+            cols << QStringLiteral("1");
+        else
+            cols << QStringLiteral("CASE WHEN (%1) IS NULL THEN 0 ELSE 1 END").arg(m.arg);
+    }
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + partTail(s, where);
+}
+
+// The engine refuses a SUM of whole numbers beyond 64 bits.
+bool overflowed(const db::Error &e)
+{
+    return e.message().contains(QLatin1String("integer overflow"));
+}
+
+void requireReadable(const Select &s)
+{
+    if (s.partTable.isEmpty() || s.groupBy.isEmpty() || !s.orderBy.isEmpty() || s.columns.isEmpty()
+        || s.columns.first().expr != s.groupBy || (!s.preKey.isEmpty() && s.preTable.isEmpty()))
+        throw db::Error(QStringLiteral("分组语句不能分段读取：%1").arg(s.groupBy));
+    if (!s.from.startsWith(partFrom(s.partTable, {})))
+        throw db::Error(QStringLiteral("分段读取须从 %1 的编号范围开始：%2").arg(s.partTable, s.from));
+    if (s.columns.first().collation == Collation::Unknown)
+        throw db::Error(QStringLiteral("分组“%1”的比较方式未知，不能合并各段的分组").arg(s.groupBy));
+}
 
 } // namespace
 
@@ -144,15 +219,69 @@ void setPartKeys(int keys)
     g_partKeys = keys > 0 ? keys : kPartKeys;
 }
 
+void setAfterPart(std::function<void()> hook)
+{
+    g_afterPart = std::move(hook);
+}
+
+QString partFrom(const QString &header, const QVector<Join> &joins)
+{
+    QString from = header + QStringLiteral(" NOT INDEXED");
+    for (const Join &j : joins)
+        from += QStringLiteral(" CROSS JOIN %1 ON %2").arg(j.table, j.on);
+    return from;
+}
+
+Collation collationOf(const QString &table, const QString &column)
+{
+    const schema::Table *t = schema::table(table);
+    if (!t)
+        return Collation::Unknown;
+    if (column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+        return Collation::Binary;
+    for (const schema::Column &c : t->columns)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
+            // Every text column is declared COLLATE NOCASE (schema.cpp).
+            if (c.type.startsWith(QLatin1String("VARCHAR")))
+                return Collation::NoCase;
+            return c.type == QLatin1String("MONEY") || c.type == QLatin1String("INT") ? Collation::Binary
+                                                                                      : Collation::Unknown;
+        }
+    return Collation::Unknown;
+}
+
+QString partSql(const Select &s, const Where &where)
+{
+    const QString key = partKey(s);
+    QStringList cols{key};
+    for (const Measure &m : measuresOf(s))
+        cols << (m.count ? QStringLiteral("COUNT(%1)").arg(m.arg)
+                         : QStringLiteral("SUM(CAST(ROUND((%1) * 10000) AS INTEGER))").arg(m.arg));
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + partTail(s, where) + QStringLiteral(" GROUP BY ")
+           + key;
+}
+
+QString namesSql(const Select &s)
+{
+    QStringList marks;
+    for (int i = 0; i < kNameKeys; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("SELECT %1.ID, %2 FROM %1 WHERE %1.ID IN (%3)")
+        .arg(s.preTable, s.columns.first().expr, marks.join(QStringLiteral(", ")));
+}
+
 Groups readGroups(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals)
 {
-    Q_ASSERT(!s.partTable.isEmpty() && !s.groupBy.isEmpty() && s.orderBy.isEmpty() && !s.columns.isEmpty());
+    requireReadable(s);
+    const QVector<Measure> measures = measuresOf(s);
+    const int n = int(measures.size());
+    const bool twoStep = !s.preKey.isEmpty();
+    const Collation collation = s.columns.first().collation;
     Groups out;
     for (const Column &c : s.columns) {
         out.aliases << c.alias;
         out.captions << c.caption;
     }
-    const int measures = int(s.columns.size()) - 1;
 
     // The keys there are now; documents saved after this read come in no part.
     rt.theSQL = QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1").arg(s.partTable);
@@ -164,29 +293,86 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
         }
     });
 
-    Where part = where;
-    part.sql += QStringLiteral(" AND (%1.ID BETWEEN ? AND ?) ").arg(s.partTable);
-    const QString sql = selectSql(s, part);
-    std::map<Key, Group, KeyLess> groups(KeyLess{collationOf(s.groupBy, s.from)});
+    // In two steps the parts' groups are records, told apart by key.
+    const KeyLess partLess{twoStep ? Collation::Binary : collation};
+    GroupMap groups(partLess);
+    const QString sql = partSql(s, where);
     const qint64 step = partKeys();
     for (qint64 at = low; at <= high;) {
         const qint64 last = high - at < step ? high : at + step - 1;
         db::Params params = where.params;
         params << at << last;
         conn.checkFile();
-        rt.theSQL = sql;
-        conn.eachRow(sql, params, [&](const db::Row &r) {
-            auto [it, added] = groups.try_emplace(Key::of(r, 0));
-            Group &g = it->second;
-            if (added)
-                g.sums.resize(measures);
-            g.value = r.value(0);   // the last part's text of a group of several spellings
-            for (int i = 0; i < measures; ++i)
-                g.sums[i].add(r, i + 1);
-        });
+        // A part's groups join the others once the whole part is read.
+        GroupMap part(partLess);
+        try {
+            rt.theSQL = sql;
+            conn.eachRow(sql, params, [&](const db::Row &r) {
+                Group &g = groupAt(part, Key::of(r, 0), n);
+                g.value = r.value(0);
+                for (int i = 0; i < n; ++i)
+                    if (r.kind(i + 1) != db::Row::Kind::Null) {
+                        if (measures.at(i).count)
+                            g.sums[i].addWhole(r.integer(i + 1));
+                        else
+                            g.sums[i].addUnits(r.integer(i + 1));
+                    }
+            });
+        } catch (const db::Error &e) {
+            if (!overflowed(e))
+                throw;
+            // Beyond 64 bits of ten-thousandths: the lines added up here.
+            part = GroupMap(partLess);
+            rt.theSQL = lineSql(s, measures, where);
+            conn.eachRow(rt.theSQL, params, [&](const db::Row &r) {
+                Group &g = groupAt(part, Key::of(r, 0), n);
+                g.value = r.value(0);
+                for (int i = 0; i < n; ++i)
+                    g.sums[i].add(r, i + 1);
+            });
+        }
+        merge(groups, std::move(part), n);
+        if (g_afterPart)
+            g_afterPart();
         if (last == high)
             break;
         at = last + 1;
+    }
+
+    if (twoStep) {
+        // The shown values of the records, read once, of one moment.
+        QVector<qint64> keys;
+        for (const auto &[key, g] : groups)
+            if (key.kind == Key::Number && key.whole)
+                keys << key.integer;
+        struct Shown {
+            Key key;
+            QVariant value;
+        };
+        QHash<qint64, Shown> shown;
+        if (!keys.isEmpty()) {
+            db::ReadTransaction read(conn);
+            const QString names = namesSql(s);
+            for (qsizetype from = 0; from < keys.size(); from += kNameKeys) {
+                db::Params params;
+                for (qsizetype i = 0; i < kNameKeys; ++i)
+                    params << keys.at(qMin(from + i, keys.size() - 1));
+                rt.theSQL = names;
+                conn.eachRow(names, params,
+                             [&](const db::Row &r) { shown.insert(r.integer(0), {Key::of(r, 1), r.value(1)}); });
+            }
+        }
+        GroupMap named(KeyLess{collation});
+        for (auto &[key, g] : groups) {
+            const auto it = key.kind == Key::Number && key.whole ? shown.constFind(key.integer) : shown.cend();
+            if (it == shown.cend())
+                continue;   // no record (any more): as the join drops it
+            Group &to = groupAt(named, it->key, n);
+            to.value = it->value;
+            for (int i = 0; i < n; ++i)
+                to.sums[i].add(g.sums.at(i));
+        }
+        groups = std::move(named);
     }
 
     out.rows.reserve(qsizetype(groups.size()));
@@ -198,12 +384,13 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
     }
     for (const Total &t : totals) {
         const int c = s.indexOf(t.column);
-        Q_ASSERT(c > 0 && (t.expr.isEmpty() || t.expr == s.columns.at(c).expr));
+        if (c <= 0 || (!t.expr.isEmpty() && t.expr != s.columns.at(c).expr))
+            throw db::Error(QStringLiteral("合计须是分组的一列：%1").arg(t.column));
         Sum sum;
-        for (const QVariantList &row : std::as_const(out.rows))
-            sum.add(row.at(c));
+        for (const auto &[key, g] : groups)
+            sum.add(g.sums.at(c - 1));
         QVariant v = sum.value();
-        if (v.isNull() && s.columns.at(c).expr.startsWith(QLatin1String("COUNT("), Qt::CaseInsensitive))
+        if (v.isNull() && measures.at(c - 1).count)
             v = qlonglong(0);
         out.totals << v;
     }

@@ -5,28 +5,52 @@
 // as long as it reads, and another copy's save waits that long for it. A
 // Select with a `partTable` (a document header) is read instead by ranges
 // of that table's ID, kPartKeys keys a part: each part is the list's own
-// grouped statement with " AND (<partTable>.ID BETWEEN ? AND ?)" added to
-// its filter, a short read of its own outside any transaction, so another
-// copy's save waits for one part at most. Every row of the FROM has one
-// row of that table, so each document lies whole in one part: it counts
-// with all its lines or, deleted before its part was read, not at all.
+// grouped statement over the documents whose ID lies in the range, a short
+// read of its own outside any transaction, so another copy's save waits
+// for one part at most. Every row of the FROM has one row of that table,
+// so each document lies whole in one part: it counts with all its lines
+// or, deleted before its part was read, not at all.
 //
-// The parts' groups are merged in memory as the database groups: equal
-// values of the grouping expression make one group, texts compared as its
-// column compares them (a text column of the schema without regard to the
-// case of Latin letters, anything else byte by byte), and the groups come
-// in the order one GROUP BY statement gives them: NULL first, then numbers
-// by value, then texts in that comparison's order. Each measure (every
-// column after the first: a SUM or a COUNT) adds up its parts' sums: whole
-// numbers exactly, others with the rounding of each addition carried on,
-// NULL where nothing was summed, as SUM gives it. The totals are the sums
-// of their columns over the groups (a COUNT's total 0 when no row
-// matched), so the totals bar is the sum of the rows shown.
+// A part is planned from its key range, whatever the grouping: its FROM
+// (partFrom) begins with the header, which the planner may read by its
+// rowid alone, and joins every other table after it in an order the
+// planner keeps, each reached by its key (the lines by their document's
+// number). Left free, the planner would rather serve a GROUP BY or a date
+// criterion through an index and read every line or header of the file in
+// every part: the cost would grow with the square of the history.
+//
+// Each measure (every column after the first) is a SUM or a COUNT. A SUM
+// adds its values as whole ten-thousandths (money and quantities have at
+// most four decimals), in the part's statement and across the parts, so
+// the figure is exact and the same however the documents fall into parts,
+// and the same as any other path that adds those values (lists/sum.h).
+// A part whose sum of ten-thousandths leaves the engine's 64-bit integers
+// (|sum| > 9.2 * 10^14, some nine thousand lines of the largest amount a
+// field takes in one group of one part) is read again line by line and
+// added up here, exactly as well. A COUNT adds whole numbers.
+//
+// Grouped by a column of the header or the lines, the parts' groups are
+// merged in memory as the database groups: equal values make one group,
+// texts compared as the grouping column's description says
+// (Column::collation), and the groups come in the order one GROUP BY
+// statement gives them: NULL first, then numbers by value, then texts in
+// that comparison's order. A grouping whose comparison is not known is
+// refused. Grouped by a column of a partner or an item (`preKey`), the
+// parts group by the record's key, and the shown values (names, codes,
+// units) are read once, by key, when the last part is in: a record
+// renamed while the parts are read makes one group under its name of that
+// moment, and records of one name make one group, as one GROUP BY by name
+// gives; a record gone by then drops out, as the join of one statement
+// would drop it. The totals are the sums of their columns over the groups
+// (a COUNT's total 0 when no row matched), so the totals bar is the sum of
+// the rows shown.
 //
 // A group whose texts differ only in the case of Latin letters shows the
-// text of the last part that has it.
+// text of the last part (or record) that has it.
 
 #include "lists/listdesc.h"
+
+#include <functional>
 
 namespace db { class Connection; }
 
@@ -44,11 +68,42 @@ constexpr int kPartKeys = 4000;
 // that groups and documents span several of them (0 restores kPartKeys).
 int partKeys();
 void setPartKeys(int keys);
+// Runs after each part has been read and merged (tests: another copy's
+// change between two parts); an empty function removes it.
+void setAfterPart(std::function<void()> hook);
 
-// The groups of `s` (a `groupBy`, optionally in two steps by `preKey`, no
-// `orderBy`, a `partTable`) under `where`, with `totals`: each a SUM or
-// COUNT of one of its columns, as that column sums. Statement errors are
-// thrown.
+// A table joined after the header in a read in parts: `on` reaches its
+// rows by their key or by an index on the joined column.
+struct Join {
+    QString table;
+    QString on;
+};
+// The FROM of a read in parts: `header` read by its rowid alone (NOT
+// INDEXED: no index of its own, which would serve a grouping or a date
+// criterion, can take the place of its key range), then the joined tables
+// in the order given, which CROSS JOIN makes the planner keep.
+QString partFrom(const QString &header, const QVector<Join> &joins);
+
+// How the schema compares the values of a column: a text column without
+// regard to the case of Latin letters, a number by value; Unknown for a
+// column the schema does not describe.
+Collation collationOf(const QString &table, const QString &column);
+
+// The statement of one part of `s` under `where`: its grouped statement
+// (grouped by `preKey` where there is one) with each SUM summing whole
+// ten-thousandths, over the documents whose partTable ID lies between the
+// two parameters that follow where.params.
+QString partSql(const Select &s, const Where &where);
+// The statement reading, after the parts, the grouping's values of a
+// `preKey` grouping for up to kNameKeys keys (as many parameters).
+constexpr int kNameKeys = 100;
+QString namesSql(const Select &s);
+
+// The groups of `s` (a `groupBy` whose first column is that grouping with
+// a known collation, optionally in two steps by `preKey`, no `orderBy`, a
+// `partTable` at the head of a partFrom) under `where`, with `totals`:
+// each a SUM or COUNT of one of its columns, as that column sums.
+// Statement errors, and a grouping that cannot be read so, are thrown.
 Groups readGroups(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals);
 
 } // namespace lists

@@ -31,6 +31,13 @@ namespace lists {
 
 class ListWindow;
 
+// How the values of a grouping column compare, as the schema describes
+// its column (groupread.h collationOf): texts without regard to the case of
+// Latin letters (every text column of the schema) or byte by byte
+// (numbers, and texts computed by a function). A grouping whose
+// comparison is Unknown is refused.
+enum class Collation { Unknown, Binary, NoCase };
+
 // Column flags.
 enum ColumnFlag {
     Hidden = 1,     // loaded and readable by alias, not shown, never exported
@@ -45,6 +52,7 @@ struct Column {
     int width = 0;        // grid width in pixels; 0 keeps the default
     int flags = 0;
     double sheetWidth = -1;   // export column width in characters; -1 default, 0 hides
+    Collation collation = Collation::Unknown;   // of a grouping column
 };
 
 // A statement over the description's columns:
@@ -71,7 +79,8 @@ struct Select {
     QString preTable;     // "USP"
     // A grouping read in parts by ranges of this table's ID, each part a
     // short read of its own (lists/groupread.h): the table each row of
-    // `from` has one row of, a document header ("UXS"). Empty: one statement.
+    // `from` has one row of, a document header ("UXS"), at the head of
+    // `from` (lists::partFrom). Empty: one statement.
     QString partTable;
 
     const Column *column(const QString &alias) const;

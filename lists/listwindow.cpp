@@ -302,6 +302,14 @@ bool ListWindow::myRef()
     return true;
 }
 
+void ListWindow::clearTotals()
+{
+    m_totals.clear();
+    m_count = 0;
+    for (QLabel *l : std::as_const(m_labels))
+        l->clear();
+}
+
 void ListWindow::myList()
 {
     ui::guarded(this, [this] {

@@ -95,6 +95,9 @@ protected:
     // changes its statement per run, such as a grouping, does it here).
     virtual void prepareQuery() {}
     ListDesc &mutableDesc() { return m_desc; }
+    // Empties the totals bar, "记录：" included, and the totals the export
+    // writes (a window whose failed run left no rows).
+    void clearTotals();
 
 private:
     void applyColumns(QTableView *view, const Select &s);

@@ -3,6 +3,7 @@
 #include "lists/filterpanel.h"
 #include "lists/groupread.h"
 #include "lists/listquery.h"
+#include "lists/sum.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
@@ -44,8 +45,8 @@ QString L(const char *s)
     return QString::fromLatin1(s);
 }
 
-// The quantity per item of one line table over the live documents, read in
-// parts by the documents' keys (lists/groupread.h).
+} // namespace
+
 lists::Select lineSum(const LineQuantity &q)
 {
     const reg::DocType &t = reg::get(q.doc);
@@ -53,14 +54,30 @@ lists::Select lineSum(const LineQuantity &q)
     lists::Select s;
     s.columns = {lists::col(QStringLiteral("id"), lines + QStringLiteral(".theID"), QString()),
                  lists::col(QStringLiteral("q"), QStringLiteral("SUM(%1.theCount)").arg(lines), QString())};
-    s.from = QStringLiteral("%1 INNER JOIN %2 ON %1.theNum = %2.theNum").arg(lines, header);
+    s.columns[0].collation = lists::collationOf(lines, QStringLiteral("theID"));
+    // Each document with its partner, then its lines by number.
+    QVector<lists::Join> joins;
     if (q.partnerJoin)
-        s.from += QStringLiteral(" INNER JOIN SUnits ON %1.UID = SUnits.ID").arg(header);
+        joins << lists::Join{QStringLiteral("SUnits"), QStringLiteral("%1.UID = SUnits.ID").arg(header)};
+    joins << lists::Join{lines, QStringLiteral("%1.theNum = %2.theNum").arg(lines, header)};
+    s.from = lists::partFrom(header, joins);
     s.where = header + QStringLiteral(".theDel = '否'");
     s.groupBy = lines + QStringLiteral(".theID");
     s.partTable = header;
     return s;
 }
+
+lists::Where periodWhere(const LineQuantity &q, const lists::FilterValue &period)
+{
+    lists::Where w;
+    if (period.ticked) {
+        w.sql = QStringLiteral(" AND (%1.myDate BETWEEN ? AND ?) ").arg(L(reg::get(q.doc).header));
+        w.params << period.from.toString(QStringLiteral("yyyy-MM-dd")) << period.to.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    return w;
+}
+
+namespace {
 
 // The sums of a grouped read by item key.
 QHash<qint64, QVariant> byItem(db::Connection &conn, const lists::Select &s, const lists::Where &where)
@@ -149,16 +166,18 @@ void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &val
     std::array<QHash<qint64, QVariant>, 5> sums;
     for (int i = 0; i < 4; ++i) {
         const LineQuantity &q = summary::info(side).quantities[i];
-        lists::Where w;
-        if (period.ticked) {
-            w.sql = QStringLiteral(" AND (%1.myDate BETWEEN ? AND ?) ").arg(L(reg::get(q.doc).header));
-            w.params << period.from.toString(QStringLiteral("yyyy-MM-dd")) << period.to.toString(QStringLiteral("yyyy-MM-dd"));
-        }
-        sums[i] = byItem(conn, lineSum(q), w);
+        sums[i] = byItem(conn, lineSum(q), periodWhere(q, period));
     }
-    // The stock rows, one per warehouse and item, are few: one statement.
-    rt.theSQL = QStringLiteral("SELECT %1, SUM(theCount) FROM %2 GROUP BY %1").arg(L(s.key), L(s.stockTable));
-    conn.each(rt.theSQL, {}, [&](const QVariantList &row) { sums[4].insert(row.at(0).toLongLong(), row.at(1)); });
+    // The stock rows, one per warehouse and item, are few: one statement,
+    // summing whole ten-thousandths as every other path does.
+    rt.theSQL = QStringLiteral("SELECT %1, SUM(CAST(ROUND(theCount * 10000) AS INTEGER)) FROM %2 GROUP BY %1")
+                    .arg(L(s.key), L(s.stockTable));
+    conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
+        lists::Sum stock;
+        if (r.kind(1) != db::Row::Kind::Null)
+            stock.addUnits(r.integer(1));
+        sums[4].insert(r.integer(0), stock.value());
+    });
 
     QStringList columns = items.columns();
     for (int i = 0; i < 5; ++i)
@@ -179,14 +198,16 @@ lists::SheetSource sheet(Side side, const db::QueryModel &rows)
     src.title = rt.theCompany + QString::fromUtf8(summary::info(side).title);
     src.columns = columns(side);
     src.rows = &rows;
-    // Each total adds the values as the sheet shows them.
+    // Each total adds the values as the sheet shows them, as whole
+    // ten-thousandths; "0" when there is none.
     for (int i = 1; i <= 5; ++i) {
         const QString alias = QStringLiteral("Q%1").arg(i);
         const int col = rows.columnIndex(alias);
-        double sum = 0;
+        lists::Sum sum;
+        sum.addWhole(0);
         for (int r = 0; r < rows.rowCount(); ++r)
-            sum += db::valueToText(rows.data(rows.index(r, col), Qt::EditRole)).toDouble();
-        src.totals.insert(alias, db::roundMoney(sum));
+            sum.add(rows.data(rows.index(r, col), Qt::EditRole));
+        src.totals.insert(alias, sum.value());
     }
     return src;
 }

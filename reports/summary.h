@@ -8,8 +8,10 @@
 // The items are one statement, the stock the stock rows grouped by item
 // (one per warehouse and item: few) another; each quantity is the lines of
 // one document kind grouped by item, read in short parts by ranges of the
-// documents' keys (lists/groupread.h): another copy's save waits for one
-// part at most. The 营业日期 box limits the four line quantities to the
+// documents' keys, each planned from that range (lists/groupread.h):
+// another copy's save waits for one part at most. Every quantity and the
+// 合计 row add whole ten-thousandths, exact as every other total of the
+// same lines. The 营业日期 box limits the four line quantities to the
 // documents dated in the range, never the stock.
 
 #include "lists/export.h"
@@ -53,6 +55,12 @@ constexpr int kPeriod = 0;
 
 // Sheet columns B to N under their aliases (the five quantities Q1..Q5).
 QVector<lists::Column> columns(Side side);
+
+// The quantity per item of one line table over the live documents, read in
+// parts by the documents' keys (lists/groupread.h), under the 营业日期
+// clause of `period` (none when it is not ticked).
+lists::Select lineSum(const LineQuantity &q);
+lists::Where periodWhere(const LineQuantity &q, const lists::FilterValue &period);
 
 // Lists the live items that pass `values` with their five quantities,
 // newest item first, into `model`.

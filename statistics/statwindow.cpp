@@ -1,5 +1,7 @@
 #include "statistics/statwindow.h"
 
+#include "lists/groupread.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 
@@ -23,15 +25,32 @@ struct Tables {
     QString h(const char *column) const { return header + QLatin1Char('.') + QLatin1String(column); }
     QString i(const char *column) const { return item + QLatin1Char('.') + QLatin1String(column); }
     // The document number: the line's where lines are grouped.
-    QString number() const { return (lines.isEmpty() ? header : lines) + QStringLiteral(".theNum"); }
+    QString numberTable() const { return lines.isEmpty() ? header : lines; }
+    QString number() const { return numberTable() + QStringLiteral(".theNum"); }
+    GroupItem ofNumber() const
+    {
+        return {QStringLiteral("单号"), number(), lists::collationOf(numberTable(), QStringLiteral("theNum"))};
+    }
+    // An item of a header column.
+    GroupItem ofHeader(const QString &caption, const char *column) const
+    {
+        return {caption, h(column), lists::collationOf(header, QLatin1String(column))};
+    }
+    // The first `length` characters of the document date ("yyyy-mm", "yyyy"):
+    // a text of a function, compared byte by byte.
+    GroupItem ofDate(const QString &caption, int length) const
+    {
+        return {caption, QStringLiteral("substr(%1, 1, %2)").arg(h("myDate")).arg(length), lists::Collation::Binary};
+    }
     // An item of the item or partner table, grouped first by the ID.
     GroupItem ofItem(const QString &caption, const char *column) const
     {
-        return {caption, i(column), lines + QStringLiteral(".theID"), item};
+        return {caption, i(column), lists::collationOf(item, QLatin1String(column)), lines + QStringLiteral(".theID"), item};
     }
     GroupItem ofPartner(const QString &caption) const
     {
-        return {caption, QStringLiteral("SUnits.theName"), h("UID"), QStringLiteral("SUnits")};
+        return {caption, QStringLiteral("SUnits.theName"), lists::collationOf(QStringLiteral("SUnits"), QStringLiteral("theName")),
+                h("UID"), QStringLiteral("SUnits")};
     }
 };
 
@@ -126,24 +145,24 @@ GroupItem itemOf(const Member &m, const Tables &t, Group g)
     switch (g) {
     case Group::None:
         break;
-    case Group::Number: return {QStringLiteral("单号"), t.number()};
-    case Group::Date: return {word + QStringLiteral("日期"), t.h("myDate")};
-    case Group::Month: return {word + QStringLiteral("月份"), QStringLiteral("substr(%1, 1, 7)").arg(t.h("myDate"))};
-    case Group::Year: return {word + QStringLiteral("年份"), QStringLiteral("substr(%1, 1, 4)").arg(t.h("myDate"))};
+    case Group::Number: return t.ofNumber();
+    case Group::Date: return t.ofHeader(word + QStringLiteral("日期"), "myDate");
+    case Group::Month: return t.ofDate(word + QStringLiteral("月份"), 7);
+    case Group::Year: return t.ofDate(word + QStringLiteral("年份"), 4);
     case Group::Partner: return t.ofPartner(partnerWord(t));
-    case Group::Warehouse: return {side(t) + QStringLiteral("仓库"), t.h("theCK")};
-    case Group::Handler: return {QStringLiteral("经手人"), t.h("theJSR")};
+    case Group::Warehouse: return t.ofHeader(side(t) + QStringLiteral("仓库"), "theCK");
+    case Group::Handler: return t.ofHeader(QStringLiteral("经手人"), "theJSR");
     case Group::ItemCode: return t.ofItem(side(t) + QStringLiteral("编号"), "theNum");
     case Group::ItemName: return t.ofItem(side(t) + QStringLiteral("名称"), "theName");
     case Group::Unit: return t.ofItem(QStringLiteral("单位"), "theUnit");
-    case Group::DueDate: return {s(m.due), t.h(m.dueColumn)};
-    case Group::Person: return {s(m.person), t.h(m.personColumn)};
-    case Group::MaterialWarehouse: return {QStringLiteral("材料仓库"), t.h("CLCK")};
-    case Group::ProductWarehouse: return {QStringLiteral("商品仓库"), t.h("SPCK")};
-    case Group::ExpenseName: return {QStringLiteral("费用名称"), t.h("theOType")};
-    case Group::ExpenseNote: return {QStringLiteral("费用说明"), t.h("theOMemo")};
-    case Group::Payer: return {QStringLiteral("付款人"), t.h("theMW")};
-    case Group::PayMethod: return {QStringLiteral("付款方式"), t.h("theMT")};
+    case Group::DueDate: return t.ofHeader(s(m.due), m.dueColumn);
+    case Group::Person: return t.ofHeader(s(m.person), m.personColumn);
+    case Group::MaterialWarehouse: return t.ofHeader(QStringLiteral("材料仓库"), "CLCK");
+    case Group::ProductWarehouse: return t.ofHeader(QStringLiteral("商品仓库"), "SPCK");
+    case Group::ExpenseName: return t.ofHeader(QStringLiteral("费用名称"), "theOType");
+    case Group::ExpenseNote: return t.ofHeader(QStringLiteral("费用说明"), "theOMemo");
+    case Group::Payer: return t.ofHeader(QStringLiteral("付款人"), "theMW");
+    case Group::PayMethod: return t.ofHeader(QStringLiteral("付款方式"), "theMT");
     }
     Q_UNREACHABLE();
 }
@@ -173,6 +192,7 @@ void setGrouping(lists::ListDesc &d, const GroupItem &g)
     lists::Column &c = d.list.columns[0];
     c.expr = g.expr;
     c.caption = g.caption;
+    c.collation = g.collation;
     d.list.groupBy = g.expr;
     d.list.preKey = g.key;
     d.list.preTable = g.table;
@@ -198,22 +218,29 @@ lists::ListDesc describe(const Member &m)
     case Measures::Lines:
         measures = {{"theCount", QStringLiteral("SUM(%1.theCount)").arg(t.lines), "数量", 80},
                     {"theMoney", QStringLiteral("SUM(%1.theMoney)").arg(t.lines), "金额", 100}};
-        d.list.from = QStringLiteral("%1 INNER JOIN %2 ON %1.theNum = %2.theNum").arg(t.lines, t.header);
-        if (t.partner != reg::Partner::None)
-            d.list.from += QStringLiteral(" INNER JOIN SUnits ON %1 = SUnits.ID").arg(t.h("UID"));
-        d.list.from += QStringLiteral(" INNER JOIN %1 ON %2.theID = %1.ID").arg(t.item, t.lines);
+        // The header's documents, each with its partner (once a document),
+        // its lines by number and their items; a line whose header, partner
+        // or item row does not exist drops out.
+        {
+            QVector<lists::Join> joins;
+            if (t.partner != reg::Partner::None)
+                joins << lists::Join{QStringLiteral("SUnits"), QStringLiteral("%1 = SUnits.ID").arg(t.h("UID"))};
+            joins << lists::Join{t.lines, QStringLiteral("%1.theNum = %2").arg(t.lines, t.h("theNum"))}
+                  << lists::Join{t.item, QStringLiteral("%1.theID = %2").arg(t.lines, t.i("ID"))};
+            d.list.from = lists::partFrom(t.header, joins);
+        }
         break;
     case Measures::Production:
         measures = {{"CLCount", QStringLiteral("SUM(%1)").arg(t.h("CLCount")), "材料数量", 80},
                     {"CLMoney", QStringLiteral("SUM(%1)").arg(t.h("CLMoney")), "材料金额", 100},
                     {"SPCount", QStringLiteral("SUM(%1)").arg(t.h("SPCount")), "商品数量", 80},
                     {"SPMoney", QStringLiteral("SUM(%1)").arg(t.h("SPMoney")), "商品金额", 100}};
-        d.list.from = t.header;
+        d.list.from = lists::partFrom(t.header, {});
         break;
     case Measures::Expense:
         measures = {{"theCount", QStringLiteral("COUNT(%1)").arg(t.h("ID")), "数量", 80},
                     {"theMoney", QStringLiteral("SUM(%1)").arg(t.h("theMoney")), "金额", 100}};
-        d.list.from = t.header;
+        d.list.from = lists::partFrom(t.header, {});
         break;
     }
     // Only the header's flag decides: lines of deleted items and partners count.
@@ -259,6 +286,15 @@ void StatWindow::prepareQuery()
 {
     m_group = groupFor(m_member, m_combo->currentText());
     setGrouping(mutableDesc(), m_group);
+}
+
+bool StatWindow::myRef()
+{
+    if (ListWindow::myRef())
+        return true;
+    // The grid is empty: so are the bar and the export's 合计.
+    clearTotals();
+    return false;
 }
 
 } // namespace stats

@@ -7,13 +7,17 @@
 //   SELECT <item> AS theGroup, <measures> FROM <lines ⋈ header [⋈ partner] ⋈ item | header>
 //   WHERE (<header>.theDel = '否') <filter> GROUP BY <item>
 //
-// (an item of the partner or item table in two steps: by the partner's or
-// item's ID first, then by the item; the same groups and sums for a
-// fraction of the sorting) in parts: by ranges of the header's keys, each
-// part that statement over those documents alone, a short read of its
-// own, the parts' groups added up in memory into the groups and order one
-// statement gives (lists/groupread.h). The totals bar adds up the groups;
-// "记录：" counts them.
+// in parts: by ranges of the header's keys, each part that statement over
+// those documents alone, read from the header's key range with the lines
+// by their number, a short read of its own; the parts' groups are added up
+// in memory into the groups and order one statement gives, every amount
+// and quantity as whole ten-thousandths (lists/groupread.h). An item of the
+// partner or item table (a name, a code, a unit) is grouped in two steps:
+// the parts group by the partner's or item's ID, and the names are read
+// once at the end, so that a rename during the 统计 never splits a group
+// and two records of one name make one. The totals bar adds up the groups;
+// "记录：" counts them. A 统计 that fails leaves an empty grid and an empty
+// bar, and its export no 合计 of rows that are not there.
 // The combo is editable: a text is only ever compared with the member's
 // item captions, never put into the statement; a text that names no item
 // groups by the member's fallback item ("单号").
@@ -34,6 +38,9 @@ namespace stats {
 struct GroupItem {
     QString caption;   // myGroupCap: the grid title and export caption
     QString expr;      // myGroup: a constant SQL expression
+    // How its values compare: as the schema's description of its column
+    // says, byte by byte for a part of a date.
+    lists::Collation collation = lists::Collation::Unknown;
     // Items of a joined partner or item table are grouped in two steps (see
     // lists::Select): by the row's key into that table first, then by `expr`.
     QString key = {};  // "UXS_List.theID"; empty: grouped in one step
@@ -63,6 +70,9 @@ public:
     // The grouping of the last run (empty before the first).
     const QString &myGroup() const { return m_group.expr; }
     const QString &myGroupCap() const { return m_group.caption; }
+
+public slots:
+    bool myRef() override;
 
 protected:
     void prepareQuery() override;

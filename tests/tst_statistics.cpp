@@ -45,6 +45,8 @@ private slots:
     void partsGiveTheOneStatement();
     void partsMergeKindsAndSpellings_data();
     void partsMergeKindsAndSpellings();
+    void failedRunClearsTheBar_data();
+    void failedRunClearsTheBar();
 };
 
 namespace {
@@ -822,15 +824,21 @@ void TestStatistics::partsMergeKindsAndSpellings_data()
     QTest::addColumn<QString>("groupBy");
     QTest::addColumn<QString>("preKey");
     QTest::addColumn<QString>("preTable");
+    QTest::addColumn<int>("collation");
     QTest::addColumn<int>("keys");
     const QString kinds = "CASE UCG.theJSR WHEN 'Li' THEN NULL WHEN 'LI' THEN 2 WHEN 'li' THEN 1.5 "
                           "WHEN '' THEN -3 ELSE UCG.theCK END";
+    const int binary = int(lists::Collation::Binary), noCase = int(lists::Collation::NoCase);
     for (int keys : {1, 2, 6}) {
-        QTest::addRow("NULL, numbers and texts, parts of %d", keys) << kinds << "" << "" << keys;
-        QTest::addRow("a text column, spellings, parts of %d", keys) << "UCG.theJSR" << "" << "" << keys;
-        QTest::addRow("an expression of it, byte by byte, parts of %d", keys) << "UCG.theJSR || ''" << "" << "" << keys;
-        QTest::addRow("a quantity, parts of %d", keys) << "UCG_List.theCount" << "" << "" << keys;
-        QTest::addRow("two steps by the item, parts of %d", keys) << "UCL.theName" << "UCG_List.theID" << "UCL" << keys;
+        QTest::addRow("NULL, numbers and texts, parts of %d", keys) << kinds << "" << "" << binary << keys;
+        QTest::addRow("a text column, spellings, parts of %d", keys) << "UCG.theJSR" << "" << "" << noCase << keys;
+        QTest::addRow("an expression of it, byte by byte, parts of %d", keys)
+            << "UCG.theJSR || ''" << "" << "" << binary << keys;
+        QTest::addRow("a quantity, parts of %d", keys) << "UCG_List.theCount" << "" << "" << binary << keys;
+        QTest::addRow("two steps by the item, parts of %d", keys)
+            << "UCL.theName" << "UCG_List.theID" << "UCL" << noCase << keys;
+        QTest::addRow("two steps by the unit, parts of %d", keys)
+            << "UCL.theUnit" << "UCG_List.theID" << "UCL" << noCase << keys;
     }
 }
 
@@ -843,6 +851,7 @@ void TestStatistics::partsMergeKindsAndSpellings()
     QFETCH(QString, groupBy);
     QFETCH(QString, preKey);
     QFETCH(QString, preTable);
+    QFETCH(int, collation);
     QFETCH(int, keys);
     testkit::Env env("2024-02-29");
     seedMany(env);
@@ -851,7 +860,8 @@ void TestStatistics::partsMergeKindsAndSpellings()
     lists::Select s;
     s.columns = {lists::col("g", groupBy, "组"), lists::col("n", "COUNT(UCG_List.ID)", "行数"),
                  lists::col("q", "SUM(UCG_List.theCount)", "数量"), lists::col("m", "SUM(UCG_List.theMoney)", "金额")};
-    s.from = "UCG_List INNER JOIN UCG ON UCG_List.theNum = UCG.theNum INNER JOIN UCL ON UCG_List.theID = UCL.ID";
+    s.columns[0].collation = lists::Collation(collation);
+    s.from = lists::partFrom("UCG", {{"UCG_List", "UCG_List.theNum = UCG.theNum"}, {"UCL", "UCG_List.theID = UCL.ID"}});
     s.where = "UCG.theDel = '否'";
     s.groupBy = groupBy;
     s.preKey = preKey;
@@ -876,6 +886,53 @@ void TestStatistics::partsMergeKindsAndSpellings()
             sums << db::valueToText(v);
         QCOMPARE(sums.join('|'), env.rows(lists::totalsSql(one, totals, where), where.params).value(0));
     }
+}
+
+void TestStatistics::failedRunClearsTheBar_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("purchases, file moved away") << "TfrmTJ_CG" << "move";
+    QTest::newRow("purchases, another file renamed over it") << "TfrmTJ_CG" << "rename";
+    QTest::newRow("productions, file deleted") << "TfrmTJ_SC" << "delete";
+}
+
+// A 统计 refused because the file was replaced under the program: the error
+// box, no group, and a blank totals bar; the export writes no row and an
+// empty 合计, not the sums of the run before.
+void TestStatistics::failedRunClearsTheBar()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, how);
+    testkit::Env env;
+    seedPurchases(env);
+    saveDoc(reg::Doc::SC, "2024-01-02", {{"CLCount", 10}, {"CLMoney", 100}, {"SPCount", 2}, {"SPMoney", 300}});
+    rt.theCompany = QStringLiteral("星辰机械");
+    QDir().mkpath(env.home() + "Export");
+    const QString path = env.home() + "Export/统计.xlsx";
+    std::unique_ptr<StatWindow> w(open(form));
+    const int columns = int(w->desc().list.columns.size()) + 1;   // with 序号
+    w->BitBtn1Click();
+    QVERIFY(w->headerModel()->rowCount() > 0);
+    QVERIFY(w->totalTexts().first() != "记录：0");
+
+    testkit::replaceDatabaseFile(env, how);
+    w->BitBtn1Click();
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
+    QVERIFY2(env.messages.last().startsWith(db::kFileReplaced), qPrintable(env.messages.last()));
+    QCOMPARE(w->headerModel()->rowCount(), 0);
+    for (const QString &text : w->totalTexts())
+        QCOMPARE(text, QString());
+    QVERIFY(w->totals().isEmpty());
+
+    QCOMPARE(w->myExcel(path), lists::ExportResult::Written);
+    const xlsx::Sheet s = testkit::readBack(path);
+    QCOMPARE(s.lastRow, 2);
+    QStringList total{"合计"};
+    while (total.size() < columns)
+        total << "";
+    QCOMPARE(testkit::rowTexts(s, 2, columns), total);
 }
 
 QTEST_MAIN(TestStatistics)
