@@ -143,7 +143,9 @@ public:
     // returns false when the character is dropped. Enter on a line with an
     // item moves code -> price -> quantity -> next line (code -> quantity
     // when the price is not typed). Backspace on a selected cell the rules
-    // let the user edit opens its editor and takes the last character away.
+    // let the user edit opens its editor and takes the last character away;
+    // Ctrl+V on a selected price or quantity opens its editor and puts the
+    // pasted text in place of the cell's, as typing it would.
     bool keyPress(QChar key);
     // After every key released in the grid: upkeep of the current line, then
     // the totals of the grid through the form.
