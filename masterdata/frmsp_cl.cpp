@@ -166,6 +166,9 @@ void TfrmSP_CL::reject()
 
 void TfrmSP_CL::BitBtn1Click()
 {
+    // A quantity refused while it was typed, its box not shown yet.
+    if (StringGrid1->tellRefusedEdit())
+        return;
     QVector<md::BillLine> lines;
     for (int r = 1; r <= md::kLines; ++r) {
         if (!hasMaterial(r))

@@ -1,11 +1,11 @@
 #include "masterdata/itemside.h"
 
+#include "platform/msgbox.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 
 #include <cmath>
-#include <stdexcept>
 
 namespace md {
 
@@ -61,7 +61,7 @@ double cellNum(const QString &text)
 {
     double v = 0;
     if (!dm::parseNum(text, &v))
-        throw std::runtime_error(QStringLiteral("“%1” 不是有效的数字").arg(text).toStdString());
+        throw ui::Refusal(dm::notNumberTyped(text));
     return v;
 }
 

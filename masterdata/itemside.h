@@ -62,7 +62,8 @@ QString itemSelect(const ItemSide &side, bool withStock);
 QString matchClause(const QString &text, bool fiveFields, db::Params &params);
 
 // Reads a number typed into a cell or a field: "" (and "-") count 0; a text
-// that is not a number throws with the conversion message.
+// the number rule refuses throws a ui::Refusal quoting it
+// ("“1.2.” 不是有效的数字！").
 double cellNum(const QString &text);
 
 // One picked item, as texts.

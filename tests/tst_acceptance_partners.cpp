@@ -185,7 +185,7 @@ void TestAcceptancePartners::hostileNumbersWriteNothing_data()
             QTest::addRow("%s paid %s", f.form, v.value) << f.form << "paid" << v.value << f.paid + notNumber;
         }
     QTest::newRow("TfrmXS_In line amount of two big factors")
-        << "TfrmXS_In" << "price" << "99999999999" << QStringLiteral("第1行 数量 超出允许范围！");
+        << "TfrmXS_In" << "price" << "99999999999" << QStringLiteral("第1行 金额 超出允许范围！");
     for (const char *form : {"TfrmSK_In", "TfrmFK_In"})
         for (const char *v : {"-", ".", "1.2.3", "1e20", "-1e20", "0.00001", "nan", "--5", "5-"})
             QTest::addRow("%s amount %s", form, v) << form << "amount" << v

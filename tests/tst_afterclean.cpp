@@ -182,8 +182,9 @@ void TestAfterClean::derivedQuantitiesPassTheNumberRule_data()
 }
 
 // The bolts a bill derives are numbers like every typed one: beyond the
-// rule the save is refused with the form's number message and nothing is
-// written, not even the number.
+// rule they are refused (the production form's as the quantity is typed,
+// the completion's at the save) and nothing is written, not even the
+// number.
 void TestAfterClean::derivedQuantitiesPassTheNumberRule()
 {
     QFETCH(QString, form);
@@ -219,16 +220,16 @@ void TestAfterClean::derivedQuantitiesPassTheNumberRule()
             typeFocused(p.section('=', 1));
             testkit::keyFocused(Qt::Key_Return);
         }
-        QCOMPARE(f->StringGrid1->cell(col::Count, 1), QStringLiteral("120000000000"));
-        QVERIFY(env.messages.boxes.isEmpty());
-        f->CheckBox1->setChecked(false);
-        num = f->BitBtn1Click();
+        // The digit that takes the bolts beyond the rule is refused as it
+        // is typed, and the quantities are put back.
+        QCOMPARE(f->StringGrid2->cell(col::Count, 1), QStringLiteral("1"));
+        QCOMPARE(f->StringGrid1->cell(col::Count, 1), QStringLiteral("2"));
     }
     QCOMPARE(!num.isEmpty(), saved);
     if (!saved) {
-        // The production form names the bill line; the completion derives
-        // its bolts at the save.
-        QCOMPARE(env.messages.last(), form == QLatin1String("TfrmSC_In") ? QStringLiteral("第1行 数量 超出允许范围！")
+        // The production form names the bill line as it is typed; the
+        // completion derives its bolts at the save.
+        QCOMPARE(env.messages.last(), form == QLatin1String("TfrmSC_In") ? QStringLiteral("材料信息 第1行 数量 超出允许范围！")
                                                                          : QStringLiteral("数量 不是有效的数字，请重新录入！"));
         QCOMPARE(env.snapshot(tables), before);
     }

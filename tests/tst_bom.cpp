@@ -285,12 +285,14 @@ void TestBom::erasingCodeEmptiesLine()
     QCOMPARE(f.cell(md::col::Name, 2), QStringLiteral("铜线"));   // lines are not shifted
     QCOMPARE(f.Label10->text(), QStringLiteral("合计金额：30"));
 
-    // A quantity that is not a number: the error box, the amount kept.
+    // A quantity that is not a number: the number rule's message, the
+    // amount kept.
     f.setCurrent(md::col::Count, 2);
     f.setCell(md::col::Count, 2, QStringLiteral("."));
     ui::guarded(&f, [&] { f.StringGrid1KeyUp(); });
     QCOMPARE(env->messages.boxes.size(), 1);
-    QCOMPARE(env->messages.boxes.first().kind, ui::BoxKind::Error);
+    QCOMPARE(env->messages.boxes.first().kind, ui::BoxKind::Information);
+    QCOMPARE(env->messages.boxes.first().text, QStringLiteral("“.” 不是有效的数字！"));
     QCOMPARE(f.cell(md::col::Money, 2), QStringLiteral("30"));
 }
 

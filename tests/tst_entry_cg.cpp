@@ -229,7 +229,7 @@ void TestEntryCG::numbersOutsideTheRuleRefused_data()
     QTest::newRow("200 nines") << QString(200, QLatin1Char('9')) << QString(200, QLatin1Char('9'))
                                << "第1行 单价 超出允许范围！" << int(col::Price);
     QTest::newRow("five decimals") << "1.00005" << "1" << "第1行 单价 最多4位小数！" << int(col::Price);
-    QTest::newRow("amount beyond") << "99999" << "9999999" << "第1行 数量 超出允许范围！" << int(col::Count);
+    QTest::newRow("amount beyond") << "99999" << "9999999" << "第1行 金额 超出允许范围！" << int(col::Count);
 }
 
 void TestEntryCG::numbersOutsideTheRuleRefused()

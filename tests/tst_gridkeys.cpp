@@ -1,8 +1,9 @@
 // What a clerk's keys do in the line grids, with real key events on the
 // focused widget and real boxes, each with its own event loop, dismissed by
 // a key: a price or quantity that cannot be taken is told once the key's
-// handling is over, the program goes on and the line keeps its amount; Esc
-// gives a cell back its text; closing a form that holds lines asks first.
+// handling is over, and the whole edit is given back, as Esc gives it back,
+// whatever the clerk did meanwhile; Ctrl+V on a selected cell pastes as
+// typing does; closing a form that holds lines asks first.
 #include "documents/entry/productionform.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/salesforms.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QKeyEvent>
@@ -36,17 +38,21 @@ private slots:
     void cleanup();
     void badNumbersTypedInEveryGrid_data();
     void badNumbersTypedInEveryGrid();
-    void refusedTextNeverStays_data();
-    void refusedTextNeverStays();
+    void refusedEditGivenBackEveryWay_data();
+    void refusedEditGivenBackEveryWay();
     void boxComesBeforeKeysTypedAhead_data();
     void boxComesBeforeKeysTypedAhead();
     void oversizedQuantityNamedAtTheSave();
+    void productQuantityRefusedByItsBill_data();
+    void productQuantityRefusedByItsBill();
+    void pasteOnASelectedCell_data();
+    void pasteOnASelectedCell();
     void closingAFormWithLinesAsks_data();
     void closingAFormWithLinesAsks();
 
 private:
     std::unique_ptr<testkit::Env> env;
-    qint64 steel = 0, desk = 0;
+    qint64 steel = 0, desk = 0, copper = 0;
 };
 
 void TestGridKeys::init()
@@ -54,7 +60,7 @@ void TestGridKeys::init()
     env = std::make_unique<testkit::Env>(QStringLiteral("2024-01-05"));
     steel = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢材"), 3);
     desk = env->addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"), 40);
-    env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("铜线"), 5);
+    copper = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("铜线"), 5);
     env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000003"), QStringLiteral("铝材"), 7);
     env->dm().mySaveKC_CL(rt.theDefCLW, steel, 100);
     env->dm().mySaveKC_SP(rt.theDefSPW, desk, 100);
@@ -112,6 +118,7 @@ bool amountsAgree(const md::LineGrid &g)
 // any other dialog by its caption, which is then closed unanswered.
 struct ModalLog {
     QStringList seen;
+    QList<bool> fits;   // each box whole on its screen
     QTimer timer;
     QPointer<QWidget> last;
     ModalLog()
@@ -124,6 +131,7 @@ struct ModalLog {
             last = m;
             if (auto *box = qobject_cast<QMessageBox *>(m)) {
                 seen << box->text();
+                fits << (box->frameGeometry().width() <= box->screen()->availableGeometry().width());
             } else {
                 seen << m->windowTitle();
                 if (auto *d = qobject_cast<QDialog *>(m))
@@ -184,26 +192,26 @@ void TestGridKeys::badNumbersTypedInEveryGrid_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("box");
-    QTest::newRow("purchase quantity .") << "TfrmCG_In" << 0 << col::Count << "." << "“.” 不是有效的数字.";
-    QTest::newRow("sale price 1.2.") << "TfrmXS_In" << 0 << col::Price << "1.2." << "“1.2.” 不是有效的数字.";
+    QTest::newRow("purchase quantity .") << "TfrmCG_In" << 0 << col::Count << "." << "“.” 不是有效的数字！";
+    QTest::newRow("sale price 1.2.") << "TfrmXS_In" << 0 << col::Price << "1.2." << "“1.2.” 不是有效的数字！";
     QTest::newRow("sale price, a fifth decimal") << "TfrmXS_In" << 0 << col::Price << "0.12345"
                                                  << "第1行 单价 最多4位小数！";
     QTest::newRow("purchase quantity, a 12th digit") << "TfrmCG_In" << 0 << col::Count << "100000000000"
                                                      << "第1行 数量 超出允许范围！";
     QTest::newRow("purchase quantity, amount beyond") << "TfrmCG_In" << 0 << col::Count << "99999999999"
-                                                      << "第1行 数量 超出允许范围！";
-    QTest::newRow("production products .") << "TfrmSC_In" << 1 << col::Count << "." << "“.” 不是有效的数字.";
-    QTest::newRow("production materials .") << "TfrmSC_In" << 0 << col::Count << "." << "“.” 不是有效的数字.";
+                                                      << "第1行 金额 超出允许范围！";
+    QTest::newRow("production products .") << "TfrmSC_In" << 1 << col::Count << "." << "“.” 不是有效的数字！";
+    QTest::newRow("production materials .") << "TfrmSC_In" << 0 << col::Count << "." << "“.” 不是有效的数字！";
     QTest::newRow("production products, amount beyond") << "TfrmSC_In" << 1 << col::Count << "3000000000"
-                                                        << "第1行 数量 超出允许范围！";
-    QTest::newRow("bill quantity .") << "TfrmSP_CL" << 0 << col::Count << "." << "“.” 不是有效的数字.";
+                                                        << "第1行 金额 超出允许范围！";
+    QTest::newRow("bill quantity .") << "TfrmSP_CL" << 0 << col::Count << "." << "“.” 不是有效的数字！";
 }
 
 // Typed key by key into a filled line: the box shows once, after the key
-// that made the cell unreadable; when it is dismissed with Enter the
-// program runs on, the amount and the totals are as before, and the clerk
-// is back in the cell with what he typed. Esc then gives the cell the text
-// it had before the typing began, with its amount, and typing goes on.
+// the rule refuses, naming what is out of range; when it is dismissed with
+// Enter the whole edit is given back: the cell shows what it had before
+// the typing began, with its amount and the totals, no editor is open and
+// the clerk is on the cell, where typing starts afresh.
 void TestGridKeys::badNumbersTypedInEveryGrid()
 {
     QFETCH(QString, form);
@@ -222,26 +230,19 @@ void TestGridKeys::badNumbersTypedInEveryGrid()
     g.focusCell(column, 1);
     typeFocused(keys.chopped(1));   // each key a number the line takes
     QVERIFY(env->messages.boxes.isEmpty());
-    const QString amount = g.cell(col::Money, 1), totals = o.totals();
+    QVERIFY(keys.size() == 1 || g.cell(col::Money, 1) != amountBefore);
     typeFocused(keys.right(1));
     QTRY_COMPARE(boxes.dismissed, 1);
     backTo(o.form.get());
     QCOMPARE(env->messages.texts(), QStringList{box});
-    QCOMPARE(g.cell(column, 1), keys);
-    QCOMPARE(g.cell(col::Money, 1), amount);
-    QCOMPARE(o.totals(), totals);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY(editor && g.isAncestorOf(editor));
-    QCOMPARE(editor->text(), keys);
-
-    keyFocused(Qt::Key_Escape);
     QCOMPARE(g.cell(column, 1), before);
     QCOMPARE(g.cell(col::Money, 1), amountBefore);
     QCOMPARE(o.totals(), totalsBefore);
-    QVERIFY(o.form->isVisible());
     QCOMPARE(QApplication::focusWidget(), &g);
+    QCOMPARE(g.line(), 1);
+    QCOMPARE(g.column(), column);
 
-    // The same cell typed again: "3" makes a number the line takes.
+    // Typing again: "3" makes a number the line takes.
     typeFocused(QStringLiteral("3"));
     keyFocused(Qt::Key_Tab);
     QCOMPARE(g.cell(column, 1), QStringLiteral("3"));
@@ -250,131 +251,129 @@ void TestGridKeys::badNumbersTypedInEveryGrid()
     QCOMPARE(boxes.dismissed, 1);
 }
 
-void TestGridKeys::refusedTextNeverStays_data()
+void TestGridKeys::refusedEditGivenBackEveryWay_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<int>("column");
-    QTest::addColumn<QString>("leave");
-    const int count = col::Count;
-    QTest::newRow("purchase quantity, click elsewhere") << "TfrmCG_In" << count << "click";
-    QTest::newRow("purchase quantity, Tab") << "TfrmCG_In" << count << "Tab";
-    QTest::newRow("purchase quantity, Enter") << "TfrmCG_In" << count << "Enter";
-    QTest::newRow("purchase quantity, Down") << "TfrmCG_In" << count << "Down";
-    QTest::newRow("purchase price, Tab to the quantity") << "TfrmCG_In" << int(col::Price) << "Tab";
-    QTest::newRow("bill quantity, click elsewhere") << "TfrmSP_CL" << count << "click";
-    QTest::newRow("bill quantity, Tab") << "TfrmSP_CL" << count << "Tab";
-    QTest::newRow("bill quantity, Enter") << "TfrmSP_CL" << count << "Enter";
+    QTest::addColumn<QString>("typed");    // taken key by key
+    QTest::addColumn<QString>("refused");  // the key refused, then two more digits
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("leave");    // how the clerk leaves before the box shows
+    const struct {
+        const char *form, *name;
+        int column;
+        const char *typed, *refused, *box;
+    } kinds[] = {
+        {"TfrmCG_In", "purchase quantity, no number", col::Count, "3.3", ".", "“3.3.” 不是有效的数字！"},
+        {"TfrmCG_In", "purchase quantity, a fifth decimal", col::Count, "0.1234", "5", "第1行 数量 最多4位小数！"},
+        {"TfrmCG_In", "purchase quantity beyond", col::Count, "10000000000", "0", "第1行 数量 超出允许范围！"},
+        {"TfrmCG_In", "purchase amount beyond", col::Count, "3333333333", "4", "第1行 金额 超出允许范围！"},
+        {"TfrmCG_In", "purchase price, amount beyond", col::Price, "2000000000", "0", "第1行 金额 超出允许范围！"},
+        {"TfrmSP_CL", "bill quantity, no number", col::Count, "3.3", ".", "“3.3.” 不是有效的数字！"},
+        {"TfrmSP_CL", "bill amount beyond", col::Count, "3333333333", "4", "第1行 金额 超出允许范围！"},
+    };
+    for (const auto &k : kinds)
+        for (const char *leave : {"Tab", "Enter", "Down", "Esc", "click", "保存"})
+            QTest::addRow("%s, %s", k.name, leave) << k.form << k.column << k.typed << k.refused << k.box << leave;
 }
 
-// "3.3.3" typed into a cell of line 1, next to a second line: each refused
-// text is told once, when the key that made it is released, and keys that
-// leave the text as it is tell nothing again. However the editor is left,
-// the cell gets back the number its amount was computed from ("3.3"), and
-// the totals add up what the lines show, also after another line is
-// edited. Back in that cell no key shows a box.
-void TestGridKeys::refusedTextNeverStays()
+// Line 1 (steel at 3, 7 of it) and line 2 (copper at 5, 2 of it) as the
+// grid shows them; then a price or quantity of line 1 is typed at a
+// clerk's speed: the key the rule refuses, two more digits and a way out of
+// the cell (or 保存) all arrive before the box about it can show. The box
+// comes once; after it line 1 shows what it did before the typing began,
+// the totals too, no editor holds any of the typed text, and keys that
+// change nothing tell nothing again. Saved then, the database holds what
+// the grid showed before the edit.
+void TestGridKeys::refusedEditGivenBackEveryWay()
 {
     QFETCH(QString, form);
     QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, refused);
+    QFETCH(QString, box);
     QFETCH(QString, leave);
+    rt.theUserP = QStringLiteral("否");   // no preview after a save
     Opened o = open(form, 0, desk);
     QVERIFY(o.grid);
     md::LineGrid &g = *o.grid;
-    QVERIFY(g.hasItem(1));
-    // Line 2: copper at 5, two of it.
+    QPushButton *save = nullptr;
+    if (auto *f = qobject_cast<entry::TEntryForm *>(o.form.get())) {
+        f->Edit1->setText(QStringLiteral("钢材供应商"));
+        f->setMyUnitID(QString::number(env->addPartner(QStringLiteral("钢材供应商"), QStringLiteral("供应商"))));
+        save = f->BitBtn1;
+    } else {
+        save = static_cast<TfrmSP_CL *>(o.form.get())->BitBtn1;
+    }
+    g.focusCell(col::Count, 1);
+    typeFocused(QStringLiteral("7"));
     g.focusCell(col::Code, 2);
     typeFocused(QStringLiteral("CL000002"));
     keyFocused(Qt::Key_Return);
-    QVERIFY(g.hasItem(2));
     g.focusCell(col::Count, 2);
     typeFocused(QStringLiteral("2"));
     keyFocused(Qt::Key_Tab);
-    QCOMPARE(g.cell(col::Money, 2), QStringLiteral("10"));
+    const auto shown = [&] {
+        QStringList lines;
+        for (int r : g.itemLines())
+            lines << QStringList{g.cell(col::ID, r), g.cell(col::Price, r), g.cell(col::Count, r), g.cell(col::Money, r)}
+                         .join(QLatin1Char('|'));
+        return lines;
+    };
+    const QStringList before = shown();
+    QCOMPARE(before, (QStringList{QString::number(steel) + "|3|7|21", QString::number(copper) + "|5|2|10"}));
+    const QString totals = o.totals();
 
     testkit::RealBoxes boxes(env->messages);
     env->messages.clear();
-    QApplication::clipboard()->clear();
     g.focusCell(column, 1);
-    typeFocused(QStringLiteral("3.3"));
-    const QString amount = g.cell(col::Money, 1);
-    QVERIFY(amountsAgree(g));
-    const QString totals = o.totals();
-    QCOMPARE(totals, linesAddUp(o));
-    typeFocused(QStringLiteral("."));
+    typeFocused(typed);
+    QVERIFY(env->messages.boxes.isEmpty());
+    QVERIFY(shown() != before);
+
+    // At a clerk's speed: nothing of the event loop runs between these.
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QLineEdit *>(editor) && g.isAncestorOf(editor));
+    for (QChar c : refused + QStringLiteral("56"))
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    const QMap<QString, Qt::Key> keys{{"Tab", Qt::Key_Tab}, {"Enter", Qt::Key_Return}, {"Down", Qt::Key_Down},
+                                      {"Esc", Qt::Key_Escape}};
+    if (keys.contains(leave)) {
+        QTest::keyClick(QApplication::focusWidget(), keys.value(leave));
+    } else if (leave == QLatin1String("click")) {
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g.visualRect(g.model()->index(1, col::Name)).center());
+    } else {
+        QTest::mouseClick(save, Qt::LeftButton);
+    }
     QTRY_COMPARE(boxes.dismissed, 1);
     backTo(o.form.get());
-    typeFocused(QStringLiteral("3"));
-    QTRY_COMPARE(boxes.dismissed, 2);
-    backTo(o.form.get());
-    const QStringList told{"“3.3.” 不是有效的数字.", "“3.3.3” 不是有效的数字."};
-    QCOMPARE(env->messages.texts(), told);
-    QCOMPARE(g.cell(column, 1), QStringLiteral("3.3.3"));
-    QCOMPARE(g.cell(col::Money, 1), amount);
+    QCOMPARE(env->messages.texts(), QStringList{box});
+    QCOMPARE(shown(), before);
     QCOMPARE(o.totals(), totals);
+    QVERIFY(amountsAgree(g));
+    QCOMPARE(QApplication::focusWidget(), &g);
+    QCOMPARE(g.line(), 1);
+    QCOMPARE(g.column(), column);
+    for (const QLineEdit *e : g.findChildren<QLineEdit *>())
+        QVERIFY(!e->isVisible());
 
     // Keys that change nothing tell nothing again (x is dropped).
-    const auto quietKeys = [&] {
-        for (const auto &[key, modifiers] : {std::pair{Qt::Key_F2, Qt::NoModifier}, {Qt::Key_V, Qt::ControlModifier},
-                                             {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_X, Qt::NoModifier}}) {
-            QVERIFY(QApplication::focusWidget());
-            keyFocused(key, modifiers);
-            QCOMPARE(env->messages.texts(), told);
-        }
-    };
-    quietKeys();
-    if (QTest::currentTestFailed())
-        return;
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY(editor && g.isAncestorOf(editor));
-    QCOMPARE(editor->text(), QStringLiteral("3.3.3"));
-    QCOMPARE(o.totals(), totals);
-
-    if (leave == QLatin1String("click")) {
-        const QRect name2 = g.visualRect(g.model()->index(1, col::Name));
-        QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, name2.center());
-        testkit::settle();
-        QCOMPARE(g.line(), 2);
-    } else if (leave == QLatin1String("Tab")) {
-        keyFocused(Qt::Key_Tab);
-        QCOMPARE(g.column(), column + 1);
-    } else if (leave == QLatin1String("Down")) {
-        keyFocused(Qt::Key_Down);
-        QCOMPARE(g.line(), 2);
-    } else {
-        // Enter only ends the edit: the clerk stays on the cell given back.
-        keyFocused(Qt::Key_Return);
-        QCOMPARE(g.line(), 1);
-        QCOMPARE(g.column(), column);
-        QVERIFY(!g.hasItem(3) && g.cell(col::Code, 3).isEmpty());
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_F2, Qt::NoModifier}, {Qt::Key_A, Qt::ControlModifier},
+                                         {Qt::Key_X, Qt::NoModifier}, {Qt::Key_Escape, Qt::NoModifier}}) {
+        keyFocused(key, modifiers);
+        QCOMPARE(env->messages.texts(), QStringList{box});
     }
-    QCOMPARE(g.cell(column, 1), QStringLiteral("3.3"));
-    QCOMPARE(g.cell(col::Money, 1), amount);
-    QCOMPARE(o.totals(), totals);
-    QVERIFY(amountsAgree(g));
-    QCOMPARE(env->messages.texts(), told);
-    if (qobject_cast<QLineEdit *>(QApplication::focusWidget()))
-        QVERIFY(g.line() != 1 || g.column() != column);   // no editor left on the cell
-    if (QApplication::focusWidget() != &g)
-        keyFocused(Qt::Key_Escape);   // the quantity's editor that Tab opened
+    QCOMPARE(shown(), before);
 
-    // Another line edited: the totals still add up what the lines show.
-    g.focusCell(col::Count, 2);
-    typeFocused(QStringLiteral("4"));
-    keyFocused(Qt::Key_Tab);
-    QCOMPARE(g.cell(col::Money, 2), QStringLiteral("20"));
-    QCOMPARE(o.totals(), linesAddUp(o));
-    QVERIFY(amountsAgree(g));
-
-    // Back in the cell the keys open, select and drop as on any cell.
-    g.focusCell(column, 1);
-    quietKeys();
-    if (QTest::currentTestFailed())
-        return;
-    keyFocused(Qt::Key_Escape);
-    QCOMPARE(g.cell(column, 1), QStringLiteral("3.3"));
-    QCOMPARE(env->messages.texts(), told);
-    QCOMPARE(boxes.dismissed, 2);
-    QVERIFY(o.form->isVisible());
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_COMPARE(boxes.dismissed, 2);
+    QCOMPARE(env->messages.last(), qobject_cast<entry::TEntryForm *>(o.form.get()) ? QStringLiteral("材料采购单 保存成功！")
+                                                                                  : QStringLiteral("材料明细 保存成功！"));
+    const QString stored = form == QLatin1String("TfrmSP_CL")
+                               ? QStringLiteral("SELECT CLID, thePrice, theCount, theMoney FROM USP_CL ORDER BY theBH")
+                               : QStringLiteral("SELECT theID, thePrice, theCount, theMoney FROM UCG_List ORDER BY theBH");
+    QCOMPARE(env->rows(stored), before);
 }
 
 void TestGridKeys::boxComesBeforeKeysTypedAhead_data()
@@ -387,9 +386,9 @@ void TestGridKeys::boxComesBeforeKeysTypedAhead_data()
 // "." and two Enter keys reach the quantity editor of line 1 before the
 // event loop runs, as when a clerk types fast: the box about "3.3." comes
 // first, the Enters typed before it showed start nothing (no move to line
-// 2, no search there), and the clerk is back in the cell. From there Enter
-// gives the cell back its number, the next one moves on, and a third
-// searches line 2, where two materials match.
+// 2, no search there), and the clerk is back on the cell, which shows the
+// quantity it had before the typing. From there Enter moves on, and the
+// next one searches line 2, where two materials match.
 void TestGridKeys::boxComesBeforeKeysTypedAhead()
 {
     QFETCH(QString, form);
@@ -397,6 +396,7 @@ void TestGridKeys::boxComesBeforeKeysTypedAhead()
     QVERIFY(o.grid);
     md::LineGrid &g = *o.grid;
     QVERIFY(g.hasItem(1));
+    const QString count = g.cell(col::Count, 1), amount = g.cell(col::Money, 1);
     testkit::RealBoxes boxes(env->messages);
     env->messages.clear();
     g.focusCell(col::Count, 1);
@@ -412,19 +412,15 @@ void TestGridKeys::boxComesBeforeKeysTypedAhead()
     }
     QTRY_COMPARE(boxes.dismissed, 1);
     backTo(o.form.get());
-    QCOMPARE(modals.seen, QStringList{"“3.3.” 不是有效的数字."});
+    QCOMPARE(modals.seen, QStringList{"“3.3.” 不是有效的数字！"});
     QCOMPARE(env->messages.texts(), modals.seen);
     QVERIFY(!g.hasItem(2));
     QCOMPARE(g.line(), 1);
     QCOMPARE(g.column(), int(col::Count));
-    auto *back = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY(back && g.isAncestorOf(back));
-    QCOMPARE(back->text(), QStringLiteral("3.3."));
-    QCOMPARE(g.cell(col::Money, 1), QStringLiteral("9.9"));
+    QCOMPARE(QApplication::focusWidget(), &g);
+    QCOMPARE(g.cell(col::Count, 1), count);
+    QCOMPARE(g.cell(col::Money, 1), amount);
 
-    keyFocused(Qt::Key_Return);
-    QCOMPARE(g.cell(col::Count, 1), QStringLiteral("3.3"));
-    QCOMPARE(g.line(), 1);
     keyFocused(Qt::Key_Return);
     QCOMPARE(g.line(), 2);
     QCOMPARE(g.column(), int(col::Code));
@@ -437,10 +433,9 @@ void TestGridKeys::boxComesBeforeKeysTypedAhead()
 }
 
 // An 11-digit quantity at a price of 3: the key that makes the amount too
-// large is told so, and leaving the cell gives it back the 10 digits its
-// amount was computed from. Where a line comes so from elsewhere, the save
-// says which line and column to mend and puts the cursor there; nothing is
-// written.
+// large is told so, naming the amount, and the quantity is given back.
+// Where a line comes so from elsewhere, the save says which line and what
+// to mend and puts the cursor on the quantity; nothing is written.
 void TestGridKeys::oversizedQuantityNamedAtTheSave()
 {
     Opened o = open(QStringLiteral("TfrmCG_In"), 0, desk);
@@ -454,11 +449,11 @@ void TestGridKeys::oversizedQuantityNamedAtTheSave()
     typeFocused(QStringLiteral("49999999999"));   // × 3
     QTRY_COMPARE(boxes.dismissed, 1);
     backTo(f);
-    QCOMPARE(env->messages.texts(), QStringList{"第1行 数量 超出允许范围！"});
+    QCOMPARE(env->messages.texts(), QStringList{"第1行 金额 超出允许范围！"});
     keyFocused(Qt::Key_Tab);
-    QCOMPARE(o.grid->cell(col::Count, 1), QStringLiteral("4999999999"));
-    QCOMPARE(o.grid->cell(col::Money, 1), QStringLiteral("14999999997"));
-    QCOMPARE(o.totals(), QStringLiteral("4999999999|14999999997"));
+    QCOMPARE(o.grid->cell(col::Count, 1), QStringLiteral("1"));
+    QCOMPARE(o.grid->cell(col::Money, 1), QStringLiteral("3"));
+    QCOMPARE(o.totals(), QStringLiteral("1|3"));
     // As a line an opener writes, the quantity is refused by the save.
     f->setCell(md::Grid::StringGrid1, col::Count, 1, QStringLiteral("49999999999"));
     o.grid->focusCell(col::Code, 2);
@@ -469,11 +464,145 @@ void TestGridKeys::oversizedQuantityNamedAtTheSave()
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
     QTRY_COMPARE(boxes.dismissed, 2);
     backTo(f);
-    QCOMPARE(env->messages.texts(), QStringList{"第1行 数量 超出允许范围！"});
+    QCOMPARE(env->messages.texts(), QStringList{"第1行 金额 超出允许范围！"});
     QCOMPARE(QApplication::focusWidget(), o.grid);
     QCOMPARE(o.grid->line(), 1);
     QCOMPARE(o.grid->column(), int(col::Count));
     QCOMPARE(env->snapshot(tables), stored);
+}
+
+void TestGridKeys::productQuantityRefusedByItsBill_data()
+{
+    QTest::addColumn<QString>("billPrice");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("leave");
+    // A desk takes 1000 of steel: 33,333,334 desks take steel for more than
+    // the rule keeps, 100,000,000 desks more steel than it keeps.
+    QTest::newRow("steel's amount, Tab") << "3" << "33333334" << "材料信息 第1行 金额 超出允许范围！" << "Tab";
+    QTest::newRow("steel's amount, 保存") << "3" << "33333334" << "材料信息 第1行 金额 超出允许范围！" << "保存";
+    QTest::newRow("steel's quantity, Enter") << "0" << "100000000" << "材料信息 第1行 数量 超出允许范围！" << "Enter";
+}
+
+// The production form rescales the bill's lines with the product's
+// quantity as it is typed; the digit that would take a bill line beyond
+// the rule is refused at once, naming that line, and both quantities are
+// put back as they were before the typing, with their amounts and totals.
+// Saved then, the document holds those.
+void TestGridKeys::productQuantityRefusedByItsBill()
+{
+    QFETCH(QString, billPrice);
+    QFETCH(QString, typed);
+    QFETCH(QString, box);
+    QFETCH(QString, leave);
+    rt.theUserP = QStringLiteral("否");
+    rt.theCLFKC = QStringLiteral("是");   // stock may go below zero: the numbers decide
+    env->conn().exec("UPDATE USP_CL SET theCount = 1000, thePrice = ?, theMoney = ?",
+                     {billPrice.toDouble(), 1000 * billPrice.toDouble()});
+    Opened o = open(QStringLiteral("TfrmSC_In"), 1, desk);
+    QVERIFY(o.grid);
+    auto *f = static_cast<entry::TEntryForm *>(o.form.get());
+    md::LineGrid &products = *f->StringGrid2, &materials = *f->StringGrid1;
+    const auto shown = [&] {
+        QStringList lines;
+        for (md::LineGrid *g : {&materials, &products})
+            for (int r : g->itemLines())
+                lines << QStringList{g->cell(col::ID, r), g->cell(col::Price, r), g->cell(col::Count, r),
+                                     g->cell(col::Money, r)}
+                             .join(QLatin1Char('|'));
+        return lines;
+    };
+    const auto totals = [&] {
+        QStringList t;
+        for (QLineEdit *e : {f->Edit1, f->Edit2, f->Edit3, f->Edit4})
+            t << e->text();
+        return t;
+    };
+    const QStringList before = shown(), totalsBefore = totals();
+    QCOMPARE(before, (QStringList{QStringLiteral("%1|%2|1000|%3").arg(steel).arg(billPrice, dm::numText(1000 * billPrice.toDouble())),
+                                  QStringLiteral("%1|40|1|40").arg(desk)}));
+
+    testkit::RealBoxes boxes(env->messages);
+    env->messages.clear();
+    products.focusCell(col::Count, 1);
+    typeFocused(typed.chopped(1));
+    QVERIFY(env->messages.boxes.isEmpty());
+    QCOMPARE(materials.cell(col::Count, 1), dm::numText(1000 * typed.chopped(1).toDouble()));
+    QTest::keyClick(QApplication::focusWidget(), typed.back().toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), '5');
+    if (leave == QStringLiteral("保存"))
+        QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    else
+        QTest::keyClick(QApplication::focusWidget(), leave == QLatin1String("Tab") ? Qt::Key_Tab : Qt::Key_Return);
+    QTRY_COMPARE(boxes.dismissed, 1);
+    backTo(f);
+    QCOMPARE(env->messages.texts(), QStringList{box});
+    QCOMPARE(shown(), before);
+    QCOMPARE(totals(), totalsBefore);
+    QCOMPARE(QApplication::focusWidget(), &products);
+    QCOMPARE(products.line(), 1);
+    QCOMPARE(products.column(), int(col::Count));
+
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    QTRY_COMPARE(boxes.dismissed, 2);
+    QCOMPARE(env->messages.last(), QStringLiteral("生产单 保存成功！"));
+    QCOMPARE(env->rows("SELECT theID, thePrice, theCount, theMoney FROM USC_CL") +
+                 env->rows("SELECT theID, thePrice, theCount, theMoney FROM USC_SP"),
+             before);
+}
+
+void TestGridKeys::pasteOnASelectedCell_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("cell");   // what the cell shows after
+    QTest::addColumn<QString>("box");    // "" for none
+    const QString digits(100000, QLatin1Char('9'));
+    QTest::newRow("a quantity") << int(col::Count) << "12" << "12" << "";
+    QTest::newRow("a price") << int(col::Price) << "2.5" << "2.5" << "";
+    QTest::newRow("a copied cell, its line end") << int(col::Count) << " 12\r\n" << "12" << "";
+    QTest::newRow("letters: nothing") << int(col::Count) << "12a" << "1" << "";
+    QTest::newRow("no number") << int(col::Count) << "1.2." << "1" << "“1.2.” 不是有效的数字！";
+    QTest::newRow("100,000 digits") << int(col::Count) << digits << "1" << "第1行 数量 超出允许范围！";
+    QTest::newRow("100,000 digits after 1.2.") << int(col::Count) << "1.2." + digits << "1"
+                                               << "“1.2." + digits.left(26) + "…” 不是有效的数字！";
+    QTest::newRow("an amount beyond") << int(col::Count) << "40000000000" << "1" << "第1行 金额 超出允许范围！";
+}
+
+// Ctrl+V on a selected (not edited) price or quantity of a purchase line
+// (steel at 3, one of it) pastes as typing would: the cell takes the text
+// in place of its own with the line's amount and the totals, or the rule
+// refuses it with its box, which quotes at most 30 characters and fits the
+// screen, and the cell keeps its number. A text the keys could not type is
+// dropped.
+void TestGridKeys::pasteOnASelectedCell()
+{
+    QFETCH(int, column);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, cell);
+    QFETCH(QString, box);
+    Opened o = open(QStringLiteral("TfrmCG_In"), 0, desk);
+    QVERIFY(o.grid);
+    md::LineGrid &g = *o.grid;
+    testkit::RealBoxes boxes(env->messages);
+    ModalLog modals;
+    env->messages.clear();
+    g.focusCell(column, 1);
+    QCOMPARE(QApplication::focusWidget(), &g);
+    QApplication::clipboard()->setText(clipboard);
+    keyFocused(Qt::Key_V, Qt::ControlModifier);
+    if (!box.isEmpty()) {
+        QTRY_COMPARE(boxes.dismissed, 1);
+        backTo(o.form.get());
+        QCOMPARE(modals.fits, QList<bool>{true});
+    } else if (QApplication::focusWidget() != &g) {
+        keyFocused(Qt::Key_Tab);   // the editor the paste opened
+    }
+    QCOMPARE(env->messages.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(g.cell(column, 1), cell);
+    QCOMPARE(g.cell(col::Money, 1), md::lineAmount(g.cell(col::Price, 1), g.cell(col::Count, 1)));
+    QCOMPARE(o.totals(), linesAddUp(o));
+    QApplication::clipboard()->clear();
 }
 
 void TestGridKeys::closingAFormWithLinesAsks_data()

@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using reg::Doc;
 using testkit::openList;
@@ -88,6 +89,8 @@ private slots:
     void partnerManagement();
     void expenseForm();
     void menuOpensEachForm();
+    void filledAmountReplacedByTyping_data();
+    void filledAmountReplacedByTyping();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -425,6 +428,74 @@ void TestMoneyForms::menuOpensEachForm()
         QCOMPARE(box, QString::fromUtf8(i.box));
     }
     QVERIFY(env->messages.texts().isEmpty());
+}
+
+void TestMoneyForms::filledAmountReplacedByTyping_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("filled");
+    QTest::newRow("收款单: what the customer owes") << "TfrmSK_In" << "900";
+    QTest::newRow("付款单: what is owed to the supplier") << "TfrmFK_In" << "900";
+    QTest::newRow("材料采购单: the amount paid, the total") << "TfrmCG_In" << "10";
+}
+
+// An amount the form fills in (the balance a partner pick brings, the
+// amount paid a purchase sets to its total) is selected when the clerk
+// comes to it, by a click or Tab or where the pick puts him, so what he
+// types replaces it; a click into it once he has typed there puts the
+// cursor as in any field.
+void TestMoneyForms::filledAmountReplacedByTyping()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, filled);
+    env->conn().exec("UPDATE SUnits SET theType = '两者皆是', theYS = 900, theYF = 900 WHERE ID = ?", {partner});
+    std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(form);
+    QVERIFY(f);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    const bool pick = form != QLatin1String("TfrmCG_In");
+    const auto fill = [&] {
+        if (pick) {
+            f->Edit1->setText(QStringLiteral("宏达"));
+            f->myFindUnits();
+        } else {
+            testkit::typeLine(*f, 1, QStringLiteral("CL000001"));
+        }
+        QCOMPARE(f->Edit7->text(), filled);
+    };
+    const auto clickAtTheEnd = [](QLineEdit *e) {
+        QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(e->width() - 4, e->height() / 2));
+    };
+    fill();
+    if (pick) {
+        // The pick puts the clerk on the amount.
+        QCOMPARE(QApplication::focusWidget(), f->Edit7);
+        testkit::typeFocused(QStringLiteral("5"));
+        QCOMPARE(f->Edit7->text(), QStringLiteral("5"));
+        fill();   // picked again: the field keeps the focus, and the figure is new
+    }
+
+    clickAtTheEnd(f->Edit7);
+    QCOMPARE(QApplication::focusWidget(), f->Edit7);
+    testkit::typeFocused(QStringLiteral("600"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("600"));
+    // A second click inside puts the cursor where it lands.
+    clickAtTheEnd(f->Edit7);
+    testkit::typeFocused(QStringLiteral("1"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("6001"));
+    // Left and clicked into again.
+    clickAtTheEnd(f->Edit8);
+    QCOMPARE(QApplication::focusWidget(), f->Edit8);
+    clickAtTheEnd(f->Edit7);
+    testkit::typeFocused(QStringLiteral("7"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("7"));
+    // Left with Shift+Tab, come back with Tab.
+    testkit::keyFocused(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(QApplication::focusWidget() != f->Edit7);
+    testkit::keyFocused(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f->Edit7);
+    testkit::typeFocused(QStringLiteral("8"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("8"));
 }
 
 QTEST_MAIN(TestMoneyForms)

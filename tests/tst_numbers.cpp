@@ -2,6 +2,8 @@
 // the one rounding of what is written, totals that are the sums of the rows
 // shown, number columns that refuse texts, and the key of an insert.
 #include "documents/effects.h"
+#include "masterdata/itemside.h"
+#include "platform/msgbox.h"
 #include "tests/testkit.h"
 
 #include <QTest>
@@ -13,6 +15,9 @@ class TestNumbers : public QObject {
 private slots:
     void numberRule_data();
     void numberRule();
+    void whyATextIsRefused_data();
+    void whyATextIsRefused();
+    void refusedTextsQuotedShort();
     void rounding_data();
     void rounding();
     void storedAmountsAreTheRoundedValues();
@@ -60,6 +65,58 @@ void TestNumbers::numberRule()
     QCOMPARE(dm::parseNum(text, &v), ok);
     if (ok)
         QVERIFY2(v == value, qPrintable(QString::number(v, 'g', 17)));
+}
+
+void TestNumbers::whyATextIsRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fault");
+    using F = dm::NumFault;
+    const QString nines(400, QLatin1Char('9'));
+    QTest::newRow("plain") << "12.5" << int(F::None);
+    QTest::newRow("lone point") << "." << int(F::NotNumber);
+    QTest::newRow("two points") << "1.2.3" << int(F::NotNumber);
+    QTest::newRow("letters") << "12a" << int(F::NotNumber);
+    QTest::newRow("infinity") << "inf" << int(F::NotNumber);
+    QTest::newRow("ten to the eleventh") << "100000000000" << int(F::TooLarge);
+    QTest::newRow("1e20") << "1e20" << int(F::TooLarge);
+    // Digits no double holds are still a number: too large, or too fine.
+    QTest::newRow("400 nines") << nines << int(F::TooLarge);
+    QTest::newRow("400 nines, negative") << "-" + nines << int(F::TooLarge);
+    QTest::newRow("400 nines and a point") << nines + "." << int(F::TooLarge);
+    QTest::newRow("400 nines after two points") << "1.2." + nines << int(F::NotNumber);
+    QTest::newRow("five decimals") << "0.00001" << int(F::TooManyDecimals);
+    QTest::newRow("400 places") << "0." + QString(400, QLatin1Char('0')) + "1" << int(F::TooManyDecimals);
+}
+
+// The kind of refusal decides the message a cell shows: a number beyond the
+// rule is named by its column, only a text that is no number is quoted.
+void TestNumbers::whyATextIsRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(int, fault);
+    QCOMPARE(int(dm::numFault(text)), fault);
+}
+
+// A refused text is quoted with at most its first 30 characters; the
+// number rule's messages end with "！" as the others do.
+void TestNumbers::refusedTextsQuotedShort()
+{
+    QCOMPARE(dm::notNumberTyped(QStringLiteral("1.2.")), QStringLiteral("“1.2.” 不是有效的数字！"));
+    const QString thirty = QStringLiteral("1.2.") + QString(26, QLatin1Char('3'));
+    QCOMPARE(dm::quoted(thirty), "“" + thirty + "”");
+    QCOMPARE(dm::quoted(thirty + "4"), "“" + thirty + "…”");
+    QCOMPARE(dm::quoted(QString(100000, QLatin1Char('9'))), "“" + QString(30, QLatin1Char('9')) + "…”");
+    // A character of two units across the cut is left out whole.
+    const QString wide = QString(29, QLatin1Char('1')) + QStringLiteral("😀2");
+    QCOMPARE(dm::quoted(wide), "“" + QString(29, QLatin1Char('1')) + "…”");
+    QCOMPARE(md::cellNum(QStringLiteral("7")), 7.0);
+    try {
+        md::cellNum(QStringLiteral("1.2.") + QString(100, QLatin1Char('5')));
+        QFAIL("a text that is no number was read");
+    } catch (const ui::Refusal &r) {
+        QCOMPARE(r.text(), "“1.2." + QString(26, QLatin1Char('5')) + "…” 不是有效的数字！");
+    }
 }
 
 void TestNumbers::rounding_data()

@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +110,58 @@ void totalBox(QLineEdit *e)
     e->setFocusPolicy(Qt::ClickFocus);
     ui::tipWholeText(e);
 }
+
+// A field the form fills with an amount (the amount paid from the total, a
+// receipt's amount from what is owed): while it holds a figure the clerk
+// has not touched since he came to it, coming to it selects that figure,
+// so what he types replaces it: by Tab (as any field), by a click, and
+// where the form puts him there (after a partner pick). Once he has typed
+// or clicked in it, a click puts the cursor as in any field.
+class SelectsOnEntry : public QObject {
+public:
+    explicit SelectsOnEntry(QLineEdit *edit) : QObject(edit), m_edit(edit)
+    {
+        edit->installEventFilter(this);
+        // A figure the form writes is untouched again (typing marks the text modified).
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!m_edit->isModified())
+                m_untouched = true;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            // Back from a box or a menu the field is as the clerk left it.
+            const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
+            if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason)
+                break;
+            m_untouched = true;
+            if (why != Qt::MouseFocusReason)
+                m_edit->selectAll();   // the press of a click selects it below
+            break;
+        }
+        case QEvent::KeyPress: m_untouched = false; break;
+        case QEvent::MouseButtonPress:
+            if (m_untouched && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                // The press would put the cursor where it lands instead.
+                m_untouched = false;
+                m_edit->selectAll();
+                return true;
+            }
+            m_untouched = false;
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_edit;
+    bool m_untouched = true;
+};
 
 } // namespace
 
@@ -303,10 +357,14 @@ int TEntryForm::buildDocBox(int top)
             case Field::Charge:
                 e = lineEdit(docBox, 0);
                 onlyChars(e, 10, "[0-9.]*");
+                if (fd.field == Field::Paid)
+                    new SelectsOnEntry(e);
                 break;
             case Field::Amount:
                 e = lineEdit(docBox, 0);
                 onlyChars(e, 10, "[-0-9.]*");
+                if (m_desc.partner.amountBox)
+                    new SelectsOnEntry(e);
                 break;
             case Field::Remark: e = lineEdit(docBox, 100); break;
             default: e = lineEdit(docBox, fd.maxBytes); break;
@@ -768,6 +826,10 @@ QString TEntryForm::write(docs::NewDocument &doc)
 
 QString TEntryForm::BitBtn1Click()
 {
+    // A price or quantity refused while it was typed, its box not shown yet.
+    for (int g = 0; g < m_desc.gridCount; ++g)
+        if (grid(g)->tellRefusedEdit())
+            return QString();
     std::optional<Refusal> refusal;
     if (!ui::guarded(this, [&] { refusal = firstRefusal(); }))
         return QString();

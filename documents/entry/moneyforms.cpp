@@ -133,8 +133,11 @@ void TSettleForm::showEvent(QShowEvent *event)
     bool amount = myFrom == QLatin1String("U");
     for (const AmountFocus &a : kAmountFocus)
         amount = amount || (a.doc == docType().doc() && myFrom == QLatin1String(a.from));
-    if (amount)
+    if (amount) {
+        // The amount the opener filled in, selected: typing replaces it.
         Edit7->setFocus();
+        Edit7->selectAll();
+    }
 }
 
 // ------------------------------------------------------------ expenses

@@ -22,6 +22,7 @@ TfrmSC_In::TfrmSC_In(QWidget *owner) : TEntryForm(reg::Doc::SC, owner)
         rescaleLinked(line);
         mySum();
     };
+    StringGrid2->refuses = [this](int line) { return linkedFault(line); };
 }
 
 QVector<int> TfrmSC_In::linkedLines(const QString &id) const
@@ -41,16 +42,38 @@ void TfrmSC_In::removeLinked(const QString &id)
         StringGrid1->clearLine(r);
 }
 
+TfrmSC_In::Scaled TfrmSC_In::scaled(int materialLine, int productLine) const
+{
+    const double made = dm::toNum(StringGrid2->cell(col::Count, productLine));
+    Scaled s;
+    s.count = db::roundMoney(dm::toNum(StringGrid1->cell(col::BomCount, materialLine)) * made);
+    s.money = db::roundMoney(dm::toNum(StringGrid1->cell(col::Price, materialLine)) * s.count);
+    return s;
+}
+
+std::optional<md::CellFault> TfrmSC_In::linkedFault(int productLine) const
+{
+    for (int r : linkedLines(StringGrid2->cell(col::ID, productLine))) {
+        const Scaled s = scaled(r, productLine);
+        const int beyond = !dm::validNum(s.count) ? col::Count : !dm::validNum(s.money) ? col::Money : -1;
+        if (beyond >= 0)
+            return md::CellFault{productLine, col::Count,
+                                 QStringLiteral("%1信息 第%2行 %3 超出允许范围！")
+                                     .arg(StringGrid1->side().word)
+                                     .arg(r)
+                                     .arg(StringGrid1->title(beyond))};
+    }
+    return std::nullopt;
+}
+
 void TfrmSC_In::rescaleLinked(int productLine)
 {
-    const QString id = StringGrid2->cell(col::ID, productLine);
-    const double made = dm::toNum(StringGrid2->cell(col::Count, productLine));
-    for (int r : linkedLines(id)) {
-        // A quantity the bill derives beyond the number rule is shown as it
-        // is; the save refuses it like a typed one.
-        const QString count = dm::numText(dm::toNum(StringGrid1->cell(col::BomCount, r)) * made);
-        StringGrid1->setCell(col::Count, r, count);
-        StringGrid1->setCell(col::Money, r, dm::numText(dm::toNum(StringGrid1->cell(col::Price, r)) * dm::toNum(count)));
+    for (int r : linkedLines(StringGrid2->cell(col::ID, productLine))) {
+        // A quantity typed is refused before it gets here (linkedFault);
+        // one more of the product typed again is refused by the save.
+        const Scaled s = scaled(r, productLine);
+        StringGrid1->setCell(col::Count, r, dm::numText(s.count));
+        StringGrid1->setCell(col::Money, r, dm::numText(s.money));
     }
 }
 

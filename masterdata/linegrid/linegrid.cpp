@@ -4,7 +4,9 @@
 #include "platform/wholetext.h"
 #include "shell/datamodule/dm.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace md {
 
@@ -51,15 +54,13 @@ public:
         return w;
     }
 
-    // The editor opened last (empty once it is closed).
-    QLineEdit *editor() const { return m_editor; }
+    // The editor opened last while it is open (a closed one is hidden, and
+    // deleted later).
+    QLineEdit *editor() const { return m_editor && !m_editor->isHidden() ? m_editor.data() : nullptr; }
     // The cell of an editor of this grid (invalid for any other widget).
     QPersistentModelIndex cellOf(const QWidget *editor) const { return m_cells.value(editor); }
     // The text the cell of the editor opened last had then.
     const QString &textBefore() const { return m_before; }
-    // An editor opened again on a cell being typed keeps the text the cell
-    // had before the typing began.
-    void keepTextBefore(const QString &text) const { m_before = text; }
 
 protected:
     // The editor's keys pass here before the view's own handling of Enter,
@@ -267,7 +268,7 @@ Totals LineGrid::totals() const
     for (int r = 1; r <= kLines; ++r) {
         if (!hasItem(r))
             continue;
-        t.count += dm::toNum(typedFault(r, false) ? basis(col::Count, r) : cell(col::Count, r));
+        t.count += dm::toNum(basis(col::Count, r));
         t.money += dm::toNum(cell(col::Money, r));
     }
     return t;
@@ -291,28 +292,26 @@ std::optional<CellFault> LineGrid::typedFault(int line, bool atSave) const
         switch (dm::numFault(text, &value[i])) {
         case dm::NumFault::None: break;
         case dm::NumFault::NotNumber: return notNumber(line, c, atSave);
-        case dm::NumFault::TooLarge: return beyondRule(line, c);
+        case dm::NumFault::TooLarge: return beyondRule(line, c, c);
         case dm::NumFault::TooManyDecimals:
             return CellFault{line, c, QStringLiteral("第%1行 %2 最多4位小数！").arg(line).arg(title(c))};
         }
     }
-    // Both within the rule, their product too, or the clerk hears of the
-    // one typed last on the line.
+    // Both within the rule, their product too: the clerk is told of the
+    // amount and sent to the number typed last on the line.
     if (!dm::validNum(db::roundMoney(value[0] * value[1])))
-        return beyondRule(line, m_typed.value(line, col::Count));
+        return beyondRule(line, m_typed.value(line, col::Count), col::Money);
     return std::nullopt;
 }
 
 CellFault LineGrid::notNumber(int line, int column, bool atSave) const
 {
-    return {line, column,
-            atSave ? dm::notNumberText(title(column)) : QStringLiteral("“%1” 不是有效的数字").arg(cell(column, line)),
-            true};
+    return {line, column, atSave ? dm::notNumberText(title(column)) : dm::notNumberTyped(cell(column, line))};
 }
 
-CellFault LineGrid::beyondRule(int line, int column) const
+CellFault LineGrid::beyondRule(int line, int column, int named) const
 {
-    return {line, column, QStringLiteral("第%1行 %2 超出允许范围！").arg(line).arg(title(column))};
+    return {line, column, QStringLiteral("第%1行 %2 超出允许范围！").arg(line).arg(title(named))};
 }
 
 std::optional<CellFault> LineGrid::fault(int line, bool atSave) const
@@ -324,18 +323,15 @@ std::optional<CellFault> LineGrid::fault(int line, bool atSave) const
     switch (dm::numFault(cell(col::Money, line))) {
     case dm::NumFault::None: return std::nullopt;
     case dm::NumFault::NotNumber: return notNumber(line, col::Money, atSave);
-    default: return beyondRule(line, m_typed.value(line, col::Count));
+    default: return beyondRule(line, m_typed.value(line, col::Count), col::Money);
     }
 }
 
-std::optional<CellFault> LineGrid::refusedIn(int line, int column) const
+std::optional<CellFault> LineGrid::refusal(int line) const
 {
-    if (!hasItem(line) || cell(col::Code, line).isEmpty())
-        return std::nullopt;
-    auto f = typedFault(line, false);
-    if (f && f->column == column)
+    if (auto f = typedFault(line, false))
         return f;
-    return std::nullopt;
+    return refuses ? refuses(line) : std::nullopt;
 }
 
 QString LineGrid::basis(int column, int line) const
@@ -403,11 +399,8 @@ void LineGrid::upkeep(int line)
     if (hasItem(line)) {
         // The amount and the totals keep their values until the line's
         // numbers can be taken.
-        if (auto f = typedFault(line, false)) {
-            if (f->notNumber)
-                throw std::runtime_error(f->text.toStdString());
+        if (const auto f = refusal(line))
             throw ui::Refusal(f->text, this);
-        }
         setCell(col::Money, line, lineAmount(cell(col::Price, line), cell(col::Count, line)));
         m_basis[line] = {cell(col::Price, line), cell(col::Count, line)};
         m_told.remove(line);
@@ -434,21 +427,39 @@ void LineGrid::userEdited(QTableWidgetItem *it)
     // that reached a cell otherwise (pasted with the mouse).
     if (m_filling || m_keyDown || !it)
         return;
-    upkeepInHandler(it->row() + 1);
+    upkeepInHandler(it->row() + 1, openEdit());
 }
 
-void LineGrid::upkeepInHandler(int line)
+std::optional<LineGrid::Edit> LineGrid::openEdit() const
 {
-    // Called from a key, editor or model handler: a box for a fault waits
-    // until the handler has returned (the editor may be closed by then);
-    // after it the clerk is back in the cell, its editor open again where it
-    // was open, to go on typing. A refused text is told once: keys that
-    // leave it as it is (F2, Ctrl+A, a dropped letter) say nothing again.
-    const int c = column();
-    const bool editing = state() == EditingState;
-    const QString before = static_cast<CellDelegate *>(m_delegate)->textBefore();
+    const auto *d = static_cast<const CellDelegate *>(m_delegate);
+    if (state() != EditingState || !d->editor())
+        return std::nullopt;
+    const QPersistentModelIndex at = d->cellOf(d->editor());
+    if (!at.isValid())
+        return std::nullopt;
+    return Edit{at.row() + 1, at.column(), d->textBefore()};
+}
+
+void LineGrid::upkeepInHandler(int line, const std::optional<Edit> &edit)
+{
+    // Called from a key, editor or model handler: a box waits until the
+    // handler has returned. Until a refused edit is given back nothing of
+    // its line is taken.
+    if (m_refused)
+        return;
+    if (edit && edit->line == line && (edit->column == col::Price || edit->column == col::Count))
+        m_typed.insert(line, edit->column);
     if (hasItem(line) && !cell(col::Code, line).isEmpty()) {
-        if (const auto f = typedFault(line, false)) {
+        if (const auto f = refusal(line)) {
+            // The text being edited: the whole edit is refused.
+            if (edit && edit->line == line && edit->column == f->column && cell(f->column, line) != edit->before) {
+                refuseEdit(*edit, *f);
+                return;
+            }
+            // A text the program wrote so (an order's line, a bill's):
+            // told once, and keys that leave it as it is (F2, Ctrl+A, a
+            // dropped letter) say nothing again.
             const QString refused = QStringLiteral("%1:%2").arg(f->column).arg(cell(f->column, line));
             if (m_told.value(line) == refused) {
                 sum();
@@ -460,60 +471,73 @@ void LineGrid::upkeepInHandler(int line)
     try {
         upkeep(line);
         sum();
-        return;
     } catch (...) {
         const std::exception_ptr fault = std::current_exception();
-        // Until the box is gone the keys typed meanwhile are held; then the
-        // clerk is back in the cell, or, where no editor was open, the cell
-        // gets back the text its amount was computed from.
         ++m_boxesWaiting;
         QPointer<LineGrid> self(this);
-        ui::later(this, [self, fault, line, c, editing, before] {
+        ui::later(this, [self, fault] {
             ui::guarded(self->window(), [&] { std::rethrow_exception(fault); });
-            if (!self)
-                return;
-            --self->m_boxesWaiting;
-            if (!editing || !self->reopenEditor(line, c, before))
-                self->editorLeft(line, c);
+            if (self)
+                --self->m_boxesWaiting;
         });
     }
 }
 
-bool LineGrid::reopenEditor(int line, int column, const QString &before)
+void LineGrid::refuseEdit(const Edit &edit, const CellFault &fault)
 {
-    QTableWidgetItem *it = item(line - 1, column);
-    if (!it || !(it->flags() & Qt::ItemIsEditable) || !window()->isVisible())
-        return false;
-    setCurrent(column, line);
-    setFocus();
-    if (state() != EditingState)
-        editItem(it);
-    const auto *d = static_cast<CellDelegate *>(m_delegate);
-    d->keepTextBefore(before);
-    if (QLineEdit *e = d->editor()) {
-        e->deselect();
-        e->end(false);
-    }
-    return true;
-}
-
-void LineGrid::editorLeft(int line, int column)
-{
-    const QString back = basis(column, line);
-    if (!refusedIn(line, column) || back == cell(column, line))
-        return;   // nothing refused, or nothing better to give back (a text written so by the program)
-    setCell(column, line, back);
-    m_told.remove(line);
-    ui::guardedInHandler(window(), [this, line] {
-        upkeep(line);
-        sum();
+    // The box comes once the handler has returned; the keys typed until it
+    // has gone are held, and then the edit is given back. A save clicked
+    // before the box showed tells it itself (tellRefusedEdit).
+    const quint64 serial = ++m_refusals;
+    m_refused = Refused{edit, fault.text, serial};
+    ++m_boxesWaiting;
+    QPointer<LineGrid> self(this);
+    ui::later(this, [self, serial] {
+        const auto waiting = [&] { return self && self->m_refused && self->m_refused->serial == serial; };
+        if (waiting()) {
+            ui::info(self->window(), self->m_refused->text);
+            if (waiting())
+                self->giveBack();
+        }
+        if (self)
+            --self->m_boxesWaiting;
     });
 }
 
-void LineGrid::editReverted(int line, int column, const QString &before)
+void LineGrid::giveBack()
 {
-    setCell(column, line, before);
-    ui::guardedInHandler(window(), [this, line] {
+    const Edit e = m_refused->edit;
+    m_refused.reset();
+    auto *d = static_cast<CellDelegate *>(m_delegate);
+    if (QLineEdit *editor = d->editor(); editor && d->cellOf(editor) == model()->index(e.line - 1, e.column))
+        QTableWidget::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    m_told.remove(e.line);
+    setCell(e.column, e.line, e.before);
+    ui::guarded(window(), [&] {
+        upkeep(e.line);
+        sum();
+    });
+    if (window()->isVisible()) {
+        setCurrent(e.column, e.line);
+        setFocus();
+    }
+}
+
+bool LineGrid::tellRefusedEdit()
+{
+    if (!m_refused)
+        return false;
+    const Refused r = *m_refused;
+    giveBack();
+    ui::info(window(), r.text);
+    focusCell(r.edit.column, r.edit.line);
+    return true;
+}
+
+void LineGrid::editReverted(const Edit &edit)
+{
+    setCell(edit.column, edit.line, edit.before);
+    ui::guardedInHandler(window(), [this, line = edit.line] {
         upkeep(line);
         sum();
     });
@@ -529,6 +553,8 @@ bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
         if (from == this && state() != EditingState)
             return backspaceOnCell();
     } else if (event->matches(QKeySequence::Paste)) {
+        if (from == this && state() != EditingState)
+            return pasteOnCell();
         // Pasting follows the column's rules: a code into a line without an
         // item, digits into the price and quantity (the editor checks them).
         const int c = column();
@@ -547,9 +573,9 @@ bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
         // this filter sees the key; the rules, whose search may open a
         // dialog or a box, are queued after it, so they run once this key's
         // handling is over and the editor is closed. Enter on a text the
-        // rule refuses only ends the edit: the cell gets back the text its
-        // amount was computed from, and the clerk stays there to see it.
-        const bool onRefused = from != this && refusedIn(line(), column());
+        // rule refuses only ends the edit, and the clerk stays on the cell.
+        const auto refused = from != this ? refusal(line()) : std::nullopt;
+        const bool onRefused = refused && refused->column == column();
         ui::later(this, [this, onRefused] {
             if (m_boxesWaiting)
                 return;   // typed before the box about a refused text showed
@@ -586,6 +612,29 @@ bool LineGrid::backspaceOnCell()
     return true;
 }
 
+bool LineGrid::pasteOnCell()
+{
+    // As typing on a selected price or quantity: the editor opens and the
+    // pasted text takes the place of the cell's, the upkeep following when
+    // the key is up. A text the keys could not type there (anything but
+    // digits and ".") is dropped whole; the blanks and the line end a copied
+    // cell brings are left out.
+    const int c = column();
+    QTableWidgetItem *it = currentItem();
+    if (!it || !(it->flags() & Qt::ItemIsEditable) || (c != col::Price && c != col::Count))
+        return true;
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar ch) { return isDigit(ch) || ch == QLatin1Char('.'); }))
+        return true;
+    m_typed.insert(line(), c);
+    editItem(it);
+    if (QLineEdit *e = static_cast<CellDelegate *>(m_delegate)->editor()) {
+        e->selectAll();
+        e->insert(text);
+    }
+    return true;
+}
+
 void LineGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // Every close of an editor comes here: the delegate's (Esc, Enter, Tab,
@@ -594,19 +643,19 @@ void LineGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
     const auto *d = static_cast<CellDelegate *>(m_delegate);
     const QPersistentModelIndex at = d->cellOf(editor);
     const bool current = editor == d->editor();
+    const Edit edit{at.row() + 1, at.column(), d->textBefore()};
     QTableWidget::closeEditor(editor, hint);
-    if (!at.isValid())
-        return;
+    if (!at.isValid() || !current || m_refused)
+        return;   // a refused edit is given back after its box
     if (hint == QAbstractItemDelegate::RevertModelCache) {
         // Esc: the typed text already reached the cell, so the cell gets
         // back what it had.
-        if (current)
-            editReverted(at.row() + 1, at.column(), d->textBefore());
-    } else if (!m_boxesWaiting) {
-        // Any other close leaves the typed text, unless the rule refuses
-        // it. (While a box about the cell waits, the editor closes because
-        // the box takes the focus, and the clerk is brought back after it.)
-        editorLeft(at.row() + 1, at.column());
+        editReverted(edit);
+    } else if ((edit.column == col::Price || edit.column == col::Count) &&
+               cell(edit.column, edit.line) != basis(edit.column, edit.line)) {
+        // Left otherwise (Tab, Enter, a click elsewhere) before the last
+        // key's upkeep: the text is taken, or the edit refused, now.
+        upkeepInHandler(edit.line, edit);
     }
 }
 
@@ -632,7 +681,7 @@ bool LineGrid::eventFilter(QObject *watched, QEvent *event)
         // per key.
         if (m_keyDown && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
             m_keyDown = false;
-            upkeepInHandler(line());
+            upkeepInHandler(line(), openEdit());
         }
     }
     return QTableWidget::eventFilter(watched, event);

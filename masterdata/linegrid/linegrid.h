@@ -72,8 +72,7 @@ struct SearchQuery {
 struct CellFault {
     int line = 0;
     int column = 0;
-    QString text;             // what the clerk reads
-    bool notNumber = false;   // a text that is no number at all ("." or "1.2.")
+    QString text;   // what the clerk reads
 };
 
 struct Totals {
@@ -113,9 +112,9 @@ public:
     // lines; current cell line 1, column 1.
     void clearLines();
     // Quantity and amount of the lines with an item key (empty or "-" count
-    // 0). A line whose price or quantity the rule refuses (only while its
-    // editor is open) counts the quantity its amount was computed from, so
-    // the totals always add up what the line amounts were computed from.
+    // 0): the quantities the line amounts were computed from, so the totals
+    // always add up the amounts shown, also while a refused text waits for
+    // its box.
     Totals totals() const;
     // Title of a column as shown (for messages about a cell).
     QString title(int column) const;
@@ -123,14 +122,20 @@ public:
     // ---- numbers ----
     // The first fault of a line with an item: a price or quantity that is
     // no number, or one beyond what is kept ("第3行 数量 超出允许范围！"), or
-    // an amount beyond it (told of the price or quantity the clerk typed
-    // last on the line). While typing, a text that is no number is told
-    // with the conversion error ("“.” 不是有效的数字"); at the save with
-    // "单价 不是有效的数字，请重新录入！".
+    // an amount beyond it ("第3行 金额 超出允许范围！", the clerk sent to the
+    // price or quantity typed last on the line). While typing, a text that
+    // is no number is quoted ("“1.2.” 不是有效的数字！"); at the save it is
+    // named by its column ("单价 不是有效的数字，请重新录入！").
     std::optional<CellFault> fault(int line, bool atSave = false) const;
     // The first fault of the lines with an item, in grid order, as the save
     // tells it.
     std::optional<CellFault> firstFault() const;
+    // 保存 while an edit the rule refused still waits for its box: the cell
+    // gets back what it held when the edit began (with its amount and the
+    // totals), the box is shown now, in place of the one waiting, and the
+    // clerk is in the cell. True when there was such an edit: the save then
+    // stops.
+    bool tellRefusedEdit();
 
     // ---- what the keys do ----
     // Key rules for one typed character ('\r' Enter, '\b' backspace): Enter
@@ -138,21 +143,27 @@ public:
     // returns false when the character is dropped. Enter on a line with an
     // item moves code -> price -> quantity -> next line (code -> quantity
     // when the price is not typed). Backspace on a selected cell the rules
-    // let the user edit opens its editor and takes the last character away.
+    // let the user edit opens its editor and takes the last character away;
+    // Ctrl+V on a selected price or quantity opens its editor and puts the
+    // pasted text in place of the cell's, as typing it would.
     bool keyPress(QChar key);
     // After every key released in the grid: upkeep of the current line, then
     // the totals of the grid through the form.
     void keyUp();
     // Upkeep of one line: an empty code erases the line; a line with an item
-    // gets its amount. A fault of its numbers (fault()) is thrown, the
-    // amount and the totals keeping their values: a text that is no number
-    // as the conversion error, a number beyond the rule as a ui::Refusal.
+    // gets its amount. A fault of its numbers, or what the form refuses
+    // (refuses), is thrown as a ui::Refusal, the amount and the totals
+    // keeping their values.
     void upkeep(int line);
-    // While the box about a refused price or quantity waits to be shown or
-    // is open, the keys typed meanwhile reach neither the grid nor its
-    // editor: the clerk has not seen the box yet, and nothing they would
-    // start (a move, a search) runs before it or from the refused text.
-    // True when `event` is such a key (a cell editor's filter asks too).
+    // A price or quantity the rule refuses, typed or pasted into a cell,
+    // refuses the whole edit: once its box has been shown the cell gets back
+    // what it held when the edit began, as Esc gives it, with its amount and
+    // the totals, and the clerk is on that cell. While the box waits to be
+    // shown or is open, the keys typed meanwhile reach neither the grid nor
+    // its editor: the clerk has not seen the box yet, so the digits typed
+    // after the refused one go with it, and nothing they would start (a
+    // move, a search) runs before it. True when `event` is such a key (a
+    // cell editor's filter asks too).
     bool holdsKey(QEvent *event);
     // The item search for the current line (linesearch.cpp).
     void search();
@@ -161,9 +172,13 @@ public:
     SearchQuery searchQuery(const QString &text) const;
 
     // Hooks for the form (production's linked lines): a line that held
-    // `item` was erased by the upkeep; a line with an item was recomputed.
+    // `item` was erased by the upkeep; a line with an item was recomputed;
+    // what the form refuses of a line whose numbers the rule takes, asked
+    // before its amount is written (the fault names the cell the clerk
+    // typed, refused as a fault of the rule is).
     std::function<void(int line, const QString &item)> erased;
     std::function<void(int line)> recomputed;
+    std::function<std::optional<CellFault>(int line)> refuses;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -171,30 +186,38 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // A cell whose editor is open, with the text it held when the edit began.
+    struct Edit {
+        int line = 0;
+        int column = 0;
+        QString before;
+    };
     bool keyPressed(QObject *from, QKeyEvent *event);
     bool backspaceOnCell();
+    bool pasteOnCell();
     void userEdited(QTableWidgetItem *item);
+    std::optional<Edit> openEdit() const;
     // Esc in a cell editor: the cell gets back the text it had when the
     // editor opened, with its line's amount and the totals.
-    void editReverted(int line, int column, const QString &before);
-    // A cell editor closed otherwise (Tab, Enter, a click elsewhere): a text
-    // the rule refuses goes back to the one the line's amount was computed
-    // from; the cell never keeps it.
-    void editorLeft(int line, int column);
-    // Upkeep of a line from inside a key or editor handler: a fault is told
-    // once the handler has returned, once for each refused text, and the
-    // clerk is back in the cell.
-    void upkeepInHandler(int line);
-    bool reopenEditor(int line, int column, const QString &before);
-    // The fault of a line with an item when it lies in `column` (the cell
-    // typed last, for an amount beyond the rule).
-    std::optional<CellFault> refusedIn(int line, int column) const;
+    void editReverted(const Edit &edit);
+    // Upkeep of a line from inside a key, editor or model handler, `edit`
+    // the cell being edited, if any: a refused edit is refused whole; any
+    // other fault is told once the handler has returned, once for each
+    // refused text.
+    void upkeepInHandler(int line, const std::optional<Edit> &edit);
+    void refuseEdit(const Edit &edit, const CellFault &fault);
+    // The refused edit is given back: its editor closes without its text,
+    // the cell gets `before`, its amount and the totals follow.
+    void giveBack();
+    // What the rule or the form refuses of a line's numbers.
+    std::optional<CellFault> refusal(int line) const;
     // The price or quantity text the line's amount was computed from.
     QString basis(int column, int line) const;
     // The fault of a line's price and quantity, and of their product.
     std::optional<CellFault> typedFault(int line, bool atSave) const;
     CellFault notNumber(int line, int column, bool atSave) const;
-    CellFault beyondRule(int line, int column) const;
+    // "第n行 <named> 超出允许范围！", the clerk sent to `column`.
+    CellFault beyondRule(int line, int column, int named) const;
     void sum();
     void fitLabelColumn();
     void moveToNextLine(int line);
@@ -218,6 +241,14 @@ private:
     QHash<int, Basis> m_basis;
     QHash<int, QString> m_told;   // line -> the refused cell told last ("column:text")
     int m_boxesWaiting = 0;       // boxes about refused texts queued or open
+    // The edit refused last, until its box has been shown and it is given back.
+    struct Refused {
+        Edit edit;
+        QString text;
+        quint64 serial = 0;
+    };
+    std::optional<Refused> m_refused;
+    quint64 m_refusals = 0;
 };
 
 // A form with line grids: answers the lookup dialogs and new-item forms

@@ -6,6 +6,7 @@
 #include "shell/schema/schema.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <cmath>
 
 TfrmDM *frmDM = nullptr;
@@ -192,6 +193,18 @@ bool readNum(const QString &t, double *value, bool dashIsZero)
     return true;
 }
 
+// A plain decimal too long for a double ("999…9" of 400 digits, or
+// "0.000…1" of 400 places) is still a number: beyond the rule, or with too
+// many decimals.
+NumFault outOfDouble(const QString &t)
+{
+    static const QRegularExpression plain(QStringLiteral("^[-+]?0*([0-9]*)(\\.[0-9]*)?$"));
+    const QRegularExpressionMatch m = plain.match(t);
+    if (!m.hasMatch() || !t.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+        return NumFault::NotNumber;
+    return m.captured(1).isEmpty() ? NumFault::TooManyDecimals : NumFault::TooLarge;
+}
+
 } // namespace
 
 NumFault numFault(const QString &text, double *value, bool dashIsZero)
@@ -199,7 +212,7 @@ NumFault numFault(const QString &text, double *value, bool dashIsZero)
     const QString t = text.trimmed();
     double v = 0;
     if (!readNum(t, &v, dashIsZero))
-        return NumFault::NotNumber;
+        return outOfDouble(t);
     if (std::fabs(v) >= kMaxNum)
         return NumFault::TooLarge;
     if (!validNum(v) || !decimalsFit(t))
@@ -223,6 +236,21 @@ double toNum(const QString &text)
 QString notNumberText(const QString &label)
 {
     return label + QStringLiteral(" 不是有效的数字，请重新录入！");
+}
+
+QString quoted(const QString &text)
+{
+    constexpr qsizetype kShown = 30;
+    if (text.size() <= kShown)
+        return QStringLiteral("“%1”").arg(text);
+    // A character of two UTF-16 units is kept whole or left out.
+    const qsizetype cut = text.at(kShown - 1).isHighSurrogate() ? kShown - 1 : kShown;
+    return QStringLiteral("“%1…”").arg(text.left(cut));
+}
+
+QString notNumberTyped(const QString &text)
+{
+    return quoted(text) + QStringLiteral(" 不是有效的数字！");
 }
 
 QString numText(double value)

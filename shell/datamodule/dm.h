@@ -90,6 +90,13 @@ double toNum(const QString &text);
 // The refusal of a number outside the rule: the field's label followed by
 // " 不是有效的数字，请重新录入！".
 QString notNumberText(const QString &label);
+// A refused text as a message quotes it: “text”, its first 30 characters
+// followed by "…" when it is longer, so a pasted page of digits makes a box
+// of the usual size.
+QString quoted(const QString &text);
+// The refusal of a typed text that is no number at all, quoted:
+// "“1.2.” 不是有效的数字！".
+QString notNumberTyped(const QString &text);
 // A number computed on a form (line amounts, totals, differences), as
 // cells, totals and saved texts show it: rounded to four decimals
 // (db::roundMoney), in general decimal form with at most 15 significant
