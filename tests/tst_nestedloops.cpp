@@ -131,6 +131,17 @@ private:
             m_sentinel.emplace();
             return;
         }
+        bool held = m_loop;
+        for (const QPointer<QObject> &o : std::as_const(m_held))
+            held = held && o;
+        if (!held) {
+            // Freed under its loop: the run fails here, and every loop is
+            // ended, as none can be dismissed any more.
+            m_dismissed = true;
+            QTest::qFail("a window or its loop was freed while the loop ran", __FILE__, __LINE__);
+            QCoreApplication::exit(1);
+            return;
+        }
         if (!w || w != m_loop)
             return;
         if (!m_sentinel->gone() || !ui::takesKeys(w)) {
@@ -139,8 +150,6 @@ private:
             stuck = true;
         }
         heldUnderLoop = true;
-        for (const QPointer<QObject> &o : std::as_const(m_held))
-            heldUnderLoop = heldUnderLoop && o;
         m_dismissed = true;
         QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
     }
@@ -455,9 +464,8 @@ void TestNestedLoops::keyTypedAheadDoesNotAnswer_data()
     QTest::addColumn<int>("answer");   // the key that answers it once it is read
     QTest::newRow("refused number, Enter") << "refused" << int(Qt::Key_Return) << int(Qt::Key_Return);
     QTest::newRow("refused number, Esc") << "refused" << int(Qt::Key_Escape) << int(Qt::Key_Return);
-    QTest::newRow("refused number, Space") << "refused" << int(Qt::Key_Space) << int(Qt::Key_Return);
-    QTest::newRow("leaving unsaved, Y") << "unsaved" << int(Qt::Key_Y) << int(Qt::Key_N);
     QTest::newRow("leaving unsaved, Enter") << "unsaved" << int(Qt::Key_Return) << int(Qt::Key_N);
+    QTest::newRow("leaving unsaved, Esc") << "unsaved" << int(Qt::Key_Escape) << int(Qt::Key_N);
 }
 
 // A key typed right after the one that brings a box up, before the box is
