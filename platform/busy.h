@@ -15,9 +15,9 @@
 // (an MDI window and its subwindow), is ignored and a deferred deletion kept
 // back. When the last Busy over a widget ends, what was held happens: the
 // window closes as it would have (a window that frees itself when closed is
-// freed once the running handler has returned to the event loop) or its
-// deferred deletion is posted again. The action itself always runs to its
-// end on a live window.
+// freed once the running handler has returned to the event loop) or it is
+// freed as its deferred deletion would have freed it, once that handler has
+// returned. The action itself always runs to its end on a live window.
 //
 //     void Window::BitBtn1Click()
 //     {

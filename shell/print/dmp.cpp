@@ -13,13 +13,14 @@ TfrmDMP1 *frmDMP1 = nullptr;
 
 namespace {
 
-// Prints a document type held by `module`; any other code is a fault of
-// the caller and ends in the standard error box.
+// The window a preview belongs to: the one that prints, else the active one.
 QWidget *ownerOr(QWidget *parent)
 {
     return parent ? parent : QApplication::activeWindow();
 }
 
+// Prints a document type held by `module`; any other code is a fault of
+// the caller and ends in the standard error box.
 void printOf(reg::PrintModule module, const QString &code, const QString &theNum, QWidget *owner)
 {
     QWidget *parent = ownerOr(owner);
