@@ -167,7 +167,7 @@ ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &pat
     if (file.isEmpty()) {
         const QString def = defaultExportPath(src.title);
         QDir().mkpath(QFileInfo(def).absolutePath());
-        file = QFileDialog::getSaveFileName(parent, QStringLiteral("Excel"), def, QStringLiteral("Excel (*.xlsx)"));
+        file = ui::saveFileName(parent, QStringLiteral("Excel"), def, QStringLiteral("Excel (*.xlsx)"));
         if (file.isEmpty())
             return ExportResult::Cancelled;
     }

@@ -246,7 +246,7 @@ void ListWindow::attachPopups()
             for (QAction *a : m_popup->actions())
                 if (!a->isSeparator())
                     a->setEnabled(!gone);
-            m_popup->exec(m_grid->viewport()->mapToGlobal(pos));
+            ui::exec(*m_popup, m_grid->viewport()->mapToGlobal(pos));
         });
     }
     for (int i = 0; i < m_lineGrids.size(); ++i) {
@@ -256,7 +256,7 @@ void ListWindow::attachPopups()
         QTableView *v = m_lineGrids.at(i);
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(v, &QWidget::customContextMenuRequested, this,
-                [menu, v](const QPoint &pos) { menu->exec(v->viewport()->mapToGlobal(pos)); });
+                [menu, v](const QPoint &pos) { ui::exec(*menu, v->viewport()->mapToGlobal(pos)); });
     }
 }
 

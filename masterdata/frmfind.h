@@ -5,13 +5,14 @@
 // The opener creates a dialog owned by itself, calls prepare(caller, this)
 // with what the dialog must know of it (md::ItemCaller, md::PartnerCaller),
 // opens its search on ADOQuery1 and shows the dialog modally when the result
-// has more than one row:
+// has more than one row, through ui::exec, which holds the opener and the
+// dialog until the dialog's loop returns:
 //
-//     auto *d = new TfrmFindCL(this);
+//     auto d = std::make_unique<TfrmFindCL>(this);
 //     d->prepare({.from = "SP", .grid = md::Grid::StringGrid1}, this);
 //     d->ADOQuery1.open(sql, params);
 //     if (d->ADOQuery1.recordCount() > 1)
-//         d->exec();
+//         ui::exec(*d);
 //
 // Enter or a double click writes the current row into the opener (by the
 // result's aliases, see md::itemSelect) and closes the dialog; Esc closes it

@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -110,7 +109,7 @@ void TfrmImport::DBLookupComboBox1Click()
 
 void TfrmImport::Button1Click()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开"), QString(), fileFilter());
+    const QString path = ui::openFileName(this, QStringLiteral("打开"), QString(), fileFilter());
     if (path.isEmpty())
         return;
     ui::guarded(this, [&] { myOpen(path); });

@@ -195,9 +195,9 @@ void TfrmItem_M::printLabels(const QString &condition, const QVariantList &param
         dmp = own.get();
     }
     if (m_side.kind == md::ItemKind::Material)
-        dmp->PrintCLTM(condition, params);
+        dmp->PrintCLTM(condition, params, this);
     else
-        dmp->PrintSPTM(condition, params);
+        dmp->PrintSPTM(condition, params, this);
 }
 
 void TfrmItem_M::T1Click()

@@ -3,9 +3,15 @@
 #include "platform/db.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
+#include <QShowEvent>
+#include <QTimer>
 #include <new>
 
 namespace ui {
@@ -26,6 +32,114 @@ QString errorText(const QString &message)
     return message;
 }
 
+namespace {
+
+// A box is read before it is answered. Keys that were on their way before
+// the box was on screen (an Enter typed right after the character that
+// brought the box up) are not its answer: the box takes keys once the
+// events waiting when it showed have been handled and it has been in view
+// for a moment no one answers a box sooner than.
+constexpr int kReadingMs = 250;
+
+class MessageBox : public QMessageBox {
+public:
+    MessageBox(Icon icon, const QString &caption, const QString &text, StandardButtons buttons, QWidget *parent)
+        : QMessageBox(icon, caption, text, buttons, parent)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool takesKeys() const { return m_takesKeys; }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (!m_shown.isValid())
+            roomForTitle();
+        QMessageBox::showEvent(event);   // sizes the box to its layout
+        if (!m_shown.isValid()) {
+            m_shown.start();
+            settle();
+        }
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != settleEvent())
+            return QMessageBox::event(event);
+        // Twice through the queue: what waited when the box showed has been
+        // handled, the window system's events (its own exposure among them)
+        // as well as the program's.
+        if (++m_turns < 2) {
+            settle();
+        } else {
+            QTimer::singleShot(qMax(0, kReadingMs - int(m_shown.elapsed())), this, [this] {
+                m_takesKeys = true;
+                QCoreApplication::instance()->removeEventFilter(this);
+            });
+        }
+        return true;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            break;
+        default:
+            return QMessageBox::eventFilter(watched, event);
+        }
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (m_takesKeys || !w || (w != this && !isAncestorOf(w)))
+            return QMessageBox::eventFilter(watched, event);
+        event->accept();   // a shortcut overridden: the key goes nowhere
+        return true;
+    }
+
+private:
+    static QEvent::Type settleEvent()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    void settle() { QCoreApplication::postEvent(this, new QEvent(settleEvent()), Qt::LowEventPriority); }
+
+    // Wide enough for its title: the title bar of a desktop shows the
+    // program's icon, the title and the buttons to minimize, maximize and
+    // close, each about as wide as the bar is high. The box takes its width
+    // from its layout (and never grows wider than the screen): an empty row
+    // as wide as that is added to it.
+    void roomForTitle()
+    {
+        auto *grid = qobject_cast<QGridLayout *>(layout());
+        if (!grid)
+            return;
+        QFont bold = font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        const int bar = 2 * fm.height();
+        const QMargins m = grid->contentsMargins();
+        const int room = fm.horizontalAdvance(windowTitle()) + 4 * bar - m.left() - m.right();
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+
+    QElapsedTimer m_shown;
+    int m_turns = 0;
+    bool m_takesKeys = false;
+};
+
+} // namespace
+
+bool takesKeys(const QWidget *box)
+{
+    const auto *b = dynamic_cast<const MessageBox *>(box);
+    return !b || b->takesKeys();
+}
+
 static void showBox(QWidget *parent, const Box &box)
 {
     if (g_sink) {
@@ -38,9 +152,8 @@ static void showBox(QWidget *parent, const Box &box)
                                                             : QMessageBox::Information;
     // The box's loop lets events through: a close of the window beneath
     // waits until the box has returned to the action that showed it.
-    const Busy busy(parent);
-    QMessageBox mb(icon, box.caption, box.text, QMessageBox::Ok, parent);
-    mb.exec();
+    MessageBox mb(icon, box.caption, box.text, QMessageBox::Ok, parent);
+    exec(mb);
 }
 
 void info(QWidget *parent, const QString &text)
@@ -65,10 +178,9 @@ bool ask(QWidget *parent, const QString &caption, const QString &text, bool defa
         return g_sink->answer(box, defaultYes);
     if (g_sink)
         g_sink->shown(box);
-    const Busy busy(parent);
-    QMessageBox mb(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    MessageBox mb(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
     mb.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
-    return mb.exec() == QMessageBox::Yes;
+    return exec(mb) == QMessageBox::Yes;
 }
 
 QString exceptionText(const std::exception_ptr &e)

@@ -2,6 +2,8 @@
 // Message boxes of the program. Every box goes through here so that a test
 // can watch what a user would see and answer the questions.
 
+#include "platform/busy.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QWidget>
@@ -42,11 +44,19 @@ QString appTitle();
 // sorts after the full stop (letters, digits, CJK), not after "!" or ")".
 QString errorText(const QString &message);
 
+// Every box is wide enough for its title, and takes no key typed before it
+// was on screen: a key that comes before the events waiting when it showed
+// have been handled, or within a quarter of a second of its showing, goes
+// nowhere. Its loop runs through ui::exec (platform/busy.h).
 void info(QWidget *parent, const QString &text);                // plain message, OK
 void warning(QWidget *parent, const QString &caption, const QString &text);
 void error(QWidget *parent, const QString &message);             // standard error box
 // Yes/No with the question icon; returns true for Yes.
 bool ask(QWidget *parent, const QString &caption, const QString &text, bool defaultYes = false);
+
+// Whether a box shown here takes keys yet (true for any other widget): a
+// test that answers a box with a key, as a user does, waits for it.
+bool takesKeys(const QWidget *box);
 
 // Message of any exception, for the standard error box.
 QString exceptionText(const std::exception_ptr &e);

@@ -97,9 +97,9 @@ void showDialog(QDialog *dialog)
 {
     QPointer<QDialog> shown(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    // The window that opened it waits with any close until it is done.
-    const ui::Busy busy(dialog->parentWidget());
-    dialog->exec();
+    // The window that opened it, and the dialog, wait with any close or
+    // deletion until it is done.
+    ui::exec(*dialog);
     // Freed once the handler that opened it has returned, so the caller may
     // still read it; its form variable then turns null.
     if (shown)

@@ -100,8 +100,8 @@ void registerAll();
 
 // Shows a modal dialog centred on its owner; once the user has closed it,
 // it is freed (when the opening handler has returned) and its form
-// variable turns null. While it shows, a close of the window that opened it
-// waits (ui::Busy).
+// variable turns null. While it shows, a close or deletion of the window
+// that opened it, or of the dialog, waits (ui::exec).
 void showDialog(QDialog *dialog);
 // Shows a widget as a maximized MDI child of `area` that frees itself when
 // closed.

@@ -49,7 +49,7 @@ TfrmUser::TfrmUser(QWidget *parent) : QDialog(parent)
     connect(d1, &QAction::triggered, this, [this] { D1Click(); });
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->exec(DBGrid1->viewport()->mapToGlobal(pos)); });
+            [this](const QPoint &pos) { ui::exec(*PopupMenu1, DBGrid1->viewport()->mapToGlobal(pos)); });
 
     auto *entryBox = new QGroupBox(QStringLiteral("用户信息"), this);
     auto *form = new QFormLayout(entryBox);

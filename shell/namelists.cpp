@@ -135,7 +135,7 @@ TfrmNameList::TfrmNameList(const namelists::List &list, QWidget *parent) : QDial
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(D1, &QAction::triggered, this, [this] { D1Click(); });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->exec(DBGrid1->viewport()->mapToGlobal(pos)); });
+            [this](const QPoint &pos) { ui::exec(*PopupMenu1, DBGrid1->viewport()->mapToGlobal(pos)); });
 
     ui::guarded(this, [this] { myRef(); });
 }

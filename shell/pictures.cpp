@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -211,7 +210,7 @@ void TfrmPic_M::myOpen(const QString &file)
 
 void TfrmPic_M::BitBtn1Click()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.jpg"));
+    const QString file = ui::openFileName(this, QString(), QString(), QStringLiteral("*.jpg"));
     if (!file.isEmpty())
         myOpen(file);
 }
@@ -370,6 +369,6 @@ void TfrmPic_L::myClick(QObject *img)
         TfrmPic_V view(this);
         view.setWindowTitle(code + QLatin1Char(' ') + q.field(QStringLiteral("theName")));
         view.myFile = pictures::fileOf(myKind, code);
-        view.exec();
+        ui::exec(view);
     });
 }

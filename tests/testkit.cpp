@@ -53,14 +53,19 @@ void MessageRecorder::checkNoTransaction(const ui::Box &box)
         QTest::qFail(qPrintable(QStringLiteral("box shown inside a transaction: ") + box.text), __FILE__, __LINE__);
 }
 
+Sentinel::Sentinel() : m_object(new QObject)
+{
+    m_object->deleteLater();
+}
+
 RealBoxes::RealBoxes(MessageRecorder &recorder) : m_recorder(recorder), m_timer(new QTimer)
 {
     m_recorder.real = true;
     m_timer->setInterval(10);
     QObject::connect(m_timer, &QTimer::timeout, [this] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box == m_last)
-            return;
+        if (!box || box == m_last || !ui::takesKeys(box))
+            return;   // a user reads the box before answering it
         m_last = box;
         ++dismissed;
         const Qt::Key key = keys.isEmpty() ? Qt::Key_Return : keys.takeFirst();

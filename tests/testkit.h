@@ -83,6 +83,21 @@ private:
     QPointer<QWidget> m_last;   // the box a key was sent to last
 };
 
+// A deferred deletion posted right after a close or a deleteLater: once the
+// sentinel is gone, the deferred deletions posted with it have had their
+// turn in whatever event loop runs them (sendPostedEvents from a test does
+// not run those posted inside a loop that is still running), so a test that
+// closes a window under a nested loop knows the close has had its effect
+// before it dismisses the loop.
+class Sentinel {
+public:
+    Sentinel();
+    bool gone() const { return m_object.isNull(); }
+
+private:
+    QPointer<QObject> m_object;
+};
+
 // The first sheet of a written workbook (empty, with a warning, when unreadable).
 xlsx::Sheet readBack(const QString &path);
 // Texts of cells 0..cols-1 of a sheet row.

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <optional>
 
 class TestMdManage : public QObject {
     Q_OBJECT
@@ -674,6 +675,8 @@ void TestMdManage::closedUnderItsForm()
     int closes = 0;
     QString form;
     QTimer underForm;
+    std::optional<testkit::Sentinel> sentinel;
+    bool aliveUnderForm = false;
     underForm.setInterval(0);
     connect(&underForm, &QTimer::timeout, this, [&] {
         QWidget *modal = QApplication::activeModalWidget();
@@ -682,7 +685,9 @@ void TestMdManage::closedUnderItsForm()
         if (closes++ == 0) {
             form = QString::fromLatin1(modal->metaObject()->className());
             sub->close();   // the form's loop runs on before Esc ends it
-        } else {
+            sentinel.emplace();
+        } else if (sentinel->gone()) {   // the deferred deletions have run
+            aliveUnderForm = w && sub;
             QTest::keyClick(modal, Qt::Key_Escape);
         }
     });
@@ -690,6 +695,7 @@ void TestMdManage::closedUnderItsForm()
     w->popupAction("M1")->trigger();
     underForm.stop();
     QCOMPARE(form, QStringLiteral("TfrmCL_In"));
+    QVERIFY(aliveUnderForm);
     QVERIFY(w);   // alive until the command's handler has returned
     QTRY_VERIFY(w.isNull() && sub.isNull());
     QVERIFY(env.messages.boxes.isEmpty());

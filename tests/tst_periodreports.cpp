@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <QToolButton>
 
 class TestPeriodReports : public QObject {
@@ -847,8 +848,11 @@ void TestPeriodReports::closedWhileRunning()
     QObject::connect(w->rows(), &QAbstractItemModel::modelReset, &area, [&] { shownRows = w->rows()->rowCount(); });
     QObject::connect(w, &QObject::destroyed, &area, [&] { freedEarly = !returned; });
     // Under a box or dialog: the close comes while it waits, and its loop
-    // runs on before Esc dismisses it.
+    // runs on until the deferred deletions posted with the close have run
+    // (the sentinel is gone); only then does Esc dismiss it.
     QTimer underModal;
+    std::optional<testkit::Sentinel> sentinel;
+    bool aliveUnderModal = false;
     if (step == 0) {
         env.messages.real = true;
         underModal.setInterval(0);
@@ -856,10 +860,13 @@ void TestPeriodReports::closedWhileRunning()
             QWidget *modal = QApplication::activeModalWidget();
             if (!modal)
                 return;
-            if (closes == 0)
+            if (closes == 0) {
                 closeIt();
-            else
+                sentinel.emplace();
+            } else if (sentinel->gone() && ui::takesKeys(modal)) {
+                aliveUnderModal = w && (sub || how.startsWith("lone"));
                 QTest::keyClick(modal, Qt::Key_Escape);
+            }
         });
         underModal.start();
     }
@@ -869,6 +876,7 @@ void TestPeriodReports::closedWhileRunning()
     underModal.stop();
     env.messages.real = false;
     QCOMPARE(closes, 1);
+    QVERIFY(step > 0 || aliveUnderModal);
     if (step > 0) {
         QCOMPARE(reached, 21);   // the run went to its end and showed its rows
         QCOMPARE(shownRows, 12);

@@ -4,6 +4,7 @@
 #include "platform/report/layout.h"
 #include "platform/report/render.h"
 #include "tests/printfit.h"
+#include "tests/testkit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <optional>
 
 using namespace report;
 
@@ -458,20 +460,26 @@ void TestReport::previewHoldsItsWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&area));
     int closes = 0;
     QTimer underPreview;
+    std::optional<testkit::Sentinel> sentinel;
+    bool aliveUnderPreview = false;
     underPreview.setInterval(0);
     connect(&underPreview, &QTimer::timeout, this, [&] {
         auto *dlg = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
         if (!dlg)
             return;
-        if (closes++ == 0)
+        if (closes++ == 0) {
             sub->close();   // the preview's loop runs on before Esc ends it
-        else
+            sentinel.emplace();
+        } else if (sentinel->gone()) {   // the deferred deletions have run
+            aliveUnderPreview = window && sub;
             QTest::keyClick(dlg, Qt::Key_Escape);
+        }
     });
     underPreview.start();
     preview(doc, window);
     underPreview.stop();
     QVERIFY(closes >= 2);
+    QVERIFY(aliveUnderPreview);
     QVERIFY(window);   // alive until the preview's caller has returned
     QTRY_VERIFY(window.isNull() && sub.isNull());
 }

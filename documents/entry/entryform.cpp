@@ -665,7 +665,7 @@ void TEntryForm::myFindUnits()
     find->ADOQuery1.open(s.sql, s.params);
     const int found = find->ADOQuery1.recordCount();
     if (found > 1) {
-        find->exec();
+        ui::exec(*find);
         return;
     }
     if (found == 1) {
@@ -681,7 +681,7 @@ void TEntryForm::myFindUnits()
     find.reset();
     TfrmUnits_In create(this);
     create.prepareForCaller(caller, this);
-    create.exec();
+    ui::exec(create);
 }
 
 // ------------------------------------------------------------------- checks

@@ -50,9 +50,9 @@ void printDocument(const QString &docCode, const QString &number, QWidget *paren
     if (!t)
         return;
     if (t->printModule == reg::PrintModule::DMP1 && frmDMP1)
-        frmDMP1->Print(docCode, number);
+        frmDMP1->Print(docCode, number, parent);
     else if (t->printModule == reg::PrintModule::DMP && frmDMP)
-        frmDMP->Print(docCode, number);
+        frmDMP->Print(docCode, number, parent);
     else
         print::printDocument(*t, number, parent);
 }

@@ -57,7 +57,7 @@ void LineGrid::search()
     find->ADOQuery1.open(query.sql, query.params);
     const int found = find->ADOQuery1.recordCount();
     if (found > 1) {
-        find->exec();   // the pick is written by the dialog
+        ui::exec(*find);   // the pick is written by the dialog
         return;
     }
     if (found == 1) {
@@ -94,7 +94,7 @@ void LineGrid::search()
                                                         : new TfrmSP_In(owner);
     std::unique_ptr<TfrmItem_In> owned(create);
     create->prepareForCaller(caller(), m_host);
-    create->exec();
+    ui::exec(*create);
 }
 
 SearchQuery LineGrid::searchQuery(const QString &text) const

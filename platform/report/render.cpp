@@ -216,7 +216,6 @@ void preview(const Document &doc, QWidget *parent)
         g_hook(doc);
         return;
     }
-    const ui::Busy busy(parent);   // the window that prints waits with a close
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(doc.name);
@@ -235,7 +234,7 @@ void preview(const Document &doc, QWidget *parent)
             return;
         paintAll(painter, *p, doc, p->resolution() / 25.4);
     });
-    dlg.exec();
+    ui::exec(dlg);   // the window that prints waits with a close
 }
 
 void setPreviewHook(PreviewHook hook) { g_hook = std::move(hook); }

@@ -13,11 +13,17 @@ TfrmDMP1 *frmDMP1 = nullptr;
 
 namespace {
 
+// The window a preview belongs to: the one that prints, else the active one.
+QWidget *ownerOr(QWidget *parent)
+{
+    return parent ? parent : QApplication::activeWindow();
+}
+
 // Prints a document type held by `module`; any other code is a fault of
 // the caller and ends in the standard error box.
-void printOf(reg::PrintModule module, const QString &code, const QString &theNum)
+void printOf(reg::PrintModule module, const QString &code, const QString &theNum, QWidget *owner)
 {
-    QWidget *parent = QApplication::activeWindow();
+    QWidget *parent = ownerOr(owner);
     const reg::DocType *dt = reg::byCode(code);
     if (!dt || dt->printModule != module) {
         ui::error(parent, QStringLiteral("%1 不打印单据类型 %2")
@@ -34,9 +40,9 @@ TfrmDMP::TfrmDMP(QObject *parent) : QObject(parent)
     setObjectName(QStringLiteral("frmDMP"));
 }
 
-void TfrmDMP::Print(const QString &code, const QString &theNum)
+void TfrmDMP::Print(const QString &code, const QString &theNum, QWidget *parent)
 {
-    printOf(reg::PrintModule::DMP, code, theNum);
+    printOf(reg::PrintModule::DMP, code, theNum, parent);
 }
 
 TfrmDMP1::TfrmDMP1(QObject *parent) : QObject(parent)
@@ -44,17 +50,17 @@ TfrmDMP1::TfrmDMP1(QObject *parent) : QObject(parent)
     setObjectName(QStringLiteral("frmDMP1"));
 }
 
-void TfrmDMP1::Print(const QString &code, const QString &theNum)
+void TfrmDMP1::Print(const QString &code, const QString &theNum, QWidget *parent)
 {
-    printOf(reg::PrintModule::DMP1, code, theNum);
+    printOf(reg::PrintModule::DMP1, code, theNum, parent);
 }
 
-void TfrmDMP1::PrintCLTM(const QString &condition, const db::Params &params)
+void TfrmDMP1::PrintCLTM(const QString &condition, const db::Params &params, QWidget *parent)
 {
-    print::printLabels(QStringLiteral("UCL"), condition, params, QApplication::activeWindow());
+    print::printLabels(QStringLiteral("UCL"), condition, params, ownerOr(parent));
 }
 
-void TfrmDMP1::PrintSPTM(const QString &condition, const db::Params &params)
+void TfrmDMP1::PrintSPTM(const QString &condition, const db::Params &params, QWidget *parent)
 {
-    print::printLabels(QStringLiteral("USP"), condition, params, QApplication::activeWindow());
+    print::printLabels(QStringLiteral("USP"), condition, params, ownerOr(parent));
 }

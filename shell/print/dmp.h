@@ -19,8 +19,9 @@ class TfrmDMP : public QObject {
 public:
     explicit TfrmDMP(QObject *parent = nullptr);
 
-    // Any type of this module by its code ("CG", …).
-    void Print(const QString &code, const QString &theNum);
+    // Any type of this module by its code ("CG", …). The preview belongs
+    // to `parent` (the window that prints), else to the active window.
+    void Print(const QString &code, const QString &theNum, QWidget *parent = nullptr);
 
     void PrintCG(const QString &theNum) { Print(QStringLiteral("CG"), theNum); }
     void PrintCT(const QString &theNum) { Print(QStringLiteral("CT"), theNum); }
@@ -50,7 +51,7 @@ class TfrmDMP1 : public QObject {
 public:
     explicit TfrmDMP1(QObject *parent = nullptr);
 
-    void Print(const QString &code, const QString &theNum);
+    void Print(const QString &code, const QString &theNum, QWidget *parent = nullptr);
 
     void PrintCWFO(const QString &theNum) { Print(QStringLiteral("CWFO"), theNum); }
     void PrintCWFI(const QString &theNum) { Print(QStringLiteral("CWFI"), theNum); }
@@ -59,9 +60,10 @@ public:
     // Labels of the live materials (products) that match `condition`: empty,
     // or clauses each beginning " AND (", with `?` for every value, the
     // values in `params` (for one item: " AND (ID = ?)", {id}). One 60 × 30
-    // mm label per item; no print right needed.
-    void PrintCLTM(const QString &condition, const db::Params &params = {});
-    void PrintSPTM(const QString &condition, const db::Params &params = {});
+    // mm label per item; no print right needed. The preview belongs to
+    // `parent`, else to the active window.
+    void PrintCLTM(const QString &condition, const db::Params &params = {}, QWidget *parent = nullptr);
+    void PrintSPTM(const QString &condition, const db::Params &params = {}, QWidget *parent = nullptr);
 };
 
 extern TfrmDMP *frmDMP;
