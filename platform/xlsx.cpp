@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -99,7 +100,12 @@ const Api &api()
 } // namespace
 
 struct Writer::Impl {
-    QByteArray path;
+    // The workbook is written whole or not at all: libxlsxwriter writes the
+    // file of a save file (a new file beside the target, through its
+    // descriptor's /proc path), which takes the target's name only once
+    // the library has written it completely.
+    QSaveFile file;
+    QByteArray path;   // where the library writes
     QByteArray tmpdir;
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
@@ -111,17 +117,20 @@ struct Writer::Impl {
 
 Writer::Writer(const QString &path) : d(std::make_unique<Impl>())
 {
-    d->path = QFile::encodeName(path);
+    d->file.setFileName(path);
     d->tmpdir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};
     // Rows go to a temporary file as they are written: memory stays flat
     // however long the list is.
     options.constant_memory = LXW_TRUE;
     options.tmpdir = d->tmpdir.data();
-    // Without the library (not installed) the writer stays unusable and
-    // reports that it could not create the file.
-    if (api().newOpt)
-        d->book = api().newOpt(d->path.constData(), &options);
+    // Without the library (not installed), or where no file can be made
+    // beside the target, the writer stays unusable and reports that it
+    // could not create the file.
+    if (!api().newOpt || !d->file.open(QIODevice::WriteOnly))
+        return;
+    d->path = "/proc/self/fd/" + QByteArray::number(d->file.handle());
+    d->book = api().newOpt(d->path.constData(), &options);
     if (d->book)
         d->sheet = api().addWorksheet(d->book, nullptr);
 }
@@ -129,10 +138,10 @@ Writer::Writer(const QString &path) : d(std::make_unique<Impl>())
 Writer::~Writer()
 {
     if (!d->closed && d->book) {
-        // Abandoned: libxlsxwriter can only release by writing, so write
-        // and remove whatever came of it.
+        // Abandoned (an error or a cancel while the rows were written):
+        // libxlsxwriter can only release by writing, into the new file,
+        // which the save file then removes unseen.
         api().close(d->book);
-        QFile::remove(QFile::decodeName(d->path));
     }
 }
 
@@ -209,19 +218,29 @@ bool Writer::close(QString *error)
     if (d->closed)
         return false;
     d->closed = true;
-    if (!d->book || !d->sheet) {
+    auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("cannot start workbook");
+            *error = why;
+        d->file.cancelWriting();
         return false;
+    };
+    if (!d->book || !d->sheet) {
+        const QString why = d->file.isOpen() || d->file.error() == QFileDevice::NoError
+                                ? QStringLiteral("cannot start workbook")
+                                : d->file.errorString();
+        if (d->book)
+            api().close(d->book);
+        d->book = nullptr;
+        return fail(why);
     }
     const lxw_error e = api().close(d->book);
     d->book = nullptr;
-    if (e != LXW_NO_ERROR) {
-        if (error)
-            *error = QString::fromUtf8(api().strerror(e));
-        QFile::remove(QFile::decodeName(d->path));
-        return false;
-    }
+    if (e != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(api().strerror(e)));
+    // The library has closed its own handle: the file is complete and can
+    // take the target's name.
+    if (!d->file.commit())
+        return fail(d->file.errorString());
     return true;
 }
 
