@@ -8,6 +8,7 @@
 #include <quazip/quazipfile.h>
 #include <xlsxwriter.h>
 
+#include <cstdio>
 #include <dlfcn.h>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct Api {
     decltype(&worksheet_set_landscape) landscape = nullptr;
     decltype(&worksheet_set_footer) footer = nullptr;
     decltype(&lxw_strerror) strerror = nullptr;
+    decltype(&lxw_workbook_free) free = nullptr;
+    decltype(&std::fclose) fclose = nullptr;   // the C library the writer uses
 
     template <class F>
     static bool take(void *lib, const char *name, F *f)
@@ -77,7 +80,8 @@ struct Api {
                && take(lib, "worksheet_merge_range", &merge) && take(lib, "worksheet_write_string", &writeString)
                && take(lib, "worksheet_write_number", &writeNumber) && take(lib, "worksheet_write_blank", &writeBlank)
                && take(lib, "worksheet_set_landscape", &landscape) && take(lib, "worksheet_set_footer", &footer)
-               && take(lib, "lxw_strerror", &strerror);
+               && take(lib, "lxw_strerror", &strerror) && take(lib, "lxw_workbook_free", &free)
+               && take(lib, "fclose", &fclose);
     }
 };
 
@@ -113,6 +117,7 @@ struct Writer::Impl {
     bool closed = false;
 
     lxw_format *format(int f) const { return f >= 0 && f < int(formats.size()) ? formats[size_t(f)] : nullptr; }
+    void drop();
 };
 
 Writer::Writer(const QString &path) : d(std::make_unique<Impl>())
@@ -135,14 +140,29 @@ Writer::Writer(const QString &path) : d(std::make_unique<Impl>())
         d->sheet = api().addWorksheet(d->book, nullptr);
 }
 
+// Drops a workbook without writing it (an error or a cancel while the rows
+// were written): the rows so far sit in the sheet's temporary file, which
+// libxlsxwriter closes only when it packs the workbook, so it is closed
+// (and so gone) here before the rest is freed. Packing what is dropped
+// anyway would take as long as writing the file.
+void Writer::Impl::drop()
+{
+    const Api &x = api();
+    if (sheet && sheet->optimize_tmpfile) {
+        x.fclose(sheet->optimize_tmpfile);
+        sheet->optimize_tmpfile = nullptr;
+        sheet->file = nullptr;
+    }
+    x.free(book);
+    book = nullptr;
+    sheet = nullptr;
+}
+
 Writer::~Writer()
 {
-    if (!d->closed && d->book) {
-        // Abandoned (an error or a cancel while the rows were written):
-        // libxlsxwriter can only release by writing, into the new file,
-        // which the save file then removes unseen.
-        api().close(d->book);
-    }
+    // Abandoned: the save file removes its new file unseen.
+    if (!d->closed && d->book)
+        d->drop();
 }
 
 int Writer::addFormat(const Format &f)
@@ -229,8 +249,7 @@ bool Writer::close(QString *error)
                                 ? QStringLiteral("cannot start workbook")
                                 : d->file.errorString();
         if (d->book)
-            api().close(d->book);
-        d->book = nullptr;
+            d->drop();
         return fail(why);
     }
     const lxw_error e = api().close(d->book);

@@ -142,11 +142,12 @@ bool killAt(const QStringList &args, const QByteArray &mark, int afterMs)
     return true;
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
+// A workbook of three rows at `path`, the file a write must leave or
+// replace whole; its bytes (none when it could not be written).
+QByteArray oldWorkbook(const QString &path)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    Rows old(3, QStringLiteral("旧表"));
+    return lists::writeSheet(path, old.source) ? testkit::fileBytes(path) : QByteArray();
 }
 
 int pdfPages(const QByteArray &pdf)
@@ -171,6 +172,13 @@ void killColumns()
 {
     QTest::addColumn<QByteArray>("mark");
     QTest::addColumn<int>("afterMs");
+}
+
+// Moments from the writer's start to well after a short write's end.
+void killedAfterStart()
+{
+    killColumns();
+    killMoments("start", {0, 10, 30, 100, 200, 400});
 }
 
 } // namespace
@@ -206,11 +214,8 @@ void TestWholeFiles::workbookUnderAKilledWriter()
     QFETCH(int, afterMs);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("商品销售明细表.xlsx"));
-    {
-        Rows old(3, QStringLiteral("旧表"));
-        QVERIFY(lists::writeSheet(path, old.source));
-    }
-    const QByteArray before = testkit::fileBytes(path);
+    const QByteArray before = oldWorkbook(path);
+    QVERIFY(!before.isEmpty());
     const int rows = 5000;
     QVERIFY(killAt({"workbook", path, QString::number(rows), "新表"}, mark, afterMs));
     const QByteArray after = testkit::fileBytes(path);
@@ -227,8 +232,7 @@ void TestWholeFiles::workbookUnderAKilledWriter()
 
 void TestWholeFiles::pdfUnderAKilledWriter_data()
 {
-    killColumns();
-    killMoments("start", {0, 10, 30, 100, 200, 400});
+    killedAfterStart();
 }
 
 void TestWholeFiles::pdfUnderAKilledWriter()
@@ -247,8 +251,7 @@ void TestWholeFiles::pdfUnderAKilledWriter()
 
 void TestWholeFiles::databaseUnderAKilledSetUp_data()
 {
-    killColumns();
-    killMoments("start", {0, 10, 30, 100, 200, 400});
+    killedAfterStart();
 }
 
 // The set-up tool killed while it makes the database: no database file, or
@@ -292,11 +295,8 @@ void TestWholeFiles::workbookLeftAsItWas()
     QFETCH(QString, how);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.xlsx"));
-    {
-        Rows old(3, QStringLiteral("旧表"));
-        QVERIFY(lists::writeSheet(path, old.source));
-    }
-    const QByteArray before = testkit::fileBytes(path);
+    const QByteArray before = oldWorkbook(path);
+    QVERIFY(!before.isEmpty());
 
     // Rows whose reading fails half way, as a statement does.
     class Failing : public db::QueryModel {
@@ -320,6 +320,12 @@ void TestWholeFiles::workbookLeftAsItWas()
     Failing failing;
     failing.setRows({"theNum", "theName", "theMoney"}, {"编号", "名称", "金额"}, {});
     CancelAt cancel;
+    // The file descriptors open now: a writer dropped half way closes its
+    // own (the new file, the rows written so far).
+    const auto openFiles = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype filesBefore = openFiles();
     QString target = path;
     if (how == "cancel") {
         QVERIFY_THROWS_EXCEPTION(lists::ExportCancelled, lists::writeSheet(path, list.source, nullptr, &cancel));
@@ -334,6 +340,7 @@ void TestWholeFiles::workbookLeftAsItWas()
     }
     QCOMPARE(testkit::fileBytes(path), before);
     QCOMPARE(testkit::entries(dir.path()), QStringList{"list.xlsx"});
+    QCOMPARE(openFiles(), filesBefore);
 
     // And the next export writes it whole.
     QVERIFY(lists::writeSheet(path, Rows(1000, QStringLiteral("新表")).source));
