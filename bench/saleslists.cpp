@@ -87,6 +87,27 @@ void timeSortedExport(QTextStream &out)
     };
     // Alone first, then while the other copy saves.
     const double alone = exportMs();
+    // 取消 half way: how long the export takes to return once cancelled
+    // (the workbook begun is dropped; the file stays as it was).
+    class CancelHalf : public lists::SheetProgress {
+    public:
+        qint64 half = 0;
+        QElapsedTimer since;
+        void row(qint64 written) override
+        {
+            if (written < half)
+                return;
+            since.start();
+            throw lists::ExportCancelled();
+        }
+    } cancel;
+    cancel.half = w->recordCount() / 2;
+    try {
+        lists::writeSheet(path, lists::sheetOf(w->desc(), *w->headerModel(), w->headerModel()->totals()), nullptr,
+                          &cancel);
+    } catch (const lists::ExportCancelled &) {
+    }
+    const double cancelled = ms(cancel.since);
     bench::ConcurrentSaver saver(rt.theAppPath);
     const qint64 from = QDateTime::currentMSecsSinceEpoch();
     const double took = exportMs();
@@ -104,6 +125,9 @@ void timeSortedExport(QTextStream &out)
                .arg(d.allOk ? QString() : QStringLiteral(" (some refused)"))
                .arg(d.median)
                .arg(d.longest)
+        << QStringLiteral("  取消 after %1 rows: the export returned %2 ms later, the file as it was\n")
+               .arg(cancel.half)
+               .arg(cancelled, 0, 'f', 0)
         << Qt::flush;
 }
 

@@ -1,16 +1,20 @@
 #include "lists/export.h"
 #include "lists/sum.h"
 
+#include "platform/busy.h"
 #include "platform/msgbox.h"
 #include "platform/xlsx.h"
 #include "shell/runtime.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 
 #include <cmath>
 
@@ -46,12 +50,94 @@ void desktopOpener(const QString &path, const std::function<void()> &failed)
 }
 
 FileOpener g_opener;
+ProgressPace g_pace;
+
+// The progress of one export: a window-modal progress dialog over the
+// window, shown once the export has run for a moment and brought up to date
+// now and then, letting events through (the window is held meanwhile). Its
+// 取消 (the button, Esc or closing it) stops the export at the next row.
+class ExportProgress : public SheetProgress {
+public:
+    ExportProgress(QWidget *parent, int total) : m_parent(parent), m_total(total) { m_clock.start(); }
+    ~ExportProgress() override { delete m_dialog.data(); }
+    ExportProgress(const ExportProgress &) = delete;
+    ExportProgress &operator=(const ExportProgress &) = delete;
+
+    void row(qint64 written) override
+    {
+        const qint64 now = m_clock.elapsed();
+        if (!m_shown) {
+            if (now < g_pace.showAfterMs)
+                return;
+            show();
+        } else if (now - m_updatedAt < g_pace.everyMs) {
+            return;
+        }
+        m_updatedAt = now;
+        if (m_dialog) {
+            m_dialog->setLabelText(label(written));
+            if (m_total > 0)
+                m_dialog->setValue(int(qMin<qint64>(written, m_total)));
+        }
+        QCoreApplication::processEvents();
+        // Esc hides the dialog; a dialog gone (with a window freed under
+        // the export) stops it too.
+        if (!m_dialog || m_dialog->wasCanceled() || !m_dialog->isVisible())
+            throw ExportCancelled();
+    }
+
+    void packing() override
+    {
+        if (!m_dialog)
+            return;
+        // Too late to stop: every row is written.
+        m_dialog->setCancelButton(nullptr);
+        m_dialog->setLabelText(kPackingLabel);
+        if (m_total > 0)
+            m_dialog->setValue(m_total);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    QString label(qint64 written) const
+    {
+        return m_total > 0 ? kProgressLabel.arg(written).arg(m_total) : kProgressLabelOpen.arg(written);
+    }
+
+    void show()
+    {
+        m_shown = true;
+        m_dialog = new QProgressDialog(m_parent);
+        m_dialog->setWindowTitle(ui::appTitle());
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setCancelButtonText(QStringLiteral("取消"));
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        m_dialog->setMinimumDuration(0);
+        // A list that does not know its rows beforehand shows a busy bar.
+        m_dialog->setRange(0, qMax(m_total, 0));
+        m_dialog->setLabelText(label(0));
+        m_dialog->show();
+    }
+
+    QWidget *m_parent;
+    int m_total;
+    QElapsedTimer m_clock;
+    qint64 m_updatedAt = 0;
+    bool m_shown = false;
+    QPointer<QProgressDialog> m_dialog;
+};
 
 } // namespace
 
 void setFileOpener(FileOpener opener)
 {
     g_opener = std::move(opener);
+}
+
+void setProgressPace(const ProgressPace &pace)
+{
+    g_pace = pace;
 }
 
 QString pageFooter()
@@ -74,7 +160,7 @@ static bool isNumber(const QVariant &v)
     }
 }
 
-bool writeSheet(const QString &path, const SheetSource &src, QString *error)
+bool writeSheet(const QString &path, const SheetSource &src, QString *error, SheetProgress *progress)
 {
     QVector<Column> cols;
     for (const Column &c : src.columns)
@@ -137,6 +223,8 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error)
                     sums[i].addReal(db::valueToText(v).toDouble());
             }
             ++r;
+            if (progress)
+                progress->row(r - 2);   // may throw ExportCancelled: the writer then leaves the file as it was
         });
     }
     if (src.totalsRow) {
@@ -147,6 +235,8 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error)
 
     w.setLandscape();
     w.setFooter(pageFooter());
+    if (progress)
+        progress->packing();
     return w.close(error);
 }
 
@@ -171,11 +261,23 @@ ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &pat
         if (file.isEmpty())
             return ExportResult::Cancelled;
     }
+    // The window stays while the progress lets events through; a close that
+    // comes meanwhile happens once the export is over.
+    const ui::Busy busy(parent);
     QString why;
-    bool written = false;
+    bool written = false, cancelled = false;
     // Reading the rows of a long list may fail like any statement.
-    if (!ui::guarded(parent, [&] { written = writeSheet(file, src, &why); }))
+    if (!ui::guarded(parent, [&] {
+            ExportProgress progress(parent, src.rows ? src.rows->rowCount() : 0);
+            try {
+                written = writeSheet(file, src, &why, &progress);
+            } catch (const ExportCancelled &) {
+                cancelled = true;
+            }
+        }))
         return ExportResult::Failed;
+    if (cancelled)
+        return ExportResult::Cancelled;
     if (!written) {
         ui::error(parent, QStringLiteral("无法创建Xls文件，请确认是否安装EXCEL"));
         return ExportResult::Failed;

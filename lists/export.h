@@ -38,8 +38,25 @@ struct SheetSource {
     bool needsRight = true;        // false: exported whatever the export right
 };
 
-// Writes the workbook. False when the file cannot be written (`error` says why).
-bool writeSheet(const QString &path, const SheetSource &src, QString *error = nullptr);
+// Told how far a sheet is written. row() may stop the writing by throwing
+// ExportCancelled: writeSheet then leaves the file at `path` as it was.
+class SheetProgress {
+public:
+    virtual ~SheetProgress() = default;
+    virtual void row(qint64 written) = 0;   // after each row of the list
+    virtual void packing() {}                // every row written; the file is being completed
+};
+
+// Thrown from a SheetProgress (or any row callback of forEachRow) to stop
+// an export the user cancelled.
+class ExportCancelled {};
+
+// Writes the workbook, whole or not at all: the file at `path` is replaced
+// only by a complete workbook; a failure, an error thrown while the rows
+// are read, or a cancel leaves it as it was. False when the file cannot be
+// written (`error` says why).
+bool writeSheet(const QString &path, const SheetSource &src, QString *error = nullptr,
+                SheetProgress *progress = nullptr);
 
 // The default file of an export: "<program folder>Export/<title>.xlsx".
 QString defaultExportPath(const QString &title);
@@ -52,7 +69,25 @@ enum class ExportResult { Denied, Cancelled, Written, Failed };
 // standard error box. A written workbook is opened with the desktop's
 // program for .xlsx files; when the desktop cannot open it, a plain message
 // says where the file was written (kNotOpened).
+// An export that takes more than a moment shows its rows written so far in
+// a progress dialog over the window, with a 取消 button; 取消 stops it,
+// leaving the file as it was (Cancelled). The window is held while it runs
+// (ui::Busy): a close that comes meanwhile happens once it is over.
 ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &path = QString());
+
+// When the progress dialog shows (after the export has run this long) and
+// how often it is brought up to date, letting events through.
+struct ProgressPace {
+    int showAfterMs = 500;
+    int everyMs = 100;
+};
+// Tests set their own pace; ProgressPace{} restores the program's.
+void setProgressPace(const ProgressPace &pace);
+// The progress dialog's label: "%1" rows written of "%2".
+inline const QString kProgressLabel = QStringLiteral("正在导出Excel：%1 / %2 行");
+// The same when the number of rows is not known beforehand.
+inline const QString kProgressLabelOpen = QStringLiteral("正在导出Excel：%1 行");
+inline const QString kPackingLabel = QStringLiteral("正在保存Excel文件……");
 
 // "%1" is the written file.
 inline const QString kNotOpened =

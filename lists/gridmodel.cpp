@@ -636,9 +636,12 @@ void GridModel::forEachRow(const std::function<void(const QVariantList &)> &row)
     for (qsizetype at = 0; at < n;) {
         const auto held = m_parts.find(at / kPageRows);
         if (held != m_parts.end()) {
-            for (const QVariantList &r : held->second.rows)
+            // A copy (shared, not copied): the grid may let a part go
+            // while `row` lets events through (an export's progress).
+            const QVector<QVariantList> rows = held->second.rows;
+            for (const QVariantList &r : rows)
                 row(r);
-            at += held->second.rows.size();
+            at += rows.size();
             continue;
         }
         // The parts the grid has not read, up to the next one it holds, a

@@ -51,7 +51,10 @@ const QVariantList *QueryModel::rowValues(int row) const
 
 void QueryModel::forEachRow(const std::function<void(const QVariantList &)> &row) const
 {
-    for (const QVariantList &r : m_rows)
+    // A copy (shared, not copied): the rows stay as they were while `row`
+    // lets events through, whatever the model is given meanwhile.
+    const QVector<QVariantList> rows = m_rows;
+    for (const QVariantList &r : rows)
         row(r);
 }
 

@@ -38,7 +38,10 @@ public:
     QStringList columns() const { return m_columns; }
 
     // Every row of the model in its current order, values in the order of
-    // columns(): here the loaded rows.
+    // columns(): here the loaded rows. `row` may let events through (a
+    // progress dialog) and may throw to stop the walk (an export cancelled):
+    // every implementation then lets the exception through with nothing
+    // left open (no statement unfinished).
     virtual void forEachRow(const std::function<void(const QVariantList &)> &row) const;
 
 protected:

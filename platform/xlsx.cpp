@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <xlsxwriter.h>
 
+#include <cstdio>
 #include <dlfcn.h>
 #include <vector>
 
@@ -59,6 +61,8 @@ struct Api {
     decltype(&worksheet_set_landscape) landscape = nullptr;
     decltype(&worksheet_set_footer) footer = nullptr;
     decltype(&lxw_strerror) strerror = nullptr;
+    decltype(&lxw_workbook_free) free = nullptr;
+    decltype(&std::fclose) fclose = nullptr;   // the C library the writer uses
 
     template <class F>
     static bool take(void *lib, const char *name, F *f)
@@ -76,7 +80,8 @@ struct Api {
                && take(lib, "worksheet_merge_range", &merge) && take(lib, "worksheet_write_string", &writeString)
                && take(lib, "worksheet_write_number", &writeNumber) && take(lib, "worksheet_write_blank", &writeBlank)
                && take(lib, "worksheet_set_landscape", &landscape) && take(lib, "worksheet_set_footer", &footer)
-               && take(lib, "lxw_strerror", &strerror);
+               && take(lib, "lxw_strerror", &strerror) && take(lib, "lxw_workbook_free", &free)
+               && take(lib, "fclose", &fclose);
     }
 };
 
@@ -99,7 +104,12 @@ const Api &api()
 } // namespace
 
 struct Writer::Impl {
-    QByteArray path;
+    // The workbook is written whole or not at all: libxlsxwriter writes the
+    // file of a save file (a new file beside the target, through its
+    // descriptor's /proc path), which takes the target's name only once
+    // the library has written it completely.
+    QSaveFile file;
+    QByteArray path;   // where the library writes
     QByteArray tmpdir;
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
@@ -107,33 +117,52 @@ struct Writer::Impl {
     bool closed = false;
 
     lxw_format *format(int f) const { return f >= 0 && f < int(formats.size()) ? formats[size_t(f)] : nullptr; }
+    void drop();
 };
 
 Writer::Writer(const QString &path) : d(std::make_unique<Impl>())
 {
-    d->path = QFile::encodeName(path);
+    d->file.setFileName(path);
     d->tmpdir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};
     // Rows go to a temporary file as they are written: memory stays flat
     // however long the list is.
     options.constant_memory = LXW_TRUE;
     options.tmpdir = d->tmpdir.data();
-    // Without the library (not installed) the writer stays unusable and
-    // reports that it could not create the file.
-    if (api().newOpt)
-        d->book = api().newOpt(d->path.constData(), &options);
+    // Without the library (not installed), or where no file can be made
+    // beside the target, the writer stays unusable and reports that it
+    // could not create the file.
+    if (!api().newOpt || !d->file.open(QIODevice::WriteOnly))
+        return;
+    d->path = "/proc/self/fd/" + QByteArray::number(d->file.handle());
+    d->book = api().newOpt(d->path.constData(), &options);
     if (d->book)
         d->sheet = api().addWorksheet(d->book, nullptr);
 }
 
+// Drops a workbook without writing it (an error or a cancel while the rows
+// were written): the rows so far sit in the sheet's temporary file, which
+// libxlsxwriter closes only when it packs the workbook, so it is closed
+// (and so gone) here before the rest is freed. Packing what is dropped
+// anyway would take as long as writing the file.
+void Writer::Impl::drop()
+{
+    const Api &x = api();
+    if (sheet && sheet->optimize_tmpfile) {
+        x.fclose(sheet->optimize_tmpfile);
+        sheet->optimize_tmpfile = nullptr;
+        sheet->file = nullptr;
+    }
+    x.free(book);
+    book = nullptr;
+    sheet = nullptr;
+}
+
 Writer::~Writer()
 {
-    if (!d->closed && d->book) {
-        // Abandoned: libxlsxwriter can only release by writing, so write
-        // and remove whatever came of it.
-        api().close(d->book);
-        QFile::remove(QFile::decodeName(d->path));
-    }
+    // Abandoned: the save file removes its new file unseen.
+    if (!d->closed && d->book)
+        d->drop();
 }
 
 int Writer::addFormat(const Format &f)
@@ -209,19 +238,28 @@ bool Writer::close(QString *error)
     if (d->closed)
         return false;
     d->closed = true;
-    if (!d->book || !d->sheet) {
+    auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("cannot start workbook");
+            *error = why;
+        d->file.cancelWriting();
         return false;
+    };
+    if (!d->book || !d->sheet) {
+        const QString why = d->file.isOpen() || d->file.error() == QFileDevice::NoError
+                                ? QStringLiteral("cannot start workbook")
+                                : d->file.errorString();
+        if (d->book)
+            d->drop();
+        return fail(why);
     }
     const lxw_error e = api().close(d->book);
     d->book = nullptr;
-    if (e != LXW_NO_ERROR) {
-        if (error)
-            *error = QString::fromUtf8(api().strerror(e));
-        QFile::remove(QFile::decodeName(d->path));
-        return false;
-    }
+    if (e != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(api().strerror(e)));
+    // The library has closed its own handle: the file is complete and can
+    // take the target's name.
+    if (!d->file.commit())
+        return fail(d->file.errorString());
     return true;
 }
 

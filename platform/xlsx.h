@@ -4,7 +4,11 @@
 //
 // Rows and columns count from 0 (row 0 column 0 is cell A1). The writer
 // streams rows to disk: write the rows in increasing order, and each row's
-// cells before the next row's. Nothing is on disk until close() succeeds.
+// cells before the next row's. The workbook is written whole or not at all:
+// into a new file beside the target, which takes the target's name (in
+// place of the file there) only when close() succeeds. A writer destroyed
+// without close(), or a failed close(), leaves the target as it was and
+// no new file behind.
 
 #include <QHash>
 #include <QString>
@@ -51,8 +55,8 @@ public:
     // Page footer in Excel's header/footer codes ("&C…" centre, "&P" page).
     void setFooter(const QString &footer);
 
-    // Writes the file. False when it could not be written; `error` then
-    // holds the reason.
+    // Completes the file and puts it in place. False when it could not be
+    // written; `error` then holds the reason.
     bool close(QString *error = nullptr);
 
 private:

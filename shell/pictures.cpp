@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -74,15 +75,46 @@ QImage loadJpeg(const QString &file)
 
 namespace {
 
-void saveJpeg(const QImage &img, const QString &file)
-{
-    if (!img.save(file, "jpeg", 100))
-        throw std::runtime_error(QStringLiteral("图片 %1 无法保存").arg(QDir::toNativeSeparators(file)).toStdString());
-}
-
 QImage stretched(const QImage &img, int width, int height)
 {
     return img.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+[[noreturn]] void cannotSave(const QString &file)
+{
+    throw std::runtime_error(QStringLiteral("图片 %1 无法保存").arg(QDir::toNativeSeparators(file)).toStdString());
+}
+
+// Every picture file is written whole or not at all: into a new file beside
+// it, which takes its name only when complete (a failure leaves the file
+// that was there).
+void saveJpeg(const QImage &img, const QString &file)
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || !img.save(&out, "jpeg", 100) || !out.commit())
+        cannotSave(file);
+}
+
+// The bytes of `from` as the picture file `file`. False when `from` cannot
+// be read or `file` cannot be written.
+bool copyWhole(const QString &from, const QString &file)
+{
+    QFile in(from);
+    QSaveFile out(file);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[64 * 1024];
+    for (qint64 n; (n = in.read(buffer, sizeof buffer)) != 0;)
+        if (n < 0 || out.write(buffer, n) != n)
+            return false;
+    return out.commit();
+}
+
+// The thumbnail of a picture file, stretched to width × height, in place of
+// the one there.
+void writeThumb(const QString &file, int width, int height)
+{
+    saveJpeg(stretched(loadJpeg(file), width, height), thumbOf(file));
 }
 
 // Item table of a picture kind; the kind is spliced into statements.
@@ -194,10 +226,8 @@ void TfrmPic_M::myImage_YS(const QString &file, int width, int height)
     if (!QFile::exists(file))
         return;
     const QImage thumb = pictures::stretched(pictures::loadJpeg(file), width, height);
-    const QString temp = file + QStringLiteral("_temp.jpg");
-    pictures::saveJpeg(thumb, temp);
-    QFile::copy(temp, pictures::thumbOf(file));   // keeps an existing thumbnail
-    QFile::remove(temp);
+    if (!QFile::exists(pictures::thumbOf(file)))   // an existing thumbnail is kept
+        pictures::saveJpeg(thumb, pictures::thumbOf(file));
 }
 
 void TfrmPic_M::myOpen(const QString &file)
@@ -222,17 +252,21 @@ void TfrmPic_M::BitBtn2Click()
     ui::guarded(this, [this] {
         pictures::checkInFolder(myFile);
         QDir().mkpath(QFileInfo(myFile).absolutePath());
-        bool copied = true;
-        if (QFileInfo(mySrcFile).canonicalFilePath() != QFileInfo(myFile).canonicalFilePath()) {
-            QFile::remove(myFile);
-            copied = QFile::copy(mySrcFile, myFile);
-        }
-        QFile::remove(pictures::thumbOf(myFile));
-        if (!copied) {
+        // The new picture takes the place of the old one whole; a failed
+        // copy leaves the old picture and its thumbnail as they were.
+        if (QFileInfo(mySrcFile).canonicalFilePath() != QFileInfo(myFile).canonicalFilePath()
+            && !pictures::copyWhole(mySrcFile, myFile)) {
             ui::info(this, QStringLiteral("图片上传 失败！"));
             return;
         }
-        myImage_YS(myFile, 200, 200);
+        // The new thumbnail takes the place of the old one; one that cannot
+        // be made leaves none rather than the old picture's.
+        try {
+            pictures::writeThumb(myFile, 200, 200);
+        } catch (...) {
+            QFile::remove(pictures::thumbOf(myFile));
+            throw;
+        }
         ui::info(this, QStringLiteral("图片上传 成功！"));
         myLoadImg();
     });

@@ -4,18 +4,28 @@
 #include "documents/detail/cg_mx.h"
 #include "documents/effects.h"
 #include "documents/manage/purchaselists.h"
+#include "platform/db.h"
 #include "platform/xlsx.h"
+#include "reports/periodreport.h"
+#include "shell/forms.h"
 #include "tests/docfixture.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
+#include "tests/wholefile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+
+#include <sqlcipher/sqlite3.h>
 
 class TestExport : public QObject {
     Q_OBJECT
@@ -29,6 +39,9 @@ private slots:
     void saveDialogSpeaksChinese();
     void fileTheDesktopCannotOpenIsNamed();
     void detailSheet();
+    void longExportShowsProgress_data();
+    void longExportShowsProgress();
+    void cancelLeavesNoStatementOpen();
 };
 
 namespace {
@@ -69,6 +82,16 @@ Seed seed(testkit::Env &env)
     purchase(s.sup, "2024-01-04", {{s.m2, 0.1, 3, 0.3}}, 0);
     purchase(s.sup, "2024-01-05", {{s.m1, 11, 2, 22}, {s.m2, 0.4, 50, 20}}, 12);
     return s;
+}
+
+// Statements of a connection stopped half way (stepped and not reset or
+// finalized): each holds the file open for reading.
+int unfinishedStatements(db::Connection &conn)
+{
+    int n = 0;
+    for (sqlite3_stmt *st = sqlite3_next_stmt(conn.handle(), nullptr); st; st = sqlite3_next_stmt(conn.handle(), st))
+        n += sqlite3_stmt_busy(st) != 0;
+    return n;
 }
 
 xlsx::Sheet readBack(const QString &path)
@@ -331,6 +354,162 @@ void TestExport::detailSheet()
     QVERIFY(s.cell(2, 6).isText);
     QVERIFY(s.cell(2, 9).isText);   // "002" stays as typed
     QCOMPARE(testkit::rowTexts(s, 6, 14), (QStringList{"合计", "", "", "", "", "", "", "", "", "", "", "", "59", "92.3"}));
+}
+
+// An export that takes more than a moment shows its rows in a progress
+// dialog over the window; 取消 (clicked, or Esc) stops it and leaves the
+// file as it was and nothing beside it; a close of the window while it runs
+// waits for its end (the deferred deletes run meanwhile and find the window
+// held); run to its end it writes every row.
+void TestExport::longExportShowsProgress_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("取消 clicked") << "click";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("window closed, then 取消") << "close window";
+    QTest::newRow("subwindow closed, then 取消") << "close subwindow";
+    QTest::newRow("window deleteLater, then 取消") << "close window deleteLater";
+    QTest::newRow("subwindow deleteLater, then 取消") << "close subwindow deleteLater";
+    QTest::newRow("to the end") << "end";
+}
+
+void TestExport::longExportShowsProgress()
+{
+    QFETCH(QString, how);
+    testkit::Env env;
+    const int lines = fixture::longPurchaseList(env);
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    QPointer<TfrmCG_MX> w = new TfrmCG_MX;
+    QPointer<QMdiSubWindow> sub = forms::showWindow(&area, w);
+    QVERIFY(QTest::qWaitForWindowExposed(w->window()));
+    w->BitBtn1Click();
+    const QString path = env.home() + "mx.xlsx";
+    QCOMPARE(w->myExcel(path), lists::ExportResult::Written);
+    const QByteArray before = testkit::fileBytes(path);
+    const QStringList files = testkit::entries(env.home());
+
+    // Shown at once and brought up to date at every row.
+    lists::setProgressPace({0, 0});
+    QStringList labels;
+    QString cancelText;
+    bool returned = false, freedEarly = false, closed = false, heldWhileRunning = false;
+    QPointer<QObject> sentinel;
+    QObject::connect(w, &QObject::destroyed, &area, [&] { freedEarly = !returned; });
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &area, [&] {
+        auto *d = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        if (labels.isEmpty() || labels.last() != d->labelText())
+            labels << d->labelText();
+        if (how == "end")
+            return;
+        if (how.startsWith("close")) {
+            if (!closed) {
+                // A close of the window or its subwindow, and a sentinel
+                // deleted by the same deferred deletes.
+                closed = true;
+                QWidget *target = how.contains("subwindow") ? static_cast<QWidget *>(sub) : w.data();
+                if (how.endsWith("deleteLater"))
+                    target->deleteLater();
+                else
+                    target->close();
+                sentinel = new QObject;
+                sentinel->deleteLater();
+                return;
+            }
+            if (sentinel)
+                return;   // the deferred deletes have not run yet
+            heldWhileRunning = w && sub && d->isVisible();
+        }
+        auto *cancel = d->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        cancelText = cancel->text();
+        watch.stop();
+        if (how == "esc")
+            QTest::keyClick(d, Qt::Key_Escape);
+        else
+            QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    watch.start();
+    const lists::ExportResult result = w->myExcel(path);
+    returned = true;
+    watch.stop();
+    lists::setProgressPace({});
+
+    QVERIFY(!labels.isEmpty());
+    QCOMPARE(labels.first(), QStringLiteral("正在导出Excel：1 / %1 行").arg(lines));
+    QVERIFY(env.messages.boxes.isEmpty());
+    QCOMPARE(unfinishedStatements(env.conn()), 0);
+    if (how == "end") {
+        QCOMPARE(result, lists::ExportResult::Written);
+        QVERIFY(labels.contains(QStringLiteral("正在导出Excel：%1 / %1 行").arg(lines)));
+        QCOMPARE(labels.last(), QStringLiteral("正在保存Excel文件……"));
+        const xlsx::Sheet s = readBack(path);
+        QCOMPARE(s.lastRow, lines + 2);
+        QCOMPARE(s.text(lines + 1, 0), QString::number(lines));
+        QCOMPARE(testkit::entries(env.home()), files);
+        return;
+    }
+    QCOMPARE(result, lists::ExportResult::Cancelled);
+    QCOMPARE(cancelText, QStringLiteral("取消"));
+    QCOMPARE(testkit::fileBytes(path), before);
+    QCOMPARE(testkit::entries(env.home()), files);
+    QVERIFY(!freedEarly);
+    if (how.startsWith("close")) {
+        QVERIFY(heldWhileRunning);
+        // Closed once the export is over. (A close of the window alone
+        // leaves its empty subwindow, as it does without an export.)
+        QTRY_VERIFY(w.isNull());
+        if (how.contains("subwindow"))
+            QTRY_VERIFY(sub.isNull());
+    } else {
+        QVERIFY(w && w->isVisible());
+    }
+}
+
+// A cancel thrown from the rows of a list read by an open statement (the
+// period reports' rows) leaves no statement of the connection unfinished.
+void TestExport::cancelLeavesNoStatementOpen()
+{
+    testkit::Env env;
+    period::Criteria c;
+    c.from = QDate(2024, 1, 1);
+    c.to = QDate(2024, 1, 31);
+    c.ticked.fill(true);
+    const qint64 run = period::newRunKey();
+    {
+        db::Transaction tx(env.conn());
+        period::write(env.conn(), period::collect(env.conn(), period::Kind::Day, c), run);
+        tx.commit();
+    }
+    const period::RunSheet rows(env.conn(), run);
+    lists::SheetSource src;
+    src.title = QStringLiteral("日报表");
+    src.columns = {{"myDate", "", "日期", 0, lists::Text}};
+    src.rows = &rows;
+    class CancelAt : public lists::SheetProgress {
+    public:
+        qint64 seen = 0;
+        void row(qint64 written) override
+        {
+            seen = written;
+            if (written == 10)
+                throw lists::ExportCancelled();
+        }
+    } cancel;
+    const QString path = env.home() + "day.xlsx";
+    QVERIFY_THROWS_EXCEPTION(lists::ExportCancelled, lists::writeSheet(path, src, nullptr, &cancel));
+    QCOMPARE(cancel.seen, 10);
+    QCOMPARE(unfinishedStatements(env.conn()), 0);
+    QVERIFY(!QFile::exists(path));
+    // The file is free for a writer of another connection at once.
+    testkit::OtherCopy other;
+    QVERIFY(other.run([&] { other.conn().exec(QStringLiteral("DELETE FROM UBB WHERE theRun = ?"), {run}); }));
+    QCOMPARE(env.count(QStringLiteral("UBB"), QStringLiteral("theRun = ?"), {run}), 0);
 }
 
 QTEST_MAIN(TestExport)

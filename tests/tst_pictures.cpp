@@ -3,6 +3,7 @@
 
 #include "tests/testkit.h"
 #include "tests/fakecallers.h"
+#include "tests/wholefile.h"
 
 #include "shell/pictures.h"
 
@@ -44,6 +45,7 @@ private slots:
     void init() { env = std::make_unique<testkit::Env>(); }
     void cleanup() { env.reset(); }
     void uploadCompressDelete();
+    void picturesReplacedWhole();
     void percentageTakesDigitsOnly();
     void unreadableFile();
     void tileList();
@@ -118,6 +120,57 @@ void TestPictures::uploadCompressDelete()
     QVERIFY(m.Image1->pixmap().isNull());
     m.BitBtn4Click();   // nothing left to delete: no message
     QCOMPARE(env->messages.boxes.size(), 1);
+}
+
+// An upload and a compression put new files in the place of the picture
+// and its thumbnail, which a write into them would have changed, and leave
+// nothing else in the folder; an upload that cannot copy its file leaves
+// the picture and its thumbnail as they were.
+void TestPictures::picturesReplacedWhole()
+{
+    QTemporaryDir src, spare(env->home() + QStringLiteral("spare-XXXXXX"));
+    const QString red = makeJpeg(src.filePath("red.jpg"), 640, 480, Qt::red);
+    const QString blue = makeJpeg(src.filePath("blue.jpg"), 300, 100, Qt::blue);
+    const QString file = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
+    const QString thumb = file + QStringLiteral("_YS.jpg");
+    const QStringList both{QStringLiteral("SPSP000007.jpg"), QStringLiteral("SPSP000007.jpg_YS.jpg")};
+    TfrmPic_M m;
+    m.myFile = file;
+    m.show();
+    m.myOpen(red);
+    m.BitBtn2Click();
+    QCOMPARE(testkit::entries(pictures::folder()), both);
+
+    QVERIFY(QDir().mkpath(spare.filePath(QStringLiteral("p"))));
+    {
+        const testkit::OldFile oldPicture(file, spare.filePath(QStringLiteral("p"))), oldThumb(thumb, spare.path());
+        m.myOpen(blue);
+        m.BitBtn2Click();
+        QVERIFY(oldPicture.untouched());
+        QVERIFY(oldThumb.untouched());
+        QCOMPARE(sizeOf(file), QSize(300, 100));
+        QVERIFY(!reddish(thumb));
+        QCOMPARE(testkit::entries(pictures::folder()), both);
+    }
+    {
+        const testkit::OldFile oldPicture(file, spare.path());
+        m.Edit1->setText(QStringLiteral("50"));
+        m.BitBtn3Click();
+        QVERIFY(oldPicture.untouched());
+        QCOMPARE(sizeOf(file), QSize(150, 50));
+        QCOMPARE(testkit::entries(pictures::folder()), both);
+    }
+
+    // The chosen file is gone by the time of 上传.
+    const QByteArray picture = testkit::fileBytes(file), thumbnail = testkit::fileBytes(thumb);
+    m.myOpen(red);
+    QVERIFY(QFile::remove(red));
+    env->messages.clear();
+    m.BitBtn2Click();
+    QCOMPARE(env->messages.texts(), QStringList{QStringLiteral("图片上传 失败！")});
+    QCOMPARE(testkit::fileBytes(file), picture);
+    QCOMPARE(testkit::fileBytes(thumb), thumbnail);
+    QCOMPARE(testkit::entries(pictures::folder()), both);
 }
 
 void TestPictures::percentageTakesDigitsOnly()

@@ -1,6 +1,7 @@
 #include "platform/report/render.h"
 
 #include "platform/busy.h"
+#include "platform/msgbox.h"
 
 #include <QFont>
 #include <QPageLayout>
@@ -8,12 +9,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QAction>
+#include <QDir>
 #include <QEvent>
 #include <QGraphicsView>
 #include <QScrollBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -189,11 +192,20 @@ bool printTo(QPrinter &printer, const Document &doc)
 
 bool writePdf(const Document &doc, const QString &path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setTitle(doc.name);
-    writer.setCreator(QStringLiteral("Tovanel"));
-    return printTo(writer, doc);
+    if (doc.pageCount() == 0)
+        return true;   // nothing to write
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setTitle(doc.name);
+        writer.setCreator(QStringLiteral("Tovanel"));
+        if (!printTo(writer, doc))
+            return false;
+    }
+    return file.commit();
 }
 
 QImage renderPage(const Document &doc, int page, double dpi)
@@ -226,15 +238,26 @@ void preview(const Document &doc, QWidget *parent)
     // from the top of the first page, or a small page whole.
     fitPreview(dlg, doc.fit);
     dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&doc](QPrinter *p) {
+    QString unsaved;   // a PDF file the print could not write
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&doc, &unsaved](QPrinter *p) {
         if (doc.pageCount() == 0)
             return;
+        // Printed to a PDF file: written whole by writePdf rather than
+        // straight into the file by the printer (the preview itself has no
+        // file name).
+        if (p->outputFormat() == QPrinter::PdfFormat && !p->outputFileName().isEmpty()) {
+            if (!writePdf(doc, p->outputFileName()))
+                unsaved = p->outputFileName();
+            return;
+        }
         QPainter painter;
         if (!painter.begin(p))
             return;
         paintAll(painter, *p, doc, p->resolution() / 25.4);
     });
     ui::exec(dlg);   // the window that prints waits with a close
+    if (!unsaved.isEmpty())
+        ui::error(parent, QStringLiteral("无法保存PDF文件 %1").arg(QDir::toNativeSeparators(unsaved)));
 }
 
 void setPreviewHook(PreviewHook hook) { g_hook = std::move(hook); }

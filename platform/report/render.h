@@ -23,10 +23,15 @@ bool printTo(QPagedPaintDevice &device, const Document &doc);
 // Prints on a printer (paper size set from the document, full page).
 bool printTo(QPrinter &printer, const Document &doc);
 
+// Writes the pages as a PDF file, whole or not at all: into a new file
+// beside `path`, which takes its name (in place of the file there) only when
+// complete. False when it cannot be written; the file there is then as it
+// was. A document without pages writes nothing.
 bool writePdf(const Document &doc, const QString &path);
 QImage renderPage(const Document &doc, int page, double dpi);
 
-// The preview window: zoom, page navigation, page setup and print. Modal;
+// The preview window: zoom, page navigation, page setup and print (to a PDF
+// file: through writePdf, an error box when it fails). Modal;
 // it opens maximized, the page fitted to its width with the top of the
 // first page in view, or, for a document that asks for it (labels), the
 // whole page in view. A document without pages shows an empty preview.

@@ -7,6 +7,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace schema {
 
@@ -414,16 +419,41 @@ void createDatabase(const QString &path, const QString &key, const InitialOption
         QDir().mkdir(folder.absoluteFilePath(),
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    db::Connection conn;
-    conn.create(path, key);
+    if (QFileInfo::exists(path))
+        throw db::Error(QStringLiteral("数据库文件“%1”已存在").arg(path));
+    // Made under a name of its own beside the file and given the file's name
+    // only once complete: a run stopped half way (killed, a full disk)
+    // leaves no file that would pass for a made database.
+    const QString made =
+        QStringLiteral("%1.%2.new").arg(path, QString::number(QRandomGenerator::system()->generate64(), 36));
+    const auto removeMade = [&] {
+        QFile::remove(made);
+        QFile::remove(made + QStringLiteral("-journal"));
+    };
     try {
+        db::Connection conn;
+        conn.create(made, key);
         createSchema(conn);
         writeInitialContent(conn, options);
-    } catch (...) {
         conn.close();
-        QFile::remove(path);
+    } catch (...) {
+        removeMade();
         throw;
     }
+    // A link never replaces a file that took the name meanwhile; where the
+    // file system has no links, a rename to the name still free.
+    const QByteArray from = QFile::encodeName(made), to = QFile::encodeName(path);
+    int rc = ::link(from.constData(), to.constData());
+    int err = rc == 0 ? 0 : errno;
+    if (rc != 0 && err != EEXIST && !QFileInfo::exists(path)) {
+        rc = ::rename(from.constData(), to.constData());
+        err = rc == 0 ? 0 : errno;
+    }
+    removeMade();
+    if (err == EEXIST)
+        throw db::Error(QStringLiteral("数据库文件“%1”已存在").arg(path));
+    if (rc != 0)
+        throw db::Error(QStringLiteral("无法创建数据库“%1”：%2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
 }
 
 } // namespace schema

@@ -40,7 +40,10 @@ struct InitialOptions {
 void writeInitialContent(db::Connection &conn, const InitialOptions &options = {});
 
 // Creates a new encrypted database file with the schema and initial content
-// (the set-up tool and the tests). Fails when the file exists.
+// (the set-up tool and the tests). Fails when the file exists. The file is
+// made whole under another name beside it and takes its name only once
+// complete, never in place of a file: a run stopped half way leaves no file
+// of that name.
 void createDatabase(const QString &path, const QString &key, const InitialOptions &options = {});
 
 } // namespace schema
