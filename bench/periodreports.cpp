@@ -107,8 +107,7 @@ void centuryBesideSaver(QTextStream &out)
         w.groupBox(g)->setChecked(true);
     w.BitBtn1Click();   // the pages in the cache, as for a user who ran it before
     const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { w.BitBtn1Click(); });
-    out << QStringLiteral("TfrmBB_D century while another copy saves: %1 ms; a concurrent save waited at most %2 ms
-")
+    out << QStringLiteral("TfrmBB_D century while another copy saves: %1 ms; a concurrent save waited at most %2 ms\n")
                .arg(bench::median(b.runs), 0, 'f', 0)
                .arg(b.saves.waited)
         << QStringLiteral("  2000-01-01..2099-12-31, every group, %1 days; runs %2 ms; %3 saves by the other copy during "

@@ -2,6 +2,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1204,11 +1205,20 @@ ReadTransaction::~ReadTransaction()
 
 TurnScope::TurnScope(Connection &conn) : m_conn(conn)
 {
-    ++m_conn.m_turnScopes;
+    // An event loop about to wait (a box, a dialog): no copy waits for the
+    // user, the turn goes. Outside a transaction only: none is open while
+    // a box shows.
+    if (m_conn.m_turnScopes++ == 0)
+        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
+            m_idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [c = &m_conn] {
+                if (c->m_depth == 0 && (!c->m_db || sqlite3_get_autocommit(c->m_db)))
+                    c->releaseTurn();
+            });
 }
 
 TurnScope::~TurnScope()
 {
+    QObject::disconnect(m_idle);
     --m_conn.m_turnScopes;
     m_conn.passTurn();
 }

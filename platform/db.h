@@ -6,6 +6,7 @@
 // by column alias as text (empty for NULL), the way the forms show them.
 
 #include <QByteArray>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -234,8 +235,8 @@ private:
 // and written in parts): once it has queued for the file, it keeps its
 // turn from statement to statement for up to kTurnMs, so that it waits for
 // another copy's save once a turn rather than once a statement, and the
-// other copy waits at most a turn and a statement for it. Nothing inside
-// may wait for the user (no box, no dialog): another copy waits meanwhile.
+// other copy waits at most a turn and a statement for it. A box or dialog
+// within it lets the turn go as soon as its event loop waits for the user.
 class TurnScope {
 public:
     static constexpr int kTurnMs = 100;
@@ -246,6 +247,7 @@ public:
 
 private:
     Connection &m_conn;
+    QMetaObject::Connection m_idle;
 };
 
 // A query component: SQL text, bound values, and the rows it returned.

@@ -147,7 +147,7 @@ Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::func
 // had are replaced. On an error the rows written are taken out again (as
 // far as the file lets them), and the error is thrown.
 void write(db::Connection &conn, const Sums &sums, qint64 run);
-constexpr int kWriteRows = 2000;
+constexpr int kWriteRows = 5000;
 
 // collect and write; `step` is called after each kind.
 void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run,

@@ -191,6 +191,9 @@ void ReportWindow::BitBtn1Click()
     ProgressBar1->setRange(0, runSteps(c));
     ProgressBar1->setValue(0);
     db::Connection &conn = frmDM->ADOConnection1;
+    // The run is many short statements and transactions: once it has
+    // waited for another copy's save, one turn serves several of them.
+    const db::TurnScope turns(conn);
     // The reads come first, outside any transaction, so that the window
     // may repaint between them; the rows then go in under a key of their
     // own, and the grid changes to them once they are all in.

@@ -157,6 +157,20 @@ std::unique_ptr<period::ReportWindow> window(Kind kind)
     return nullptr;
 }
 
+// Live sales of one line each, saved in one transaction.
+struct Sale {
+    const char *date;
+    double count, price;
+};
+void seedSales(testkit::Env &env, std::initializer_list<Sale> sales)
+{
+    const Fx fx = seed(env);
+    db::Transaction tx(env.conn());
+    for (const Sale &s : sales)
+        save(fx, "XS", QString::fromLatin1(s.date), s.count, s.price);
+    tx.commit();
+}
+
 int ubbRows(testkit::Env &env, qint64 run)
 {
     return env.count("UBB", "theRun = ?", {run});
@@ -999,13 +1013,7 @@ void TestPeriodReports::partsReadByKeyRange()
 void TestPeriodReports::failedWriteTakesItsRowsOut()
 {
     testkit::Env env("2024-03-31");
-    const Fx fx = seed(env);
-    {
-        db::Transaction tx(env.conn());
-        save(fx, "XS", "2024-03-05", 2, 5);
-        save(fx, "XS", "2060-01-05", 3, 5);
-        tx.commit();
-    }
+    seedSales(env, {{"2024-03-05", 2, 5}, {"2060-01-05", 3, 5}});
     TfrmBB_M w;
     w.BitBtn1Click();
     const qint64 good = w.runKey();
@@ -1052,14 +1060,7 @@ void TestPeriodReports::failedWriteTakesItsRowsOut()
 void TestPeriodReports::exportReadsPageByPage()
 {
     testkit::Env env("2024-03-31");
-    const Fx fx = seed(env);
-    {
-        db::Transaction tx(env.conn());
-        save(fx, "XS", "2021-01-01", 1, 1);
-        save(fx, "XS", "2022-05-15", 2, 1);
-        save(fx, "XS", "2024-03-31", 4, 1);
-        tx.commit();
-    }
+    seedSales(env, {{"2021-01-01", 1, 1}, {"2022-05-15", 2, 1}, {"2024-03-31", 4, 1}});
     TfrmBB_D w;
     setRange(w, "2021-01-01", "2024-03-31");
     w.BitBtn1Click();

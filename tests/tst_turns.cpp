@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -90,6 +91,22 @@ qint64 copySaves(db::Connection &conn)
     return q.value(0, 0).toLongLong();
 }
 
+// Runs `body` while the other copy saves: what went wrong, or nothing (a
+// statement refused after kRefusedAfterMs, the copy not saving all along).
+QString besideCopy(testkit::Env &env, const std::function<void(const Copy &)> &body)
+{
+    env.conn().setBusyTimeout(kRefusedAfterMs);
+    Copy copy(env);
+    if (!copy.saving())
+        return QStringLiteral("the other copy does not save");
+    try {
+        body(copy);
+    } catch (const db::Error &e) {
+        return e.message();
+    }
+    return copy.saving() ? QString() : QStringLiteral("the other copy stopped");
+}
+
 QString list(const QList<qint64> &values)
 {
     QStringList s;
@@ -108,16 +125,13 @@ private slots:
     void monthlyReportTakesTurns();
 };
 
-// Each of ten saves of this copy gets the file after at most the save the
-// other copy was making and the one it had queued for.
+// Each of eight saves of this copy gets the file after at most the save
+// the other copy was making and the one it had queued for.
 void TestTurns::saveGetsTheNextTurn()
 {
     testkit::Env env;
-    env.conn().setBusyTimeout(kRefusedAfterMs);
-    Copy copy(env);
-    QVERIFY(copy.saving());
     QList<qint64> waited;
-    try {
+    const QString failed = besideCopy(env, [&](const Copy &) {
         for (int i = 0; i < 8; ++i) {
             const qint64 asked = copySaves(env.conn());
             db::Transaction tx(env.conn());
@@ -125,11 +139,8 @@ void TestTurns::saveGetsTheNextTurn()
             env.conn().exec(QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES ('mine', '')"));
             tx.commit();
         }
-    } catch (const db::Error &e) {
-        QFAIL(qPrintable(e.message()));
-    }
-    QVERIFY(copy.saving());
-    copy.stop();
+    });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     qInfo("the other copy's saves while a save waited: %s", qPrintable(list(waited)));
     QVERIFY2(*std::max_element(waited.begin(), waited.end()) <= 3, qPrintable(list(waited)));
     QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), 8);
@@ -140,33 +151,26 @@ void TestTurns::saveGetsTheNextTurn()
 void TestTurns::readGetsTheNextTurn()
 {
     testkit::Env env;
-    env.conn().setBusyTimeout(kRefusedAfterMs);
-    Copy copy(env);
-    QVERIFY(copy.saving());
     QList<qint64> between;
-    try {
+    const QString failed = besideCopy(env, [&](const Copy &copy) {
         const qint64 first = copySaves(env.conn());
-        qint64 last = first;
         // Until the other copy has saved 12 times.
-        while (last - first < 12 && copy.saving()) {
+        for (qint64 last = first; last - first < 12 && copy.saving();) {
             const qint64 now = copySaves(env.conn());
             if (now != last)
                 between << now - last;
             last = now;
         }
-    } catch (const db::Error &e) {
-        QFAIL(qPrintable(e.message()));
-    }
-    QVERIFY(copy.saving());
-    copy.stop();
+    });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     qInfo("the other copy's saves between two reads: %s", qPrintable(list(between)));
     QVERIFY2(*std::max_element(between.begin(), between.end()) <= 3, qPrintable(list(between)));
 }
 
 // A monthly report read and written in many short parts beside the saving
 // copy: it keeps its turn from part to part for a while, so the other copy
-// saves fewer times during the whole report than the report has
-// statements, and the report's figures are those of the documents.
+// saves at most once for every two statements of the report, and the
+// report's figures are those of the documents.
 void TestTurns::monthlyReportTakesTurns()
 {
     testkit::Env env(QStringLiteral("2024-06-30"));
@@ -177,28 +181,22 @@ void TestTurns::monthlyReportTakesTurns()
         "SELECT 'XS' || i, '2024-01-01', date('2024-01-01', '+' || (i % 182) || ' days'), '否', 1, 2.5, 1, 1.5, '' FROM n"));
     lists::setPartKeys(20);   // 30 parts of the sales
     const auto keys = qScopeGuard([] { lists::setPartKeys(0); });
-    env.conn().setBusyTimeout(kRefusedAfterMs);
-    Copy copy(env);
-    QVERIFY(copy.saving());
     period::Criteria c;
     c.from = QDate(2024, 1, 1);
     c.to = QDate(2024, 12, 31);
     c.ticked[6] = true;   // 销售
     const quint64 statements = env.conn().statementCount();
     qint64 saves = 0;
-    try {
+    const QString failed = besideCopy(env, [&](const Copy &) {
         const qint64 asked = copySaves(env.conn());
         period::write(env.conn(), period::collect(env.conn(), period::Kind::Month, c), 77);
         saves = copySaves(env.conn()) - asked;
-    } catch (const db::Error &e) {
-        QFAIL(qPrintable(e.message()));
-    }
+    });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const quint64 ran = env.conn().statementCount() - statements;
-    QVERIFY(copy.saving());
-    copy.stop();
     qInfo("%lld saves of the other copy during a report of %llu statements", saves, ran);
     QVERIFY2(ran >= 30, qPrintable(QString::number(ran)));
-    QVERIFY2(saves < qint64(ran), qPrintable(QStringLiteral("%1 saves of the other copy, %2 statements").arg(saves).arg(ran)));
+    QVERIFY2(saves <= qint64(ran / 2), qPrintable(QStringLiteral("%1 saves of the other copy, %2 statements").arg(saves).arg(ran)));
     QCOMPARE(env.scalar(QStringLiteral("SELECT SUM(XS1) FROM UBB WHERE theRun = 77")), QStringLiteral("600"));
     QCOMPARE(env.scalar(QStringLiteral("SELECT SUM(XS3) FROM UBB WHERE theRun = 77")), QStringLiteral("1500"));
     QCOMPARE(env.count(QStringLiteral("UBB"), QStringLiteral("theRun = 77")), 12);
