@@ -122,36 +122,74 @@ void centuryBesideSaver(QTextStream &out)
         << Qt::flush;
 }
 
-// The monthly window as it opens (the twelve months to the work date's,
-// 销售) alone, then beside a copy that saves back to back: the copies take
-// turns, so the report takes at most three times as long and the copy's
-// saves wait little.
-void monthBesideSaver(QTextStream &out)
+// 统计 of a window as the user waits for it (to its rows on the screen),
+// five times alone, then five times beside a copy that saves back to back.
+struct Beside {
+    double alone = 0, beside = 0;
+    bench::BesideSaver b;
+    QString text() const
+    {
+        return QStringLiteral("%1 ms (alone %2 ms); runs %3 ms; %4 saves by the other copy during them%5, each %6 ms "
+                              "(median), waited at most %7 ms")
+            .arg(beside, 0, 'f', 0)
+            .arg(alone, 0, 'f', 0)
+            .arg(runsText(b.runs))
+            .arg(b.saves.saves)
+            .arg(b.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
+            .arg(b.saves.median)
+            .arg(b.saves.waited);
+    }
+};
+
+Beside besideSaver(period::ReportWindow &w)
 {
-    TfrmBB_M w;
-    w.BitBtn1Click();   // the pages in the cache
+    w.resize(1200, 800);
+    w.show();
+    const auto run = [&] {
+        w.BitBtn1Click();
+        QCoreApplication::processEvents();
+    };
+    run();   // the pages in the cache
     QVector<double> alone;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
-        w.BitBtn1Click();
+        run();
         alone << bench::ms(t);
     }
-    const double aloneMs = bench::median(alone);
-    const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 5, [&] { w.BitBtn1Click(); });
-    const double beside = bench::median(b.runs);
+    Beside r;
+    r.alone = bench::median(alone);
+    r.b = bench::runBesideSaver(rt.theAppPath, 5, run);
+    r.beside = bench::median(r.b.runs);
+    return r;
+}
+
+// The monthly window as it opens (the twelve months to the work date's,
+// 销售), then with every group ticked, and the yearly window as it opens,
+// each alone and beside a copy that saves back to back. The copies take
+// turns: a report beside the copy takes its time alone and about one of
+// the copy's saves (the copy's turn), and the copy's saves wait little.
+void monthBesideSaver(QTextStream &out)
+{
+    TfrmBB_M m;
+    const QString range = m.DateTimePicker1->date().toString(Qt::ISODate) + QStringLiteral("..")
+                          + m.DateTimePicker2->date().toString(Qt::ISODate);
+    const Beside opened = besideSaver(m);
     out << QStringLiteral("TfrmBB_M beside a copy saving back to back: %1 ms (alone %2 ms); its saves waited at most %3 ms\n")
-               .arg(beside, 0, 'f', 0)
-               .arg(aloneMs, 0, 'f', 0)
-               .arg(b.saves.waited)
-        << QStringLiteral("  %1..%2, 销售; runs %3 ms; %4 saves by the other copy during them%5, each %6 ms (median) "
-                          "(target: at most three times alone)%7\n")
-               .arg(w.DateTimePicker1->date().toString(Qt::ISODate), w.DateTimePicker2->date().toString(Qt::ISODate))
-               .arg(runsText(b.runs))
-               .arg(b.saves.saves)
-               .arg(b.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
-               .arg(b.saves.median)
-               .arg(beside <= 3 * aloneMs ? QString() : QStringLiteral(" [SLOW]"))
+               .arg(opened.beside, 0, 'f', 0)
+               .arg(opened.alone, 0, 'f', 0)
+               .arg(opened.b.saves.waited)
+        << QStringLiteral("  %1, 销售: %2 (target: at most three times alone)%3\n")
+               .arg(range, opened.text(),
+                    opened.beside <= 3 * opened.alone ? QString() : QStringLiteral(" [SLOW]"))
+        << Qt::flush;
+    for (int g = 0; g < period::kGroups; ++g)
+        m.groupBox(g)->setChecked(true);
+    out << QStringLiteral("  %1, every group: %2\n").arg(range, besideSaver(m).text()) << Qt::flush;
+    TfrmBB_Y y;
+    out << QStringLiteral("  TfrmBB_Y as it opens (%1..%2, 销售): %3\n")
+               .arg(y.DateTimePicker1->date().toString(Qt::ISODate), y.DateTimePicker2->date().toString(Qt::ISODate),
+                    besideSaver(y).text())
         << Qt::flush;
 }
 
