@@ -160,7 +160,9 @@ void Connection::ensureOpen()
 // bytes, and one lock byte per ticket (kSlotBase + ticket % kSlots) that
 // the ticket's copy holds while it waits and while its turn lasts. A
 // copy's turn comes when the byte of the ticket before its own is free:
-// that copy is done, or gone (a process's locks go with it).
+// that copy is done, or gone (a process's locks go with it). A copy whose
+// wait ran out goes on as the engine lets it and frees its byte when done:
+// the copies behind it then no longer wait for those before it.
 class TurnFile {
 public:
     enum class Result { Turn, TimedOut, Unavailable };
