@@ -1,5 +1,6 @@
 #include "bench/concurrentsave.h"
 
+#include "bench/timing.h"
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "platform/msgbox.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -112,6 +114,34 @@ ConcurrentSaver::During ConcurrentSaver::during(const QVector<Save> &saves, qint
         d.median = took.at(took.size() / 2);
     }
     return d;
+}
+
+BesideSaver runBesideSaver(const QString &folder, int times, const std::function<void()> &run)
+{
+    BesideSaver b;
+    ConcurrentSaver saver(folder);
+    QVector<std::pair<qint64, qint64>> spans;
+    for (int i = 0; i < times; ++i) {
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+        QElapsedTimer t;
+        t.start();
+        run();
+        b.runs << ms(t);
+        spans.append({from, QDateTime::currentMSecsSinceEpoch()});
+    }
+    const QVector<ConcurrentSaver::Save> saves = saver.stop();
+    QVector<qint64> medians;
+    for (const auto &[from, to] : std::as_const(spans)) {
+        const ConcurrentSaver::During d = ConcurrentSaver::during(saves, from, to);
+        b.saves.waited = qMax(b.saves.waited, d.waited);
+        b.saves.longest = qMax(b.saves.longest, d.longest);
+        b.saves.allOk = b.saves.allOk && d.allOk;
+        b.saves.saves += d.saves;
+        medians << d.median;
+    }
+    std::sort(medians.begin(), medians.end());
+    b.saves.median = medians.value(medians.size() / 2);
+    return b;
 }
 
 } // namespace bench

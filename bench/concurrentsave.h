@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QVector>
 
+#include <functional>
+
 namespace bench {
 
 // The copy's own main (argv[1] is "--saver").
@@ -46,5 +48,14 @@ private:
     QProcess m_copy;
     QByteArray m_out;
 };
+
+// `run` `times` times while another copy started on `folder` saves back to
+// back: the time of each run, in ms, and the copy's saves during the runs
+// (the longest wait of one of them, all of them counted).
+struct BesideSaver {
+    QVector<double> runs;
+    ConcurrentSaver::During saves;
+};
+BesideSaver runBesideSaver(const QString &folder, int times, const std::function<void()> &run);
 
 } // namespace bench

@@ -1,11 +1,13 @@
 #include "bench/periodreports.h"
 
+#include "bench/concurrentsave.h"
 #include "bench/timing.h"
 
 #include "platform/db.h"
 #include "reports/periodwindow.h"
 #include "lists/filterpanel.h"
 #include "reports/summary.h"
+#include "shell/runtime.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -30,6 +32,14 @@ QString line(const QString &label, const Timing &t, const QString &what, double 
         .arg(t.worst, 0, 'f', 1)
         .arg(targetMs)
         .arg(t.median < targetMs ? QString() : QStringLiteral(" [SLOW]"));
+}
+
+QString runsText(const QVector<double> &runs)
+{
+    QStringList s;
+    for (double r : runs)
+        s << QString::number(r, 'f', 0);
+    return s.join(QStringLiteral(", "));
 }
 
 // 统计 of a period window over 2020-01-01 .. 2024-12-31, every group ticked.
@@ -85,6 +95,104 @@ void widestDailyRun(QTextStream &out)
         << Qt::flush;
 }
 
+// The daily window over the pickers' whole range, every group ticked,
+// three times while another copy saves back to back: how long it takes and
+// how long any save of the other copy waited for the file meanwhile.
+void centuryBesideSaver(QTextStream &out)
+{
+    TfrmBB_D w;
+    w.DateTimePicker1->setDate(QDate(2000, 1, 1));
+    w.DateTimePicker2->setDate(QDate(2099, 12, 31));
+    for (int g = 0; g < period::kGroups; ++g)
+        w.groupBox(g)->setChecked(true);
+    w.BitBtn1Click();   // the pages in the cache, as for a user who ran it before
+    const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { w.BitBtn1Click(); });
+    out << QStringLiteral("TfrmBB_D century while another copy saves: %1 ms; a concurrent save waited at most %2 ms\n")
+               .arg(bench::median(b.runs), 0, 'f', 0)
+               .arg(b.saves.waited)
+        << QStringLiteral("  2000-01-01..2099-12-31, every group, %1 days; runs %2 ms; %3 saves by the other copy during "
+                          "them%4, each %5 ms (median), at most %6 ms with its own work (target: waits <= 300 ms)%7\n")
+               .arg(w.rows()->rowCount())
+               .arg(runsText(b.runs))
+               .arg(b.saves.saves)
+               .arg(b.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
+               .arg(b.saves.median)
+               .arg(b.saves.longest)
+               .arg(b.saves.waited <= 300 ? QString() : QStringLiteral(" [SLOW]"))
+        << Qt::flush;
+}
+
+// 统计 of a window as the user waits for it (to its rows on the screen),
+// five times alone, then five times beside a copy that saves back to back.
+struct Beside {
+    double alone = 0, beside = 0;
+    bench::BesideSaver b;
+    QString text() const
+    {
+        return QStringLiteral("%1 ms (alone %2 ms); runs %3 ms; %4 saves by the other copy during them%5, each %6 ms "
+                              "(median), waited at most %7 ms")
+            .arg(beside, 0, 'f', 0)
+            .arg(alone, 0, 'f', 0)
+            .arg(runsText(b.runs))
+            .arg(b.saves.saves)
+            .arg(b.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
+            .arg(b.saves.median)
+            .arg(b.saves.waited);
+    }
+};
+
+Beside besideSaver(period::ReportWindow &w)
+{
+    w.resize(1200, 800);
+    w.show();
+    const auto run = [&] {
+        w.BitBtn1Click();
+        QCoreApplication::processEvents();
+    };
+    run();   // the pages in the cache
+    QVector<double> alone;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        alone << bench::ms(t);
+    }
+    Beside r;
+    r.alone = bench::median(alone);
+    r.b = bench::runBesideSaver(rt.theAppPath, 5, run);
+    r.beside = bench::median(r.b.runs);
+    return r;
+}
+
+// The monthly window as it opens (the twelve months to the work date's,
+// 销售), then with every group ticked, and the yearly window as it opens,
+// each alone and beside a copy that saves back to back. The copies take
+// turns: a report beside the copy takes its time alone and about one of
+// the copy's saves (the copy's turn), and the copy's saves wait little.
+void monthBesideSaver(QTextStream &out)
+{
+    TfrmBB_M m;
+    const QString range = m.DateTimePicker1->date().toString(Qt::ISODate) + QStringLiteral("..")
+                          + m.DateTimePicker2->date().toString(Qt::ISODate);
+    const Beside opened = besideSaver(m);
+    out << QStringLiteral("TfrmBB_M beside a copy saving back to back: %1 ms (alone %2 ms); its saves waited at most %3 ms\n")
+               .arg(opened.beside, 0, 'f', 0)
+               .arg(opened.alone, 0, 'f', 0)
+               .arg(opened.b.saves.waited)
+        << QStringLiteral("  %1, 销售: %2 (target: at most three times alone)%3\n")
+               .arg(range, opened.text(),
+                    opened.beside <= 3 * opened.alone ? QString() : QStringLiteral(" [SLOW]"))
+        << Qt::flush;
+    for (int g = 0; g < period::kGroups; ++g)
+        m.groupBox(g)->setChecked(true);
+    out << QStringLiteral("  %1, every group: %2\n").arg(range, besideSaver(m).text()) << Qt::flush;
+    TfrmBB_Y y;
+    out << QStringLiteral("  TfrmBB_Y as it opens (%1..%2, 销售): %3\n")
+               .arg(y.DateTimePicker1->date().toString(Qt::ISODate), y.DateTimePicker2->date().toString(Qt::ISODate),
+                    besideSaver(y).text())
+        << Qt::flush;
+}
+
 } // namespace
 
 void benchPeriodReports(db::Connection &conn, QTextStream &out)
@@ -120,4 +228,6 @@ void benchPeriodReports(db::Connection &conn, QTextStream &out)
                     3000)
             << Qt::flush;
     }
+    centuryBesideSaver(out);
+    monthBesideSaver(out);
 }

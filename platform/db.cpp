@@ -2,6 +2,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,16 +10,34 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QtEndian>
 #include <chrono>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <unicode/ucol.h>
+
+// Locks of an open file description: two connections of one process lock
+// against each other, and closing another descriptor of the file drops none.
+#ifndef F_OFD_SETLK
+#define F_OFD_GETLK F_GETLK
+#define F_OFD_SETLK F_SETLK
+#endif
 
 namespace db {
 
 namespace {
+
+qint64 clockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 std::string toStd(const QString &message, const QString &sql)
 {
@@ -134,25 +153,220 @@ void Connection::ensureOpen()
         open();
 }
 
+// ------------------------------------------------------------------ turns
+
+// The queue of the copies that want the file, kept on "<database>-turn":
+// a ticket counter in its first 8 bytes, taken under a lock of those
+// bytes, and one lock byte per ticket (kSlotBase + ticket % kSlots) that
+// the ticket's copy holds while it waits and while its turn lasts. A
+// copy's turn comes when the byte of the ticket before its own is free:
+// that copy is done, or gone (a process's locks go with it). A copy whose
+// wait ran out goes on as the engine lets it and frees its byte when done:
+// the copies behind it then no longer wait for those before it.
+class TurnFile {
+public:
+    enum class Result { Turn, TimedOut, Unavailable };
+    explicit TurnFile(const QString &databasePath) : m_path(QFile::encodeName(databasePath + QStringLiteral("-turn"))) {}
+    ~TurnFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TurnFile(const TurnFile &) = delete;
+    TurnFile &operator=(const TurnFile &) = delete;
+
+    bool held() const { return m_slot >= 0; }
+    // Takes the next ticket and waits until the copy before it is done, or
+    // until `deadline` (clockMs). TimedOut keeps the ticket (the copies
+    // behind still wait for this one), unless none could be taken.
+    Result take(qint64 deadline, qint64 *waitedMs);
+    void release();
+
+private:
+    static constexpr off_t kSlotBase = 4096;
+    static constexpr quint64 kSlots = 4096;
+    bool open();
+    // 0, or the error of a lock refused.
+    int lock(short type, off_t start, off_t length);
+    bool heldByAnother(off_t start);
+
+    QByteArray m_path;
+    int m_fd = -1;
+    bool m_unavailable = false;
+    off_t m_slot = -1;
+};
+
+bool TurnFile::open()
+{
+    if (m_fd >= 0)
+        return true;
+    if (m_unavailable)
+        return false;
+    // Not inherited by a program this one starts: a child holding the
+    // description would hold its locks.
+    m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_unavailable = m_fd < 0;
+    return !m_unavailable;
+}
+
+int TurnFile::lock(short type, off_t start, off_t length)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    return ::fcntl(m_fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+bool TurnFile::heldByAnother(off_t start)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = 1;
+    return ::fcntl(m_fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
+{
+    Q_ASSERT(!held());
+    *waitedMs = 0;
+    if (!open())
+        return Result::Unavailable;
+    const qint64 start = clockMs();
+    using std::chrono::microseconds;
+    // The counter, held for a moment by whichever copy takes a ticket.
+    for (;;) {
+        const int refused = lock(F_WRLCK, 0, 8);
+        if (refused == 0)
+            break;
+        if (refused != EAGAIN && refused != EACCES && refused != EINTR) {
+            m_unavailable = true;   // no locks on this file system
+            return Result::Unavailable;
+        }
+        if (clockMs() >= deadline) {
+            *waitedMs = clockMs() - start;
+            return Result::TimedOut;
+        }
+        std::this_thread::sleep_for(microseconds(100));
+    }
+    quint64 ticket = 0;
+    uchar bytes[8];
+    if (::pread(m_fd, bytes, sizeof bytes, 0) == ssize_t(sizeof bytes))
+        ticket = qFromLittleEndian<quint64>(bytes);
+    // The ticket's byte is free unless a copy queued kSlots tickets ago
+    // still waits; then the next one serves.
+    quint64 tries = 0;
+    while (lock(F_WRLCK, kSlotBase + off_t(ticket % kSlots), 1) != 0 && ++tries < kSlots)
+        ++ticket;
+    if (tries < kSlots) {
+        m_slot = kSlotBase + off_t(ticket % kSlots);
+        qToLittleEndian<quint64>(ticket + 1, bytes);
+        if (::pwrite(m_fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+            lock(F_UNLCK, m_slot, 1);
+            m_slot = -1;
+        }
+    }
+    lock(F_UNLCK, 0, 8);
+    if (!held()) {
+        m_unavailable = true;
+        return Result::Unavailable;
+    }
+    const off_t before = kSlotBase + off_t((ticket + kSlots - 1) % kSlots);
+    for (int polls = 0; heldByAnother(before); ++polls) {
+        if (clockMs() >= deadline) {
+            *waitedMs = clockMs() - start;
+            return Result::TimedOut;
+        }
+        std::this_thread::sleep_for(microseconds(polls < 50 ? 200 : 1000));
+    }
+    *waitedMs = clockMs() - start;
+    return Result::Turn;
+}
+
+void TurnFile::release()
+{
+    if (!held())
+        return;
+    lock(F_UNLCK, m_slot, 1);
+    m_slot = -1;
+}
+
+namespace {
+
+int lockState(sqlite3 *handle)
+{
+    int state = SQLITE_LOCK_NONE;
+    sqlite3_file_control(handle, "main", SQLITE_FCNTL_LOCKSTATE, &state);
+    return state;
+}
+
+} // namespace
+
 // Waits for a file another copy of the program is writing. SQLite calls
-// this each time it finds the file locked; returning 0 gives up. The waits
-// are short and a little random, so that of several copies waiting for the
-// same file none is passed over again and again (the engine's own timeout
-// handler waits ever longer between attempts, and a copy that arrives later
-// with short waits takes the lock first).
+// this each time it finds the file locked; returning 0 gives up. A
+// connection that holds no lock of the file (a statement about to read,
+// a transaction about to begin) queues for its turn and tries again when
+// the copies ahead of it are done. One that holds a lock (its save
+// commits and waits for readers to finish) or already has its turn waits
+// in short, a little random steps.
 int busyWait(void *connection, int count)
 {
     auto *c = static_cast<Connection *>(connection);
-    using namespace std::chrono;
-    const qint64 now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    const qint64 now = clockMs();
     if (count == 0)
         c->m_busySince = now;
-    if (now - c->m_busySince >= c->m_busyTimeoutMs)
+    const qint64 limit = c->m_deadline ? c->m_deadline : c->m_busySince + c->m_busyTimeoutMs;
+    if (now >= limit)
         return 0;
+    if (c->m_db && !(c->m_turn && c->m_turn->held()) && lockState(c->m_db) == SQLITE_LOCK_NONE && c->takeTurn(limit))
+        return 1;
     const int ms = count < 20 ? QRandomGenerator::global()->bounded(1, 5) : QRandomGenerator::global()->bounded(2, 20);
-    std::this_thread::sleep_for(milliseconds(ms));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     c->m_waitedMs += ms;
     return 1;
+}
+
+// Ends a statement: the turn goes, unless the connection keeps it.
+struct StatementDone {
+    Connection &c;
+    ~StatementDone() { c.passTurn(); }
+};
+
+bool Connection::takeTurn(qint64 deadline)
+{
+    if (!m_turn)
+        m_turn = std::make_unique<TurnFile>(m_path);
+    if (m_turn->held())
+        return true;
+    qint64 waited = 0;
+    const TurnFile::Result r = m_turn->take(deadline, &waited);
+    m_waitedMs += waited;
+    if (m_turn->held())
+        m_turnSince = clockMs();
+    if (r == TurnFile::Result::Turn)
+        ++m_turnsTaken;
+    return r == TurnFile::Result::Turn;
+}
+
+void Connection::passTurn()
+{
+    if (!m_turn || !m_turn->held())
+        return;
+    // Inside a transaction, or while begin() waits for the write lock.
+    if (m_depth > 0 || m_deadline != 0 || (m_db && !sqlite3_get_autocommit(m_db)))
+        return;
+    if (m_turnScopes > 0 && clockMs() - m_turnSince < TurnScope::kTurnMs)
+        return;
+    m_turn->release();
+}
+
+void Connection::releaseTurn()
+{
+    if (m_turn)
+        m_turn->release();
 }
 
 namespace {
@@ -552,6 +766,7 @@ void Connection::checkFile()
 
 void Connection::close()
 {
+    m_turn.reset();
     m_cache->clear();
     if (m_db) {
         sqlite3_close(m_db);
@@ -650,6 +865,7 @@ QVariant columnValue(sqlite3_stmt *st, int i)
 int Connection::exec(const QString &sql, const Params &params)
 {
     ensureOpen();
+    const StatementDone done{*this};
     sqlite3_stmt *st = prepare(*this, *m_cache, m_db, sql);
     bindAll(m_db, st, params, sql);
     ++m_statements;
@@ -680,6 +896,7 @@ qint64 Connection::each(const QString &sql, const Params &params, const std::fun
 qint64 Connection::eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row)
 {
     ensureOpen();
+    const StatementDone done{*this};
     // A statement of its own, not the cached one: it stays open while the
     // rows are handed on.
     sqlite3_stmt *st = nullptr;
@@ -746,6 +963,7 @@ QVariant Row::value(int column) const
 void Connection::execScript(const QString &sql)
 {
     ensureOpen();
+    const StatementDone done{*this};
     char *err = nullptr;
     ++m_statements;
     if (const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
@@ -769,26 +987,35 @@ void Connection::begin()
 {
     ensureOpen();
     if (m_depth == 0) {
-        // The write lock comes first, before anything is written, so taking
-        // it can be tried again and again while another copy writes. The
-        // engine waits through busyWait; should it refuse at once (it does
-        // where waiting could deadlock), the attempt is repeated here until
-        // the same time has passed. The action itself runs once: it may do
-        // more than write to the database.
+        // The turn first, then the write lock, before anything is written,
+        // so taking it can be tried again and again while another copy
+        // writes. The engine waits through busyWait; should it refuse at
+        // once (it does where waiting could deadlock), the attempt is
+        // repeated here until the same time has passed. Past that time, or
+        // where no turns are kept, the engine decides. The action itself
+        // runs once: it may do more than write to the database.
         using namespace std::chrono;
-        const auto start = steady_clock::now();
-        for (;;) {
-            try {
-                exec(QStringLiteral("BEGIN IMMEDIATE"));
-                break;
-            } catch (const Error &e) {
-                if (!e.busy() || steady_clock::now() - start >= milliseconds(m_busyTimeoutMs))
-                    throw;
+        m_deadline = clockMs() + m_busyTimeoutMs;
+        try {
+            takeTurn(m_deadline);
+            for (;;) {
+                try {
+                    exec(QStringLiteral("BEGIN IMMEDIATE"));
+                    break;
+                } catch (const Error &e) {
+                    if (!e.busy() || clockMs() >= m_deadline)
+                        throw;
+                }
+                const int ms = QRandomGenerator::global()->bounded(2, 20);
+                std::this_thread::sleep_for(milliseconds(ms));
+                m_waitedMs += ms;
             }
-            const int ms = QRandomGenerator::global()->bounded(2, 20);
-            std::this_thread::sleep_for(milliseconds(ms));
-            m_waitedMs += ms;
+        } catch (...) {
+            m_deadline = 0;
+            passTurn();
+            throw;
         }
+        m_deadline = 0;
     } else {
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     }
@@ -804,6 +1031,7 @@ void Connection::commit()
     else
         exec(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
     --m_depth;
+    passTurn();
 }
 
 void Connection::rollback()
@@ -813,6 +1041,7 @@ void Connection::rollback()
     --m_depth;
     if (m_depth == 0) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        passTurn();
     } else {
         QByteArray name = QStringLiteral("sp%1").arg(m_depth).toUtf8();
         sqlite3_exec(m_db, ("ROLLBACK TO " + name).constData(), nullptr, nullptr, nullptr);
@@ -851,6 +1080,7 @@ void Query::open()
     m_rows.clear();
     m_pos = 0;
     m_conn.ensureOpen();
+    const StatementDone done{m_conn};
     sqlite3 *handle = m_conn.m_db;
     sqlite3_stmt *st = prepare(m_conn, *m_conn.m_cache, handle, m_sql);
     bindAll(handle, st, m_params, m_sql);
@@ -970,6 +1200,29 @@ ReadTransaction::~ReadTransaction()
         return;
     if (sqlite3_exec(m_conn.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         sqlite3_exec(m_conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    m_conn.passTurn();
+}
+
+// ----------------------------------------------------------------- TurnScope
+
+TurnScope::TurnScope(Connection &conn) : m_conn(conn)
+{
+    // An event loop about to wait (a box, a dialog): no copy waits for the
+    // user, the turn goes. Outside a transaction only: none is open while
+    // a box shows.
+    if (m_conn.m_turnScopes++ == 0)
+        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
+            m_idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [c = &m_conn] {
+                if (c->m_depth == 0 && (!c->m_db || sqlite3_get_autocommit(c->m_db)))
+                    c->releaseTurn();
+            });
+}
+
+TurnScope::~TurnScope()
+{
+    QObject::disconnect(m_idle);
+    --m_conn.m_turnScopes;
+    m_conn.passTurn();
 }
 
 // --------------------------------------------------------------- Transaction

@@ -6,6 +6,7 @@
 // by column alias as text (empty for NULL), the way the forms show them.
 
 #include <QByteArray>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -20,7 +21,7 @@
 
 struct sqlite3;
 
-namespace db { struct StatementCache; }
+namespace db { struct StatementCache; class TurnFile; }
 
 namespace db {
 
@@ -156,6 +157,17 @@ public:
     // outermost level takes the write lock first (BEGIN IMMEDIATE), waiting
     // while another copy writes: nothing has been written at that point, so
     // a busy file only delays the action and never leaves part of it.
+    //
+    // Copies take turns. A copy about to write queues for its turn on a
+    // file beside the database ("<database>-turn", advisory locks) and
+    // takes the write lock once the copies queued before it are done; a
+    // statement that finds the file held by another copy's save queues the
+    // same way. So the copy that saves back to back waits behind the others
+    // that want the file, and none of them waits more than the turns of
+    // the copies ahead of it (one each). A copy that ends or dies leaves
+    // the queue with its locks. Where the file cannot be made or locked (a
+    // folder that may not be written to), the engine's own waiting decides
+    // as before. Writes by other programs are not queued.
     void begin();
     void commit();
     void rollback();
@@ -179,10 +191,23 @@ public:
     // (only writes fail), so a list checks before it reads.
     void checkFile();
 
+    // Turns taken so far (queued for and got, reads and writes), since the
+    // connection was made (tests, benchmarks).
+    quint64 turnsTaken() const { return m_turnsTaken; }
+
 private:
     friend class Query;
+    friend class TurnScope;
+    friend class ReadTransaction;
     friend int busyWait(void *connection, int count);
+    friend struct StatementDone;
     void ensureOpen();
+    // The turn: queue for it unless held; false when turns are not kept.
+    bool takeTurn(qint64 deadline);
+    // After a statement or a transaction: the turn goes unless a TurnScope
+    // keeps it (and has kept it for less than kTurnMs).
+    void passTurn();
+    void releaseTurn();
     void attach(sqlite3 *handle, const QString &path, const QString &key, bool mayBeEmpty);
 
     static void insertHook(void *self, int op, const char *database, const char *table, long long rowid);
@@ -198,7 +223,31 @@ private:
     quint64 m_statements = 0;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
     qint64 m_busySince = 0;   // ms clock when the current wait began
+    qint64 m_deadline = 0;    // ms clock: the end of the wait of begin(), 0 outside it
     qint64 m_waitedMs = 0;
+    std::unique_ptr<TurnFile> m_turn;
+    qint64 m_turnSince = 0;   // ms clock when the turn held came
+    int m_turnScopes = 0;
+    quint64 m_turnsTaken = 0;
+};
+
+// A long action of many short statements and transactions (a report read
+// and written in parts): once it has queued for the file, it keeps its
+// turn from statement to statement for up to kTurnMs, so that it waits for
+// another copy's save once a turn rather than once a statement, and the
+// other copy waits at most a turn and a statement for it. A box or dialog
+// within it lets the turn go as soon as its event loop waits for the user.
+class TurnScope {
+public:
+    static constexpr int kTurnMs = 100;
+    explicit TurnScope(Connection &conn);
+    ~TurnScope();
+    TurnScope(const TurnScope &) = delete;
+    TurnScope &operator=(const TurnScope &) = delete;
+
+private:
+    Connection &m_conn;
+    QMetaObject::Connection m_idle;
 };
 
 // A query component: SQL text, bound values, and the rows it returned.

@@ -1,10 +1,15 @@
 #include "reports/periodreport.h"
 
+#include "lists/groupread.h"
+#include "lists/sum.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 
+#include <QHash>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <limits>
 
 namespace period {
 
@@ -102,18 +107,18 @@ const ReportGroup kGroupTable[kGroups] = {
 };
 // clang-format on
 
-// The aggregates of a measure set, in column order.
-QStringList aggregates(Measures m)
+// The header columns a measure set sums, in column order after the count.
+QStringList summed(Measures m)
 {
     switch (m) {
     case Measures::Five:
-        return {"COUNT(ID)", "SUM(theCount)", "SUM(theMoney)", "SUM(theSJ)", "SUM(theYE)"};
+        return {"theCount", "theMoney", "theSJ", "theYE"};
     case Measures::Production:
-        return {"COUNT(ID)", "SUM(CLCount)", "SUM(CLMoney)", "SUM(SPCount)", "SUM(SPMoney)"};
+        return {"CLCount", "CLMoney", "SPCount", "SPMoney"};
     case Measures::Three:
-        return {"COUNT(ID)", "SUM(theCount)", "SUM(theMoney)"};
+        return {"theCount", "theMoney"};
     case Measures::Two:
-        return {"COUNT(ID)", "SUM(theMoney)"};
+        return {"theMoney"};
     }
     return {};
 }
@@ -141,12 +146,6 @@ QString keyOf(Kind kind, const QDate &d)
     return isoDate(d).left(info(kind).keyLength);
 }
 
-// A sum as stored: binary noise of the addition rounded away.
-QVariant stored(const QVariant &sum)
-{
-    return sum.isNull() ? QVariant(0) : QVariant(db::roundMoney(sum.toDouble()));
-}
-
 QString measureList(const QString &pattern)
 {
     QStringList cols;
@@ -164,7 +163,7 @@ const KindInfo &info(Kind kind)
 
 int measureCount(Measures m)
 {
-    return int(aggregates(m).size());
+    return 1 + int(summed(m).size());
 }
 
 std::span<const ReportGroup> groups()
@@ -291,80 +290,187 @@ int runSteps(const Criteria &c)
     return n;
 }
 
+namespace {
+
+// The documents of the periods of a range: from the first period's first
+// day to the day before the period after the last one.
+struct Range {
+    QString first, end;
+};
+
+Range rangeOf(const Periods &p)
+{
+    return {isoDate(p.first), isoDate(p.start(p.count))};
+}
+
+// The part statement of one kind: the period key, the count, and each
+// summed column in ten-thousandths, over the live documents of the range
+// whose keys lie in the part (bound first). The header is read by its key
+// alone (NOT INDEXED leaves the rowid), so a part reads its own rows
+// whatever the range of dates.
+PartStatement partOf(Kind kind, const DocKind &k, bool handler, const Criteria &c, const Range &r)
+{
+    const int len = info(kind).keyLength;
+    QStringList select{len == 10 ? QStringLiteral("myDate") : QStringLiteral("substr(myDate, 1, %1)").arg(len),
+                       QStringLiteral("COUNT(ID)")};
+    for (const QString &col : summed(k.measures))
+        select << QStringLiteral("SUM(CAST(ROUND(%1 * 10000) AS INTEGER))").arg(col);
+    PartStatement p;
+    p.table = QLatin1String(reg::get(k.doc).header);
+    p.sql = QStringLiteral("SELECT %1 FROM %2 NOT INDEXED WHERE (ID BETWEEN ? AND ?) AND (theDel = '否') "
+                           "AND (myDate >= ?) AND (myDate < ?)")
+                .arg(select.join(QStringLiteral(", ")), p.table);
+    p.params = {qlonglong(0), qlonglong(0), r.first, r.end};
+    if (handler && c.handlerTicked) {
+        p.sql += QStringLiteral(" AND (theJSR = ?)");
+        p.params << c.handler;
+    }
+    p.sql += QStringLiteral(" GROUP BY 1");
+    return p;
+}
+
+// Calls `each` with every ticked kind, its part statement and the index
+// of its first column in measureColumns().
+void forEachTicked(Kind kind, const Criteria &c, const Range &r,
+                   const std::function<void(const DocKind &, const PartStatement &, int)> &each)
+{
+    int base = 0;
+    for (int g = 0; g < kGroups; ++g) {
+        const ReportGroup &group = kGroupTable[g];
+        for (const DocKind &k : group.kinds) {
+            if (c.ticked[g])
+                each(k, partOf(kind, k, group.handler, c, r), base);
+            base += measureCount(k.measures);
+        }
+    }
+}
+
+// Adds the documents of one kind to `sums`, part by part.
+void collectKind(db::Connection &conn, const DocKind &k, PartStatement part, int base, const Range &r, Sums &sums)
+{
+    const Periods &periods = sums.periods;
+    const int columns = int(measureColumns().size());
+    const int n = measureCount(k.measures);
+    // The keys of the range's documents, from the index of their dates.
+    rt.theSQL = QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1 WHERE (myDate >= ?) AND (myDate < ?)").arg(part.table);
+    qint64 low = 0, high = -1;
+    conn.eachRow(rt.theSQL, {r.first, r.end}, [&](const db::Row &row) {
+        if (row.kind(0) != db::Row::Kind::Null) {
+            low = row.integer(0);
+            high = row.integer(1);
+        }
+    });
+    QHash<QByteArray, int> periodOf;   // period key → index, -1 for none of the range
+    const qint64 step = lists::partKeys();
+    for (qint64 at = low; at <= high;) {
+        const qint64 last = high - at < step ? high : at + step - 1;
+        part.params[0] = at;
+        part.params[1] = last;
+        conn.checkFile();
+        rt.theSQL = part.sql;
+        conn.eachRow(part.sql, part.params, [&](const db::Row &row) {
+            const QByteArray key = row.utf8(0);
+            auto it = periodOf.constFind(key);
+            if (it == periodOf.constEnd())
+                it = periodOf.insert(QByteArray(key.constData(), key.size()), periods.indexOf(QString::fromUtf8(key)));
+            if (*it < 0)
+                return;   // a date of no period of the range
+            std::vector<qint64> &values = sums.rows[*it];
+            if (values.empty())
+                values.assign(size_t(columns), 0);
+            for (int i = 0; i < n; ++i)
+                if (row.kind(1 + i) != db::Row::Kind::Null)
+                    values[size_t(base + i)] += row.integer(1 + i);
+        });
+        if (last == high)
+            break;
+        at = last + 1;
+    }
+}
+
+} // namespace
+
+QVariant Sums::value(int column, qint64 units)
+{
+    if (measureColumns().at(column).count)
+        return qlonglong(units);
+    return double(units) / 1e4;
+}
+
+QVariantList Sums::totals() const
+{
+    const QVector<MeasureColumn> &cols = measureColumns();
+    QVariantList out;
+    for (int i = 0; i < cols.size(); ++i) {
+        lists::Sum sum;
+        for (const auto &[p, values] : rows) {
+            if (cols.at(i).count)
+                sum.addWhole(values.at(size_t(i)));
+            else
+                sum.addUnits(values.at(size_t(i)));
+        }
+        out << (sum.isNull() ? (cols.at(i).count ? QVariant(qlonglong(0)) : QVariant(0.0)) : sum.value());
+    }
+    return out;
+}
+
+QVector<PartStatement> partStatements(Kind kind, const Criteria &c, qint64 low, qint64 high)
+{
+    QVector<PartStatement> out;
+    const Periods periods = periodsOf(kind, c.from, c.to);
+    if (periods.count == 0)
+        return out;
+    forEachTicked(kind, c, rangeOf(periods), [&](const DocKind &, const PartStatement &p, int) {
+        out << p;
+        out.last().params[0] = low;
+        out.last().params[1] = high;
+    });
+    return out;
+}
+
 Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::function<void()> &step)
 {
     Sums sums;
     sums.periods = periodsOf(kind, c.from, c.to);
-    const Periods &periods = sums.periods;
-    if (periods.count == 0)
+    if (sums.periods.count == 0)
         return sums;
-    const QVector<MeasureColumn> &cols = measureColumns();
-
-    // The documents of the whole range: from the first period's first day
-    // to the day before the period after the last one.
-    const QString first = isoDate(periods.first);
-    const QString end = isoDate(periods.start(periods.count));
-    const int len = info(kind).keyLength;
-    const QString key = len == 10 ? QStringLiteral("myDate") : QStringLiteral("substr(myDate, 1, %1)").arg(len);
-
-    int base = 0;   // the kind's first column in measureColumns()
-    for (int g = 0; g < kGroups; ++g) {
-        const ReportGroup &group = kGroupTable[g];
-        for (const DocKind &k : group.kinds) {
-            const int n = measureCount(k.measures);
-            if (c.ticked[g]) {
-                db::Params params{first, end};
-                QString sql = QStringLiteral("SELECT %1 AS theKey, %2 FROM %3 WHERE (theDel = '否') AND (myDate >= ?) AND (myDate < ?)")
-                                  .arg(key, aggregates(k.measures).join(QStringLiteral(", ")),
-                                       QLatin1String(reg::get(k.doc).header));
-                if (group.handler && c.handlerTicked) {
-                    sql += QStringLiteral(" AND (theJSR = ?)");
-                    params << c.handler;
-                }
-                sql += QStringLiteral(" GROUP BY theKey");
-                rt.theSQL = sql;
-                db::Query q(conn);
-                q.open(sql, params);
-                for (int r = 0; r < q.recordCount(); ++r) {
-                    const int p = periods.indexOf(q.text(r, 0));
-                    if (p < 0)
-                        continue;   // a date of no period of the range
-                    std::vector<double> &row = sums.rows[p];
-                    if (row.empty())
-                        row.assign(cols.size(), 0.0);
-                    row[base] = double(q.value(r, 1).toLongLong());
-                    for (int i = 1; i < n; ++i)
-                        row[base + i] = stored(q.value(r, 1 + i)).toDouble();
-                }
-                if (step)
-                    step();
-            }
-            base += n;
-        }
-    }
+    const Range r = rangeOf(sums.periods);
+    // Many short reads: the turn, once waited for, serves several.
+    const db::TurnScope turns(conn);
+    forEachTicked(kind, c, r, [&](const DocKind &k, const PartStatement &p, int base) {
+        collectKind(conn, k, p, base, r, sums);
+        if (step)
+            step();
+    });
     return sums;
 }
 
 void write(db::Connection &conn, const Sums &sums, qint64 run)
 {
+    const db::TurnScope turns(conn);
+    clear(conn, run);
     const QVector<MeasureColumn> &cols = measureColumns();
     const Periods &periods = sums.periods;
-    rt.theSQL = QStringLiteral("DELETE FROM UBB WHERE (theRun = ?)");
-    conn.exec(rt.theSQL, {run});
     if (periods.count == 0)
         return;
 
     // The type checks of UBB's columns build their lists of allowed types
     // once per statement: row by row, a century of days would pay that
     // 36,525 times. The periods with documents wait in a table of this
-    // connection that has no checks, and every row of the run goes into UBB
-    // with one statement.
+    // connection that has no checks (and takes no lock of the file), and
+    // the rows go into UBB a part at a time, each part one statement.
     QStringList names;
     for (const MeasureColumn &m : cols)
         names << m.alias;
     const QString columns = names.join(QStringLiteral(", "));
     rt.theSQL = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS UBB_Sums (thePeriod INTEGER PRIMARY KEY, %1)").arg(columns);
     conn.exec(rt.theSQL);
+    const auto emptied = qScopeGuard([&] {
+        try {
+            conn.exec(QStringLiteral("DELETE FROM temp.UBB_Sums"));
+        } catch (const std::exception &) {
+        }
+    });
     rt.theSQL = QStringLiteral("DELETE FROM temp.UBB_Sums");
     conn.exec(rt.theSQL);
     const QString stage = QStringLiteral("INSERT INTO temp.UBB_Sums (thePeriod, %1) VALUES (?, %2)")
@@ -372,26 +478,40 @@ void write(db::Connection &conn, const Sums &sums, qint64 run)
     for (const auto &[p, values] : sums.rows) {
         db::Params row{p};
         for (int i = 0; i < cols.size(); ++i)
-            row << (cols.at(i).count ? QVariant(qlonglong(values.at(i))) : QVariant(values.at(i)));
+            row << Sums::value(i, values.at(size_t(i)));
         rt.theSQL = stage;
         conn.exec(stage, row);
     }
 
-    // Every period in order, from the first day of the first: its values,
-    // or zeros.
+    // The periods from `a` to `b` in order, from the first day of `a`:
+    // their values, or zeros.
     static const char *const steps[] = {"+1 day", "+1 month", "+1 year"};
     QStringList values;
     for (const QString &name : std::as_const(names))
         values << QStringLiteral("IFNULL(s.%1, 0)").arg(name);
-    rt.theSQL = QStringLiteral("WITH RECURSIVE p(i, d) AS (SELECT 0, ? UNION ALL SELECT i + 1, date(d, '%1') FROM p WHERE i < ?) "
-                               "INSERT INTO UBB (theRun, myDate, %2) SELECT ?, substr(p.d, 1, %3), %4 "
-                               "FROM p LEFT JOIN temp.UBB_Sums s ON s.thePeriod = p.i")
-                    .arg(QLatin1String(steps[int(periods.kind)]), columns)
-                    .arg(info(periods.kind).keyLength)
-                    .arg(values.join(QStringLiteral(", ")));
-    conn.exec(rt.theSQL, {isoDate(periods.first), periods.count - 1, run});
-    rt.theSQL = QStringLiteral("DELETE FROM temp.UBB_Sums");
-    conn.exec(rt.theSQL);
+    const QString insert =
+        QStringLiteral("WITH RECURSIVE p(i, d) AS (SELECT ?, ? UNION ALL SELECT i + 1, date(d, '%1') FROM p WHERE i < ?) "
+                       "INSERT INTO UBB (theRun, myDate, %2) SELECT ?, substr(p.d, 1, %3), %4 "
+                       "FROM p LEFT JOIN temp.UBB_Sums s ON s.thePeriod = p.i")
+            .arg(QLatin1String(steps[int(periods.kind)]), columns)
+            .arg(info(periods.kind).keyLength)
+            .arg(values.join(QStringLiteral(", ")));
+    try {
+        for (int a = 0; a < periods.count; a += kWriteRows) {
+            const int b = qMin(periods.count, a + kWriteRows) - 1;
+            db::Transaction tx(conn);
+            rt.theSQL = insert;
+            conn.exec(insert, {a, isoDate(periods.start(a)), b, run});
+            tx.commit();
+        }
+    } catch (...) {
+        // No window shows the run: what went in goes out again.
+        try {
+            clear(conn, run);
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
 }
 
 void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run, const std::function<void()> &step)
@@ -403,8 +523,22 @@ void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run, const 
 
 void clear(db::Connection &conn, qint64 run)
 {
-    rt.theSQL = QStringLiteral("DELETE FROM UBB WHERE (theRun = ?)");
-    conn.exec(rt.theSQL, {run});
+    const db::TurnScope turns(conn);
+    rt.theSQL = QStringLiteral("DELETE FROM UBB WHERE ID IN (SELECT ID FROM UBB WHERE (theRun = ?) LIMIT ?)");
+    const QString sql = rt.theSQL;
+    const QString any = QStringLiteral("SELECT ID FROM UBB WHERE (theRun = ?) LIMIT 1");
+    for (;;) {
+        // A run without rows (a new key) costs no write.
+        rt.theSQL = any;
+        if (conn.eachRow(any, {run}, [](const db::Row &) {}) == 0)
+            break;
+        rt.theSQL = sql;
+        db::Transaction tx(conn);
+        const int gone = conn.exec(sql, {run, kWriteRows});
+        tx.commit();
+        if (gone < kWriteRows)
+            break;
+    }
 }
 
 QString rowsSql()
@@ -428,19 +562,24 @@ RunSheet::RunSheet(db::Connection &conn, qint64 run) : m_conn(conn), m_run(run)
 
 void RunSheet::forEachRow(const std::function<void(const QVariantList &)> &row) const
 {
-    rt.theSQL = rowsSql();
-    m_conn.each(rt.theSQL, {m_run}, row);
-}
-
-QVariantList readTotals(db::Connection &conn, qint64 run)
-{
-    rt.theSQL = QStringLiteral("SELECT %1 FROM UBB WHERE (theRun = ?)").arg(measureList(QStringLiteral("SUM(%1) AS %1")));
-    db::Query q(conn);
-    q.open(rt.theSQL, {run});
-    QVariantList out;
-    for (int i = 0; i < measureColumns().size(); ++i)
-        out << stored(q.value(0, i));
-    return out;
+    // A page of rows read, then handed on: the file is not held while the
+    // sheet is written.
+    constexpr int kPage = 500;
+    const QString sql = QStringLiteral("SELECT ID, myDate, %1 FROM UBB WHERE (theRun = ?) AND (ID < ?) ORDER BY ID DESC LIMIT ?")
+                            .arg(measureList(QStringLiteral("%1")));
+    qint64 before = std::numeric_limits<qint64>::max();
+    QVector<QVariantList> page;
+    for (;;) {
+        page.clear();
+        rt.theSQL = sql;
+        m_conn.each(sql, {m_run, before, kPage}, [&](const QVariantList &values) { page << values; });
+        for (QVariantList &values : page) {
+            before = values.takeFirst().toLongLong();
+            row(values);
+        }
+        if (page.size() < kPage)
+            break;
+    }
 }
 
 } // namespace period

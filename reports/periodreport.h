@@ -6,11 +6,21 @@
 //
 // A run owns its UBB rows: they carry the run's key (theRun), so windows
 // of this program or of another copy on the same file never read or empty
-// each other's rows. Each ticked document kind costs one grouped statement
-// over the whole range (collect), which only reads; the rows of all
-// periods then go in with one statement within one transaction (write), so
-// that a century of days costs little more than the days that have
-// documents.
+// each other's rows.
+//
+// Every read and write is short, so that another copy's save never waits
+// long for a report: each ticked document kind is read in parts by ranges
+// of its header's key (collect), each part one grouped statement outside
+// any transaction that reaches the headers by key and keeps those of the
+// range's dates; a document is one header row, so it counts whole in one
+// part. The rows of all periods then go in a few thousand at a time, each
+// part its own transaction (write), under a key no window shows yet: a run
+// is seen only once all its rows are in, and a run that fails takes its
+// rows out again. A century of days costs little more than the days that
+// have documents.
+//
+// Quantities and amounts add up as whole ten-thousandths, so a period's
+// figure and the totals are exact however the documents fall into parts.
 
 #include "platform/tablemodel.h"
 #include "shell/schema/registry.h"
@@ -114,26 +124,48 @@ int runSteps(const Criteria &c);
 
 // The values of a run before they are written: the periods of the range
 // and, for each period that has documents, its values in measureColumns()
-// order (counts whole, sums rounded as stored; an empty sum is 0).
+// order: counts, and quantities and amounts in ten-thousandths (an empty
+// sum is 0).
 struct Sums {
     Periods periods;
-    std::map<int, std::vector<double>> rows;   // by period index
+    std::map<int, std::vector<qint64>> rows;   // by period index
+
+    // A value as UBB keeps it: a count whole, a quantity or an amount with
+    // its four decimals.
+    static QVariant value(int column, qint64 units);
+    // The sum of each column over every period, exactly, in
+    // measureColumns() order.
+    QVariantList totals() const;
 };
 
-// Runs the grouped statement of every ticked document kind (throws
-// db::Error); reads only. `step` is called after each statement.
+// Reads every ticked document kind in parts (throws db::Error); reads
+// only. `step` is called after each kind.
 Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::function<void()> &step = {});
 
-// Replaces the rows of run `run` in UBB with one row per period (throws
-// db::Error). Must run inside the caller's transaction.
+// The rows of run `run` in UBB: one per period, in parts of kWriteRows,
+// each its own transaction (a savepoint within the caller's). Rows the run
+// had are replaced. On an error the rows written are taken out again (as
+// far as the file lets them), and the error is thrown.
 void write(db::Connection &conn, const Sums &sums, qint64 run);
+constexpr int kWriteRows = 5000;
 
-// collect and write; `step` is called after each statement.
+// collect and write; `step` is called after each kind.
 void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run,
           const std::function<void()> &step = {});
 
-// Removes the rows of a run (a window that closes).
+// Removes the rows of a run (a window that closes, a run replaced), in
+// parts as write writes them.
 void clear(db::Connection &conn, qint64 run);
+
+// The statements of a part of `collect` for the ticked kinds of `c`, with
+// the parameters of a part of keys [low, high] (their plans are checked
+// with EXPLAIN QUERY PLAN).
+struct PartStatement {
+    QString table;
+    QString sql;
+    QVariantList params;
+};
+QVector<PartStatement> partStatements(Kind kind, const Criteria &c, qint64 low, qint64 high);
 
 // The statement of a run's rows, newest period first: the key under alias
 // "myDate" and the measures under their UBB names; run key bound first.
@@ -142,7 +174,8 @@ QString rowsSql();
 QStringList rowColumns();
 
 // Every row of a run in the grid's order, read from UBB as the export walks
-// it (statement errors are thrown by forEachRow).
+// it, a page at a time, each page one short read (statement errors are
+// thrown by forEachRow).
 class RunSheet : public db::QueryModel {
 public:
     RunSheet(db::Connection &conn, qint64 run);
@@ -152,7 +185,5 @@ private:
     db::Connection &m_conn;
     qint64 m_run;
 };
-// The sum of each measure column over the run, in measureColumns() order.
-QVariantList readTotals(db::Connection &conn, qint64 run);
 
 } // namespace period

@@ -60,7 +60,7 @@ QStringList widestTexts(const Sums &sums, const QFontMetrics &fm)
         for (int i = 0; i < n && i < int(values.size()); ++i) {
             if (values[i] == 0)
                 continue;
-            const QString text = db::valueToText(QVariant(values[i]));
+            const QString text = db::valueToText(Sums::value(i, values[i]));
             if (text.size() < widest[i].size())
                 continue;
             const int w = fm.horizontalAdvance(text);
@@ -183,11 +183,11 @@ ReportWindow::~ReportWindow()
     // scratch rows that nobody reads.
     if (!frmDM)
         return;
-    try {
-        db::Transaction tx(frmDM->ADOConnection1);
-        clear(frmDM->ADOConnection1, m_run);
-        tx.commit();
-    } catch (const std::exception &) {
+    for (const qint64 run : std::as_const(m_leftOver) + QVector<qint64>{m_run}) {
+        try {
+            clear(frmDM->ADOConnection1, run);
+        } catch (const std::exception &) {
+        }
     }
 }
 
@@ -217,24 +217,32 @@ void ReportWindow::BitBtn1Click()
     ProgressBar1->setRange(0, runSteps(c));
     ProgressBar1->setValue(0);
     db::Connection &conn = frmDM->ADOConnection1;
+    // The run is many short statements and transactions: once it has
+    // waited for another copy's save, one turn serves several of them.
+    const db::TurnScope turns(conn);
     // The reads come first, outside any transaction, so that the window
-    // may repaint between them; the rows then go in at once.
+    // may repaint between them; the rows then go in under a key of their
+    // own, and the grid changes to them once they are all in.
     Sums sums;
     if (!ui::guarded(this, [&] { sums = collect(conn, m_kind, c, [this] { advance(); }); }))
         return;
-    QVariantList totals;
-    const bool filled = dm::runAction(this, [&] {
-        write(conn, sums, m_run);
-        totals = readTotals(conn, m_run);
-    });
-    if (!filled)
+    const qint64 run = newRunKey();
+    if (!ui::guarded(this, [&] { write(conn, sums, run); }))
         return;
     ProgressBar1->setValue(ProgressBar1->maximum());
     const int periods = sums.periods.count;
     m_widest = widestTexts(sums, DBGrid1->fontMetrics());
+    m_totals = sums.totals();
     sums = Sums();
-    m_totals = totals;
+    const qint64 last = m_run;
+    m_run = run;
     showRun(periods);
+    // The rows of the run shown before.
+    try {
+        clear(conn, last);
+    } catch (const std::exception &) {
+        m_leftOver << last;
+    }
 }
 
 // One statement of a run done: the bar moves and the window repaints.

@@ -5,15 +5,16 @@
 //   统计条件   日期 from 至 to, 经手人 (a staff name), the thirteen report
 //              groups (only 销售 ticked at first); changing a date ticks
 //              日期, choosing a name ticks 经手人
-//   统计       refuses a first date after the last; otherwise runs the
-//              grouped statement of each ticked kind (period::collect),
-//              moving the progress bar and letting the window repaint
-//              after each, then replaces this window's rows of UBB in one
-//              transaction (period::write) and shows one row per period,
-//              newest first, read a page at a time as the grid scrolls,
-//              with the columns of the unticked groups hidden and every
-//              column at least as wide as its widest figure; keeps the
-//              column sums for the export and enables "Excel"
+//   统计       refuses a first date after the last; otherwise reads each
+//              ticked kind in parts (period::collect), moving the progress
+//              bar and letting the window repaint after each kind, then
+//              writes the run's rows into UBB in parts under a new key
+//              (period::write), shows them, one row per period, newest
+//              first, read a page at a time as the grid scrolls, with the
+//              columns of the unticked groups hidden and every column at
+//              least as wide as its widest figure, and takes the rows of
+//              the run shown before out; keeps the column sums for the
+//              export and enables "Excel"
 //   Excel      every row of the last run, columns A to CA whatever is
 //              ticked; the columns of the groups unticked now are 0 wide
 //              but filled; 合计 from the sums of the last run
@@ -77,7 +78,8 @@ private:
     void closeWindow();
 
     Kind m_kind;
-    qint64 m_run;
+    qint64 m_run;                 // the key of the rows shown
+    QVector<qint64> m_leftOver;   // runs whose rows could not be taken out yet
     QVector<QCheckBox *> m_groups;
     RunRows *m_rows = nullptr;
     QVariantList m_totals;

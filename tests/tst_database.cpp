@@ -5,10 +5,12 @@
 #include "tests/testkit.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <numeric>
 #include <chrono>
@@ -37,6 +39,7 @@ private slots:
     void localeSortKeysOrderTextsAsTheGrids_data();
     void localeSortKeysOrderTextsAsTheGrids();
     void repeatedTextsReadBackExactly();
+    void turnScopeLetsTheTurnGoWhileALoopWaits();
 };
 
 void TestDatabase::openRefusesMissingWrongKeyAndDamagedFile()
@@ -501,6 +504,53 @@ void TestDatabase::repeatedTextsReadBackExactly()
     // The same text in consecutive rows is one copy, beyond the pool too.
     QCOMPARE(q.value(598, 0).toString().constData(), q.value(599, 0).toString().constData());
     QCOMPARE(q.value(2, 1).toString().constData(), q.value(6, 1).toString().constData());
+}
+
+// A long action in a turn scope keeps its turn between its statements: a
+// save of another copy waits for it (here until its own wait runs out).
+// An event loop that waits for events within the scope (a box, a dialog)
+// lets the turn go at once, and the other copy's save gets its turn.
+void TestDatabase::turnScopeLetsTheTurnGoWhileALoopWaits()
+{
+    testkit::Env env;
+    db::Connection other;
+    other.setDatabase(app::databasePath(env.home()), QStringLiteral("pcw571"));
+    other.setBusyTimeout(500);
+    // Whether the other copy's save got its turn before its wait ran out;
+    // it saves either way (nobody holds the file).
+    const auto otherGotItsTurn = [&] {
+        const quint64 turns = other.turnsTaken();
+        db::Transaction tx(other);
+        other.exec(QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES ('other', '')"));
+        tx.commit();
+        return other.turnsTaken() == turns + 1;
+    };
+    QVERIFY(otherGotItsTurn());
+    // The turn of an empty transaction, kept by the scope (for kTurnMs, far
+    // more than the transaction takes).
+    const auto keepATurn = [&] {
+        db::Transaction tx(env.conn());
+        tx.commit();
+    };
+    {
+        const db::TurnScope scope(env.conn());
+        keepATurn();
+        QVERIFY(!otherGotItsTurn());
+    }
+    {
+        const db::TurnScope scope(env.conn());
+        keepATurn();
+        QEventLoop loop;
+        bool got = false;
+        QTimer::singleShot(50, &loop, [&] {
+            got = otherGotItsTurn();
+            loop.quit();
+        });
+        loop.exec();
+        QVERIFY(got);
+    }
+    QVERIFY(otherGotItsTurn());
+    QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'other'")), 4);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -5,6 +5,7 @@
 // export, the window alive while it runs, a close held while an action of
 // the window lets events through, the export and the menu.
 #include "documents/effects.h"
+#include "lists/groupread.h"
 #include "reports/periodwindow.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
@@ -53,6 +54,10 @@ private slots:
     void closedWhileRunning();
     void exportSheet();
     void menuOpensWindows();
+    void exactTotalsInAnyParts();
+    void partsReadByKeyRange();
+    void failedWriteTakesItsRowsOut();
+    void exportReadsPageByPage();
 };
 
 namespace {
@@ -170,6 +175,20 @@ bool showsWhole(const QTableView &view, const QModelIndex &index)
     const QRect textRect = view.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
     const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
     return option.fontMetrics.elidedText(option.text, Qt::ElideRight, textRect.width() - 2 * margin) == option.text;
+}
+
+// Live sales of one line each, saved in one transaction.
+struct Sale {
+    const char *date;
+    double count, price;
+};
+void seedSales(testkit::Env &env, std::initializer_list<Sale> sales)
+{
+    const Fx fx = seed(env);
+    db::Transaction tx(env.conn());
+    for (const Sale &s : sales)
+        save(fx, "XS", QString::fromLatin1(s.date), s.count, s.price);
+    tx.commit();
 }
 
 int ubbRows(testkit::Env &env, qint64 run)
@@ -989,6 +1008,158 @@ void TestPeriodReports::menuOpensWindows()
     frmBB_M->BitBtn2->click();
     QTRY_VERIFY(frmBB_M.isNull());
     QCOMPARE(ubbRows(env, key), 0);
+}
+
+// Amounts and quantities add up as whole ten-thousandths: 20,000 sales of
+// 12345.6789 on one day and 20,000 of either sign over five more give the
+// exact figures in every period and in the totals, whether the documents
+// are read in one part or in parts of seven.
+void TestPeriodReports::exactTotalsInAnyParts()
+{
+    testkit::Env env("2024-03-31");
+    env.conn().exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999) "
+        "INSERT INTO UXS (theNum, theDate, myDate, theDel, theCount, theMoney, theSJ, theYE, theJSR) "
+        "SELECT 'XS' || i, '2024-03-01', CASE WHEN i < 20000 THEN '2024-03-01' ELSE date('2024-03-02', '+' || (i % 5) || ' days') END, "
+        "'否', s * 12345.6789, s * 12345.6789, s * 0.0001, s * 12345.6788, '' "
+        "FROM (SELECT i, CASE WHEN i >= 20000 AND i % 4 = 3 THEN -1 ELSE 1 END AS s FROM n)");
+    const QStringList day1{"20000", "246913578", "246913578", "2", "246913576"};
+    const QStringList mixedDay{"4000", "24691357.8", "24691357.8", "0.2", "24691357.6"};
+    const QStringList total{"40000", "370370367", "370370367", "3", "370370364"};
+    const auto figures = [](const period::ReportWindow &w, int row) {
+        QStringList f;
+        for (int i = 1; i <= 5; ++i)
+            f << cell(w, row, "XS" + QString::number(i));
+        return f;
+    };
+    const auto totals = [](const period::ReportWindow &w) {
+        QStringList f;
+        for (int i = 1; i <= 5; ++i)
+            f << db::valueToText(w.totals().at(w.rows()->columnIndex("XS" + QString::number(i)) - 1));
+        return f;
+    };
+    const auto keys = qScopeGuard([] { lists::setPartKeys(0); });
+    for (int part : {0, 7}) {
+        lists::setPartKeys(part);
+        TfrmBB_D d;
+        setRange(d, "2024-03-01", "2024-03-06");
+        d.BitBtn1Click();
+        QCOMPARE(d.rows()->rowCount(), 6);
+        QCOMPARE(figures(d, 5), day1);
+        for (int r = 0; r < 5; ++r)
+            QCOMPARE(figures(d, r), mixedDay);
+        QCOMPARE(totals(d), total);
+        TfrmBB_M m;
+        setRange(m, "2024-03-01", "2024-03-31");
+        m.BitBtn1Click();
+        QCOMPARE(figures(m, 0), total);
+        QCOMPARE(totals(m), total);
+    }
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// Every part statement of every kind, with and without the handler, reads
+// its header by the part's range of keys and nothing else: no scan of a
+// table or an index whatever the range of dates.
+void TestPeriodReports::partsReadByKeyRange()
+{
+    testkit::Env env("2024-03-31");
+    period::Criteria c;
+    c.from = day("2000-01-01");
+    c.to = day("2099-12-31");
+    c.ticked.fill(true);
+    for (bool handler : {false, true}) {
+        c.handlerTicked = handler;
+        const QVector<period::PartStatement> parts = period::partStatements(Kind::Month, c, 1, 4000);
+        QCOMPARE(parts.size(), 20);
+        for (const period::PartStatement &p : parts) {
+            const QStringList plan = env.rows("EXPLAIN QUERY PLAN " + p.sql, p.params);
+            const QString keyRange = "SEARCH TABLE " + p.table + " USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)";
+            QVERIFY2(plan.size() >= 1 && plan.first().endsWith(keyRange), qPrintable(plan.join("\n")));
+            for (const QString &step : plan)
+                QVERIFY2(!step.contains("SCAN"), qPrintable(plan.join("\n")));
+        }
+    }
+}
+
+// A run whose rows the file refuses part way (a century of days, refused
+// at 2050-01-01, after several parts went in): the error box, and UBB, the
+// grid and the sums as the last good run left them. The next run goes in
+// whole and the rows of the run before go.
+void TestPeriodReports::failedWriteTakesItsRowsOut()
+{
+    testkit::Env env("2024-03-31");
+    seedSales(env, {{"2024-03-05", 2, 5}, {"2060-01-05", 3, 5}});
+    TfrmBB_M w;
+    w.BitBtn1Click();
+    const qint64 good = w.runKey();
+    const QStringList before = env.rows("SELECT * FROM UBB ORDER BY ID");
+    QCOMPARE(before.size(), 12);
+    const QVariantList totals = w.totals();
+    env.conn().exec("CREATE TRIGGER UBB_refused BEFORE INSERT ON UBB WHEN NEW.myDate LIKE '2050-01%' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    TfrmBB_D d;
+    setRange(d, "2000-01-01", "2099-12-31");
+    d.BitBtn1Click();
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QCOMPARE(d.rows()->rowCount(), 0);
+    QVERIFY(!d.BitBtn3->isEnabled());
+    QCOMPARE(env.rows("SELECT * FROM UBB ORDER BY ID"), before);
+
+    env.messages.clear();
+    setRange(w, "2000-01-01", "2099-12-31");
+    w.BitBtn1Click();
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(w.runKey(), good);
+    QCOMPARE(w.rows()->rowCount(), 12);
+    QCOMPARE(cell(w, 0, "myDate"), QStringLiteral("2024-03"));
+    QCOMPARE(w.totals(), totals);
+    QCOMPARE(env.rows("SELECT * FROM UBB ORDER BY ID"), before);
+
+    env.messages.clear();
+    env.conn().exec("DROP TRIGGER UBB_refused");
+    d.BitBtn1Click();
+    QVERIFY(env.messages.boxes.isEmpty());
+    QCOMPARE(d.rows()->rowCount(), 36525);
+    QCOMPARE(ubbRows(env, d.runKey()), 36525);
+    w.BitBtn1Click();
+    QCOMPARE(w.rows()->rowCount(), 1200);
+    QCOMPARE(ubbRows(env, good), 0);
+    QCOMPARE(env.count("UBB"), 36525 + 1200);
+    QCOMPARE(db::valueToText(w.totals().at(w.rows()->columnIndex("XS2") - 1)), QStringLiteral("5"));
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// The export reads the run a page at a time: every day of a run longer
+// than several pages, in order across the pages' edges.
+void TestPeriodReports::exportReadsPageByPage()
+{
+    testkit::Env env("2024-03-31");
+    seedSales(env, {{"2021-01-01", 1, 1}, {"2022-05-15", 2, 1}, {"2024-03-31", 4, 1}});
+    TfrmBB_D w;
+    setRange(w, "2021-01-01", "2024-03-31");
+    w.BitBtn1Click();
+    const int days = int(day("2021-01-01").daysTo(day("2024-03-31"))) + 1;
+    QCOMPARE(w.rows()->rowCount(), days);
+    QDir().mkpath(env.home() + "Export");
+    const QString path = env.home() + "Export/days.xlsx";
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    const xlsx::Sheet s = testkit::readBack(path);
+    QCOMPARE(s.lastRow, 2 + days);
+    QStringList keys;
+    for (int r = 2; r < 2 + days; ++r)
+        keys << s.text(r, 1);
+    QStringList expected;
+    for (int i = 0; i < days; ++i)
+        expected << day("2024-03-31").addDays(-i).toString(Qt::ISODate);
+    QCOMPARE(keys, expected);
+    const int may15 = 2 + int(day("2022-05-15").daysTo(day("2024-03-31")));
+    QCOMPARE((QStringList{s.text(2, 32), s.text(may15, 1), s.text(may15, 32), s.text(1 + days, 32)}),
+             (QStringList{"4", "2022-05-15", "2", "1"}));
+    QCOMPARE(testkit::rowTexts(s, 2 + days, 1), QStringList{"合计"});
+    QCOMPARE(s.text(2 + days, 32), QStringLiteral("7"));
+    QVERIFY(env.messages.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestPeriodReports)
