@@ -68,6 +68,7 @@ private:
     void writeToCaller(const md::ItemRecord &rec, const QString &id);
 
     const md::ItemSide &m_side;
+    md::ItemRecord m_shown;   // the item edited, as loaded: its code and name name it once deleted
     md::ItemCaller m_caller;
     md::CallerRef<md::LineGridTarget> m_opener;
 };

@@ -54,6 +54,7 @@ signals:
 private:
     md::PartnerRecord record() const;
 
+    QString m_shownName;   // the partner edited, as loaded: names it once deleted
     md::PartnerCaller m_caller;
     md::CallerRef<md::PartnerTarget> m_opener;
 };

@@ -11,11 +11,17 @@
 #include "lists/listwindow.h"
 #include "masterdata/mdlists.h"
 #include "reports/stockcorrection.h"
+#include "shell/frmlevel.h"
+#include "shell/frmuser.h"
 #include "shell/namelists.h"
 #include "tests/deletedaction.h"
 #include "tests/docfixture.h"
+#include "tests/fakecallers.h"
 #include "tests/stockdocs.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -29,6 +35,11 @@ private slots:
     void actionNamesTheDeletedRecord();
     void nameListNamesTheRemovedName_data();
     void nameListNamesTheRemovedName();
+    void formSavesNothingOnTheDeletedRecord_data();
+    void formSavesNothingOnTheDeletedRecord();
+    void userActionNamesTheDeletedUser_data();
+    void userActionNamesTheDeletedUser();
+    void rightsFormSavesNothingForTheDeletedUser();
 };
 
 namespace {
@@ -97,6 +108,33 @@ int rowOf(const db::QueryModel *rows, const QString &alias, const QString &text)
         if (rows->text(r, alias) == text)
             return r;
     return -1;
+}
+
+// One step of what the clerk does in a form: "name=text" types `text` over
+// the whole of line edit `name` (an empty text empties it), or chooses
+// `text` in combo box `name`.
+void doStep(QWidget *form, const QString &step)
+{
+    const QString name = step.section(QLatin1Char('='), 0, 0);
+    const QString text = step.section(QLatin1Char('='), 1);
+    if (auto *box = form->findChild<QComboBox *>(name)) {
+        testkit::choose(box, text);
+        return;
+    }
+    auto *edit = form->findChild<QLineEdit *>(name);
+    QVERIFY2(edit, qPrintable(name));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        testkit::typeText(edit, text);
+}
+
+// The user list's row of user `name`.
+int userRow(const TfrmUser &users, const QString &name)
+{
+    return rowOf(users.ADOQuery1, QStringLiteral("用户名"), name);
 }
 
 } // namespace
@@ -232,6 +270,207 @@ void TestDeletedRecords::nameListNamesTheRemovedName()
         return;
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().text, QStringLiteral("员工姓名 张三 已删除！"));
+}
+
+void TestDeletedRecords::formSavesNothingOnTheDeletedRecord_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("row");        // "alias=text" of the row acted on
+    QTest::addColumn<QString>("item");       // the popup item that opens the form
+    QTest::addColumn<QString>("form");       // its class
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QStringList>("steps");  // what the clerk does in the form before 保存
+    QTest::addColumn<QString>("want");
+
+    const QString steel = "材料 CL000001 钢板 已删除！", desk = "商品 SP000001 书桌 已删除！";
+    const QString partner = "往来单位 宏达商行 已删除！";
+    const QStringList settle{"DBLookupComboBox3=掌柜", "DBLookupComboBox4=现金"};
+    auto row = [](const char *name, const char *list, const char *at, const char *item, const char *form,
+                  const char *deleted, const QStringList &steps, const QString &want) {
+        QTest::newRow(name) << list << at << item << form << deleted << steps << want;
+    };
+    row("材料管理 修改", "TfrmCL_M", "theNum=CL000001", "M1", "TfrmCL_In", "steel", {"Edit6=厚板"}, steel);
+    // The record is named before what the clerk typed is checked.
+    row("材料管理 修改, the name emptied", "TfrmCL_M", "theNum=CL000001", "M1", "TfrmCL_In", "steel",
+        {"Edit2="}, steel);
+    row("材料管理 修改, the code changed", "TfrmCL_M", "theNum=CL000001", "M1", "TfrmCL_In", "steel",
+        {"Edit1=CL000009", "Edit2=钢条"}, steel);
+    row("商品管理 修改", "TfrmSP_M", "theNum=SP000001", "M1", "TfrmSP_In", "desk", {"Edit5=88"}, desk);
+    row("商品管理 材料明细", "TfrmSP_M", "theNum=SP000001", "N2", "TfrmSP_CL", "desk", {}, desk);
+    row("往来单位管理 修改", "TfrmUnits_M", "theName=宏达商行", "M1", "TfrmUnits_In", "partner",
+        {"Edit2=王经理"}, partner);
+    row("往来单位管理 付款", "TfrmUnits_M", "theName=宏达商行", "N1", "TfrmFK_In", "partner", settle, partner);
+    row("往来单位管理 收款", "TfrmUnits_M", "theName=宏达商行", "S1", "TfrmSK_In", "partner",
+        settle + QStringList{"Edit7=60"}, partner);
+}
+
+// A form opened through the popup on a live record, which another copy
+// deletes while the form is open: 保存 names the record in one plain box,
+// writes nothing and leaves the form open.
+void TestDeletedRecords::formSavesNothingOnTheDeletedRecord()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, row);
+    QFETCH(QString, item);
+    QFETCH(QString, form);
+    QFETCH(QString, deleted);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, want);
+    testkit::Env env;
+    const World world = ::world(env);
+    // Categories and units, so that the item forms would save as loaded.
+    for (const char *table : {"ST_CL", "SU_CL", "ST_SP", "SU_SP"})
+        env.conn().exec(QStringLiteral("INSERT INTO %1 (theName, Remark) VALUES ('常用', '')").arg(QLatin1String(table)));
+    for (const char *table : {"UCL", "USP"})
+        env.conn().exec(QStringLiteral("UPDATE %1 SET theType = '常用', theUnit = '常用'").arg(QLatin1String(table)));
+    // The desk's bill: 2 of 钢板 and 4 of 螺丝 for each.
+    env.conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, 2, 2, 4, 1), "
+                    "(?, ?, 10, 4, 40, 2)",
+                    {world.desk, world.steel, world.desk, world.screw});
+    auto w = testkit::openList(list);
+    QVERIFY(w);
+    w->resize(1200, 700);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->BitBtn1Click();
+    const QStringList at = row.split(QLatin1Char('='));
+    const int r = rowOf(w->headerModel(), at.at(0), at.at(1));
+    QVERIFY(r >= 0);
+
+    testkit::MessageRecorder boxes;
+    ui::setMessageSink(&boxes);
+    testkit::OtherCopy other;
+    QString opened;
+    QStringList before;
+    bool stillOpen = false;
+    bool deletedMeanwhile = false;
+    QTimer watch;   // the form, once it shows: the clerk's steps, the delete, 保存
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *f = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!f || qobject_cast<QMessageBox *>(f) || !f->isVisible())
+            return;
+        watch.stop();
+        opened = QString::fromLatin1(f->metaObject()->className());
+        for (const QString &step : steps)
+            doStep(f, step);
+        deletedMeanwhile = other.run(world.deletions.at(deleted));
+        before = env.snapshot(kWritten);
+        boxes.clear();
+        QTest::mouseClick(f->findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+        stillOpen = f->isVisible();
+        f->done(QDialog::Rejected);
+    });
+    watch.start();
+    QStringList offered;
+    {
+        testkit::RealBoxes real(boxes);
+        offered = testkit::rightClick(w->headerGrid(), r, item);
+    }
+    watch.stop();
+    ui::setMessageSink(&env.messages);
+
+    QVERIFY2(offered.contains(item), qPrintable(item));
+    QCOMPARE(opened, form);
+    QVERIFY(deletedMeanwhile);
+    QCOMPARE(boxes.texts(), QStringList{want});
+    QCOMPARE(boxes.boxes.first().kind, ui::BoxKind::Information);
+    QVERIFY(stillOpen);
+    QCOMPARE(env.snapshot(kWritten), before);
+}
+
+void TestDeletedRecords::userActionNamesTheDeletedUser_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("whileAsked");
+    QTest::newRow("权限设置") << "L1" << false;
+    QTest::newRow("删除") << "D1" << false;
+    QTest::newRow("删除, deleted while asked") << "D1" << true;
+}
+
+// 用户设置: a user that another copy deleted since the list was read.
+void TestDeletedRecords::userActionNamesTheDeletedUser()
+{
+    QFETCH(QString, item);
+    QFETCH(bool, whileAsked);
+    testkit::Env env;
+    env.conn().exec("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
+                    "VALUES ('张三', '', '', '否', '否', '否', '否')");
+    const qint64 id = env.scalar("SELECT ID FROM SUser WHERE theName = '张三'").toLongLong();
+    env.conn().exec("INSERT INTO SLevel (UID, MNum) VALUES (?, '0200')", {id});
+    TfrmUser users;
+    users.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&users));
+    const int r = userRow(users, QStringLiteral("张三"));
+    QVERIFY(r >= 0);
+
+    QList<ui::Box> seen;
+    testkit::actOnDeleted(
+        env, users.DBGrid1, r, item, whileAsked,
+        [id] {
+            frmDM->ADOConnection1.exec("DELETE FROM SLevel WHERE UID = ?", {id});
+            frmDM->ADOConnection1.exec("DELETE FROM SUser WHERE ID = ?", {id});
+        },
+        {"SUser", "SLevel"}, &seen);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, QStringLiteral("用户名 张三 已删除！"));
+    QCOMPARE(seen.first().kind, ui::BoxKind::Information);
+}
+
+// The rights of a user, opened through the popup, whom another copy
+// deletes while the form is open: 保存 names him and writes nothing.
+void TestDeletedRecords::rightsFormSavesNothingForTheDeletedUser()
+{
+    testkit::Env env;
+    env.conn().exec("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
+                    "VALUES ('张三', '', '', '否', '否', '否', '否')");
+    const qint64 id = env.scalar("SELECT ID FROM SUser WHERE theName = '张三'").toLongLong();
+    env.conn().exec("INSERT INTO SLevel (UID, MNum) VALUES (?, '0200')", {id});
+    TfrmUser users;
+    users.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&users));
+    const int r = userRow(users, QStringLiteral("张三"));
+    QVERIFY(r >= 0);
+
+    testkit::MessageRecorder boxes;
+    ui::setMessageSink(&boxes);
+    testkit::OtherCopy other;
+    QStringList before;
+    bool opened = false, stillOpen = false, deletedMeanwhile = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *level = qobject_cast<TfrmLevel *>(QApplication::activeModalWidget());
+        if (!level || !level->isVisible())
+            return;
+        watch.stop();
+        opened = true;
+        QTest::mouseClick(level->CheckBox1, Qt::LeftButton);   // 全选
+        deletedMeanwhile = other.run([id] {
+            frmDM->ADOConnection1.exec("DELETE FROM SLevel WHERE UID = ?", {id});
+            frmDM->ADOConnection1.exec("DELETE FROM SUser WHERE ID = ?", {id});
+        });
+        before = env.snapshot({"SUser", "SLevel"});
+        QTest::mouseClick(level->BitBtn1, Qt::LeftButton);
+        stillOpen = level->isVisible();
+        level->done(QDialog::Rejected);
+    });
+    watch.start();
+    {
+        testkit::RealBoxes real(boxes);
+        testkit::rightClick(users.DBGrid1, r, QStringLiteral("L1"));
+    }
+    watch.stop();
+    ui::setMessageSink(&env.messages);
+
+    QVERIFY(opened);
+    QVERIFY(deletedMeanwhile);
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("用户名 张三 已删除！")});
+    QCOMPARE(boxes.boxes.first().kind, ui::BoxKind::Information);
+    QVERIFY(stillOpen);
+    QCOMPARE(env.snapshot({"SUser", "SLevel"}), before);
 }
 
 QTEST_MAIN(TestDeletedRecords)
