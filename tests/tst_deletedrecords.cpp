@@ -19,6 +19,7 @@
 #include "tests/fakecallers.h"
 #include "tests/stockdocs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,11 +111,31 @@ int rowOf(const db::QueryModel *rows, const QString &alias, const QString &text)
     return -1;
 }
 
+// A list window of class `list`, shown, after its 查询; nullptr when it
+// does not show.
+std::unique_ptr<lists::ListWindow> queried(const QString &list)
+{
+    auto w = testkit::openList(list);
+    if (!w)
+        return w;
+    w->resize(1200, 700);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        return nullptr;
+    w->BitBtn1Click();
+    return w;
+}
+
 // One step of what the clerk does in a form: "name=text" types `text` over
 // the whole of line edit `name` (an empty text empties it), or chooses
-// `text` in combo box `name`.
+// `text` in combo box `name`; the caption of a check box clicks it.
 void doStep(QWidget *form, const QString &step)
 {
+    for (QCheckBox *check : form->findChildren<QCheckBox *>())
+        if (check->text() == step) {
+            QTest::mouseClick(check, Qt::LeftButton);
+            return;
+        }
     const QString name = step.section(QLatin1Char('='), 0, 0);
     const QString text = step.section(QLatin1Char('='), 1);
     if (auto *box = form->findChild<QComboBox *>(name)) {
@@ -131,10 +152,84 @@ void doStep(QWidget *form, const QString &step)
         testkit::typeText(edit, text);
 }
 
-// The user list's row of user `name`.
-int userRow(const TfrmUser &users, const QString &name)
+// What the clerk saw once he clicked 保存 in a form that the popup opened
+// on a record another copy deleted while it was open.
+struct SavedOnDeleted {
+    QStringList offered;   // the popup's enabled items
+    QString form;          // class of the form that opened; "" none
+    bool deleted = false;  // the other copy's delete succeeded
+    QStringList before;    // the tables as the other copy left them
+    QList<ui::Box> boxes;  // shown after the click
+    bool stillOpen = false;
+};
+
+// Chooses `item` in the popup of row `row` of `grid`; in the form it opens,
+// once it shows, does `steps` as the clerk, has another copy run `deleteIt`,
+// then clicks 保存 with real boxes, and closes the form unsaved.
+SavedOnDeleted saveOnDeleted(testkit::Env &env, QTableView *grid, int row, const QString &item,
+                             const QStringList &steps, const std::function<void()> &deleteIt,
+                             const QStringList &tables)
 {
-    return rowOf(users.ADOQuery1, QStringLiteral("用户名"), name);
+    SavedOnDeleted out;
+    testkit::MessageRecorder boxes;
+    ui::setMessageSink(&boxes);
+    testkit::OtherCopy other;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *f = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!f || qobject_cast<QMessageBox *>(f) || !f->isVisible())
+            return;
+        watch.stop();
+        out.form = QString::fromLatin1(f->metaObject()->className());
+        for (const QString &step : steps)
+            doStep(f, step);
+        out.deleted = other.run(deleteIt);
+        out.before = env.snapshot(tables);
+        boxes.clear();
+        for (QPushButton *b : f->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("保存")) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+        out.stillOpen = f->isVisible();
+        f->done(QDialog::Rejected);
+    });
+    watch.start();
+    {
+        testkit::RealBoxes real(boxes);
+        out.offered = testkit::rightClick(grid, row, item);
+    }
+    watch.stop();
+    ui::setMessageSink(&env.messages);
+    out.boxes = boxes.boxes;
+    return out;
+}
+
+// 张三, a user with one menu right, in the user list shown; its row.
+struct UserList {
+    qint64 id = 0;
+    int row = -1;
+    std::function<void()> deleteIt;   // by another copy
+};
+
+UserList zhangSan(testkit::Env &env, TfrmUser &users)
+{
+    UserList u;
+    env.conn().exec("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
+                    "VALUES ('张三', '', '', '否', '否', '否', '否')");
+    u.id = env.scalar("SELECT ID FROM SUser WHERE theName = '张三'").toLongLong();
+    env.conn().exec("INSERT INTO SLevel (UID, MNum) VALUES (?, '0200')", {u.id});
+    users.myRef();
+    users.show();
+    if (!QTest::qWaitForWindowExposed(&users))
+        return u;
+    u.row = rowOf(users.ADOQuery1, QStringLiteral("用户名"), QStringLiteral("张三"));
+    u.deleteIt = [id = u.id] {
+        frmDM->ADOConnection1.exec("DELETE FROM SLevel WHERE UID = ?", {id});
+        frmDM->ADOConnection1.exec("DELETE FROM SUser WHERE ID = ?", {id});
+    };
+    return u;
 }
 
 } // namespace
@@ -219,12 +314,8 @@ void TestDeletedRecords::actionNamesTheDeletedRecord()
     QFETCH(QString, want);
     testkit::Env env;
     const World world = ::world(env);
-    auto w = testkit::openList(list);
+    auto w = queried(list);
     QVERIFY(w);
-    w->resize(1200, 700);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    w->BitBtn1Click();
 
     // The row acted on, in its grid; the header row is the current one.
     QTableView *view = grid == 0 ? w->headerGrid() : w->lineGrid(grid - 1);
@@ -327,56 +418,22 @@ void TestDeletedRecords::formSavesNothingOnTheDeletedRecord()
     env.conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, 2, 2, 4, 1), "
                     "(?, ?, 10, 4, 40, 2)",
                     {world.desk, world.steel, world.desk, world.screw});
-    auto w = testkit::openList(list);
+    auto w = queried(list);
     QVERIFY(w);
-    w->resize(1200, 700);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    w->BitBtn1Click();
     const QStringList at = row.split(QLatin1Char('='));
     const int r = rowOf(w->headerModel(), at.at(0), at.at(1));
     QVERIFY(r >= 0);
 
-    testkit::MessageRecorder boxes;
-    ui::setMessageSink(&boxes);
-    testkit::OtherCopy other;
-    QString opened;
-    QStringList before;
-    bool stillOpen = false;
-    bool deletedMeanwhile = false;
-    QTimer watch;   // the form, once it shows: the clerk's steps, the delete, 保存
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *f = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!f || qobject_cast<QMessageBox *>(f) || !f->isVisible())
-            return;
-        watch.stop();
-        opened = QString::fromLatin1(f->metaObject()->className());
-        for (const QString &step : steps)
-            doStep(f, step);
-        deletedMeanwhile = other.run(world.deletions.at(deleted));
-        before = env.snapshot(kWritten);
-        boxes.clear();
-        QTest::mouseClick(f->findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
-        stillOpen = f->isVisible();
-        f->done(QDialog::Rejected);
-    });
-    watch.start();
-    QStringList offered;
-    {
-        testkit::RealBoxes real(boxes);
-        offered = testkit::rightClick(w->headerGrid(), r, item);
-    }
-    watch.stop();
-    ui::setMessageSink(&env.messages);
-
-    QVERIFY2(offered.contains(item), qPrintable(item));
-    QCOMPARE(opened, form);
-    QVERIFY(deletedMeanwhile);
-    QCOMPARE(boxes.texts(), QStringList{want});
-    QCOMPARE(boxes.boxes.first().kind, ui::BoxKind::Information);
-    QVERIFY(stillOpen);
-    QCOMPARE(env.snapshot(kWritten), before);
+    const SavedOnDeleted saved =
+        saveOnDeleted(env, w->headerGrid(), r, item, steps, world.deletions.at(deleted), kWritten);
+    QVERIFY2(saved.offered.contains(item), qPrintable(item));
+    QCOMPARE(saved.form, form);
+    QVERIFY(saved.deleted);
+    QCOMPARE(saved.boxes.size(), 1);
+    QCOMPARE(saved.boxes.first().text, want);
+    QCOMPARE(saved.boxes.first().kind, ui::BoxKind::Information);
+    QVERIFY(saved.stillOpen);
+    QCOMPARE(env.snapshot(kWritten), saved.before);
 }
 
 void TestDeletedRecords::userActionNamesTheDeletedUser_data()
@@ -394,24 +451,12 @@ void TestDeletedRecords::userActionNamesTheDeletedUser()
     QFETCH(QString, item);
     QFETCH(bool, whileAsked);
     testkit::Env env;
-    env.conn().exec("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
-                    "VALUES ('张三', '', '', '否', '否', '否', '否')");
-    const qint64 id = env.scalar("SELECT ID FROM SUser WHERE theName = '张三'").toLongLong();
-    env.conn().exec("INSERT INTO SLevel (UID, MNum) VALUES (?, '0200')", {id});
     TfrmUser users;
-    users.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&users));
-    const int r = userRow(users, QStringLiteral("张三"));
-    QVERIFY(r >= 0);
+    const UserList zhang = zhangSan(env, users);
+    QVERIFY(zhang.row >= 0);
 
     QList<ui::Box> seen;
-    testkit::actOnDeleted(
-        env, users.DBGrid1, r, item, whileAsked,
-        [id] {
-            frmDM->ADOConnection1.exec("DELETE FROM SLevel WHERE UID = ?", {id});
-            frmDM->ADOConnection1.exec("DELETE FROM SUser WHERE ID = ?", {id});
-        },
-        {"SUser", "SLevel"}, &seen);
+    testkit::actOnDeleted(env, users.DBGrid1, zhang.row, item, whileAsked, zhang.deleteIt, {"SUser", "SLevel"}, &seen);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(seen.size(), 1);
@@ -424,53 +469,20 @@ void TestDeletedRecords::userActionNamesTheDeletedUser()
 void TestDeletedRecords::rightsFormSavesNothingForTheDeletedUser()
 {
     testkit::Env env;
-    env.conn().exec("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
-                    "VALUES ('张三', '', '', '否', '否', '否', '否')");
-    const qint64 id = env.scalar("SELECT ID FROM SUser WHERE theName = '张三'").toLongLong();
-    env.conn().exec("INSERT INTO SLevel (UID, MNum) VALUES (?, '0200')", {id});
     TfrmUser users;
-    users.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&users));
-    const int r = userRow(users, QStringLiteral("张三"));
-    QVERIFY(r >= 0);
+    const UserList zhang = zhangSan(env, users);
+    QVERIFY(zhang.row >= 0);
 
-    testkit::MessageRecorder boxes;
-    ui::setMessageSink(&boxes);
-    testkit::OtherCopy other;
-    QStringList before;
-    bool opened = false, stillOpen = false, deletedMeanwhile = false;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *level = qobject_cast<TfrmLevel *>(QApplication::activeModalWidget());
-        if (!level || !level->isVisible())
-            return;
-        watch.stop();
-        opened = true;
-        QTest::mouseClick(level->CheckBox1, Qt::LeftButton);   // 全选
-        deletedMeanwhile = other.run([id] {
-            frmDM->ADOConnection1.exec("DELETE FROM SLevel WHERE UID = ?", {id});
-            frmDM->ADOConnection1.exec("DELETE FROM SUser WHERE ID = ?", {id});
-        });
-        before = env.snapshot({"SUser", "SLevel"});
-        QTest::mouseClick(level->BitBtn1, Qt::LeftButton);
-        stillOpen = level->isVisible();
-        level->done(QDialog::Rejected);
-    });
-    watch.start();
-    {
-        testkit::RealBoxes real(boxes);
-        testkit::rightClick(users.DBGrid1, r, QStringLiteral("L1"));
-    }
-    watch.stop();
-    ui::setMessageSink(&env.messages);
-
-    QVERIFY(opened);
-    QVERIFY(deletedMeanwhile);
-    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("用户名 张三 已删除！")});
-    QCOMPARE(boxes.boxes.first().kind, ui::BoxKind::Information);
-    QVERIFY(stillOpen);
-    QCOMPARE(env.snapshot({"SUser", "SLevel"}), before);
+    const QStringList tables{"SUser", "SLevel"};
+    const SavedOnDeleted saved =
+        saveOnDeleted(env, users.DBGrid1, zhang.row, QStringLiteral("L1"), {"全选"}, zhang.deleteIt, tables);
+    QCOMPARE(saved.form, QStringLiteral("TfrmLevel"));
+    QVERIFY(saved.deleted);
+    QCOMPARE(saved.boxes.size(), 1);
+    QCOMPARE(saved.boxes.first().text, QStringLiteral("用户名 张三 已删除！"));
+    QCOMPARE(saved.boxes.first().kind, ui::BoxKind::Information);
+    QVERIFY(saved.stillOpen);
+    QCOMPARE(env.snapshot(tables), saved.before);
 }
 
 QTEST_MAIN(TestDeletedRecords)

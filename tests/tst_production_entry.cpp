@@ -9,6 +9,7 @@
 #include "documents/entry/stockforms.h"
 #include "documents/manage/productionlists.h"
 #include "shell/frmmain.h"
+#include "tests/gridlines.h"
 #include "tests/stockdocs.h"
 
 #include <QAction>
@@ -215,15 +216,7 @@ void TestProductionEntry::oneMoreRefusedByItsBill()
     f->show();
     QVERIFY(QTest::qWaitForWindowActive(f.get()));
     md::LineGrid &products = *f->StringGrid2, &materials = *f->StringGrid1;
-    const auto shown = [&] {
-        QStringList lines;
-        for (md::LineGrid *g : {&materials, &products})
-            for (int r : g->itemLines())
-                lines << QStringList{g->cell(col::ID, r), g->cell(col::Price, r), g->cell(col::Count, r),
-                                     g->cell(col::Money, r)}
-                             .join(QLatin1Char('|'));
-        return lines;
-    };
+    const auto shown = [&] { return testkit::gridLines({&materials, &products}); };
     const auto totals = [&] {
         return QStringList{f->Edit1->text(), f->Edit2->text(), f->Edit3->text(), f->Edit4->text()};
     };
