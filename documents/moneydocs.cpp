@@ -2,6 +2,7 @@
 
 #include "documents/effects.h"
 #include "documents/typerow.h"
+#include "masterdata/records.h"
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
@@ -70,6 +71,11 @@ std::optional<MoneyRefusal> check(const SettlementInput &in)
 
 QString save(const SettlementInput &in)
 {
+    // Without a document to settle the receipt or payment settles the
+    // partner's own balance: a partner that another copy deleted since it
+    // was chosen takes nothing.
+    if (!in.settles && !in.unitId.isEmpty())
+        md::requireLive(QStringLiteral("SUnits"), in.unitId.toLongLong(), md::deletedPartnerText(in.partnerName));
     throwIf(check(in));
     double amount = 0;
     readAmount(in.amount, &amount);

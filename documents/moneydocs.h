@@ -60,7 +60,9 @@ struct SettlementInput {
 std::optional<MoneyRefusal> check(const SettlementInput &in);
 
 // Checks (refusing with ui::Refusal), then saves inside the caller's
-// transaction and returns the new number.
+// transaction and returns the new number. Without a document to settle,
+// a partner deleted since it was chosen is refused first
+// ("往来单位 宏达商行 已删除！").
 QString save(const SettlementInput &in);
 
 // An expense (FY): the texts of its form.

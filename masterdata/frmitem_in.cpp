@@ -127,6 +127,8 @@ void TfrmItem_In::myLoad()
         myNew();
         return;
     }
+    m_shown.theNum = q.field(QStringLiteral("theNum"));
+    m_shown.theName = q.field(QStringLiteral("theName"));
     dm::setLookupValue(DBLookupComboBox1, q.field(QStringLiteral("theType")));
     Edit1->setText(q.field(QStringLiteral("theNum")));
     Edit2->setText(q.field(QStringLiteral("theName")));
@@ -154,20 +156,21 @@ md::ItemRecord TfrmItem_In::record() const
 void TfrmItem_In::BitBtn1Click()
 {
     const md::ItemRecord rec = record();
-    std::optional<md::Refusal<md::ItemField>> refusal;
-    if (!ui::guarded(this, [&] { refusal = md::checkItem(m_side, rec, myID); }))
-        return;
-    if (refusal) {
-        ui::info(this, refusal->text);
-        if (refusal->moveFocus) {
-            QWidget *focus[] = {DBLookupComboBox1, Edit1, Edit2, Edit3, Edit4, DBLookupComboBox2, Edit5, Edit6};
-            focus[int(refusal->field)]->setFocus();
-        }
-        return;
-    }
     const bool wasNew = md::isNewRecord(myID);
     QString id;
-    if (!dm::runAction(this, [&] { id = md::saveItem(m_side, rec, myID); }))
+    // One transaction: the item edited must still be live (another copy
+    // may have deleted it while the form was open), then the checks in the
+    // form's order, then the write. A refusal is shown after the rollback.
+    if (!dm::runAction(this, [&] {
+            if (!wasNew)
+                md::requireLive(m_side.table, myID.toLongLong(),
+                                md::deletedItemText(m_side.word, m_shown.theNum, m_shown.theName));
+            if (const auto refusal = md::checkItem(m_side, rec, myID)) {
+                QWidget *focus[] = {DBLookupComboBox1, Edit1, Edit2, Edit3, Edit4, DBLookupComboBox2, Edit5, Edit6};
+                throw ui::Refusal(refusal->text, refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
+            }
+            id = md::saveItem(m_side, rec, myID);
+        }))
         return;
     emit saved(id);
 

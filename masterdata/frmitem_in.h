@@ -5,7 +5,9 @@
 // Three modes:
 //  - new item from the menu: myID and myFrom empty;
 //  - edit: the management window sets myID to the item's ID and connects
-//    saved() to its refresh;
+//    saved() to its refresh; an item that another copy deletes while the
+//    form is open is named at 保存 ("材料 CL000001 钢板 已删除！"), before
+//    any check of what was typed, and nothing is written;
 //  - new item for a waiting caller: prepareForCaller(caller, opener); the
 //    saved item is written into the current line of the caller's grid, that
 //    grid's totals are recomputed and the form closes (exec() returns
@@ -68,6 +70,7 @@ private:
     void writeToCaller(const md::ItemRecord &rec, const QString &id);
 
     const md::ItemSide &m_side;
+    md::ItemRecord m_shown;   // the item edited, as loaded: its code and name name it once deleted
     md::ItemCaller m_caller;
     md::CallerRef<md::LineGridTarget> m_opener;
 };

@@ -176,17 +176,20 @@ void TfrmSP_CL::BitBtn1Click()
         lines.push_back({cell(md::col::ID, r), cell(md::col::Price, r), cell(md::col::Count, r),
                          cell(md::col::Money, r)});
     }
-    if (lines.isEmpty()) {
-        ui::info(this, QStringLiteral("材料信息 不能为空！ 请重新选择！"));
-        StringGrid1->setFocus();
-        return;
-    }
-    if (const auto fault = StringGrid1->firstFault()) {
-        ui::info(this, fault->text);
-        focusCell(md::Grid::StringGrid1, fault->column, fault->line);
-        return;
-    }
-    if (!dm::runAction(this, [&] { md::saveBill(mySPID, lines); }))
+    // One transaction: the product must still be live (another copy may
+    // have deleted it while the bill was open), then the checks of the
+    // lines, then the write. A refusal is shown after the rollback.
+    if (!dm::runAction(this, [&] {
+            md::requireLive(QStringLiteral("USP"), mySPID.toLongLong(),
+                            md::deletedItemText(md::productSide().word, Edit2->text(), Edit3->text()));
+            if (lines.isEmpty())
+                throw ui::Refusal(QStringLiteral("材料信息 不能为空！ 请重新选择！"), StringGrid1);
+            if (const auto fault = StringGrid1->firstFault()) {
+                StringGrid1->setCurrent(fault->column, fault->line);
+                throw ui::Refusal(fault->text, StringGrid1);
+            }
+            md::saveBill(mySPID, lines);
+        }))
         return;
     ui::info(this, QStringLiteral("材料明细 保存成功！"));
     accept();

@@ -5,7 +5,9 @@
 // sets mySPID and Edit1 to Edit8 itself) and shows it modally. Materials are
 // searched by code, name or input code in column 1 of a line; the material
 // lookup dialog and the new-material form write into the current line
-// through the LineGridTarget interface. 保存 replaces the whole bill.
+// through the LineGridTarget interface. 保存 replaces the whole bill; a
+// product that another copy deleted while the bill was open is named
+// ("商品 SP000001 书桌 已删除！") and nothing is written.
 
 #include "shell/forms.h"
 #include "masterdata/linegrid/linegrid.h"

@@ -117,7 +117,8 @@ void TfrmUnits_In::myLoad()
         myNew();
         return;
     }
-    Edit1->setText(q.field(QStringLiteral("theName")));
+    m_shownName = q.field(QStringLiteral("theName"));
+    Edit1->setText(m_shownName);
     Edit2->setText(q.field(QStringLiteral("thePro")));
     Edit3->setText(q.field(QStringLiteral("thePhone")));
     Edit4->setText(q.field(QStringLiteral("theAdd")));
@@ -147,19 +148,20 @@ md::PartnerRecord TfrmUnits_In::record() const
 void TfrmUnits_In::BitBtn1Click()
 {
     const md::PartnerRecord rec = record();
-    std::optional<md::Refusal<md::PartnerField>> refusal;
-    if (!ui::guarded(this, [&] { refusal = md::checkPartner(rec, myID); }))
-        return;
-    if (refusal) {
-        ui::info(this, refusal->text);
-        QWidget *focus[] = {Edit1, DBLookupComboBox1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-        if (refusal->moveFocus)
-            focus[int(refusal->field)]->setFocus();
-        return;
-    }
     const bool wasNew = md::isNewRecord(myID);
     QString id;
-    if (!dm::runAction(this, [&] { id = md::savePartner(rec, myID); }))
+    // One transaction: the partner edited must still be live (another copy
+    // may have deleted it while the form was open), then the checks in the
+    // form's order, then the write. A refusal is shown after the rollback.
+    if (!dm::runAction(this, [&] {
+            if (!wasNew)
+                md::requireLive(QStringLiteral("SUnits"), myID.toLongLong(), md::deletedPartnerText(m_shownName));
+            if (const auto refusal = md::checkPartner(rec, myID)) {
+                QWidget *focus[] = {Edit1, DBLookupComboBox1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+                throw ui::Refusal(refusal->text, refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
+            }
+            id = md::savePartner(rec, myID);
+        }))
         return;
     emit saved(id);
 

@@ -2,7 +2,9 @@
 // Entry form of a business partner (TfrmUnits_In, "往来单位录入").
 //
 // Modes as the item entry form: new from the menu; edit (myID set by the
-// partner management window, which connects saved() to its refresh); new
+// partner management window, which connects saved() to its refresh; a
+// partner deleted by another copy meanwhile is named at 保存, "往来单位
+// 宏达商行 已删除！", and nothing is written); new
 // for a waiting caller (prepareForCaller): the saved partner becomes the
 // caller's partner and the form closes (exec() returns Accepted).
 
@@ -54,6 +56,7 @@ signals:
 private:
     md::PartnerRecord record() const;
 
+    QString m_shownName;   // the partner edited, as loaded: names it once deleted
     md::PartnerCaller m_caller;
     md::CallerRef<md::PartnerTarget> m_opener;
 };

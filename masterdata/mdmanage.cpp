@@ -10,7 +10,6 @@
 #include "shell/pictures.h"
 #include "shell/print/dmp.h"
 #include "shell/runtime.h"
-#include "shell/schema/schema.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
@@ -89,24 +88,12 @@ void runModal(QDialog *dialog)
     dialog->deleteLater();
 }
 
-// Refuses (ui::Refusal with `gone`) row `id` of a material, product or
-// partner table when another copy has marked it deleted, or removed it,
-// since the 查询.
-void requireLive(const QString &table, qint64 id, const QString &gone)
-{
-    rt.theSQL = QStringLiteral("SELECT theDel FROM %1 WHERE (ID = ?)").arg(schema::checkedTable(table));
-    db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL, {id});
-    if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
-        throw ui::Refusal(gone);
-}
-
 // Whether the current row of `w` is still live; a deleted one is named in
 // a plain message (`gone`) and the action stops there, before it asks or
 // opens anything.
 bool currentLive(lists::ListWindow *w, const QString &table, const QString &gone)
 {
-    return ui::guarded(w, [&] { requireLive(table, w->current(QStringLiteral("ID")).toLongLong(), gone); });
+    return ui::guarded(w, [&] { md::requireLive(table, w->current(QStringLiteral("ID")).toLongLong(), gone); });
 }
 
 // Asks the delete question; on Yes marks the row deleted in one
@@ -121,7 +108,7 @@ void deleteCurrent(lists::ListWindow *w, const QString &table, const QString &go
     if (!ui::ask(w, lists::kDeleteCaption, lists::kDeleteQuestion, false))
         return;
     if (!dm::runAction(w, [&] {
-            requireLive(table, id, gone);
+            md::requireLive(table, id, gone);
             md::markDeleted(table, id);
         }))
         return;
@@ -150,11 +137,6 @@ TfrmItem_M::TfrmItem_M(const md::ItemSide &side, QWidget *owner) : ListWindow(it
     connect(m_label, &QPushButton::clicked, this, &TfrmItem_M::BitBtn3Click);
     // Enabled by the first 查询 for the life of the window.
     connect(this, &ListWindow::refreshed, m_label, [this] { m_label->setEnabled(true); });
-}
-
-QString md::deletedItemText(const QString &word, const QString &code, const QString &name)
-{
-    return word + QLatin1Char(' ') + code + QLatin1Char(' ') + name + QStringLiteral(" 已删除！");
 }
 
 QString TfrmItem_M::goneText() const
@@ -268,7 +250,7 @@ TfrmUnits_M::TfrmUnits_M(QWidget *owner) : ListWindow(unitsManage(), owner) {}
 
 QString TfrmUnits_M::goneText() const
 {
-    return QStringLiteral("往来单位 ") + current(QStringLiteral("theName")) + QStringLiteral(" 已删除！");
+    return md::deletedPartnerText(current(QStringLiteral("theName")));
 }
 
 bool TfrmUnits_M::stillLive()

@@ -20,6 +20,7 @@
 
 #include "lists/listwindow.h"
 #include "masterdata/itemside.h"
+#include "masterdata/records.h"
 
 #include <QPointer>
 #include <functional>
@@ -66,10 +67,6 @@ public:
 };
 
 namespace md {
-
-// "材料 CL000001 钢板 已删除！": a material or product (`word`) that
-// another copy deleted, named by its code and name.
-QString deletedItemText(const QString &word, const QString &code, const QString &name);
 
 // What 付款 and 收款 of the partner management window hand to the payment
 // (TfrmFK_In) or receipt (TfrmSK_In) entry form. The handler, installed

@@ -1,5 +1,6 @@
 #include "masterdata/records.h"
 
+#include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/imcode.h"
 #include "shell/runtime.h"
@@ -41,6 +42,25 @@ double numberOrZero(const QString &text)
 QString notNumberText(const QString &label)
 {
     return dm::notNumberText(label);
+}
+
+QString deletedItemText(const QString &word, const QString &code, const QString &name)
+{
+    return word + QLatin1Char(' ') + code + QLatin1Char(' ') + name + QStringLiteral(" 已删除！");
+}
+
+QString deletedPartnerText(const QString &name)
+{
+    return QStringLiteral("往来单位 ") + name + QStringLiteral(" 已删除！");
+}
+
+void requireLive(const QString &table, qint64 id, const QString &gone)
+{
+    rt.theSQL = QStringLiteral("SELECT theDel FROM %1 WHERE (ID = ?)").arg(schema::checkedTable(table));
+    db::Query q(frmDM->ADOConnection1);
+    q.open(rt.theSQL, {id});
+    if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
+        throw ui::Refusal(gone);
 }
 
 std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemRecord &rec, const QString &myID)

@@ -29,6 +29,18 @@ inline bool isNewRecord(const QString &myID)
     return myID.isEmpty() || myID == QLatin1String("0");
 }
 
+// "材料 CL000001 钢板 已删除！": a material or product (`word`) that
+// another copy deleted, named by its code and name.
+QString deletedItemText(const QString &word, const QString &code, const QString &name);
+// "往来单位 宏达商行 已删除！": a partner that another copy deleted.
+QString deletedPartnerText(const QString &name);
+
+// Refuses (ui::Refusal with `gone`) row `id` of a material, product or
+// partner table when another copy has marked it deleted, or removed it,
+// since it was read. Run inside the action's transaction, before anything
+// is written.
+void requireLive(const QString &table, qint64 id, const QString &gone);
+
 // ---- materials and products (UCL / USP) ----
 
 struct ItemRecord {

@@ -118,7 +118,7 @@ bool TfrmLevel::BitBtn1Click()
     // All or nothing: the old rows go only together with the new ones; a
     // refusal is shown after the rollback.
     const bool saved = dm::runAction(this, [&] {
-        out = users::saveRights(Lab_UID->text().toLongLong(), rights);
+        out = users::saveRights(Lab_UID->text().toLongLong(), myUser, rights);
         if (out.kind == users::Outcome::Refused)
             throw ui::Refusal(out.text);
     });

@@ -25,6 +25,7 @@ public:
     QPushButton *BitBtn1 = nullptr;      // 保存
     QPushButton *BitBtn2 = nullptr;      // 退出
     QLabel *Lab_UID = nullptr;           // hidden: ID of the user shown
+    QString myUser;                      // his name as the user list showed it
 
     void setBoxCaption(const QString &caption);
     // Fills the list and ticks the user's rights (runs once, when shown).

@@ -146,7 +146,13 @@ void TfrmUser::D1Click()
         return;
     if (!ui::ask(this, QStringLiteral("删除"), QStringLiteral("确认要删除吗？该删除将不可恢复！"), false))
         return;
-    if (!dm::runAction(this, [&] { out = users::removeUser(id, name); }) || !out.done())
+    // Checked again inside the delete: a user deleted while the question
+    // was open is named after the rollback.
+    if (!dm::runAction(this, [&] {
+            out = users::removeUser(id, name);
+            if (out.kind == users::Outcome::Refused)
+                throw ui::Refusal(out.text);
+        }) || !out.done())
         return;
     ui::guarded(this, [this] { myRef(); });
 }
@@ -156,8 +162,18 @@ void TfrmUser::L1Click()
     const int row = currentRow();
     if (row < 0)
         return;
+    const qint64 id = ADOQuery1->value(row, QStringLiteral("ID")).toLongLong();
+    const QString name = ADOQuery1->text(row, QStringLiteral("用户名"));
+    // A user deleted by another copy since the list was read: named, and
+    // no form opens.
+    if (!ui::guarded(this, [&] {
+            if (const QString gone = users::goneText(id, name); !gone.isEmpty())
+                throw ui::Refusal(gone);
+        }))
+        return;
     auto *level = new TfrmLevel(this);
-    const QString caption = ADOQuery1->text(row, QStringLiteral("用户名")) + QStringLiteral(" 的权限设置");
+    level->myUser = name;
+    const QString caption = name + QStringLiteral(" 的权限设置");
     level->setWindowTitle(caption);
     level->setBoxCaption(caption);
     level->Lab_UID->setText(ADOQuery1->text(row, QStringLiteral("ID")));

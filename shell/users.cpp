@@ -56,10 +56,20 @@ Outcome addUser(const QString &name, const QString &remark)
     return {};
 }
 
+QString goneText(qint64 id, const QString &name)
+{
+    rt.theSQL = QStringLiteral("SELECT ID FROM SUser WHERE (ID = ?)");
+    if (frmDM->myRetC(rt.theSQL, {id}) > 0)
+        return QString();
+    return QStringLiteral("用户名 ") + name + QStringLiteral(" 已删除！");
+}
+
 Outcome checkRemoveUser(qint64 id, const QString &name)
 {
     if (!rt.mayDelete())
         return Outcome::denied();
+    if (const QString gone = goneText(id, name); !gone.isEmpty())
+        return Outcome::refused(Field::None, gone);
     // The logged-in user is recognised by his key, not only by his name.
     if (QString::number(id) == rt.theUserID || name == rt.theUserName)
         return Outcome::refused(Field::None, QStringLiteral("不能删除当前登录的用户！"));
@@ -109,10 +119,12 @@ QStringList menuEntries()
     return entries;
 }
 
-Outcome saveRights(qint64 id, const Rights &rights)
+Outcome saveRights(qint64 id, const QString &name, const Rights &rights)
 {
     if (!mayAdminister())
         return Outcome::denied();
+    if (const QString gone = goneText(id, name); !gone.isEmpty())
+        return Outcome::refused(Field::None, gone);
     // Somebody must keep the right to change users and rights: checked
     // before anything is written.
     if (!rights.menus.contains(kAdminMNum)) {
@@ -122,10 +134,7 @@ Outcome saveRights(qint64 id, const Rights &rights)
             return Outcome::refused(Field::None, kLastAdminText);
     }
     rt.theSQL = QStringLiteral("UPDATE SUser SET theM = ?, theD = ?, theE = ?, theP = ? WHERE (ID = ?)");
-    // Rights of a user deleted meanwhile would be rows without a user.
-    if (conn().exec(rt.theSQL, {flag(rights.modify), flag(rights.remove), flag(rights.exportExcel),
-                                flag(rights.print), id}) != 1)
-        throw db::Error(QStringLiteral("该用户已不存在"), rt.theSQL);
+    conn().exec(rt.theSQL, {flag(rights.modify), flag(rights.remove), flag(rights.exportExcel), flag(rights.print), id});
     rt.theSQL = QStringLiteral("DELETE FROM SLevel WHERE (UID = ?)");
     frmDM->myESQL(rt.theSQL, {id});
     rt.theSQL = QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (?, ?)");

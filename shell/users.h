@@ -40,9 +40,14 @@ struct Outcome {
 // has ("用户名 已存在，请重新录入！"). Denied without 用户设置.
 Outcome addUser(const QString &name, const QString &remark);
 
-// Checks made before asking whether to delete: the logged-in user (by key
-// or name) is refused ("不能删除当前登录的用户！"); denied without the
-// delete right or without 用户设置.
+// "用户名 张三 已删除！" when user `id`, named `name` as the user list
+// showed him, has been deleted by another copy since; "" while he exists.
+QString goneText(qint64 id, const QString &name);
+
+// Checks made before asking whether to delete, and again by the delete: a
+// user deleted meanwhile is refused (goneText), so is the logged-in user
+// (by key or name: "不能删除当前登录的用户！"); denied without the delete
+// right or without 用户设置.
 Outcome checkRemoveUser(qint64 id, const QString &name);
 // Deletes the user and his menu rights (denied without 用户设置).
 Outcome removeUser(qint64 id, const QString &name);
@@ -56,10 +61,11 @@ Rights readRights(qint64 id);
 // The entries the rights form offers: every menu item of SMenu, in code
 // order, as "MNum&MName" (the code is the first four characters).
 QStringList menuEntries();
-// Replaces the user's menu rights and sets his four rights. Refused when no
-// user would hold 用户设置 afterwards ("至少需要保留一个拥有 用户设置 权限的用户！");
-// denied without 用户设置; an error when the user no longer exists.
-Outcome saveRights(qint64 id, const Rights &rights);
+// Replaces the user's menu rights and sets his four rights. Refused when
+// the user (`name` as the list showed him) has been deleted meanwhile
+// (goneText), and when no user would hold 用户设置 afterwards
+// ("至少需要保留一个拥有 用户设置 权限的用户！"); denied without 用户设置.
+Outcome saveRights(qint64 id, const QString &name, const Rights &rights);
 inline const QString kLastAdminText = QStringLiteral("至少需要保留一个拥有 用户设置 权限的用户！");
 
 // The logged-in user's password change, with the three checks in order:

@@ -11,11 +11,18 @@
 #include "lists/listwindow.h"
 #include "masterdata/mdlists.h"
 #include "reports/stockcorrection.h"
+#include "shell/frmlevel.h"
+#include "shell/frmuser.h"
 #include "shell/namelists.h"
 #include "tests/deletedaction.h"
 #include "tests/docfixture.h"
+#include "tests/fakecallers.h"
 #include "tests/stockdocs.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -29,6 +36,11 @@ private slots:
     void actionNamesTheDeletedRecord();
     void nameListNamesTheRemovedName_data();
     void nameListNamesTheRemovedName();
+    void formSavesNothingOnTheDeletedRecord_data();
+    void formSavesNothingOnTheDeletedRecord();
+    void userActionNamesTheDeletedUser_data();
+    void userActionNamesTheDeletedUser();
+    void rightsFormSavesNothingForTheDeletedUser();
 };
 
 namespace {
@@ -97,6 +109,127 @@ int rowOf(const db::QueryModel *rows, const QString &alias, const QString &text)
         if (rows->text(r, alias) == text)
             return r;
     return -1;
+}
+
+// A list window of class `list`, shown, after its 查询; nullptr when it
+// does not show.
+std::unique_ptr<lists::ListWindow> queried(const QString &list)
+{
+    auto w = testkit::openList(list);
+    if (!w)
+        return w;
+    w->resize(1200, 700);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        return nullptr;
+    w->BitBtn1Click();
+    return w;
+}
+
+// One step of what the clerk does in a form: "name=text" types `text` over
+// the whole of line edit `name` (an empty text empties it), or chooses
+// `text` in combo box `name`; the caption of a check box clicks it.
+void doStep(QWidget *form, const QString &step)
+{
+    for (QCheckBox *check : form->findChildren<QCheckBox *>())
+        if (check->text() == step) {
+            QTest::mouseClick(check, Qt::LeftButton);
+            return;
+        }
+    const QString name = step.section(QLatin1Char('='), 0, 0);
+    const QString text = step.section(QLatin1Char('='), 1);
+    if (auto *box = form->findChild<QComboBox *>(name)) {
+        testkit::choose(box, text);
+        return;
+    }
+    auto *edit = form->findChild<QLineEdit *>(name);
+    QVERIFY2(edit, qPrintable(name));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        testkit::typeText(edit, text);
+}
+
+// What the clerk saw once he clicked 保存 in a form that the popup opened
+// on a record another copy deleted while it was open.
+struct SavedOnDeleted {
+    QStringList offered;   // the popup's enabled items
+    QString form;          // class of the form that opened; "" none
+    bool deleted = false;  // the other copy's delete succeeded
+    QStringList before;    // the tables as the other copy left them
+    QList<ui::Box> boxes;  // shown after the click
+    bool stillOpen = false;
+};
+
+// Chooses `item` in the popup of row `row` of `grid`; in the form it opens,
+// once it shows, does `steps` as the clerk, has another copy run `deleteIt`,
+// then clicks 保存 with real boxes, and closes the form unsaved.
+SavedOnDeleted saveOnDeleted(testkit::Env &env, QTableView *grid, int row, const QString &item,
+                             const QStringList &steps, const std::function<void()> &deleteIt,
+                             const QStringList &tables)
+{
+    SavedOnDeleted out;
+    testkit::MessageRecorder boxes;
+    ui::setMessageSink(&boxes);
+    testkit::OtherCopy other;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *f = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!f || qobject_cast<QMessageBox *>(f) || !f->isVisible())
+            return;
+        watch.stop();
+        out.form = QString::fromLatin1(f->metaObject()->className());
+        for (const QString &step : steps)
+            doStep(f, step);
+        out.deleted = other.run(deleteIt);
+        out.before = env.snapshot(tables);
+        boxes.clear();
+        for (QPushButton *b : f->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("保存")) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+        out.stillOpen = f->isVisible();
+        f->done(QDialog::Rejected);
+    });
+    watch.start();
+    {
+        testkit::RealBoxes real(boxes);
+        out.offered = testkit::rightClick(grid, row, item);
+    }
+    watch.stop();
+    ui::setMessageSink(&env.messages);
+    out.boxes = boxes.boxes;
+    return out;
+}
+
+// 张三, a user with one menu right, in the user list shown; its row.
+struct UserList {
+    qint64 id = 0;
+    int row = -1;
+    std::function<void()> deleteIt;   // by another copy
+};
+
+UserList zhangSan(testkit::Env &env, TfrmUser &users)
+{
+    UserList u;
+    env.conn().exec("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
+                    "VALUES ('张三', '', '', '否', '否', '否', '否')");
+    u.id = env.scalar("SELECT ID FROM SUser WHERE theName = '张三'").toLongLong();
+    env.conn().exec("INSERT INTO SLevel (UID, MNum) VALUES (?, '0200')", {u.id});
+    users.myRef();
+    users.show();
+    if (!QTest::qWaitForWindowExposed(&users))
+        return u;
+    u.row = rowOf(users.ADOQuery1, QStringLiteral("用户名"), QStringLiteral("张三"));
+    u.deleteIt = [id = u.id] {
+        frmDM->ADOConnection1.exec("DELETE FROM SLevel WHERE UID = ?", {id});
+        frmDM->ADOConnection1.exec("DELETE FROM SUser WHERE ID = ?", {id});
+    };
+    return u;
 }
 
 } // namespace
@@ -181,12 +314,8 @@ void TestDeletedRecords::actionNamesTheDeletedRecord()
     QFETCH(QString, want);
     testkit::Env env;
     const World world = ::world(env);
-    auto w = testkit::openList(list);
+    auto w = queried(list);
     QVERIFY(w);
-    w->resize(1200, 700);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    w->BitBtn1Click();
 
     // The row acted on, in its grid; the header row is the current one.
     QTableView *view = grid == 0 ? w->headerGrid() : w->lineGrid(grid - 1);
@@ -232,6 +361,128 @@ void TestDeletedRecords::nameListNamesTheRemovedName()
         return;
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().text, QStringLiteral("员工姓名 张三 已删除！"));
+}
+
+void TestDeletedRecords::formSavesNothingOnTheDeletedRecord_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("row");        // "alias=text" of the row acted on
+    QTest::addColumn<QString>("item");       // the popup item that opens the form
+    QTest::addColumn<QString>("form");       // its class
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QStringList>("steps");  // what the clerk does in the form before 保存
+    QTest::addColumn<QString>("want");
+
+    const QString steel = "材料 CL000001 钢板 已删除！", desk = "商品 SP000001 书桌 已删除！";
+    const QString partner = "往来单位 宏达商行 已删除！";
+    const QStringList settle{"DBLookupComboBox3=掌柜", "DBLookupComboBox4=现金"};
+    auto row = [](const char *name, const char *list, const char *at, const char *item, const char *form,
+                  const char *deleted, const QStringList &steps, const QString &want) {
+        QTest::newRow(name) << list << at << item << form << deleted << steps << want;
+    };
+    row("材料管理 修改", "TfrmCL_M", "theNum=CL000001", "M1", "TfrmCL_In", "steel", {"Edit6=厚板"}, steel);
+    // The record is named before what the clerk typed is checked.
+    row("材料管理 修改, the name emptied", "TfrmCL_M", "theNum=CL000001", "M1", "TfrmCL_In", "steel",
+        {"Edit2="}, steel);
+    row("材料管理 修改, the code changed", "TfrmCL_M", "theNum=CL000001", "M1", "TfrmCL_In", "steel",
+        {"Edit1=CL000009", "Edit2=钢条"}, steel);
+    row("商品管理 修改", "TfrmSP_M", "theNum=SP000001", "M1", "TfrmSP_In", "desk", {"Edit5=88"}, desk);
+    row("商品管理 材料明细", "TfrmSP_M", "theNum=SP000001", "N2", "TfrmSP_CL", "desk", {}, desk);
+    row("往来单位管理 修改", "TfrmUnits_M", "theName=宏达商行", "M1", "TfrmUnits_In", "partner",
+        {"Edit2=王经理"}, partner);
+    row("往来单位管理 付款", "TfrmUnits_M", "theName=宏达商行", "N1", "TfrmFK_In", "partner", settle, partner);
+    row("往来单位管理 收款", "TfrmUnits_M", "theName=宏达商行", "S1", "TfrmSK_In", "partner",
+        settle + QStringList{"Edit7=60"}, partner);
+}
+
+// A form opened through the popup on a live record, which another copy
+// deletes while the form is open: 保存 names the record in one plain box,
+// writes nothing and leaves the form open.
+void TestDeletedRecords::formSavesNothingOnTheDeletedRecord()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, row);
+    QFETCH(QString, item);
+    QFETCH(QString, form);
+    QFETCH(QString, deleted);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, want);
+    testkit::Env env;
+    const World world = ::world(env);
+    // Categories and units, so that the item forms would save as loaded.
+    for (const char *table : {"ST_CL", "SU_CL", "ST_SP", "SU_SP"})
+        env.conn().exec(QStringLiteral("INSERT INTO %1 (theName, Remark) VALUES ('常用', '')").arg(QLatin1String(table)));
+    for (const char *table : {"UCL", "USP"})
+        env.conn().exec(QStringLiteral("UPDATE %1 SET theType = '常用', theUnit = '常用'").arg(QLatin1String(table)));
+    // The desk's bill: 2 of 钢板 and 4 of 螺丝 for each.
+    env.conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, 2, 2, 4, 1), "
+                    "(?, ?, 10, 4, 40, 2)",
+                    {world.desk, world.steel, world.desk, world.screw});
+    auto w = queried(list);
+    QVERIFY(w);
+    const QStringList at = row.split(QLatin1Char('='));
+    const int r = rowOf(w->headerModel(), at.at(0), at.at(1));
+    QVERIFY(r >= 0);
+
+    const SavedOnDeleted saved =
+        saveOnDeleted(env, w->headerGrid(), r, item, steps, world.deletions.at(deleted), kWritten);
+    QVERIFY2(saved.offered.contains(item), qPrintable(item));
+    QCOMPARE(saved.form, form);
+    QVERIFY(saved.deleted);
+    QCOMPARE(saved.boxes.size(), 1);
+    QCOMPARE(saved.boxes.first().text, want);
+    QCOMPARE(saved.boxes.first().kind, ui::BoxKind::Information);
+    QVERIFY(saved.stillOpen);
+    QCOMPARE(env.snapshot(kWritten), saved.before);
+}
+
+void TestDeletedRecords::userActionNamesTheDeletedUser_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("whileAsked");
+    QTest::newRow("权限设置") << "L1" << false;
+    QTest::newRow("删除") << "D1" << false;
+    QTest::newRow("删除, deleted while asked") << "D1" << true;
+}
+
+// 用户设置: a user that another copy deleted since the list was read.
+void TestDeletedRecords::userActionNamesTheDeletedUser()
+{
+    QFETCH(QString, item);
+    QFETCH(bool, whileAsked);
+    testkit::Env env;
+    TfrmUser users;
+    const UserList zhang = zhangSan(env, users);
+    QVERIFY(zhang.row >= 0);
+
+    QList<ui::Box> seen;
+    testkit::actOnDeleted(env, users.DBGrid1, zhang.row, item, whileAsked, zhang.deleteIt, {"SUser", "SLevel"}, &seen);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, QStringLiteral("用户名 张三 已删除！"));
+    QCOMPARE(seen.first().kind, ui::BoxKind::Information);
+}
+
+// The rights of a user, opened through the popup, whom another copy
+// deletes while the form is open: 保存 names him and writes nothing.
+void TestDeletedRecords::rightsFormSavesNothingForTheDeletedUser()
+{
+    testkit::Env env;
+    TfrmUser users;
+    const UserList zhang = zhangSan(env, users);
+    QVERIFY(zhang.row >= 0);
+
+    const QStringList tables{"SUser", "SLevel"};
+    const SavedOnDeleted saved =
+        saveOnDeleted(env, users.DBGrid1, zhang.row, QStringLiteral("L1"), {"全选"}, zhang.deleteIt, tables);
+    QCOMPARE(saved.form, QStringLiteral("TfrmLevel"));
+    QVERIFY(saved.deleted);
+    QCOMPARE(saved.boxes.size(), 1);
+    QCOMPARE(saved.boxes.first().text, QStringLiteral("用户名 张三 已删除！"));
+    QCOMPARE(saved.boxes.first().kind, ui::BoxKind::Information);
+    QVERIFY(saved.stillOpen);
+    QCOMPARE(env.snapshot(tables), saved.before);
 }
 
 QTEST_MAIN(TestDeletedRecords)

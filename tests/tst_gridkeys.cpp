@@ -10,6 +10,7 @@
 #include "masterdata/frmsp_cl.h"
 #include "shell/forms.h"
 #include "tests/fakecallers.h"
+#include "tests/gridlines.h"
 #include "tests/testkit.h"
 
 #include <QApplication>
@@ -503,15 +504,7 @@ void TestGridKeys::productQuantityRefusedByItsBill()
     QVERIFY(o.grid);
     auto *f = static_cast<entry::TEntryForm *>(o.form.get());
     md::LineGrid &products = *f->StringGrid2, &materials = *f->StringGrid1;
-    const auto shown = [&] {
-        QStringList lines;
-        for (md::LineGrid *g : {&materials, &products})
-            for (int r : g->itemLines())
-                lines << QStringList{g->cell(col::ID, r), g->cell(col::Price, r), g->cell(col::Count, r),
-                                     g->cell(col::Money, r)}
-                             .join(QLatin1Char('|'));
-        return lines;
-    };
+    const auto shown = [&] { return testkit::gridLines({&materials, &products}); };
     const auto totals = [&] {
         QStringList t;
         for (QLineEdit *e : {f->Edit1, f->Edit2, f->Edit3, f->Edit4})

@@ -9,6 +9,7 @@
 #include "documents/entry/stockforms.h"
 #include "documents/manage/productionlists.h"
 #include "shell/frmmain.h"
+#include "tests/gridlines.h"
 #include "tests/stockdocs.h"
 
 #include <QAction>
@@ -29,6 +30,8 @@ class TestProductionEntry : public QObject {
 private slots:
     void initTestCase() { forms::registerAll(); }
     void billLinesFollowTheirProduct();
+    void oneMoreRefusedByItsBill_data();
+    void oneMoreRefusedByItsBill();
     void sameMaterialTestedAsOneSum();
     void saveMovesStockAndLinksTheOrder();
     void orderHandovers();
@@ -172,6 +175,103 @@ void TestProductionEntry::billLinesFollowTheirProduct()
     QVERIFY(f->StringGrid2->hasItem(1));
     QVERIFY(materialLines(*f).isEmpty());
     QVERIFY(env.messages.boxes.isEmpty());
+}
+
+void TestProductionEntry::oneMoreRefusedByItsBill_data()
+{
+    QTest::addColumn<QString>("steelPrice");   // of the desk's bill, which takes 1000 of steel a desk
+    QTest::addColumn<bool>("bill");            // 选商品自动加载材料
+    QTest::addColumn<QString>("typed");        // the desks typed into line 1
+    QTest::addColumn<QString>("box");          // what one more is refused with; "" taken
+    // 33,333,334 desks take steel for more than the rule keeps, 100,000,000
+    // desks more steel than it keeps; 2,000,000,000 desks at 50 are more
+    // than it keeps themselves.
+    QTest::newRow("steel's amount") << "3" << true << "33333333" << "材料信息 第2行 金额 超出允许范围！";
+    QTest::newRow("steel's quantity") << "0" << true << "99999999" << "材料信息 第2行 数量 超出允许范围！";
+    QTest::newRow("the desks' own amount") << "3" << false << "1999999999" << "第1行 金额 超出允许范围！";
+    QTest::newRow("within the rule") << "3" << true << "33333332" << "";
+}
+
+// One more desk picked again through the search, with real keys: where it
+// would take a line beyond the number rule it is refused at once, as a
+// typed quantity is, the box naming that line; the code typed goes, every
+// quantity and amount stays as it was and the clerk is where he typed.
+// Saved then, the document holds what was shown.
+void TestProductionEntry::oneMoreRefusedByItsBill()
+{
+    QFETCH(QString, steelPrice);
+    QFETCH(bool, bill);
+    QFETCH(QString, typed);
+    QFETCH(QString, box);
+    Env env;
+    const Items i = items(env);
+    // The desk's bill: the steel alone.
+    env.conn().exec("DELETE FROM USP_CL WHERE SPID = ? AND CLID <> ?", {i.desk, i.steel});
+    env.conn().exec("UPDATE USP_CL SET theCount = 1000, thePrice = ?, theMoney = ? WHERE SPID = ?",
+                    {steelPrice.toDouble(), 1000 * steelPrice.toDouble(), i.desk});
+    rt.theUserP = QStringLiteral("否");
+    rt.theCLFKC = QStringLiteral("是");   // stock may go below zero: the numbers decide
+    auto f = form();
+    f->CheckBox2->setChecked(bill);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    md::LineGrid &products = *f->StringGrid2, &materials = *f->StringGrid1;
+    const auto shown = [&] { return testkit::gridLines({&materials, &products}); };
+    const auto totals = [&] {
+        return QStringList{f->Edit1->text(), f->Edit2->text(), f->Edit3->text(), f->Edit4->text()};
+    };
+    const auto backToForm = [&] {
+        settle();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    };
+
+    RealBoxes boxes(env.messages);
+    // 油漆 by hand on line 1, then the desk: its steel comes on line 2.
+    materials.focusCell(col::Code, 1);
+    typeFocused("CL000004");
+    keyFocused(Qt::Key_Return);
+    products.focusCell(col::Code, 1);
+    typeFocused("SP000001");
+    keyFocused(Qt::Key_Return);
+    products.focusCell(col::Count, 1);
+    typeFocused(typed);
+    keyFocused(Qt::Key_Tab);
+    QCOMPARE(products.cell(col::Count, 1), typed);
+    QCOMPARE(materials.itemLines().size(), bill ? 2 : 1);
+    if (bill)
+        QCOMPARE(materials.cell(col::Count, 2), dm::numText(1000 * typed.toDouble()));
+    QCOMPARE(env.messages.boxes.size(), 0);
+    const QStringList before = shown(), totalsBefore = totals();
+
+    // The desk again, on line 2.
+    products.focusCell(col::Code, 2);
+    typeFocused("SP000001");
+    keyFocused(Qt::Key_Return);
+    QCOMPARE(products.cell(col::Code, 2), QString());
+    QVERIFY(!products.hasItem(2));
+    if (box.isEmpty()) {
+        const QString more = dm::numText(typed.toDouble() + 1);
+        QCOMPARE(products.cell(col::Count, 1), more);
+        QCOMPARE(materials.cell(col::Count, 2), dm::numText(1000 * more.toDouble()));
+        QVERIFY(env.messages.boxes.isEmpty());
+        return;
+    }
+    QTRY_COMPARE(boxes.dismissed, 1);
+    backToForm();
+    QCOMPARE(env.messages.texts(), QStringList{box});
+    QCOMPARE(shown(), before);
+    QCOMPARE(totals(), totalsBefore);
+    QCOMPARE(QApplication::focusWidget(), &products);
+    QCOMPARE(products.line(), 2);
+    QCOMPARE(products.column(), int(col::Code));
+
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    QTRY_COMPARE(boxes.dismissed, 2);
+    QCOMPARE(env.messages.last(), QStringLiteral("生产单 保存成功！"));
+    QCOMPARE(env.rows("SELECT theID, thePrice, theCount, theMoney FROM USC_CL ORDER BY theBH") +
+                 env.rows("SELECT theID, thePrice, theCount, theMoney FROM USC_SP ORDER BY theBH"),
+             before);
 }
 
 // The desk and the shelf both take steel from the bill: 1 + 0.25 of a stock

@@ -261,12 +261,13 @@ private slots:
         TfrmUser users;
         withRights(users, QStringLiteral("clerk"), [&](TfrmLevel &level) {
             level.CheckBox1->click();
-            // The user is removed meanwhile: nothing of the save may stay.
+            // The user is removed meanwhile: he is named, and nothing of
+            // the save may stay.
             env.conn().exec(QStringLiteral("DELETE FROM SUser WHERE ID = ?"), {clerk});
             env.messages.clear();
             QVERIFY(!level.BitBtn1Click());
-            QCOMPARE(env.messages.boxes.size(), 1);
-            QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+            QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("用户名 clerk 已删除！")});
+            QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Information);
             QVERIFY(level.isVisible());
         });
         QCOMPARE(levels(env, clerk), QStringList{QStringLiteral("0200")});
@@ -358,7 +359,7 @@ private slots:
         rights.print = false;
         users::Outcome out;
         QVERIFY(!dm::runAction(nullptr, [&] {
-            out = users::saveRights(1, rights);
+            out = users::saveRights(1, QStringLiteral("admin"), rights);
             if (!out.done())
                 throw ui::Refusal(out.text);
         }));
@@ -369,17 +370,17 @@ private slots:
         QCOMPARE(env.scalar(QStringLiteral("SELECT theP FROM SUser WHERE ID = 1")), QStringLiteral("是"));
         // A user that no longer exists does not count as a holder.
         env.conn().exec(QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (999, ?)"), {users::kAdminMNum});
-        QVERIFY(!dm::runAction(nullptr, [&] { out = users::saveRights(1, rights); }) || !out.done());
+        QVERIFY(!dm::runAction(nullptr, [&] { out = users::saveRights(1, QStringLiteral("admin"), rights); }) || !out.done());
         QCOMPARE(levels(env, 1), adminBefore);
 
         // Once the clerk holds it too, the administrator may give it up.
-        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(clerk, {{users::kAdminMNum}}); }));
+        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(clerk, QStringLiteral("clerk"), {{users::kAdminMNum}}); }));
         QVERIFY(out.done());
-        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(1, rights); }));
+        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(1, QStringLiteral("admin"), rights); }));
         QVERIFY(out.done());
         QVERIFY(!levels(env, 1).contains(users::kAdminMNum));
         // Now he may change rights no more: denied, without a message.
-        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(clerk, {}); }));
+        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(clerk, QStringLiteral("clerk"), {}); }));
         QCOMPARE(out.kind, users::Outcome::Denied);
         QCOMPARE(levels(env, clerk), QStringList{users::kAdminMNum});
         QVERIFY(env.messages.boxes.isEmpty());

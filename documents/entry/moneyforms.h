@@ -8,7 +8,9 @@
 // A receipt or payment is opened three ways:
 //  - from the menu: empty, with its own partner search, 连续新增 ticked;
 //  - from 收款 / 付款 of the partner management window (openSettlement):
-//    the partner and its whole balance, myFrom "U";
+//    the partner and its whole balance, myFrom "U"; a partner that another
+//    copy deletes while the form is open is named at 保存 and nothing is
+//    saved;
 //  - from 收款 / 付款 of a document list (openSettlement with the document):
 //    the document's partner (the partner box disabled), its outstanding
 //    amount, the remark naming it, myFrom the list's code; saving settles

@@ -69,8 +69,9 @@ std::optional<md::CellFault> TfrmSC_In::linkedFault(int productLine) const
 void TfrmSC_In::rescaleLinked(int productLine)
 {
     for (int r : linkedLines(StringGrid2->cell(col::ID, productLine))) {
-        // A quantity typed is refused before it gets here (linkedFault);
-        // one more of the product typed again is refused by the save.
+        // A quantity the linked lines cannot take, typed or one more of
+        // the product typed again, is refused before it gets here
+        // (linkedFault).
         const Scaled s = scaled(r, productLine);
         StringGrid1->setCell(col::Count, r, dm::numText(s.count));
         StringGrid1->setCell(col::Money, r, dm::numText(s.money));

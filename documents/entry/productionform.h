@@ -7,10 +7,11 @@
 // of materials into free material lines, each linked to the product in the
 // hidden link cell (md::col::Link) with its quantity per product unit
 // (md::col::BomCount). A quantity change of the product rescales its linked
-// lines (so does one more of it typed again); a typed product quantity that
-// would take a linked line beyond the number rule is refused at once, as a
-// typed number beyond it is, naming that line ("材料信息 第2行 金额 超出允许
-// 范围！"). Emptying the product's code removes the linked lines. The link and the stock figure have cells of their own, and
+// lines (so does one more of it typed again); a product quantity, typed or
+// one more, that would take a linked line beyond the number rule is refused
+// at once, as a typed number beyond it is, naming that line ("材料信息 第2行
+// 金额 超出允许范围！"). Emptying the product's code removes the linked
+// lines. The link and the stock figure have cells of their own, and
 // the save tests the summed quantity of each material against the stock of
 // the moment, so linked lines are tested like every other line.
 //

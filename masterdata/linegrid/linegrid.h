@@ -221,7 +221,9 @@ private:
     void sum();
     void fitLabelColumn();
     void moveToNextLine(int line);
-    bool bump(const QString &id);   // false when no line holds the item
+    // One more of item `id` on each line that holds it; false when none
+    // does. Refused (ui::Refusal, nothing written) as a typed quantity is.
+    bool bump(const QString &id);
     void takeSingleHit(const db::Query &q, int line);
 
     GridRules m_rules;

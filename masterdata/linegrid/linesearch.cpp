@@ -75,7 +75,19 @@ void LineGrid::search()
         db::Query q(frmDM->ADOConnection1);
         q.open(rt.theSQL, one);
         if (q.recordCount() == 1) {
-            if (!bump(q.field(QStringLiteral("ID"))) && m_rules.listsStock && !m_rules.everyItem) {
+            bool bumped = false;
+            try {
+                bumped = bump(q.field(QStringLiteral("ID")));
+            } catch (const ui::Refusal &refused) {
+                // One more is refused as a typed quantity would be: the
+                // text typed goes, nothing else changed, and the clerk
+                // stays where he typed it.
+                setCell(col::Code, r, QString());
+                ui::info(owner, refused.text());
+                focusCell(col::Code, r);
+                return;
+            }
+            if (!bumped && m_rules.listsStock && !m_rules.everyItem) {
                 // The one item the text names has no stock row in the
                 // warehouse, so the search could not list it: the text
                 // stays and the user is told why.
@@ -137,20 +149,31 @@ void LineGrid::takeSingleHit(const db::Query &q, int line)
 bool LineGrid::bump(const QString &id)
 {
     // Every line of that item (a grid normally holds an item once): one more.
-    bool any = false;
-    for (int r : itemLines()) {
-        if (cell(col::ID, r) != id)
-            continue;
+    QVector<int> lines;
+    for (int r : itemLines())
+        if (cell(col::ID, r) == id)
+            lines << r;
+    if (lines.isEmpty())
+        return false;
+    // Asked of every line before any is written, as of a quantity typed:
+    // the rule, and what the form refuses (production's bill lines).
+    for (int r : lines) {
+        const QString count = cell(col::Count, r);
+        setCell(col::Count, r, dm::numText(cellNum(count) + 1));
+        const std::optional<CellFault> f = refusal(r);
+        setCell(col::Count, r, count);
+        if (f)
+            throw ui::Refusal(f->text);
+    }
+    for (int r : lines) {
         const QString count = dm::numText(cellNum(cell(col::Count, r)) + 1);
         setCell(col::Count, r, count);
         setCell(col::Money, r, lineAmount(cell(col::Price, r), count));
         if (recomputed)
             recomputed(r);   // as a typed quantity would (production's bill lines)
-        any = true;
     }
-    if (any)
-        sum();
-    return any;
+    sum();
+    return true;
 }
 
 } // namespace md
