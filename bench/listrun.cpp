@@ -27,7 +27,7 @@ lists::Where monthWhere(const lists::ListDesc &d, Month month)
 }
 
 int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &rows,
-            lists::GridModel &lines, QVariantList *totals)
+            db::QueryModel &lines, QVariantList *totals)
 {
     rows.setList(c, d.list, w, d.totals);
     if (totals)

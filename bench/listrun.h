@@ -4,6 +4,7 @@
 // single value read from the database.
 
 #include "lists/gridmodel.h"
+#include "lists/listcursor.h"
 #include "platform/db.h"
 
 class QTextStream;
@@ -24,7 +25,7 @@ lists::Where monthWhere(const lists::ListDesc &d, Month month);
 // and the lines of its first row (every line grid in turn into `lines`).
 // Returns the rows of the list (the count in "记录：").
 int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &rows,
-            lists::GridModel &lines, QVariantList *totals = nullptr);
+            db::QueryModel &lines, QVariantList *totals = nullptr);
 
 // The plan of a list window's last query on `out`, when TOVANEL_BENCH_PLANS
 // is set.

@@ -63,6 +63,8 @@ ListDesc partnerDetail(reg::Doc doc)
     // keys a month comes through that index and the whole list costs no
     // more than before.
     d.list.orderBy = h + ".theNum DESC, " + l + ".theBH";
+    d.list.keyTable = l;
+    d.list.partTable = h;
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
     // Clauses in this order; on screen the warehouse and handler stand

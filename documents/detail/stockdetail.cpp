@@ -95,6 +95,8 @@ ListDesc lineDetail(const StockDetailMember &m)
     // header index gives the first key, so only each document's lines are
     // sorted.
     d.list.orderBy = h + ".theNum DESC, " + l + ".theBH";
+    d.list.keyTable = l;
+    d.list.partTable = h;
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
     Filter dates = pair(qs(m.date), Input::DateRange, {h + ".myDate"});
