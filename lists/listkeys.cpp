@@ -7,8 +7,13 @@
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
 
+#include <QHash>
+
+#include <cstring>
+
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace lists {
 
@@ -80,33 +85,6 @@ QString partFrom(const Select &s)
     return table + QStringLiteral(" NOT INDEXED") + from.mid(table.size());
 }
 
-// A value of an order term as read.
-struct Value {
-    enum Kind : quint8 { Null, Number, Text };
-    Kind kind = Null;
-    double number = 0;
-    QByteArray text;
-
-    static Value of(const db::Row &r, int column, bool copy)
-    {
-        Value v;
-        switch (r.kind(column)) {
-        case db::Row::Kind::Null: break;
-        case db::Row::Kind::Integer:
-        case db::Row::Kind::Real:
-            v.kind = Number;
-            v.number = r.real(column);
-            break;
-        default: {
-            v.kind = Text;
-            const QByteArray t = r.utf8(column);   // the row's own bytes
-            v.text = copy ? QByteArray(t.constData(), t.size()) : t;
-        }
-        }
-        return v;
-    }
-};
-
 // Texts as the engine's BINARY or NOCASE collation compares them: byte by
 // byte, NOCASE folding A-Z only, the shorter first when one begins the other.
 int compareText(const QByteArray &a, const QByteArray &b, bool noCase)
@@ -126,16 +104,86 @@ int compareText(const QByteArray &a, const QByteArray &b, bool noCase)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// A value of an order term as read (a few hundred thousand of these are
+// kept side by side): a text by its place among the texts kept, with its
+// first bytes as a number that orders as they do.
+struct Cell {
+    enum Kind : quint8 { Null, Number, Text };
+    double number = 0;
+    quint64 prefix = 0;
+    qint32 text = -1;
+    Kind kind = Null;
+};
+
+// The texts of the cells of one term, as its collation compares them (with
+// NOCASE, A-Z as a-z).
+class Texts {
+public:
+    explicit Texts(bool noCase = false) : m_noCase(noCase) {}
+    void setNoCase(bool noCase) { m_noCase = noCase; }
+
+    // A text as the row holds it, kept once (equal texts one place) or as
+    // a text of its own (a run's: runs seldom repeat one).
+    void keep(const QByteArray &t, bool once, Cell *c)
+    {
+        QByteArray folded(t.constData(), t.size());
+        if (m_noCase)
+            for (char &ch : folded)
+                if (ch >= 'A' && ch <= 'Z')
+                    ch = char(ch + ('a' - 'A'));
+        c->prefix = 0;
+        for (qsizetype i = 0; i < 8; ++i)
+            c->prefix = (c->prefix << 8) | (i < folded.size() ? uchar(folded.at(i)) : 0);
+        if (once) {
+            auto it = m_ids.constFind(folded);
+            if (it == m_ids.constEnd()) {
+                it = m_ids.insert(folded, qint32(m_texts.size()));
+                m_texts.append(folded);
+            }
+            c->text = *it;
+        } else {
+            m_texts.append(folded);
+            c->text = qint32(m_texts.size() - 1);
+        }
+    }
+    const QByteArray &at(qint32 id) const { return m_texts.at(id); }
+    bool noCase() const { return m_noCase; }
+    void clear()
+    {
+        m_ids.clear();
+        m_texts.clear();
+    }
+
+private:
+    bool m_noCase;
+    QHash<QByteArray, qint32> m_ids;
+    QVector<QByteArray> m_texts;
+};
+
+Cell::Kind kindOf(const db::Row &r, int column)
+{
+    switch (r.kind(column)) {
+    case db::Row::Kind::Null: return Cell::Null;
+    case db::Row::Kind::Integer:
+    case db::Row::Kind::Real: return Cell::Number;
+    default: return Cell::Text;
+    }
+}
+
 // As ORDER BY compares, ascending: NULL, then numbers, then texts.
-int compare(const Value &a, const Value &b, bool noCase)
+int compareCells(const Cell &a, const Cell &b, const Texts &texts)
 {
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
-    if (a.kind == Value::Number)
+    if (a.kind == Cell::Number)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-    if (a.kind == Value::Text)
-        return compareText(a.text, b.text, noCase);
-    return 0;
+    if (a.kind != Cell::Text || a.text == b.text)
+        return 0;
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix ? -1 : 1;
+    const QByteArray &x = texts.at(a.text), &y = texts.at(b.text);
+    const int c = std::memcmp(x.constData(), y.constData(), size_t(qMin(x.size(), y.size())));
+    return c != 0 ? (c < 0 ? -1 : 1) : (x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1));
 }
 
 // The rows of the parts as they are read, put in the list's order at the
@@ -150,42 +198,58 @@ public:
         m_desc = !terms.isEmpty() && terms.first().desc;
         if (!m_byKey) {
             m_first = terms.first();
+            m_runTexts.setNoCase(m_first.noCase);
             m_rest = terms.mid(1);
             for (const Term &t : std::as_const(m_rest))
-                m_valued += t.key ? 0 : 1;
+                if (!t.key)
+                    m_texts.emplace_back(t.noCase);
         }
     }
 
     void add(const db::Row &r, qint64 key)
     {
-        m_keys.append(key);
+        m_keys.push_back(key);
         if (m_byKey)
             return;
-        const Value v = Value::of(r, m_column, false);
-        if (m_runs.isEmpty() || compare(v, m_runs.last(), m_first.noCase) != 0)
-            m_runs.append(Value::of(r, m_column, true));
-        m_runOf.append(qint32(m_runs.size() - 1));
-        for (int i = 0; i < m_valued; ++i)
-            m_values.append(Value::of(r, m_column + 1 + i, true));
+        if (m_runs.empty() || !sameRun(r))
+            m_runs.push_back(cell(r, m_column, m_runTexts, false));
+        m_runOf.push_back(qint32(m_runs.size() - 1));
+        for (size_t i = 0; i < m_texts.size(); ++i)
+            m_values.push_back(cell(r, m_column + 1 + int(i), m_texts[i], true));
+    }
+
+    qint64 rows() const { return qint64(m_keys.size()); }
+
+    // Room for about `rows` rows (the first part's rows times the parts).
+    void reserve(qint64 rows)
+    {
+        m_keys.reserve(size_t(rows));
+        if (m_byKey)
+            return;
+        m_runOf.reserve(size_t(rows));
+        m_values.reserve(size_t(rows) * m_texts.size());
     }
 
     QVector<qint64> take()
     {
-        QVector<qint64> keys = std::move(m_keys);
+        std::vector<qint64> keys = std::move(m_keys);
         if (m_byKey) {
             if (m_desc)
                 std::sort(keys.begin(), keys.end(), std::greater<qint64>());
             else
                 std::sort(keys.begin(), keys.end());
-            return keys;
+            return QVector<qint64>(keys.cbegin(), keys.cend());
         }
-        const qsizetype rows = keys.size();
+        const qsizetype rows = qsizetype(keys.size());
         // The runs ranked by their value; equal values one rank.
-        const qsizetype runs = m_runs.size();
+        const qsizetype runs = qsizetype(m_runs.size());
         QVector<qint32> ranked(runs);
         std::iota(ranked.begin(), ranked.end(), 0);
+        auto runCompare = [&](qint32 a, qint32 b) {
+            return compareCells(m_runs[size_t(a)], m_runs[size_t(b)], m_runTexts);
+        };
         auto before = [&](qint32 a, qint32 b) {
-            const int c = compare(m_runs.at(a), m_runs.at(b), m_first.noCase);
+            const int c = runCompare(a, b);
             return m_desc ? c > 0 : c < 0;
         };
         if (!std::is_sorted(ranked.cbegin(), ranked.cend(), before)) {
@@ -199,62 +263,92 @@ public:
         QVector<qint32> rank(runs);
         qint32 ranks = 0;
         for (qsizetype i = 0; i < runs; ++i) {
-            if (i > 0 && compare(m_runs.at(ranked.at(i - 1)), m_runs.at(ranked.at(i)), m_first.noCase) != 0)
+            if (i > 0 && runCompare(ranked.at(i - 1), ranked.at(i)) != 0)
                 ++ranks;
             rank[ranked.at(i)] = ranks;
         }
-        m_runs = {};
+        m_runs = std::vector<Cell>();
+        m_runTexts.clear();
         // The rows by rank, in the order they were read.
         QVector<qsizetype> start(ranks + 2, 0);
         for (qsizetype row = 0; row < rows; ++row)
-            ++start[rank.at(m_runOf.at(row)) + 1];
+            ++start[rank.at(m_runOf[size_t(row)]) + 1];
         std::partial_sum(start.begin(), start.end(), start.begin());
         QVector<qint32> placed(rows);
         {
             QVector<qsizetype> next = start;
             for (qsizetype row = 0; row < rows; ++row)
-                placed[next[rank.at(m_runOf.at(row))]++] = qint32(row);
+                placed[next[rank.at(m_runOf[size_t(row)])]++] = qint32(row);
         }
-        m_runOf = {};
+        m_runOf = std::vector<qint32>();
         // Each rank in the order of the other terms, then of the keys.
         auto rowBefore = [&](qint32 a, qint32 b) {
-            int value = 0;
+            const size_t valued = m_texts.size();
+            size_t value = 0;
             for (const Term &t : std::as_const(m_rest)) {
                 int c;
                 if (t.key) {
-                    c = keys.at(a) < keys.at(b) ? -1 : (keys.at(a) > keys.at(b) ? 1 : 0);
+                    c = keys[size_t(a)] < keys[size_t(b)] ? -1 : (keys[size_t(a)] > keys[size_t(b)] ? 1 : 0);
                 } else {
-                    c = compare(m_values.at(qsizetype(a) * m_valued + value), m_values.at(qsizetype(b) * m_valued + value),
-                                t.noCase);
+                    c = compareCells(m_values[size_t(a) * valued + value], m_values[size_t(b) * valued + value],
+                                     m_texts[value]);
                     ++value;
                 }
                 if (c != 0)
                     return t.desc ? c > 0 : c < 0;
             }
-            return keys.at(a) < keys.at(b);
+            return keys[size_t(a)] < keys[size_t(b)];
         };
         for (qint32 r = 0; r <= ranks; ++r) {
             const auto from = placed.begin() + start.at(r), to = placed.begin() + start.at(r + 1);
             if (to - from > 1 && !std::is_sorted(from, to, rowBefore))
                 std::sort(from, to, rowBefore);
         }
-        m_values = {};
+        m_values = std::vector<Cell>();
+        m_texts.clear();
         QVector<qint64> out(rows);
         for (qsizetype i = 0; i < rows; ++i)
-            out[i] = keys.at(placed.at(i));
+            out[i] = keys[size_t(placed.at(i))];
         return out;
     }
 
 private:
+    // A cell of column `column`; its text kept in `texts`, once when
+    // `shared` (texts that repeat), else as a text of its own.
+    static Cell cell(const db::Row &r, int column, Texts &texts, bool shared)
+    {
+        Cell c;
+        c.kind = kindOf(r, column);
+        if (c.kind == Cell::Number)
+            c.number = r.real(column);
+        else if (c.kind == Cell::Text)
+            texts.keep(r.utf8(column), shared, &c);
+        return c;
+    }
+    // Whether the row's first term equals the current run's.
+    bool sameRun(const db::Row &r) const
+    {
+        const Cell &run = m_runs.back();
+        const Cell::Kind kind = kindOf(r, m_column);
+        if (kind != run.kind)
+            return false;
+        if (kind == Cell::Number)
+            return r.real(m_column) == run.number;
+        if (kind == Cell::Text)
+            return compareText(r.utf8(m_column), m_runTexts.at(run.text), m_runTexts.noCase()) == 0;
+        return true;
+    }
+
     int m_column;                 // of the first term's value
     bool m_byKey = true, m_desc = false;
     Term m_first;
     QVector<Term> m_rest;
-    int m_valued = 0;             // terms of m_rest read as values (not the key)
-    QVector<qint64> m_keys;       // as read
-    QVector<Value> m_runs;        // per run: its first term's value
-    QVector<qint32> m_runOf;      // per row: its run
-    QVector<Value> m_values;      // per row: its m_valued values
+    std::vector<qint64> m_keys;   // as read
+    std::vector<Cell> m_runs;     // per run: its first term's value
+    Texts m_runTexts;             // their texts
+    std::vector<qint32> m_runOf;  // per row: its run
+    std::vector<Cell> m_values;   // per row: a value per term of m_rest but the key
+    std::vector<Texts> m_texts;   // their texts, per term
 };
 
 // The statement of a part; `summed` gets, per total, its column in it, and
@@ -327,6 +421,8 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
         });
         if (last == high)
             break;
+        if (at == low)
+            order.reserve(qint64(double(order.rows()) * double(high - low + 1) / double(step) * 1.05) + 1024);
         at = last + 1;
     }
 
