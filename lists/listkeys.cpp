@@ -1,6 +1,7 @@
 #include "lists/listkeys.h"
 
-#include "lists/groupread.h"
+#include "lists/collation.h"
+#include "lists/keyranges.h"
 #include "lists/listquery.h"
 #include "lists/sum.h"
 #include "platform/db.h"
@@ -85,25 +86,6 @@ QString partFrom(const Select &s)
     return table + QStringLiteral(" NOT INDEXED") + from.mid(table.size());
 }
 
-// Texts as the engine's BINARY or NOCASE collation compares them: byte by
-// byte, NOCASE folding A-Z only, the shorter first when one begins the other.
-int compareText(const QByteArray &a, const QByteArray &b, bool noCase)
-{
-    const qsizetype n = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        uchar x = uchar(a.at(i)), y = uchar(b.at(i));
-        if (noCase) {
-            if (x >= 'A' && x <= 'Z')
-                x = uchar(x + ('a' - 'A'));
-            if (y >= 'A' && y <= 'Z')
-                y = uchar(y + ('a' - 'A'));
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 // A value of an order term as read (a few hundred thousand of these are
 // kept side by side): a text by its place among the texts kept, with its
 // first bytes as a number that orders as they do.
@@ -128,9 +110,7 @@ public:
     {
         QByteArray folded(t.constData(), t.size());
         if (m_noCase)
-            for (char &ch : folded)
-                if (ch >= 'A' && ch <= 'Z')
-                    ch = char(ch + ('a' - 'A'));
+            foldCase(folded);
         c->prefix = 0;
         for (qsizetype i = 0; i < 8; ++i)
             c->prefix = (c->prefix << 8) | (i < folded.size() ? uchar(folded.at(i)) : 0);
@@ -219,10 +199,12 @@ public:
     }
 
     qint64 rows() const { return qint64(m_keys.size()); }
+    bool reserved() const { return m_reserved; }
 
-    // Room for about `rows` rows (the first part's rows times the parts).
+    // Room for about `rows` rows.
     void reserve(qint64 rows)
     {
+        m_reserved = true;
         m_keys.reserve(size_t(rows));
         if (m_byKey)
             return;
@@ -340,7 +322,7 @@ private:
     }
 
     int m_column;                 // of the first term's value
-    bool m_byKey = true, m_desc = false;
+    bool m_byKey = true, m_desc = false, m_reserved = false;
     Term m_first;
     QVector<Term> m_rest;
     std::vector<qint64> m_keys;   // as read
@@ -394,37 +376,21 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     int orderColumn = 0;
     const QString sql = partStatement(s, where, totals, terms, &summed, &orderColumn);
 
-    // The keys there are now; rows saved after this read come in no part.
-    conn.checkFile();
-    rt.theSQL = QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1").arg(partTableOf(s));
-    qint64 low = 0, high = -1;
-    conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
-        if (r.kind(0) != db::Row::Kind::Null) {
-            low = r.integer(0);
-            high = r.integer(1);
-        }
-    });
-
     Ordering order(terms, orderColumn);
     QVector<Sum> sums(totals.size());
-    const qint64 step = partKeys();
-    for (qint64 at = low; at <= high;) {
-        const qint64 last = high - at < step ? high : at + step - 1;
+    forEachKeyRange(conn, partTableOf(s), [&](qint64 first, qint64 last, double share) {
+        // Room for the rows the parts read so far suggest.
+        if (share > 0 && order.rows() > 0 && !order.reserved())
+            order.reserve(qint64(double(order.rows()) / share * 1.05) + 1024);
         db::Params params = where.params;
-        params << at << last;
-        conn.checkFile();
+        params << first << last;
         rt.theSQL = sql;
         conn.eachRow(sql, params, [&](const db::Row &r) {
             order.add(r, r.integer(0));
             for (int i = 0; i < summed.size(); ++i)
                 sums[i].add(r, summed.at(i));
         });
-        if (last == high)
-            break;
-        if (at == low)
-            order.reserve(qint64(double(order.rows()) * double(high - low + 1) / double(step) * 1.05) + 1024);
-        at = last + 1;
-    }
+    });
 
     ListKeys out;
     out.keys = order.take();

@@ -15,6 +15,7 @@
 #include "tests/longpurchases.h"
 #include "tests/stockdocs.h"
 #include "tests/testkit.h"
+#include "tests/thumb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,8 +25,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
@@ -354,37 +353,6 @@ const QStringList kWritten{"UCG", "UCG_List", "UXS", "UXS_List", "UDD", "UDD_Lis
                            "USK", "UFK", "UCL_KC", "USP_KC", "SUnits", "SCL_List", "SSP_List", "SA_List", "UDD_P"};
 
 
-// Drags the thumb of the grid's vertical scroll bar with the mouse from
-// where it is to the bottom (or the top), as a user does, the grid painted
-// at each position the drag passes; `atEach` runs after each paint.
-void dragThumb(QTableView *grid, bool down, const std::function<void()> &atEach)
-{
-    QScrollBar *bar = grid->verticalScrollBar();
-    QStyleOptionSlider o;
-    o.initFrom(bar);
-    o.orientation = bar->orientation();
-    o.minimum = bar->minimum();
-    o.maximum = bar->maximum();
-    o.sliderPosition = o.sliderValue = bar->value();
-    o.singleStep = bar->singleStep();
-    o.pageStep = bar->pageStep();
-    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
-    const int x = thumb.center().x();
-    QTest::mousePress(bar, Qt::LeftButton, {}, thumb.center());
-    const int end = down ? bar->height() + 40 : -40;
-    for (int y = thumb.center().y();; y += down ? 4 : -4) {
-        const bool last = down ? y >= end : y <= end;
-        QTest::mouseMove(bar, QPoint(x, last ? end : y));
-        grid->viewport()->repaint();
-        atEach();
-        if (last)
-            break;
-    }
-    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(x, end));
-    testkit::settle();
-    QCOMPARE(bar->value(), down ? bar->maximum() : bar->minimum());
-}
-
 } // namespace
 
 void TestListCursor::initTestCase()
@@ -482,13 +450,13 @@ void TestListCursor::scrollingHoldsAFewPages()
             QCOMPARE(gridRow(*w, r), found.at(r));
     };
     for (const bool down : {true, false})
-        dragThumb(grid, down, check);
+        testkit::dragThumb(grid, down, 4, true, check);
     QVERIFY2(positions > 2 * lines / ListCursor::kPageRows, qPrintable(QString::number(positions)));
 
     // Down again, the first rows let go on the way; the last row made
     // current. Listed first: the newest purchase's 300 lines, then 200 of
     // the one before it, which the other copy deletes.
-    dragThumb(grid, true, [] {});
+    testkit::dragThumb(grid, true, 4, true);
     grid->setFocus();
     testkit::keyFocused(Qt::Key_End, Qt::ControlModifier);
     grid->viewport()->repaint();
@@ -516,7 +484,7 @@ void TestListCursor::scrollingHoldsAFewPages()
 
     // The thumb dragged down again: the last rows, let go on the way and
     // read again, as they are now.
-    dragThumb(grid, true, [&] { QVERIFY(m->heldRows() <= bound); });
+    testkit::dragThumb(grid, true, 4, true, [&] { QVERIFY(m->heldRows() <= bound); });
     for (int r = lines - 2; r < lines; ++r)
         QCOMPARE(gridRow(*w, r), now(r));
     QCOMPARE(w->recordCount(), qint64(lines));

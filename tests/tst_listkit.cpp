@@ -7,6 +7,7 @@
 #include "platform/xlsx.h"
 #include "tests/docfixture.h"
 #include "tests/testkit.h"
+#include "tests/thumb.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QApplication>
 #include <QClipboard>
@@ -451,23 +451,7 @@ void TestListKit::longListHasEveryRowFromTheQuery()
     grid->setFocus();
     QCOMPARE(QApplication::focusWidget(), grid);
     if (how == QLatin1String("thumb")) {
-        QStyleOptionSlider o;
-        o.initFrom(bar);
-        o.orientation = bar->orientation();
-        o.minimum = bar->minimum();
-        o.maximum = bar->maximum();
-        o.sliderPosition = o.sliderValue = bar->value();
-        o.singleStep = bar->singleStep();
-        o.pageStep = bar->pageStep();
-        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
-        QTest::mousePress(bar, Qt::LeftButton, {}, thumb.center());
-        for (int y = thumb.center().y(); y < bar->height(); y += bar->height() / 8)
-            QTest::mouseMove(bar, QPoint(thumb.center().x(), y));
-        QTest::mouseMove(bar, QPoint(thumb.center().x(), bar->height() + 40));
-        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(thumb.center().x(), bar->height() + 40));
-        testkit::settle();
-        QCOMPARE(bar->value(), bar->maximum());
-        grid->viewport()->repaint();
+        testkit::dragThumb(grid, true, bar->height() / 8, false);
         const int bottom = grid->rowAt(grid->viewport()->height() - 2);
         QVERIFY2(bottom == lines - 1 || (bottom == -1 && grid->rowAt(grid->viewport()->height() - 22) == lines - 1),
                  qPrintable(QString::number(bottom)));
