@@ -22,7 +22,6 @@ class TestListParts : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void everyPartStartsAtItsKeyRange_data();
     void everyPartStartsAtItsKeyRange();
     void partsGiveTheListOfOneRead_data();
     void partsGiveTheListOfOneRead();
@@ -119,44 +118,41 @@ void TestListParts::initTestCase()
 
 // Over every list window and each of its filter pairs, the statement of a
 // part starts at the part table's key range, and no table is read whole.
-void TestListParts::everyPartStartsAtItsKeyRange_data()
-{
-    QTest::addColumn<QString>("form");
-    for (const QString &f : listForms())
-        QTest::newRow(qPrintable(f)) << f;
-}
-
 void TestListParts::everyPartStartsAtItsKeyRange()
 {
-    QFETCH(QString, form);
     testkit::Env env;
-    auto w = testkit::openList(form);
-    if (!w)
-        QSKIP("not a list window");
-    const lists::ListDesc &d = w->desc();
-    if (d.list.keyTable.isEmpty()) {
-        // A grouping reads its groups at once, in its own parts.
-        QVERIFY2(!d.list.groupBy.isEmpty(), qPrintable(form + QStringLiteral(" has no key")));
-        QVERIFY(qobject_cast<lists::LoadedRows *>(w->headerModel()));
-        return;
+    int keyed = 0;
+    for (const QString &form : listForms()) {
+        auto w = testkit::openList(form);
+        if (!w)
+            continue;   // not a list window
+        const lists::ListDesc &d = w->desc();
+        if (d.list.keyTable.isEmpty()) {
+            // A grouping reads its groups at once, in its own parts.
+            QVERIFY2(!d.list.groupBy.isEmpty(), qPrintable(form + QStringLiteral(" has no key")));
+            QVERIFY(qobject_cast<lists::LoadedRows *>(w->headerModel()));
+            continue;
+        }
+        ++keyed;
+        QVERIFY(qobject_cast<lists::ListCursor *>(w->headerModel()));
+        const QString part = d.list.partTable.isEmpty() ? d.list.keyTable : d.list.partTable;
+        const QRegularExpression start(
+            QStringLiteral("^SEARCH TABLE %1 USING INTEGER PRIMARY KEY \\(rowid>\\? AND rowid<\\?\\)$").arg(part));
+        for (int f = -1; f < d.filters.size(); ++f) {
+            QVector<lists::FilterValue> values(d.filters.size());
+            if (f >= 0)
+                values[f] = ticked(d.filters.at(f));
+            const lists::Where where = lists::buildWhere(d.filters, values);
+            db::Params params = where.params;
+            params << 1 << 4000;
+            const QStringList steps = plan(env.conn(), lists::partSql(d.list, where, d.totals), params);
+            const QString shown = form + QStringLiteral(", pair %1:\n  ").arg(f) + steps.join(QStringLiteral("\n  "));
+            QVERIFY2(!steps.isEmpty() && start.match(steps.first()).hasMatch(), qPrintable(shown));
+            for (const QString &s : steps)
+                QVERIFY2(!s.startsWith(QLatin1String("SCAN")), qPrintable(shown));
+        }
     }
-    QVERIFY(qobject_cast<lists::ListCursor *>(w->headerModel()));
-    const QString part = d.list.partTable.isEmpty() ? d.list.keyTable : d.list.partTable;
-    const QRegularExpression start(
-        QStringLiteral("^SEARCH TABLE %1 USING INTEGER PRIMARY KEY \\(rowid>\\? AND rowid<\\?\\)$").arg(part));
-    for (int f = -1; f < d.filters.size(); ++f) {
-        QVector<lists::FilterValue> values(d.filters.size());
-        if (f >= 0)
-            values[f] = ticked(d.filters.at(f));
-        const lists::Where where = lists::buildWhere(d.filters, values);
-        db::Params params = where.params;
-        params << 1 << 4000;
-        const QStringList steps = plan(env.conn(), lists::partSql(d.list, where, d.totals), params);
-        const QString shown = form + QStringLiteral(", pair %1:\n  ").arg(f) + steps.join(QStringLiteral("\n  "));
-        QVERIFY2(!steps.isEmpty() && start.match(steps.first()).hasMatch(), qPrintable(shown));
-        for (const QString &s : steps)
-            QVERIFY2(!s.startsWith(QLatin1String("SCAN")), qPrintable(shown));
-    }
+    QVERIFY2(keyed > 60, qPrintable(QString::number(keyed)));
 }
 
 // Parts of one to five documents (or rows of a log) give the keys in the
