@@ -71,7 +71,7 @@ void timeManage(QTextStream &out, const QString &label, bool month)
 }
 
 // The export of the unfiltered detail list sorted by 金额, while another
-// copy saves a small document again and again: each part of the list is a
+// copy saves a small document again and again: each page of the list is a
 // short read of its own, so no save waits for the export.
 void timeSortedExport(QTextStream &out)
 {
@@ -185,7 +185,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
             best = qMin(best, shown);
             bestAll = qMin(bestAll, took);
         }
-        // Scrolling: twenty parts spread over the list, each read as the
+        // Scrolling: twenty pages spread over the list, each read as the
         // grid would show it; the slowest.
         lists::GridModel *m = w->headerModel();
         double part = 0;
@@ -195,7 +195,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
             m->data(m->index(row, 0));
             part = qMax(part, ms(clock));
         }
-        // Ctrl+End on the shown grid: the last row, its part read and painted.
+        // Ctrl+End on the shown grid: the last row, its page read and painted.
         w->resize(1200, 700);
         w->show();
         QCoreApplication::processEvents();
