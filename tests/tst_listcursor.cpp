@@ -872,11 +872,18 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
     const QString path = env.home() + QStringLiteral("list.xlsx");
     if (action == QLatin1String("Ctrl+End")) {
         w->headerGrid()->setFocus();
-        for (int press = 0; press < 2; ++press) {
-            testkit::keyFocused(press == 0 ? Qt::Key_End : Qt::Key_Home, Qt::ControlModifier);
-            w->headerGrid()->viewport()->repaint();
-            testkit::settle();
-        }
+        // The grid painted at the last row: the error is recorded while it
+        // paints and told once the painting is over.
+        QTest::keyClick(w->headerGrid(), Qt::Key_End, Qt::ControlModifier);
+        w->headerGrid()->viewport()->repaint();
+        const auto *cursor = qobject_cast<const lists::ListCursor *>(m);
+        QVERIFY(cursor);
+        QVERIFY2(cursor->failure().startsWith(db::kFileReplaced), qPrintable(cursor->failure()));
+        QVERIFY(env.messages.boxes.isEmpty());
+        testkit::settle();
+        testkit::keyFocused(Qt::Key_Home, Qt::ControlModifier);
+        w->headerGrid()->viewport()->repaint();
+        testkit::settle();
         QCOMPARE(m->text(kPurchases - 1, "theNum"), QString());   // not read from the old file
     } else if (action == QLatin1String("title sort")) {
         w->DBGrid1TitleClick(m->columnIndex("theMoney"));
