@@ -170,9 +170,14 @@ int compareCells(const Cell &a, const Cell &b, const Texts &texts)
 // end. Consecutive rows equal in the first term (a document's lines) make
 // a run; the runs are ranked by that value, and the rows of each rank put
 // in the order of the other terms and their keys.
+//
+// Each run is put in order when it ends, and only its keys are kept, unless
+// `kept`: then every row's values are kept to the end, so that runs of one
+// value (a value that comes back in another part or later in the same one)
+// are merged. Without them take() fails on such runs.
 class Ordering {
 public:
-    Ordering(const QVector<Term> &terms, int firstColumn) : m_column(firstColumn)
+    Ordering(const QVector<Term> &terms, int firstColumn, bool kept) : m_column(firstColumn), m_kept(kept)
     {
         m_byKey = terms.isEmpty() || terms.first().key;
         m_desc = !terms.isEmpty() && terms.first().desc;
@@ -188,12 +193,12 @@ public:
 
     void add(const db::Row &r, qint64 key)
     {
-        m_keys.push_back(key);
-        if (m_byKey)
-            return;
-        if (m_runs.empty() || !sameRun(r))
+        if (!m_byKey && (m_runStart.empty() || !sameRun(r))) {
+            endRun();
+            m_runStart.push_back(m_keys.size());
             m_runs.push_back(cell(r, m_column, m_runTexts, false));
-        m_runOf.push_back(qint32(m_runs.size() - 1));
+        }
+        m_keys.push_back(key);
         for (size_t i = 0; i < m_texts.size(); ++i)
             m_values.push_back(cell(r, m_column + 1 + int(i), m_texts[i], true));
     }
@@ -206,26 +211,28 @@ public:
     {
         m_reserved = true;
         m_keys.reserve(size_t(rows));
-        if (m_byKey)
-            return;
-        m_runOf.reserve(size_t(rows));
-        m_values.reserve(size_t(rows) * m_texts.size());
+        if (m_kept)
+            m_values.reserve(size_t(rows) * m_texts.size());
     }
 
-    QVector<qint64> take()
+    // The keys in the list's order; false when two runs share a value and
+    // their values were not kept.
+    bool take(QVector<qint64> *out)
     {
-        std::vector<qint64> keys = std::move(m_keys);
+        std::vector<qint64> &keys = m_keys;
         if (m_byKey) {
             if (m_desc)
                 std::sort(keys.begin(), keys.end(), std::greater<qint64>());
             else
                 std::sort(keys.begin(), keys.end());
-            return QVector<qint64>(keys.cbegin(), keys.cend());
+            *out = QVector<qint64>(keys.cbegin(), keys.cend());
+            return true;
         }
-        const qsizetype rows = qsizetype(keys.size());
-        // The runs ranked by their value; equal values one rank.
-        const qsizetype runs = qsizetype(m_runs.size());
-        QVector<qint32> ranked(runs);
+        endRun();
+        m_runStart.push_back(keys.size());
+        // The runs ranked by their value.
+        const size_t runs = m_runs.size();
+        std::vector<qint32> ranked(runs);
         std::iota(ranked.begin(), ranked.end(), 0);
         auto runCompare = [&](qint32 a, qint32 b) {
             return compareCells(m_runs[size_t(a)], m_runs[size_t(b)], m_runTexts);
@@ -242,56 +249,43 @@ public:
             else
                 std::sort(ranked.begin(), ranked.end(), before);
         }
-        QVector<qint32> rank(runs);
-        qint32 ranks = 0;
-        for (qsizetype i = 0; i < runs; ++i) {
-            if (i > 0 && runCompare(ranked.at(i - 1), ranked.at(i)) != 0)
-                ++ranks;
-            rank[ranked.at(i)] = ranks;
-        }
-        m_runs = std::vector<Cell>();
-        m_runTexts.clear();
-        // The rows by rank, in the order they were read.
-        QVector<qsizetype> start(ranks + 2, 0);
-        for (qsizetype row = 0; row < rows; ++row)
-            ++start[rank.at(m_runOf[size_t(row)]) + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        QVector<qint32> placed(rows);
-        {
-            QVector<qsizetype> next = start;
-            for (qsizetype row = 0; row < rows; ++row)
-                placed[next[rank.at(m_runOf[size_t(row)])]++] = qint32(row);
-        }
-        m_runOf = std::vector<qint32>();
-        // Each rank in the order of the other terms, then of the keys.
-        auto rowBefore = [&](qint32 a, qint32 b) {
-            const size_t valued = m_texts.size();
-            size_t value = 0;
-            for (const Term &t : std::as_const(m_rest)) {
-                int c;
-                if (t.key) {
-                    c = keys[size_t(a)] < keys[size_t(b)] ? -1 : (keys[size_t(a)] > keys[size_t(b)] ? 1 : 0);
-                } else {
-                    c = compareCells(m_values[size_t(a) * valued + value], m_values[size_t(b) * valued + value],
-                                     m_texts[value]);
-                    ++value;
-                }
-                if (c != 0)
-                    return t.desc ? c > 0 : c < 0;
+        // Where each rank (runs of one value) begins in `ranked`.
+        std::vector<size_t> rankStart;
+        for (size_t i = 0; i < runs; ++i)
+            if (i == 0 || runCompare(ranked[i - 1], ranked[i]) != 0)
+                rankStart.push_back(i);
+        rankStart.push_back(runs);
+        if (!m_kept && rankStart.size() != runs + 1)
+            return false;
+        auto runRows = [&](qint32 run) { return std::pair(m_runStart[size_t(run)], m_runStart[size_t(run) + 1]); };
+        out->resize(qsizetype(keys.size()));
+        qint64 *to = out->data();
+        if (!m_kept) {
+            // Each run in order already, alone in its rank.
+            for (const qint32 run : ranked) {
+                const auto [first, last] = runRows(run);
+                to = std::copy(keys.cbegin() + qsizetype(first), keys.cbegin() + qsizetype(last), to);
             }
-            return keys[size_t(a)] < keys[size_t(b)];
-        };
-        for (qint32 r = 0; r <= ranks; ++r) {
-            const auto from = placed.begin() + start.at(r), to = placed.begin() + start.at(r + 1);
-            if (to - from > 1 && !std::is_sorted(from, to, rowBefore))
-                std::sort(from, to, rowBefore);
+            return true;
         }
-        m_values = std::vector<Cell>();
-        m_texts.clear();
-        QVector<qint64> out(rows);
-        for (qsizetype i = 0; i < rows; ++i)
-            out[i] = keys[size_t(placed.at(i))];
-        return out;
+        // The rows of each rank in the order of the other terms and keys.
+        std::vector<qint32> placed;
+        placed.reserve(keys.size());
+        for (size_t r = 0; r + 1 < rankStart.size(); ++r) {
+            const size_t first = placed.size();
+            for (size_t i = rankStart[r]; i < rankStart[r + 1]; ++i) {
+                const auto [from, to] = runRows(ranked[i]);
+                for (size_t row = from; row < to; ++row)
+                    placed.push_back(qint32(row));
+            }
+            const auto from = placed.begin() + qsizetype(first), to = placed.end();
+            auto less = [this](qint32 a, qint32 b) { return rowBefore(size_t(a), size_t(b)); };
+            if (to - from > 1 && !std::is_sorted(from, to, less))
+                std::sort(from, to, less);
+        }
+        for (const qint32 row : placed)
+            *to++ = keys[size_t(row)];
+        return true;
     }
 
 private:
@@ -320,17 +314,61 @@ private:
             return compareText(r.utf8(m_column), m_runTexts.at(run.text), m_runTexts.noCase()) == 0;
         return true;
     }
+    // Row `a` before row `b` by the other terms, then by key.
+    bool rowBefore(size_t a, size_t b) const
+    {
+        const size_t valued = m_texts.size();
+        const size_t at = m_kept ? 0 : m_runStart.back();   // the first row whose values are held
+        size_t value = 0;
+        for (const Term &t : std::as_const(m_rest)) {
+            int c;
+            if (t.key) {
+                c = m_keys[a] < m_keys[b] ? -1 : (m_keys[a] > m_keys[b] ? 1 : 0);
+            } else {
+                c = compareCells(m_values[(a - at) * valued + value], m_values[(b - at) * valued + value],
+                                 m_texts[value]);
+                ++value;
+            }
+            if (c != 0)
+                return t.desc ? c > 0 : c < 0;
+        }
+        return m_keys[a] < m_keys[b];
+    }
+    // The run read last put in order, its values let go (unless kept).
+    void endRun()
+    {
+        if (m_kept || m_runStart.empty())
+            return;
+        const size_t from = m_runStart.back(), to = m_keys.size();
+        if (to - from > 1) {
+            auto less = [this](size_t a, size_t b) { return rowBefore(a, b); };
+            std::vector<size_t> rows(to - from);
+            std::iota(rows.begin(), rows.end(), from);
+            if (!std::is_sorted(rows.cbegin(), rows.cend(), less)) {
+                std::sort(rows.begin(), rows.end(), less);
+                std::vector<qint64> sorted;
+                sorted.reserve(rows.size());
+                for (const size_t row : rows)
+                    sorted.push_back(m_keys[row]);
+                std::copy(sorted.cbegin(), sorted.cend(), m_keys.begin() + qsizetype(from));
+            }
+        }
+        m_values.clear();
+        for (Texts &t : m_texts)
+            t.clear();
+    }
 
-    int m_column;                 // of the first term's value
+    int m_column;                  // of the first term's value
+    bool m_kept;
     bool m_byKey = true, m_desc = false, m_reserved = false;
     Term m_first;
     QVector<Term> m_rest;
-    std::vector<qint64> m_keys;   // as read
-    std::vector<Cell> m_runs;     // per run: its first term's value
-    Texts m_runTexts;             // their texts
-    std::vector<qint32> m_runOf;  // per row: its run
-    std::vector<Cell> m_values;   // per row: a value per term of m_rest but the key
-    std::vector<Texts> m_texts;   // their texts, per term
+    std::vector<qint64> m_keys;    // as read (each run put in order unless kept)
+    std::vector<Cell> m_runs;      // per run: its first term's value
+    std::vector<size_t> m_runStart;   // per run: its first row
+    Texts m_runTexts;              // the runs' texts
+    std::vector<Cell> m_values;    // per row held: a value per term of m_rest but the key
+    std::vector<Texts> m_texts;    // their texts, per term
 };
 
 // The statement of a part; `summed` gets, per total, its column in it, and
@@ -376,25 +414,29 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     int orderColumn = 0;
     const QString sql = partStatement(s, where, totals, terms, &summed, &orderColumn);
 
-    Ordering order(terms, orderColumn);
-    QVector<Sum> sums(totals.size());
-    forEachKeyRange(conn, partTableOf(s), [&](qint64 first, qint64 last, double share) {
-        // Room for the rows the parts read so far suggest.
-        if (share > 0 && order.rows() > 0 && !order.reserved())
-            order.reserve(qint64(double(order.rows()) / share * 1.05) + 1024);
-        db::Params params = where.params;
-        params << first << last;
-        rt.theSQL = sql;
-        conn.eachRow(sql, params, [&](const db::Row &r) {
-            order.add(r, r.integer(0));
-            for (int i = 0; i < summed.size(); ++i)
-                sums[i].add(r, summed.at(i));
-        });
-    });
-
+    // Each run put in order as it ends; when runs share a value, read again
+    // with every row's values kept.
     ListKeys out;
-    out.keys = order.take();
-    out.keys.squeeze();
+    QVector<Sum> sums;
+    for (const bool kept : {false, true}) {
+        Ordering order(terms, orderColumn, kept);
+        sums = QVector<Sum>(totals.size());
+        forEachKeyRange(conn, partTableOf(s), [&](qint64 first, qint64 last, double share) {
+            // Room for the rows the parts read so far suggest.
+            if (share > 0 && order.rows() > 0 && !order.reserved())
+                order.reserve(qint64(double(order.rows()) / share * 1.05) + 1024);
+            db::Params params = where.params;
+            params << first << last;
+            rt.theSQL = sql;
+            conn.eachRow(sql, params, [&](const db::Row &r) {
+                order.add(r, r.integer(0));
+                for (int i = 0; i < summed.size(); ++i)
+                    sums[i].add(r, summed.at(i));
+            });
+        });
+        if (order.take(&out.keys))
+            break;
+    }
     for (const Sum &sum : std::as_const(sums))
         out.totals << sum.value();
     return out;

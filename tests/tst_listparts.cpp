@@ -166,7 +166,8 @@ void TestListParts::partsGiveTheListOfOneRead_data()
     QTest::newRow("材料采购管理") << "TfrmCG_M" << "";
     QTest::newRow("材料流水") << "TfrmCL_List" << "";
     QTest::newRow("材料管理") << "TfrmCL_M" << "";
-    QTest::newRow("by date, remark and amount") << "" << "";
+    QTest::newRow("by date, remark and amount") << "" << "dates";
+    QTest::newRow("by number, line numbers descending") << "" << "numbers";
 }
 
 void TestListParts::partsGiveTheListOfOneRead()
@@ -178,11 +179,16 @@ void TestListParts::partsGiveTheListOfOneRead()
     lists::ListDesc d;
     lists::Where where;
     if (list.isEmpty()) {
-        // Runs of equal dates across documents; texts that differ in case
-        // only; NULL and empty texts and NULL amounts; a descending line
-        // number.
         d = lists::partnerDetail(reg::Doc::CG);
-        d.list.orderBy = QStringLiteral("UCG.myDate DESC, UCG.Remark, UCG_List.theMoney, UCG_List.theBH DESC");
+        if (filter == QLatin1String("dates"))
+            // Runs of equal dates across documents and parts; texts that
+            // differ in case only; NULL and empty texts and NULL amounts; a
+            // descending line number.
+            d.list.orderBy = QStringLiteral("UCG.myDate DESC, UCG.Remark, UCG_List.theMoney, UCG_List.theBH DESC");
+        else
+            // Each document's lines against the order they are read in.
+            d.list.orderBy = QStringLiteral("UCG.theNum, UCG_List.theBH DESC");
+        filter.clear();
     } else {
         auto w = testkit::openList(list);
         QVERIFY(w);
