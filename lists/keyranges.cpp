@@ -6,14 +6,19 @@
 
 namespace lists {
 
+QString keyBoundsSql(const QString &table)
+{
+    // Each bound by a statement of its own: the engine finds MIN or MAX of
+    // the key at one end of the table only when it is alone, and otherwise
+    // reads the whole table.
+    return QStringLiteral("SELECT (SELECT MIN(ID) FROM %1), (SELECT MAX(ID) FROM %1)").arg(table);
+}
+
 void forEachKeyRange(db::Connection &conn, const QString &table,
                      const std::function<void(qint64 first, qint64 last, double share)> &part)
 {
     conn.checkFile();
-    // Each bound by a statement of its own: the engine finds MIN or MAX of
-    // the key at one end of the table only when it is alone, and otherwise
-    // reads the whole table.
-    rt.theSQL = QStringLiteral("SELECT (SELECT MIN(ID) FROM %1), (SELECT MAX(ID) FROM %1)").arg(table);
+    rt.theSQL = keyBoundsSql(table);
     qint64 low = 0, high = -1;
     conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
         if (r.kind(0) != db::Row::Kind::Null) {

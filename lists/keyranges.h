@@ -20,4 +20,8 @@ namespace lists {
 void forEachKeyRange(db::Connection &conn, const QString &table,
                      const std::function<void(qint64 first, qint64 last, double share)> &part);
 
+// The statement of the least and the greatest ID of `table`, each found at
+// its end of the table's key.
+QString keyBoundsSql(const QString &table);
+
 } // namespace lists

@@ -5,6 +5,7 @@
 // parts; and the totals are exact on every path a list window has.
 #include "documents/detail/linedetail.h"
 #include "lists/groupread.h"
+#include "lists/keyranges.h"
 #include "lists/listcursor.h"
 #include "lists/listkeys.h"
 #include "lists/listwindow.h"
@@ -117,7 +118,8 @@ void TestListParts::initTestCase()
 }
 
 // Over every list window and each of its filter pairs, the statement of a
-// part starts at the part table's key range, and no table is read whole.
+// part starts at the part table's key range, and no table is read whole,
+// not even for the bounds of the ranges.
 void TestListParts::everyPartStartsAtItsKeyRange()
 {
     testkit::Env env;
@@ -136,6 +138,9 @@ void TestListParts::everyPartStartsAtItsKeyRange()
         ++keyed;
         QVERIFY(qobject_cast<lists::ListCursor *>(w->headerModel()));
         const QString part = d.list.partTable.isEmpty() ? d.list.keyTable : d.list.partTable;
+        // The bounds of the ranges at the two ends of the key.
+        for (const QString &s : plan(env.conn(), lists::keyBoundsSql(part), {}))
+            QVERIFY2(!s.startsWith(QLatin1String("SCAN")), qPrintable(form + QStringLiteral(": ") + s));
         const QRegularExpression start(
             QStringLiteral("^SEARCH TABLE %1 USING INTEGER PRIMARY KEY \\(rowid>\\? AND rowid<\\?\\)$").arg(part));
         for (int f = -1; f < d.filters.size(); ++f) {
