@@ -10,14 +10,6 @@
 
 namespace lists {
 
-// NOCASE's folding, in place.
-inline void foldCase(QByteArray &t)
-{
-    for (char &ch : t)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = char(ch + ('a' - 'A'));
-}
-
 inline int compareText(const QByteArray &a, const QByteArray &b, bool noCase)
 {
     const qsizetype n = qMin(a.size(), b.size());

@@ -88,17 +88,18 @@ QString partFrom(const Select &s)
 
 // A value of an order term as read (a few hundred thousand of these are
 // kept side by side): a text by its place among the texts kept, with its
-// first bytes as a number that orders as they do.
+// first 16 bytes as two numbers that order as they do (most texts of an
+// order, document numbers, are told apart by these alone).
 struct Cell {
     enum Kind : quint8 { Null, Number, Text };
     double number = 0;
-    quint64 prefix = 0;
+    quint64 prefix[2] = {0, 0};
     qint32 text = -1;
     Kind kind = Null;
 };
 
 // The texts of the cells of one term, as its collation compares them (with
-// NOCASE, A-Z as a-z).
+// NOCASE, A-Z as a-z), one after the other in one block.
 class Texts {
 public:
     explicit Texts(bool noCase = false) : m_noCase(noCase) {}
@@ -108,36 +109,55 @@ public:
     // a text of its own (a run's: runs seldom repeat one).
     void keep(const QByteArray &t, bool once, Cell *c)
     {
-        QByteArray folded(t.constData(), t.size());
+        const qsizetype at = m_block.size();
+        m_block.append(t);
+        char *folded = m_block.data() + at;
         if (m_noCase)
-            foldCase(folded);
-        c->prefix = 0;
-        for (qsizetype i = 0; i < 8; ++i)
-            c->prefix = (c->prefix << 8) | (i < folded.size() ? uchar(folded.at(i)) : 0);
-        if (once) {
-            auto it = m_ids.constFind(folded);
-            if (it == m_ids.constEnd()) {
-                it = m_ids.insert(folded, qint32(m_texts.size()));
-                m_texts.append(folded);
-            }
-            c->text = *it;
-        } else {
-            m_texts.append(folded);
-            c->text = qint32(m_texts.size() - 1);
+            for (qsizetype i = 0; i < t.size(); ++i)
+                if (folded[i] >= 'A' && folded[i] <= 'Z')
+                    folded[i] = char(folded[i] + ('a' - 'A'));
+        for (int half = 0; half < 2; ++half) {
+            quint64 p = 0;
+            for (qsizetype i = half * 8; i < half * 8 + 8; ++i)
+                p = (p << 8) | (i < t.size() ? uchar(folded[i]) : 0);
+            c->prefix[half] = p;
         }
+        if (once) {
+            // Looked up as kept; a text seen before gives its place back.
+            const QByteArray key(folded, t.size());
+            const auto it = m_ids.constFind(key);
+            if (it != m_ids.constEnd()) {
+                m_block.truncate(at);
+                c->text = *it;
+                return;
+            }
+            m_ids.insert(key, qint32(m_spans.size()));
+        }
+        c->text = qint32(m_spans.size());
+        m_spans.push_back({at, t.size()});
     }
-    const QByteArray &at(qint32 id) const { return m_texts.at(id); }
+    // Text `id` as kept: valid until the next keep().
+    QByteArray at(qint32 id) const
+    {
+        const Span &s = m_spans[size_t(id)];
+        return QByteArray::fromRawData(m_block.constData() + s.at, s.size);
+    }
     bool noCase() const { return m_noCase; }
     void clear()
     {
         m_ids.clear();
-        m_texts.clear();
+        m_block.clear();
+        m_spans.clear();
     }
 
 private:
+    struct Span {
+        qsizetype at, size;
+    };
     bool m_noCase;
-    QHash<QByteArray, qint32> m_ids;
-    QVector<QByteArray> m_texts;
+    QHash<QByteArray, qint32> m_ids;   // the texts kept once
+    QByteArray m_block;
+    std::vector<Span> m_spans;
 };
 
 Cell::Kind kindOf(const db::Row &r, int column)
@@ -159,9 +179,10 @@ int compareCells(const Cell &a, const Cell &b, const Texts &texts)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
     if (a.kind != Cell::Text || a.text == b.text)
         return 0;
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix ? -1 : 1;
-    const QByteArray &x = texts.at(a.text), &y = texts.at(b.text);
+    for (int half = 0; half < 2; ++half)
+        if (a.prefix[half] != b.prefix[half])
+            return a.prefix[half] < b.prefix[half] ? -1 : 1;
+    const QByteArray x = texts.at(a.text), y = texts.at(b.text);
     const int c = std::memcmp(x.constData(), y.constData(), size_t(qMin(x.size(), y.size())));
     return c != 0 ? (c < 0 ? -1 : 1) : (x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1));
 }
@@ -230,25 +251,47 @@ public:
         }
         endRun();
         m_runStart.push_back(keys.size());
-        // The runs ranked by their value.
+        // The runs ranked by their value, sorted side by side with their
+        // values' first bytes.
         const size_t runs = m_runs.size();
+        struct Ranked {
+            quint64 prefix[2];
+            double number;
+            qint32 run;
+            Cell::Kind kind;
+        };
+        std::vector<Ranked> order(runs);
+        for (size_t i = 0; i < runs; ++i) {
+            const Cell &c = m_runs[i];
+            order[i] = {{c.prefix[0], c.prefix[1]}, c.number, qint32(i), c.kind};
+        }
+        auto ascending = [&](const Ranked &a, const Ranked &b) {
+            if (a.kind != b.kind)
+                return a.kind < b.kind;
+            if (a.kind == Cell::Number)
+                return a.number < b.number;
+            if (a.kind != Cell::Text)
+                return false;
+            if (a.prefix[0] != b.prefix[0])
+                return a.prefix[0] < b.prefix[0];
+            if (a.prefix[1] != b.prefix[1])
+                return a.prefix[1] < b.prefix[1];
+            return compareCells(m_runs[size_t(a.run)], m_runs[size_t(b.run)], m_runTexts) < 0;
+        };
+        auto before = [&](const Ranked &a, const Ranked &b) { return m_desc ? ascending(b, a) : ascending(a, b); };
+        // Read against the order for the most part (numbers given in the
+        // order of the keys, listed newest first): turned round first.
+        if (runs > 1 && before(order.back(), order.front()))
+            std::reverse(order.begin(), order.end());
+        if (!std::is_sorted(order.cbegin(), order.cend(), before))
+            std::sort(order.begin(), order.end(), before);
         std::vector<qint32> ranked(runs);
-        std::iota(ranked.begin(), ranked.end(), 0);
+        for (size_t i = 0; i < runs; ++i)
+            ranked[i] = order[i].run;
+        order = std::vector<Ranked>();
         auto runCompare = [&](qint32 a, qint32 b) {
             return compareCells(m_runs[size_t(a)], m_runs[size_t(b)], m_runTexts);
         };
-        auto before = [&](qint32 a, qint32 b) {
-            const int c = runCompare(a, b);
-            return m_desc ? c > 0 : c < 0;
-        };
-        if (!std::is_sorted(ranked.cbegin(), ranked.cend(), before)) {
-            // Read against the order (numbers given in the order of the
-            // keys, listed newest first): turned round; else sorted.
-            if (std::is_sorted(ranked.crbegin(), ranked.crend(), before))
-                std::reverse(ranked.begin(), ranked.end());
-            else
-                std::sort(ranked.begin(), ranked.end(), before);
-        }
         // Where each rank (runs of one value) begins in `ranked`.
         std::vector<size_t> rankStart;
         for (size_t i = 0; i < runs; ++i)
@@ -340,11 +383,14 @@ private:
         if (m_kept || m_runStart.empty())
             return;
         const size_t from = m_runStart.back(), to = m_keys.size();
-        if (to - from > 1) {
+        bool sorted = true;
+        for (size_t row = from + 1; row < to && sorted; ++row)
+            sorted = !rowBefore(row, row - 1);
+        if (!sorted) {
             auto less = [this](size_t a, size_t b) { return rowBefore(a, b); };
             std::vector<size_t> rows(to - from);
             std::iota(rows.begin(), rows.end(), from);
-            if (!std::is_sorted(rows.cbegin(), rows.cend(), less)) {
+            {
                 std::sort(rows.begin(), rows.end(), less);
                 std::vector<qint64> sorted;
                 sorted.reserve(rows.size());
