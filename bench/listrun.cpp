@@ -1,7 +1,12 @@
 #include "bench/listrun.h"
 
+#include "bench/concurrentsave.h"
+#include "bench/timing.h"
 #include "lists/listwindow.h"
+#include "shell/runtime.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 namespace bench {
@@ -27,7 +32,7 @@ lists::Where monthWhere(const lists::ListDesc &d, Month month)
 }
 
 int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &rows,
-            lists::GridModel &lines, QVariantList *totals)
+            db::QueryModel &lines, QVariantList *totals)
 {
     rows.setList(c, d.list, w, d.totals);
     if (totals)
@@ -45,6 +50,41 @@ void printPlan(db::Connection &c, QTextStream &out, const lists::ListWindow &w)
     q.open(QStringLiteral("EXPLAIN QUERY PLAN ") + lists::selectSql(w.desc().list, w.myWhere()), w.myWhere().params);
     for (int r = 0; r < q.recordCount(); ++r)
         out << "    plan: " << q.text(r, q.columnCount() - 1) << "\n";
+}
+
+WhileSaving whileSaving(int times, const std::function<void()> &run)
+{
+    WhileSaving w;
+    QElapsedTimer clock;
+    clock.start();
+    run();
+    w.alone = ms(clock);
+    ConcurrentSaver saver(rt.theAppPath);
+    QVector<std::pair<qint64, qint64>> spans;
+    for (int i = 0; i < times; ++i) {
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+        clock.restart();
+        run();
+        w.runs << ms(clock);
+        spans.append({from, QDateTime::currentMSecsSinceEpoch()});
+    }
+    const QVector<ConcurrentSaver::Save> saves = saver.stop();
+    for (const auto &[from, to] : std::as_const(spans)) {
+        const ConcurrentSaver::During d = ConcurrentSaver::during(saves, from, to);
+        w.waited = qMax(w.waited, d.waited);
+        w.longest = qMax(w.longest, d.longest);
+        w.allOk = w.allOk && d.allOk;
+        w.saves += d.saves;
+    }
+    return w;
+}
+
+QString WhileSaving::runsText() const
+{
+    QStringList t;
+    for (double r : runs)
+        t << QString::number(r, 'f', 0);
+    return t.join(QStringLiteral(", "));
 }
 
 QString scalar(db::Connection &c, const QString &sql, const db::Params &params)

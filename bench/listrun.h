@@ -4,7 +4,10 @@
 // single value read from the database.
 
 #include "lists/gridmodel.h"
+#include "lists/listcursor.h"
 #include "platform/db.h"
+
+#include <functional>
 
 class QTextStream;
 namespace lists { class ListWindow; }
@@ -24,7 +27,7 @@ lists::Where monthWhere(const lists::ListDesc &d, Month month);
 // and the lines of its first row (every line grid in turn into `lines`).
 // Returns the rows of the list (the count in "记录：").
 int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &rows,
-            lists::GridModel &lines, QVariantList *totals = nullptr);
+            db::QueryModel &lines, QVariantList *totals = nullptr);
 
 // The plan of a list window's last query on `out`, when TOVANEL_BENCH_PLANS
 // is set.
@@ -32,5 +35,20 @@ void printPlan(db::Connection &c, QTextStream &out, const lists::ListWindow &w);
 
 // The first value of the first row of `sql`, as text ("" without rows).
 QString scalar(db::Connection &c, const QString &sql, const db::Params &params = {});
+
+// `run` once alone (the pages in the cache, as for a user who ran it
+// before), then `times` times while another copy of the program saves a
+// small purchase again and again (ConcurrentSaver on the program folder).
+struct WhileSaving {
+    double alone = 0;
+    QVector<double> runs;   // ms each
+    qint64 waited = 0;      // the longest wait of one of its saves during the runs
+    qint64 longest = 0;     // the longest of those saves, its own work included
+    int saves = 0;          // saves that ran during the runs
+    bool allOk = true;
+    // "a, b, c": the runs in ms.
+    QString runsText() const;
+};
+WhileSaving whileSaving(int times, const std::function<void()> &run);
 
 } // namespace bench

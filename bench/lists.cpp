@@ -24,7 +24,8 @@ void benchLists(db::Connection &conn, QTextStream &out)
     // 1. The default one-month query of 材料采购管理, with totals and lines.
     {
         const lists::Where w = bench::monthWhere(manage, bench::Month::Preset);
-        lists::GridModel header, lines;
+        lists::ListCursor header;
+        lists::LoadedRows lines;
         QVariantList totals;
         int rows = bench::refresh(conn, manage, w, header, lines, &totals);   // warm the cache
         const int repeat = 20;
@@ -41,8 +42,8 @@ void benchLists(db::Connection &conn, QTextStream &out)
     // 2. Unfiltered lists: all purchases, and all their lines.
     auto unfiltered = [&](const QString &label, const lists::ListDesc &d) {
         const double before = memoryMB("VmRSS:");
-        lists::GridModel header;
-        lists::GridModel lines;
+        lists::ListCursor header;
+        lists::LoadedRows lines;
         QVariantList totals;
         QElapsedTimer t;
         t.start();
@@ -63,7 +64,7 @@ void benchLists(db::Connection &conn, QTextStream &out)
     // 3. The export of 50,000 rows of 材料采购查询 (title sorted first): the
     //    export reads every row of the list again, in the sorted order.
     {
-        lists::GridModel rows;
+        lists::ListCursor rows;
         lists::Where w;
         w.sql = QStringLiteral(" AND (UCG.ID IN (SELECT ID FROM UCG WHERE theDel = '否' ORDER BY theNum DESC LIMIT 50000)) ");
         rows.setList(conn, query.list, w, query.totals);

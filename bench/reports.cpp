@@ -5,7 +5,7 @@
 #include "lists/listquery.h"
 #include "platform/db.h"
 #include "reports/flowlogs.h"
-#include "lists/gridmodel.h"
+#include "lists/listcursor.h"
 #include "reports/stockreport.h"
 #include "shell/datamodule/lookups.h"
 
@@ -56,7 +56,7 @@ void benchReports(db::Connection &conn, QTextStream &out)
     //    with nothing ticked runs them.
     {
         const lists::ListDesc d = stock::stockReport(stock::Side::Material);
-        lists::GridModel rows;
+        lists::LoadedRows rows;
         QVariantList totals;
         const Timing t = timeIt(10, [&] {
             lists::runList(conn, d.list, lists::Where{}, rows);
@@ -84,7 +84,7 @@ void benchReports(db::Connection &conn, QTextStream &out)
     };
     for (const LogCase &c : logs) {
         const lists::ListDesc d = reports::flowLog(c.log);
-        lists::GridModel rows;
+        lists::ListCursor rows;
         const Timing t = timeIt(10, [&] { rows.setList(conn, d.list, lists::Where{}, d.totals); });
         out << line(QString::fromLatin1(c.name), t,
                     QStringLiteral("查询 (first %1 of %2 rows) + sums%3")
@@ -103,7 +103,7 @@ void benchReports(db::Connection &conn, QTextStream &out)
         q.open(QStringLiteral("SELECT CLID FROM UCL_KC ORDER BY ID LIMIT 1 OFFSET 17"));
         const lists::ListDesc d = reports::flowLog(reports::Log::Material);
         const lists::Where w = reports::itemLogFilter(reports::Log::Material, q.value(0, 0).toLongLong());
-        lists::GridModel rows;
+        lists::ListCursor rows;
         const Timing t = timeIt(20, [&] { rows.setList(conn, d.list, w, d.totals); });
         out << line(QStringLiteral("TfrmCL_List"), t, QStringLiteral("one material (%1 rows) + sums").arg(rows.rowCount()))
             << Qt::flush;

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -70,7 +71,7 @@ void timeManage(QTextStream &out, const QString &label, bool month)
 }
 
 // The export of the unfiltered detail list sorted by 金额, while another
-// copy saves a small document again and again: each part of the list is a
+// copy saves a small document again and again: each page of the list is a
 // short read of its own, so no save waits for the export.
 void timeSortedExport(QTextStream &out)
 {
@@ -131,6 +132,28 @@ void timeSortedExport(QTextStream &out)
         << Qt::flush;
 }
 
+// "查询" of the unfiltered detail list while another copy saves a small
+// document again and again: the keys are read in parts of documents, each
+// a short read, so a save waits for one part at most.
+void timeQueryWhileSaving(QTextStream &out)
+{
+    auto w = window(lists::partnerDetail(reg::Doc::XS));
+    const bench::WhileSaving s = bench::whileSaving(3, [&] { w->BitBtn1Click(); });
+    out << QStringLiteral("TfrmXS_MX 查询 while another copy saves: %1 ms; a concurrent save waited at most %2 ms\n")
+               .arg(bench::median(s.runs), 0, 'f', 0)
+               .arg(s.waited)
+        << QStringLiteral("  %1 lines, %2; alone %3 ms; runs %4 ms; %5 saves by the other copy during them%6, at most "
+                          "%7 ms with their own work\n")
+               .arg(w->recordCount())
+               .arg(w->totalTexts().mid(1, 2).join(QStringLiteral(", ")))
+               .arg(s.alone, 0, 'f', 0)
+               .arg(s.runsText())
+               .arg(s.saves)
+               .arg(s.allOk ? QString() : QStringLiteral(" (some refused)"))
+               .arg(s.longest)
+        << Qt::flush;
+}
+
 } // namespace
 
 void benchSalesLists(db::Connection &conn, QTextStream &out)
@@ -186,7 +209,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
             best = qMin(best, shown);
             bestAll = qMin(bestAll, took);
         }
-        // Scrolling: twenty parts spread over the list, each read as the
+        // Scrolling: twenty pages spread over the list, each read as the
         // grid would show it; the slowest.
         lists::GridModel *m = w->headerModel();
         double part = 0;
@@ -196,7 +219,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
             m->data(m->index(row, 0));
             part = qMax(part, ms(clock));
         }
-        // Ctrl+End on the shown grid: the last row, its part read and painted.
+        // Ctrl+End on the shown grid: the last row, its page read and painted.
         w->resize(1200, 700);
         w->show();
         QCoreApplication::processEvents();
@@ -241,13 +264,39 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
                    .arg(held, 0, 'f', 0)
                    .arg(peak, 0, 'f', 0)
             << Qt::flush;
+
+        // The thumb of the scroll bar dragged from the top to the bottom,
+        // the grid painted at every half page on the way: what the grid
+        // holds stays bounded, however long the list.
+        QScrollBar *bar = grid->verticalScrollBar();
+        bar->setValue(0);
+        grid->viewport()->repaint();
+        const double heap = bench::heapMB();
+        const int step = lists::ListCursor::kPageRows / 2;
+        int painted = 0;
+        for (int v = 0;; v = qMin(bar->maximum(), v + step)) {
+            bar->setValue(v);
+            grid->viewport()->repaint();
+            ++painted;
+            if (v == bar->maximum())
+                break;
+        }
+        out << QStringLiteral("TfrmXS_MX after a thumb drag through every part: +%1 MB held (%2 positions painted, "
+                              "%3 of %4 rows held)\n")
+                   .arg(bench::heapMB() - heap, 0, 'f', 1)
+                   .arg(painted)
+                   .arg(w->headerModel()->heldRows())
+                   .arg(w->recordCount())
+            << Qt::flush;
     }
     // tx rolls back: the database is left as it was. The other copy could
     // not save while this run held the lines it copied.
     const bool copied = tx.has_value();
     tx.reset();
-    if (copied)
+    if (copied) {
         out << "export of the sorted lines: not timed (lines copied for the run)\n" << Qt::flush;
-    else
+    } else {
+        timeQueryWhileSaving(out);
         timeSortedExport(out);
+    }
 }

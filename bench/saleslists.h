@@ -3,7 +3,9 @@
 // windows: 商品销售管理 (TfrmXS_M) as it opens (no box ticked) and with its
 // default one-month date range, each with totals and the lines of the first
 // row; and 商品销售明细查询 (TfrmXS_MX) unfiltered over at least 250,000
-// lines, with the memory the loaded list holds and the peak of the run.
+// lines, with the memory the loaded list holds and the peak of the run, the
+// memory held after a drag of the scroll bar's thumb through the whole list,
+// and its 查询 while another copy saves.
 
 class QTextStream;
 namespace db { class Connection; }

@@ -10,7 +10,7 @@
 #include "documents/manage/productionlists.h"
 #include "documents/manage/stocklists.h"
 #include "lists/filterpanel.h"
-#include "lists/gridmodel.h"
+#include "lists/listcursor.h"
 #include "platform/db.h"
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
@@ -172,7 +172,8 @@ QString benchOrder(Maker &m, QTextStream &out)
 // myRef of a list window: the list, its totals and the lines of its first row.
 int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w)
 {
-    lists::GridModel rows, lines;
+    lists::ListCursor rows;
+    lists::LoadedRows lines;
     return bench::refresh(c, d, w, rows, lines);
 }
 
@@ -228,11 +229,11 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
         QString count;
         for (int run = 0; run < 3; ++run) {
             const double before = heapMB();
-            lists::GridModel model;
+            lists::ListCursor model;
             QElapsedTimer t;
             t.start();
             const double cpu = bench::processMs();
-            lists::GridModel lines;
+            lists::LoadedRows lines;
             QVariantList totals;
             const int listed = bench::refresh(conn, d, lists::Where{}, model, lines, &totals);
             const double took = ms(t);

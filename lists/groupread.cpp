@@ -1,5 +1,6 @@
 #include "lists/groupread.h"
 
+#include "lists/collation.h"
 #include "lists/sum.h"
 #include "platform/db.h"
 #include "shell/runtime.h"
@@ -55,19 +56,7 @@ struct Key {
 
 int compareBytes(const QByteArray &a, const QByteArray &b, Collation c)
 {
-    const qsizetype n = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        unsigned char x = uchar(a.at(i)), y = uchar(b.at(i));
-        if (c == Collation::NoCase) {
-            if (x >= 'A' && x <= 'Z')
-                x = uchar(x + ('a' - 'A'));
-            if (y >= 'A' && y <= 'Z')
-                y = uchar(y + ('a' - 'A'));
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return compareText(a, b, c == Collation::NoCase);
 }
 
 struct KeyLess {

@@ -5,11 +5,11 @@
 // bar and the Excel export all come from the same description and the same
 // filter, so they cannot disagree.
 //
-// A long list is a cursor over what its 查询 found: the list kit's model
-// (gridmodel.h) reads the keys of the whole filtered list with its count
-// and totals, then the rows the grid shows by key; a title sort orders the
-// same keys, and the export walks them in the grid's order. The
-// description is the same for a list of ten rows or ten million.
+// A long list is a cursor over what its 查询 found: the list kit's cursor
+// (listcursor.h) reads the keys of the whole filtered list with its count
+// and totals, in short parts, then the rows the grid shows by key; a title
+// sort orders the same keys, and the export walks them in the grid's
+// order. The description is the same for a list of ten rows or ten million.
 //
 // SQL pieces in a description are constants of our code. Values typed or
 // chosen by the user never enter the SQL text: each filter clause carries
@@ -71,16 +71,24 @@ struct Select {
     QString from;
     QString where;        // the fixed condition, without the filter
     QString groupBy;
-    // Terms ending in the table each row of the list is one row of (its
-    // row key breaks ties and is the key the grid reads a row by); a
-    // last term naming no table stands for the first table of `from`.
+    // In a keyed list, columns of the schema ("UCG.theNum DESC,
+    // UCG_List.theBH"), each compared as its column compares; equal rows
+    // in the order of their keys.
     QString orderBy;
     QString preKey;       // "UXS_List.theID"; empty: grouped in one step
     QString preTable;     // "USP"
-    // A grouping read in parts by ranges of this table's ID, each part a
-    // short read of its own (lists/groupread.h): the table each row of
-    // `from` has one row of, a document header ("UXS"), at the head of
-    // `from` (lists::partFrom). Empty: one statement.
+    // A keyed list (lists/listcursor.h): the table each row of the list is
+    // one row of ("UCG_List" in a list of lines, "UCG" in a list of
+    // documents), whose ID is the key the grid reads a row again by.
+    // Empty: the rows are read at once (a grouping, a dialog's rows).
+    QString keyTable;
+    // Read in parts by ranges of this table's ID, each part a short read of
+    // its own: a grouping (lists/groupread.h) or the 查询 of a keyed list
+    // (lists/listkeys.h). The table each row of `from` has one row of, a
+    // document header ("UXS"), so that a document lies whole in one part;
+    // at the head of `from` (lists::partFrom) in a grouping, the first
+    // table of `from` in a keyed list, and empty there for the key table
+    // itself. Empty in a grouping: one statement.
     QString partTable;
 
     const Column *column(const QString &alias) const;
@@ -88,11 +96,15 @@ struct Select {
 };
 
 // A figure of the totals bar: the SUM of a list column over the same FROM,
-// WHERE and filter. The bar shows the column's caption, "：" and the sum
-// ("0" when empty); the export writes it under that column.
+// WHERE and filter, added up as whole ten-thousandths (sum.h). The bar
+// shows the column's caption, "：" and the sum ("0" when empty); the export
+// writes it under that column.
 struct Total {
     QString column;       // alias of the list column
-    QString expr;         // aggregate; empty: SUM(<the column's expression>)
+    // Empty: the sum of the column's values. In a grouping, the column's own
+    // aggregate: the sum of the column over the groups. Any other aggregate
+    // (not in a keyed list): a statement of its own.
+    QString expr;
 };
 
 // The filter clause of the ticked pairs: SQL with `?` and its values.

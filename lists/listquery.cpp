@@ -1,5 +1,6 @@
 #include "lists/listquery.h"
 
+#include "lists/sum.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
@@ -152,11 +153,26 @@ QVariantList runTotals(db::Connection &conn, const Select &s, const QVector<Tota
     QVariantList out;
     if (totals.isEmpty())
         return out;
-    rt.theSQL = totalsSql(s, totals, where);
-    db::Query q(conn);
-    q.open(rt.theSQL, where.params);
-    for (const Total &t : totals)
-        out << q.value(t.column);
+    // A column's sum counts whole ten-thousandths, which the engine adds
+    // exactly; an aggregate of its own is taken to ten-thousandths as read.
+    QStringList cols;
+    for (const Total &t : totals) {
+        const Column *c = s.column(t.column);
+        cols << (t.expr.isEmpty() ? QStringLiteral("SUM(CAST(ROUND((%1) * 10000) AS INTEGER))").arg(c ? c->expr : t.column)
+                                  : t.expr)
+                    + QStringLiteral(" AS ") + t.column;
+    }
+    rt.theSQL = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + tail(s, where);
+    conn.eachRow(rt.theSQL, where.params, [&](const db::Row &r) {
+        for (int i = 0; i < totals.size(); ++i) {
+            Sum sum;
+            if (!totals.at(i).expr.isEmpty())
+                sum.add(r, i);
+            else if (r.kind(i) != db::Row::Kind::Null)
+                sum.addUnits(r.integer(i));
+            out << sum.value();
+        }
+    });
     return out;
 }
 

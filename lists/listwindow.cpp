@@ -106,8 +106,13 @@ ListWindow::ListWindow(ListDesc desc, QWidget *owner) : QWidget(owner), m_desc(s
     top->addLayout(buttonCol);
     top->addStretch();
 
-    m_model = new GridModel(this);
+    if (m_desc.list.keyTable.isEmpty())
+        m_model = new LoadedRows(this);
+    else
+        m_model = new ListCursor(this);
     m_grid = makeGrid(this, QStringLiteral("DBGrid1"), m_model);
+    // Rows the grid could not read while it painted: told after the painting.
+    connect(m_model, &GridModel::readFailed, this, [this](const QString &text) { ui::error(this, text); });
     if (!m_desc.hint.isEmpty())
         m_grid->setToolTip(m_desc.hint);
 
@@ -116,7 +121,7 @@ ListWindow::ListWindow(ListDesc desc, QWidget *owner) : QWidget(owner), m_desc(s
     main->addLayout(top);
     main->addWidget(m_grid, 1);
     for (int i = 0; i < m_desc.lines.size(); ++i) {
-        auto *model = new GridModel(this);
+        auto *model = new LoadedRows(this);
         QTableView *v = makeGrid(this, QStringLiteral("DBGrid%1").arg(i + 2), model);
         v->setFixedHeight(m_desc.lines.at(i).height);
         main->addWidget(v);
@@ -166,7 +171,7 @@ QTableView *ListWindow::lineGrid(int i) const
     return m_lineGrids.value(i);
 }
 
-GridModel *ListWindow::lineModel(int i) const
+LoadedRows *ListWindow::lineModel(int i) const
 {
     return m_lineModels.value(i);
 }

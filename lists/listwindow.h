@@ -14,12 +14,16 @@
 // from the ticked pairs, runs `myRef` and from then on attaches the popup
 // (management windows) or enables "Excel" (query windows). `myRef` re-runs
 // the filter of the last "查询". The rows, "记录：" and the totals bar are
-// what that run found (GridModel); the export writes the grid's rows. The
-// window frees itself when closed.
+// what that run found (gridmodel.h: the keyed cursor of a list with a
+// `keyTable`, else rows read at once); the export writes the grid's rows.
+// A page of rows the grid cannot read while it paints is told in the
+// standard error box once the painting is over. The window frees itself
+// when closed.
 
 #include "lists/export.h"
 #include "lists/filterpanel.h"
 #include "lists/gridmodel.h"
+#include "lists/listcursor.h"
 #include "lists/listdesc.h"
 #include "lists/listquery.h"
 
@@ -44,7 +48,7 @@ public:
     QTableView *headerGrid() const { return m_grid; }
     QTableView *lineGrid(int i = 0) const;
     GridModel *headerModel() const { return m_model; }
-    GridModel *lineModel(int i = 0) const;
+    LoadedRows *lineModel(int i = 0) const;
     QLabel *totalLabel(int i) const;   // 0 is Label1 ("记录：")
     QStringList totalTexts() const;
     QPushButton *runButton() const { return m_run; }
@@ -59,7 +63,7 @@ public:
     const QVariantList &totals() const { return m_totals; }
 
     // Rows of the last listing (the count in "记录："): the header grid
-    // holds the rows it has read so far (GridModel).
+    // holds the rows it has read lately (gridmodel.h).
     qint64 recordCount() const { return m_count; }
 
     // The current row of the header grid and its values by alias. hasRows:
@@ -112,7 +116,7 @@ private:
     QTableView *m_grid = nullptr;
     GridModel *m_model = nullptr;
     QVector<QTableView *> m_lineGrids;
-    QVector<GridModel *> m_lineModels;
+    QVector<LoadedRows *> m_lineModels;
     QVector<QMenu *> m_linePopups;
     QVector<QLabel *> m_labels;
     QPushButton *m_run = nullptr, *m_excel = nullptr, *m_close = nullptr;

@@ -65,7 +65,8 @@ lists::ListDesc itemList(const ItemSide &side)
     };
     d.list.from = side.table;
     d.list.where = QStringLiteral("theDel = '否'");
-    d.list.orderBy = QStringLiteral("ID DESC");
+    d.list.orderBy = side.table + QStringLiteral(".ID DESC");
+    d.list.keyTable = side.table;
     d.filters = {
         lookup(w + QStringLiteral("分类"), QStringLiteral("theType"), side.categories),
         edit(side.codeAlias(), {QStringLiteral("theNum")}),
@@ -107,7 +108,8 @@ lists::ListDesc unitsList()
     };
     d.list.from = QStringLiteral("SUnits");
     d.list.where = QStringLiteral("theDel = '否'");
-    d.list.orderBy = QStringLiteral("ID DESC");
+    d.list.orderBy = QStringLiteral("SUnits.ID DESC");
+    d.list.keyTable = QStringLiteral("SUnits");
     d.totals = {{QStringLiteral("theYS"), {}}, {QStringLiteral("theYF"), {}}};
     // Two rows of three pairs.
     d.filters = {

@@ -80,6 +80,7 @@ lists::ListDesc itemLog(bool material)
     d.list.from = log + " INNER JOIN " + item + " ON " + item + ".ID = " + log + "." + key;
     d.list.where = item + ".theDel = '否'";
     d.list.orderBy = log + ".ID DESC";
+    d.list.keyTable = log;
     d.totals = {{"ICount", {}}, {"OCount", {}}};
     // In the order of their clauses; `place` lays them out in three rows:
     // warehouse, category, code, name / attributes, unit, remark /
@@ -118,6 +119,7 @@ lists::ListDesc cashLog()
     d.list.from = QStringLiteral("SA_List INNER JOIN SUnits ON SUnits.ID = SA_List.UID");
     d.list.where = QStringLiteral("SUnits.theDel = '否'");
     d.list.orderBy = QStringLiteral("SA_List.ID DESC");
+    d.list.keyTable = QStringLiteral("SA_List");
     d.totals = {{"IMoney", {}}, {"OMoney", {}}};
     d.filters = {
         lookup("单位类型", "SUnits.theType", dm::Lookup::SUType, 0),

@@ -89,9 +89,10 @@ lists::ListDesc stockReport(Side side)
         sheetCol(key, kc + "." + key, key, 0, lists::Hidden),
         sheetCol("ID", kc + ".ID", "ID", 0, lists::Hidden),
     };
-    d.list.from = item + " INNER JOIN " + kc + " ON " + item + ".ID = " + kc + "." + key;
+    d.list.from = kc + " INNER JOIN " + item + " ON " + item + ".ID = " + kc + "." + key;
     d.list.where = item + ".theDel = '否'";
     d.list.orderBy = kc + ".ID DESC";   // the newest stock rows first
+    d.list.keyTable = kc;
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
     Filter count = pair("库存数量", Input::Choice, {}, 10);

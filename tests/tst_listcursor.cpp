@@ -13,8 +13,10 @@
 #include "shell/forms.h"
 #include "tests/deletedaction.h"
 #include "tests/docfixture.h"
+#include "tests/longpurchases.h"
 #include "tests/stockdocs.h"
 #include "tests/testkit.h"
+#include "tests/thumb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +35,7 @@
 #include <utility>
 
 using lists::GridModel;
+using lists::ListCursor;
 using testkit::OtherCopy;
 
 class TestListCursor : public QObject {
@@ -41,6 +44,7 @@ private slots:
     void initTestCase();
     void scrollingShowsTheRowsOfTheQuery_data();
     void scrollingShowsTheRowsOfTheQuery();
+    void scrollingHoldsAFewPages();
     void sortOrdersTheSameDocuments_data();
     void sortOrdersTheSameDocuments();
     void exportWritesTheGridsRows_data();
@@ -87,16 +91,19 @@ QVector<lists::Column> exported(const lists::ListWindow &w)
 }
 
 // Every row the grid holds, its exported cells joined with "|".
+QString gridRow(const lists::ListWindow &w, int r)
+{
+    QStringList cells;
+    for (const lists::Column &c : exported(w))
+        cells << w.headerModel()->text(r, c.alias);
+    return cells.join(QLatin1Char('|'));
+}
+
 QStringList gridRows(const lists::ListWindow &w)
 {
-    const GridModel *m = w.headerModel();
     QStringList out;
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList cells;
-        for (const lists::Column &c : exported(w))
-            cells << m->text(r, c.alias);
-        out << cells.join(QLatin1Char('|'));
-    }
+    for (int r = 0; r < w.headerModel()->rowCount(); ++r)
+        out << gridRow(w, r);
     return out;
 }
 
@@ -119,7 +126,7 @@ QStringList listNow(testkit::Env &env, const lists::ListWindow &w, const QString
 
 QString goneRow(const lists::ListWindow &w)
 {
-    return GridModel::kGone + QString(exported(w).size() - 1, QLatin1Char('|'));
+    return ListCursor::kGone + QString(exported(w).size() - 1, QLatin1Char('|'));
 }
 
 // Rows 3.. of a written sheet up to its 合计 row, the running number left
@@ -186,7 +193,7 @@ Orders orders(testkit::Env &env)
 // by the 查询, the others not yet.
 QString straddling(const Orders &o)
 {
-    return o.numbers.at(GridModel::kPageRows / kOrderLines);
+    return o.numbers.at(ListCursor::kPageRows / kOrderLines);
 }
 
 // An order's 修改 with `lines` lines, as the order form saves it.
@@ -298,6 +305,7 @@ QString document(const Goods &g, const QString &list)
 const QStringList kWritten{"UCG", "UCG_List", "UXS", "UXS_List", "UDD", "UDD_List", "USC", "USC_CL", "USC_SP",
                            "USK", "UFK", "UCL_KC", "USP_KC", "SUnits", "SCL_List", "SSP_List", "SA_List", "UDD_P"};
 
+
 } // namespace
 
 void TestListCursor::initTestCase()
@@ -327,7 +335,7 @@ void TestListCursor::scrollingShowsTheRowsOfTheQuery()
     const QStringList bar = w->totalTexts();
     QCOMPARE(found.size(), kOrders * kOrderLines);
     QCOMPARE(w->headerModel()->rowCount(), found.size());
-    QCOMPARE(w->headerModel()->heldRows(), qint64(GridModel::kPageRows));
+    QCOMPARE(w->headerModel()->heldRows(), qint64(ListCursor::kPageRows));
     const QString x = straddling(o);
 
     OtherCopy other;
@@ -345,7 +353,7 @@ void TestListCursor::scrollingShowsTheRowsOfTheQuery()
     // are gone, each in its place; the new lines are not the 查询's.
     QStringList want = found;
     if (write != QLatin1String("save"))
-        for (int r = GridModel::kPageRows; r < want.size(); ++r)
+        for (int r = ListCursor::kPageRows; r < want.size(); ++r)
             if (want.at(r).startsWith(x + QLatin1Char('|')))
                 want[r] = goneRow(*w);
     QCOMPARE(gridRows(*w), want);
@@ -353,13 +361,87 @@ void TestListCursor::scrollingShowsTheRowsOfTheQuery()
     QCOMPARE(w->totalTexts(), bar);
     const int firstGone = int(want.indexOf(goneRow(*w)));
     if (write != QLatin1String("save")) {
-        QVERIFY(firstGone >= GridModel::kPageRows);
+        QVERIFY(firstGone >= ListCursor::kPageRows);
         QVERIFY(w->headerModel()->isGone(firstGone));
         QCOMPARE(w->headerModel()->data(w->headerModel()->index(firstGone, 1), Qt::ForegroundRole).value<QColor>(),
                  QColor(Qt::gray));
     } else {
         QCOMPARE(firstGone, -1);
     }
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// Two drags of the thumb over 材料采购明细 with 12,000 lines, painted at
+// each position: the grid holds a bounded number of pages at every step,
+// and every row shown is the 查询's. After the other copy deleted a
+// document and renamed a material, a row read again shows the record as
+// it is now ("（已删除）" for the deleted document's lines), a row still
+// held shows it as read, and "记录：" and the totals stay the 查询's.
+void TestListCursor::scrollingHoldsAFewPages()
+{
+    testkit::Env env;
+    const int lines = 12000;
+    const fixture::LongPurchases p = fixture::longPurchases(env, 40, lines, {12.5, 3.25, 0.1});
+    auto w = testkit::openList(QStringLiteral("TfrmCG_MX"));
+    showList(*w);
+    w->BitBtn1Click();
+    GridModel *m = w->headerModel();
+    QTableView *grid = w->headerGrid();
+    const QStringList found = listNow(env, *w, QStringLiteral("UCG_List.ID"));
+    QCOMPARE(found.size(), lines);
+    const QStringList bar = w->totalTexts();
+    const qint64 bound = qint64(ListCursor::kPagesKept) * ListCursor::kPageRows;
+    QVERIFY(lines > bound + 2 * ListCursor::kPageRows);
+
+    int positions = 0;
+    auto check = [&] {
+        ++positions;
+        QVERIFY2(m->heldRows() <= bound, qPrintable(QString::number(m->heldRows())));
+        const int top = grid->rowAt(0);
+        QVERIFY(top >= 0);
+        for (int r = top; r < qMin(lines, top + 5); ++r)
+            QCOMPARE(gridRow(*w, r), found.at(r));
+    };
+    for (const bool down : {true, false})
+        testkit::dragThumb(grid, down, 4, true, check);
+    QVERIFY2(positions > 2 * lines / ListCursor::kPageRows, qPrintable(QString::number(positions)));
+
+    // Down again, the first rows let go on the way; the last row made
+    // current. Listed first: the newest purchase's 300 lines, then 200 of
+    // the one before it, which the other copy deletes.
+    testkit::dragThumb(grid, true, 4, true);
+    grid->setFocus();
+    testkit::keyFocused(Qt::Key_End, Qt::ControlModifier);
+    grid->viewport()->repaint();
+    QCOMPARE(w->currentRow(), lines - 1);
+    const QString gone = p.numbers.at(p.numbers.size() - 2);
+    QCOMPARE(found.at(300).section(QLatin1Char('|'), 0, 0), gone);
+    OtherCopy other;
+    QVERIFY(other.run([&] {
+        docs::remove(reg::get(reg::Doc::CG), gone);
+        other.conn().exec(QStringLiteral("UPDATE UCL SET theName = '螺栓' WHERE theName = '螺丝'"));
+    }));
+    auto now = [&](int r) { return QString(found.at(r)).replace(QStringLiteral("螺丝"), QStringLiteral("螺栓")); };
+    QVERIFY(found.last().contains(QStringLiteral("螺丝")) || found.at(lines - 2).contains(QStringLiteral("螺丝")));
+
+    testkit::keyFocused(Qt::Key_Home, Qt::ControlModifier);
+    grid->viewport()->repaint();
+    QCOMPARE(w->currentRow(), 0);
+    for (int r = 0; r < 300; ++r)
+        QCOMPARE(gridRow(*w, r), now(r));
+    for (int r = 300; r < ListCursor::kPageRows; ++r)
+        QCOMPARE(gridRow(*w, r), goneRow(*w));
+    for (int r = lines - 2; r < lines; ++r)
+        QCOMPARE(gridRow(*w, r), found.at(r));   // held as read
+    QVERIFY(m->heldRows() <= bound);
+
+    // The thumb dragged down again: the last rows, let go on the way and
+    // read again, as they are now.
+    testkit::dragThumb(grid, true, 4, true, [&] { QVERIFY(m->heldRows() <= bound); });
+    for (int r = lines - 2; r < lines; ++r)
+        QCOMPARE(gridRow(*w, r), now(r));
+    QCOMPARE(w->recordCount(), qint64(lines));
+    QCOMPARE(w->totalTexts(), bar);
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
@@ -424,7 +506,7 @@ void TestListCursor::sortOrdersTheSameDocuments()
         QVERIFY(other.run([&] { docs::remove(reg::get(reg::Doc::CG), changed); }));
         click();
         want = sortedNow(env, column, true);
-        want << GridModel::kGone;   // last, in its place of nowhere
+        want << ListCursor::kGone;   // last, in its place of nowhere
     }
     scrollToEnd(*w);
     const QStringList numbers = testkit::column(*w, "theNum");
@@ -622,7 +704,7 @@ void TestListCursor::goneRowOffersNoAction()
     OtherCopy other;
     QVERIFY(other.run([&] { docs::remove(*reg::byCode(w->desc().docCode), gone); }));
     w->DBGrid1TitleClick(w->headerModel()->columnIndex("theNum"));
-    QCOMPARE(testkit::column(*w, "theNum").value(1), GridModel::kGone);
+    QCOMPARE(testkit::column(*w, "theNum").value(1), ListCursor::kGone);
     const QStringList before = env.snapshot(kWritten);
 
     QCOMPARE(rightClick(*w, 1), QStringList());
@@ -694,7 +776,7 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
     QCOMPARE(m->rowCount(), kPurchases);
     auto firstPart = [&] {
         QStringList numbers;
-        for (int r = 0; r < GridModel::kPageRows; ++r)
+        for (int r = 0; r < ListCursor::kPageRows; ++r)
             numbers << m->text(r, "theNum");
         return numbers;
     };
@@ -705,11 +787,18 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
     const QString path = env.home() + QStringLiteral("list.xlsx");
     if (action == QLatin1String("Ctrl+End")) {
         w->headerGrid()->setFocus();
-        for (int press = 0; press < 2; ++press) {
-            testkit::keyFocused(press == 0 ? Qt::Key_End : Qt::Key_Home, Qt::ControlModifier);
-            w->headerGrid()->viewport()->repaint();
-            testkit::settle();
-        }
+        // The grid painted at the last row: the error is recorded while it
+        // paints and told once the painting is over.
+        QTest::keyClick(w->headerGrid(), Qt::Key_End, Qt::ControlModifier);
+        w->headerGrid()->viewport()->repaint();
+        const auto *cursor = qobject_cast<const lists::ListCursor *>(m);
+        QVERIFY(cursor);
+        QVERIFY2(cursor->failure().startsWith(db::kFileReplaced), qPrintable(cursor->failure()));
+        QVERIFY(env.messages.boxes.isEmpty());
+        testkit::settle();
+        testkit::keyFocused(Qt::Key_Home, Qt::ControlModifier);
+        w->headerGrid()->viewport()->repaint();
+        testkit::settle();
         QCOMPARE(m->text(kPurchases - 1, "theNum"), QString());   // not read from the old file
     } else if (action == QLatin1String("title sort")) {
         w->DBGrid1TitleClick(m->columnIndex("theMoney"));
@@ -723,7 +812,7 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
     QVERIFY(!QFileInfo::exists(path));
     // What the grid had read stays as read.
     QCOMPARE(firstPart(), first);
-    QCOMPARE(m->heldRows(), qint64(GridModel::kPageRows));
+    QCOMPARE(m->heldRows(), qint64(ListCursor::kPageRows));
 }
 
 QTEST_MAIN(TestListCursor)

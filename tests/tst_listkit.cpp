@@ -7,6 +7,7 @@
 #include "platform/xlsx.h"
 #include "tests/docfixture.h"
 #include "tests/testkit.h"
+#include "tests/thumb.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QApplication>
 #include <QClipboard>
@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 
 using lists::GridModel;
+using lists::ListCursor;
 
 class TestListKit : public QObject {
     Q_OBJECT
@@ -436,9 +437,9 @@ void TestListKit::longListHasEveryRowFromTheQuery()
     w.BitBtn1Click();
     GridModel *m = w.headerModel();
     QTableView *grid = w.headerGrid();
-    QVERIFY(lines > 6 * GridModel::kPageRows);
+    QVERIFY(lines > 6 * ListCursor::kPageRows);
     QCOMPARE(m->rowCount(), lines);
-    QCOMPARE(m->heldRows(), qint64(GridModel::kPageRows));
+    QCOMPARE(m->heldRows(), qint64(ListCursor::kPageRows));
     const QString live = QStringLiteral(" FROM UCG_List INNER JOIN UCG ON UCG.theNum = UCG_List.theNum WHERE UCG.theDel = '否'");
     QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：" + QString::number(lines),
                                                     "数量：" + env.scalar("SELECT SUM(UCG_List.theCount)" + live),
@@ -450,23 +451,7 @@ void TestListKit::longListHasEveryRowFromTheQuery()
     grid->setFocus();
     QCOMPARE(QApplication::focusWidget(), grid);
     if (how == QLatin1String("thumb")) {
-        QStyleOptionSlider o;
-        o.initFrom(bar);
-        o.orientation = bar->orientation();
-        o.minimum = bar->minimum();
-        o.maximum = bar->maximum();
-        o.sliderPosition = o.sliderValue = bar->value();
-        o.singleStep = bar->singleStep();
-        o.pageStep = bar->pageStep();
-        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
-        QTest::mousePress(bar, Qt::LeftButton, {}, thumb.center());
-        for (int y = thumb.center().y(); y < bar->height(); y += bar->height() / 8)
-            QTest::mouseMove(bar, QPoint(thumb.center().x(), y));
-        QTest::mouseMove(bar, QPoint(thumb.center().x(), bar->height() + 40));
-        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(thumb.center().x(), bar->height() + 40));
-        testkit::settle();
-        QCOMPARE(bar->value(), bar->maximum());
-        grid->viewport()->repaint();
+        testkit::dragThumb(grid, true, bar->height() / 8, false);
         const int bottom = grid->rowAt(grid->viewport()->height() - 2);
         QVERIFY2(bottom == lines - 1 || (bottom == -1 && grid->rowAt(grid->viewport()->height() - 22) == lines - 1),
                  qPrintable(QString::number(bottom)));
@@ -488,8 +473,8 @@ void TestListKit::longListHasEveryRowFromTheQuery()
         }
     }
     // The first part and the parts on screen at the end, nothing between.
-    QVERIFY2(m->heldRows() <= 3 * GridModel::kPageRows, qPrintable(QString::number(m->heldRows())));
-    QVERIFY(m->heldRows() < lines - GridModel::kPageRows);
+    QVERIFY2(m->heldRows() <= 3 * ListCursor::kPageRows, qPrintable(QString::number(m->heldRows())));
+    QVERIFY(m->heldRows() < lines - ListCursor::kPageRows);
 
     db::QueryModel whole;
     wholeList(env, w, whole);
@@ -547,7 +532,7 @@ void TestListKit::titleSortOfALongList()
         expected.sort(c, order);
         const QStringList want = rowTexts(expected);
         QCOMPARE(m->rowCount(), want.size());
-        QCOMPARE(m->heldRows(), qint64(GridModel::kPageRows));
+        QCOMPARE(m->heldRows(), qint64(ListCursor::kPageRows));
         QCOMPARE(rowTexts(*m), want);
     }
 }

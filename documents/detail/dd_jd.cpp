@@ -59,6 +59,7 @@ ListDesc orderProgress()
                                  "INNER JOIN SUnits ON UDD.UID = SUnits.ID");
     d.list.where = QStringLiteral("UDD.theDel = '否'");
     d.list.orderBy = QStringLiteral("UDD_P.ID DESC");   // newest progress row first
+    d.list.keyTable = QStringLiteral("UDD_P");
     d.totals = {{"CLCount", {}}, {"CLMoney", {}}, {"SPCount", {}}, {"SPMoney", {}}};
 
     Filter orderDates = pair("订单日期", Input::DateRange, {"UDD.myDate"}, 1, 2);
@@ -194,7 +195,7 @@ TfrmDD_JD_Lines::TfrmDD_JD_Lines(reg::Side side, QWidget *owner) : forms::TDialo
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(11);
     setFont(f);
-    m_model = new lists::GridModel(this);
+    m_model = new lists::LoadedRows(this);
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);

@@ -56,13 +56,11 @@ ListDesc partnerDetail(reg::Doc doc)
       << itemColumns(l, material, Text);
     d.list.from = h + partnerJoin(h) + linesJoin(h, l) + itemJoin(l, material);
     d.list.where = h + ".theDel = '否'";
-    // Newest document first, each document's lines in their order. The
-    // second key matters: with the number alone the planner reads every
-    // line to avoid a sort and no longer finds a month of documents through
-    // the date index (300 ms instead of 50 for a month of sales); with both
-    // keys a month comes through that index and the whole list costs no
-    // more than before.
+    // Newest document first, each document's lines in their order. A row is
+    // a line; the 查询 reads the documents in parts by the headers' keys.
     d.list.orderBy = h + ".theNum DESC, " + l + ".theBH";
+    d.list.keyTable = l;
+    d.list.partTable = h;
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
     // Clauses in this order; on screen the warehouse and handler stand

@@ -91,10 +91,11 @@ ListDesc lineDetail(const StockDetailMember &m)
     // index and reads only the lines of the documents that pass.
     d.list.from = h + " CROSS JOIN " + l + " ON " + l + ".theNum = " + h + ".theNum" + itemJoin(l, material);
     d.list.where = h + ".theDel = '否'";
-    // Newest document first, each document's lines in their order: the
-    // header index gives the first key, so only each document's lines are
-    // sorted.
+    // Newest document first, each document's lines in their order. A row is
+    // a line; the 查询 reads the documents in parts by the headers' keys.
     d.list.orderBy = h + ".theNum DESC, " + l + ".theBH";
+    d.list.keyTable = l;
+    d.list.partTable = h;
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
     Filter dates = pair(qs(m.date), Input::DateRange, {h + ".myDate"});

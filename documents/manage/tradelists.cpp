@@ -191,6 +191,7 @@ void liveDocuments(Select &s, const QString &h, const QString &from)
     s.from = from;
     s.where = h + ".theDel = '否'";
     s.orderBy = h + ".theNum DESC";
+    s.keyTable = h;
 }
 
 QVector<Filter> partnerFilters(reg::Partner p)

@@ -1,0 +1,40 @@
+#include "lists/keyranges.h"
+
+#include "lists/groupread.h"
+#include "platform/db.h"
+#include "shell/runtime.h"
+
+namespace lists {
+
+QString keyBoundsSql(const QString &table)
+{
+    // Each bound by a statement of its own: the engine finds MIN or MAX of
+    // the key at one end of the table only when it is alone, and otherwise
+    // reads the whole table.
+    return QStringLiteral("SELECT (SELECT MIN(ID) FROM %1), (SELECT MAX(ID) FROM %1)").arg(table);
+}
+
+void forEachKeyRange(db::Connection &conn, const QString &table,
+                     const std::function<void(qint64 first, qint64 last, double share)> &part)
+{
+    conn.checkFile();
+    rt.theSQL = keyBoundsSql(table);
+    qint64 low = 0, high = -1;
+    conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
+        if (r.kind(0) != db::Row::Kind::Null) {
+            low = r.integer(0);
+            high = r.integer(1);
+        }
+    });
+    const qint64 step = partKeys();
+    for (qint64 at = low; at <= high;) {
+        const qint64 last = high - at < step ? high : at + step - 1;
+        conn.checkFile();
+        part(at, last, double(at - low) / double(high - low + 1));
+        if (last == high)
+            break;
+        at = last + 1;
+    }
+}
+
+} // namespace lists

@@ -1,0 +1,27 @@
+#pragma once
+// The key ranges of a read in parts: the IDs of a table there are now,
+// from the least to the greatest, partKeys() keys a range (groupread.h).
+// Each range is read by a statement of its own outside any transaction, so
+// another copy's save waits for one range at most; rows saved after the
+// ranges were taken come in none.
+
+#include <QString>
+
+#include <functional>
+
+namespace db { class Connection; }
+
+namespace lists {
+
+// Calls `part` with the first and the last key of each range of the IDs of
+// `table`, in order, after checking that the file is still the one the
+// connection opened (db::Connection::checkFile); `share` is the share of
+// the ranges read so far (0 to 1) when `part` is called.
+void forEachKeyRange(db::Connection &conn, const QString &table,
+                     const std::function<void(qint64 first, qint64 last, double share)> &part);
+
+// The statement of the least and the greatest ID of `table`, each found at
+// its end of the table's key.
+QString keyBoundsSql(const QString &table);
+
+} // namespace lists

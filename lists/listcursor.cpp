@@ -1,0 +1,396 @@
+#include "lists/listcursor.h"
+
+#include "lists/listkeys.h"
+
+#include "platform/db.h"
+#include "platform/msgbox.h"
+#include "shell/runtime.h"
+
+#include <QColor>
+#include <QHash>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <numeric>
+
+namespace lists {
+
+namespace {
+
+// Rows the export reads at a time.
+constexpr int kExportRead = 10 * ListCursor::kPageRows;
+// Keys whose values a title sort reads by one range of keys, when they lie
+// close together.
+constexpr int kSortRange = 20000;
+
+// "<key> IN (?, ?, …)" with `n` places.
+QString keyIn(const QString &key, int n)
+{
+    return QStringLiteral(" AND (%1 IN (%2)) ").arg(key, QStringList(n, QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+
+// A row as a title sort orders it: the kind of its value, then the value
+// (a number in an order-keeping code, a text by its rank), then its place
+// in the list.
+struct SortValue {
+    enum Kind : quint8 { Null, Number, Text, Gone };   // Gone: no longer in the list
+    quint64 order = 0;
+    qint32 pos = 0;
+    Kind kind = Gone;
+    bool operator<(const SortValue &o) const
+    {
+        if (kind != o.kind)
+            return kind < o.kind;
+        if (order != o.order)
+            return order < o.order;
+        return pos < o.pos;
+    }
+};
+
+// A number as an unsigned code of the same order (no NaN comes here; -0
+// and 0 are one value).
+quint64 orderOf(double d)
+{
+    if (d == 0)
+        d = 0;
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+}
+
+} // namespace
+
+ListCursor::ListCursor(QObject *parent) : GridModel(parent), m_pages(kPageRows, kPagesKept) {}
+
+void ListCursor::setList(db::Connection &conn, const Select &select, const Where &where, const QVector<Total> &totals)
+{
+    clear();
+    ListKeys found = readKeys(conn, select, where, totals);
+    m_conn = &conn;
+    m_select = select;
+    m_select.orderBy.clear();
+    m_key = select.keyTable + QStringLiteral(".ID");
+    m_keys = std::move(found.keys);
+    m_totals = std::move(found.totals);
+    m_goneColumn = 0;
+    for (int i = 0; i < select.columns.size(); ++i)
+        if (!(select.columns.at(i).flags & Hidden)) {
+            m_goneColumn = i;
+            break;
+        }
+    try {
+        showFirstPage(true);
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+void ListCursor::showFirstPage(bool newColumns)
+{
+    PageCache::Page first;
+    if (!m_keys.isEmpty())
+        first = readPage(0);
+    beginResetModel();
+    if (newColumns) {
+        QStringList aliases, captions;
+        for (const Column &c : std::as_const(m_select.columns)) {
+            aliases << c.alias;
+            captions << c.caption;
+        }
+        setColumns(aliases, captions);
+    }
+    m_pages.clear();
+    m_failure.clear();
+    ++m_listing;
+    if (!m_keys.isEmpty())
+        m_pages.page(0, [&](qint64) { return std::move(first); });
+    endResetModel();
+}
+
+void ListCursor::clear()
+{
+    beginResetModel();
+    m_conn = nullptr;
+    m_keys = {};
+    m_order = {};
+    m_pages.clear();
+    m_failure.clear();
+    ++m_listing;
+    endResetModel();
+    GridModel::clear();
+}
+
+QVariantList ListCursor::goneRow() const
+{
+    QVariantList row(m_select.columns.size());
+    if (!row.isEmpty())
+        row[m_goneColumn] = kGone;
+    return row;
+}
+
+QVector<QVariantList> ListCursor::read(const Keys &keys, qsizetype from, qsizetype n, std::vector<bool> *gone) const
+{
+    const int cols = int(m_select.columns.size());
+    Select s = m_select;
+    s.columns << col(QStringLiteral("rowKey"), m_key, QString());
+    // Always as many places: one statement, prepared once; a short page
+    // repeats its last key.
+    Where w;
+    w.sql = keyIn(m_key, kPageRows);
+    rt.theSQL = selectSql(s, w);
+    const QString sql = rt.theSQL;
+    QVector<QVariantList> out;
+    out.reserve(n);
+    QHash<qint64, int> found;
+    for (qsizetype at = from; at < from + n; at += kPageRows) {
+        const int page = int(qMin<qsizetype>(kPageRows, from + n - at));
+        // Another file put in the place of this one is told, not read.
+        m_conn->checkFile();
+        w.params.clear();
+        for (int i = 0; i < kPageRows; ++i)
+            w.params.append(keys.at(at + qMin(i, page - 1)));
+        db::Query q(*m_conn);
+        q.open(sql, w.params);
+        found.clear();
+        for (int r = 0; r < q.recordCount(); ++r)
+            found.insert(q.rows().at(r).at(cols).toLongLong(), r);
+        for (int i = 0; i < page; ++i) {
+            const auto it = found.constFind(keys.at(at + i));
+            if (it == found.constEnd()) {
+                out.append(goneRow());
+                gone->push_back(true);
+            } else {
+                const QVariantList &r = q.rows().at(*it);
+                out.append(QVariantList(r.cbegin(), r.cbegin() + cols));
+                gone->push_back(false);
+            }
+        }
+    }
+    return out;
+}
+
+PageCache::Page ListCursor::readPage(qint64 index) const
+{
+    PageCache::Page p;
+    const qsizetype from = index * kPageRows;
+    p.rows = read(Keys{m_keys, m_order}, from, qMin<qsizetype>(kPageRows, m_keys.size() - from), &p.gone);
+    return p;
+}
+
+const PageCache::Page *ListCursor::pageOf(int row) const
+{
+    if (!m_conn || row < 0 || row >= m_keys.size())
+        return nullptr;
+    const qint64 index = row / kPageRows;
+    if (m_peeking || !m_failure.isEmpty()) {
+        // Held rows only; a page read again only after the next 查询.
+        return m_pages.held(index);
+    }
+    // Asked while the grid paints or scrolls, or by an action reading the
+    // current row: a failing page ends the reading until the next 查询,
+    // and its error is told once the handling of the moment is over.
+    try {
+        return &m_pages.page(index, [this](qint64 i) { return readPage(i); });
+    } catch (...) {
+        m_failure = ui::exceptionText(std::current_exception());
+        auto *self = const_cast<ListCursor *>(this);
+        QMetaObject::invokeMethod(
+            self, [self, text = m_failure] { emit self->readFailed(text); }, Qt::QueuedConnection);
+        return nullptr;
+    }
+}
+
+const QVariantList *ListCursor::rowValues(int row) const
+{
+    const PageCache::Page *p = pageOf(row);
+    const qsizetype at = row % kPageRows;
+    return p && at < p->rows.size() ? &p->rows.at(at) : nullptr;
+}
+
+bool ListCursor::isGone(int row) const
+{
+    const PageCache::Page *p = pageOf(row);
+    const size_t at = size_t(row % kPageRows);
+    return p && at < p->gone.size() && p->gone[at];
+}
+
+int ListCursor::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_keys.size());
+}
+
+QModelIndexList ListCursor::match(const QModelIndex &start, int role, const QVariant &value, int hits,
+                                  Qt::MatchFlags flags) const
+{
+    const bool was = m_peeking;
+    m_peeking = true;
+    const QModelIndexList found = GridModel::match(start, role, value, hits, flags);
+    m_peeking = was;
+    return found;
+}
+
+void ListCursor::sort(int column, Qt::SortOrder order)
+{
+    if (!m_conn || column < 0 || column >= m_select.columns.size())
+        return;
+    const qsizetype n = m_keys.size();
+
+    // Each row's sort value, one record a row, kept side by side (millions
+    // of them sort fast only so).
+    std::vector<SortValue> values(static_cast<size_t>(n));
+    for (qsizetype pos = 0; pos < n; ++pos)
+        values[size_t(pos)].pos = qint32(pos);
+    // The keys in their own order, with their positions in the list: the
+    // values are read a range of keys at a time where the keys lie close
+    // together, else by a page's list of keys.
+    std::vector<std::pair<qint64, qint32>> byKey(static_cast<size_t>(n));
+    for (qsizetype pos = 0; pos < n; ++pos)
+        byKey[size_t(pos)] = {m_keys.at(pos), qint32(pos)};
+    std::sort(byKey.begin(), byKey.end());
+    QHash<QByteArray, qint32> textIds;
+    QVector<QString> texts;
+    Select s;
+    s.columns = {col(QStringLiteral("rowKey"), m_key, QString()),
+                 col(QStringLiteral("sortValue"), m_select.columns.at(column).expr, QString())};
+    s.from = m_select.from;
+    s.where = m_select.where;
+    const QString range = selectSql(s, Where{QStringLiteral(" AND (%1 BETWEEN ? AND ?) ").arg(m_key), {}});
+    const QString listed = selectSql(s, Where{keyIn(m_key, kPageRows), {}});
+    for (size_t at = 0; at < size_t(n);) {
+        size_t end = qMin(size_t(n), at + kSortRange);
+        const qint64 lo = byKey[at].first, hi = byKey[end - 1].first;
+        db::Params params;
+        if (hi - lo < 2 * qint64(end - at)) {
+            params = {lo, hi};
+            rt.theSQL = range;
+        } else {
+            end = qMin(size_t(n), at + kPageRows);
+            for (size_t i = 0; i < size_t(kPageRows); ++i)
+                params.append(byKey[qMin(at + i, end - 1)].first);
+            rt.theSQL = listed;
+        }
+        const auto first = byKey.cbegin() + qsizetype(at), last = byKey.cbegin() + qsizetype(end);
+        m_conn->checkFile();
+        m_conn->eachRow(rt.theSQL, params, [&](const db::Row &r) {
+            const qint64 k = r.integer(0);
+            const auto it = std::lower_bound(first, last, std::pair<qint64, qint32>{k, 0});
+            if (it == last || it->first != k)
+                return;   // a row of the range outside the list
+            SortValue &v = values[size_t(it->second)];
+            switch (r.kind(1)) {
+            case db::Row::Kind::Null:
+                v.kind = SortValue::Null;
+                break;
+            case db::Row::Kind::Integer:
+            case db::Row::Kind::Real:
+                v.kind = SortValue::Number;
+                v.order = orderOf(r.real(1));
+                break;
+            default: {
+                // Each text once: looked up as the file holds it, copied
+                // only when new.
+                const QByteArray t = r.utf8(1);
+                auto id = textIds.constFind(t);
+                if (id == textIds.constEnd()) {
+                    id = textIds.insert(QByteArray(t.constData(), t.size()), qint32(texts.size()));
+                    texts.append(QString::fromUtf8(t));
+                }
+                v.kind = SortValue::Text;
+                v.order = quint64(*id);
+            }
+            }
+        });
+        at = end;
+    }
+    byKey = {};
+    textIds.clear();
+
+    // Texts by their rank in the locale's order, equal texts one rank.
+    {
+        const QVector<QByteArray> sortKeys = db::localeSortKeys(texts);
+        texts.clear();
+        QVector<qint32> ranked(sortKeys.size());
+        std::iota(ranked.begin(), ranked.end(), 0);
+        std::sort(ranked.begin(), ranked.end(), [&](qint32 a, qint32 b) { return sortKeys.at(a) < sortKeys.at(b); });
+        QVector<quint64> rank(sortKeys.size());
+        for (qsizetype i = 0, r = 0; i < ranked.size(); ++i) {
+            if (i > 0 && sortKeys.at(ranked.at(i)) != sortKeys.at(ranked.at(i - 1)))
+                ++r;
+            rank[ranked.at(i)] = quint64(r);
+        }
+        for (SortValue &v : values)
+            if (v.kind == SortValue::Text)
+                v.order = rank.at(qsizetype(v.order));
+    }
+
+    // Rows gone since the 查询 last, in the list's order; the others by
+    // value, descending reversing the kinds and the values, equal values
+    // in the list's order.
+    const auto gone = std::stable_partition(values.begin(), values.end(),
+                                            [](const SortValue &v) { return v.kind != SortValue::Gone; });
+    if (order == Qt::DescendingOrder)
+        for (auto v = values.begin(); v != gone; ++v) {
+            v->kind = SortValue::Kind(SortValue::Text - v->kind);
+            v->order = ~v->order;
+        }
+    std::sort(values.begin(), gone);
+    QVector<qint32> sorted(n);
+    for (qsizetype i = 0; i < n; ++i)
+        sorted[i] = values[size_t(i)].pos;
+    values = {};
+
+    const QVector<qint32> was = m_order;
+    m_order = std::move(sorted);
+    try {
+        showFirstPage(false);
+    } catch (...) {
+        m_order = was;
+        throw;
+    }
+}
+
+void ListCursor::forEachRow(const std::function<void(const QVariantList &)> &row) const
+{
+    if (!m_conn)
+        return;
+    // Even when the grid holds every row: the export says so rather than
+    // writing what another file put in this one's place hides.
+    m_conn->checkFile();
+    // The keys as they are now (shared, not copied): `row` may let events
+    // through, and the grid paint, let pages go or even list anew.
+    const Keys keys{m_keys, m_order};
+    const quint64 listing = m_listing;
+    const qsizetype n = keys.keys.size();
+    for (qsizetype at = 0; at < n;) {
+        const PageCache::Page *held = m_listing == listing ? m_pages.held(at / kPageRows) : nullptr;
+        if (held) {
+            const QVector<QVariantList> rows = held->rows;
+            for (const QVariantList &r : rows)
+                row(r);
+            at += rows.size();
+            continue;
+        }
+        // The pages the grid does not hold, up to the next one it holds, a
+        // few pages to a read.
+        qsizetype end = at;
+        while (end < n && end - at < kExportRead && !(m_listing == listing && m_pages.held(end / kPageRows)))
+            end = qMin(n, end + kPageRows);
+        std::vector<bool> gone;
+        const QVector<QVariantList> rows = read(keys, at, end - at, &gone);
+        for (const QVariantList &r : rows)
+            row(r);
+        at = end;
+    }
+}
+
+QVariant ListCursor::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::ForegroundRole && index.isValid())
+        return isGone(index.row()) ? QVariant(QColor(Qt::gray)) : QVariant();
+    return GridModel::data(index, role);
+}
+
+} // namespace lists

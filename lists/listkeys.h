@@ -1,0 +1,53 @@
+#pragma once
+// The 查询 of a keyed list (Select::keyTable): the key of every row of the
+// filtered list in the list's order, with its count and its totals, read in
+// short parts.
+//
+// One statement over every line of years of documents holds the file for
+// as long as it reads, and another copy's save waits that long. The keys
+// are read instead by ranges of the ID of the part table (the document
+// header of a list of lines or documents, the key table itself in a log or
+// a list of items), partKeys() keys a part (groupread.h): each part is the
+// list's statement for the key, the summed columns and the order values,
+// with " AND (<part table>.ID BETWEEN ? AND ?)" added to its filter, a
+// short read of its own outside any transaction, so another copy's save
+// waits for one part at most. Each part is planned from its key range: the
+// part table is the first table of the list's FROM and is read by its ID
+// alone (NOT INDEXED), whatever the filter, and the rest joins to it; a
+// part never reads rows outside its range. Every row of the list has one
+// row of the part table, so a document lies whole in one part: it counts
+// with all its lines or, deleted before its part was read, not at all.
+// Documents saved after the 查询 began come in no part.
+//
+// The parts' rows are put in the list's order in memory, as ORDER BY puts
+// them: by each term in turn (NULL first, then numbers by value, then texts
+// as their column compares them: a text column of the schema without
+// regard to the case of Latin letters), descending where the term says so,
+// equal rows by their key. "记录：" is the number of keys; each total the
+// sum of its column over the parts' rows, added up as whole
+// ten-thousandths (sum.h), so it is the same however the rows fall into
+// parts.
+
+#include "lists/listdesc.h"
+
+namespace db { class Connection; }
+
+namespace lists {
+
+struct ListKeys {
+    QVector<qint64> keys;   // in the list's order
+    QVariantList totals;    // one per total; null when no row matched
+};
+
+// The keys of `s` under `where`, with `totals` (each the sum of a column of
+// `s`). Statement errors are thrown; so is a file replaced under the
+// connection (db::Connection::checkFile, before each part), and a
+// description that cannot be read so (an order term that is no column of
+// the schema, a part table that does not open its FROM).
+ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals);
+
+// The statement of one part, for a look at its plan: `where` with two
+// more parameters, the part's first and last key.
+QString partSql(const Select &s, const Where &where, const QVector<Total> &totals);
+
+} // namespace lists

@@ -1,0 +1,279 @@
+// The 查询 of a keyed list reads its keys, count and totals in parts of
+// documents: every part is planned from its key range whatever the window
+// and the filter; the parts give the keys in the order one statement gives
+// them, and the same count and totals, however the documents fall into
+// parts; and the totals are exact on every path a list window has.
+#include "documents/detail/linedetail.h"
+#include "lists/groupread.h"
+#include "lists/keyranges.h"
+#include "lists/listcursor.h"
+#include "lists/listkeys.h"
+#include "lists/listwindow.h"
+#include "lists/sum.h"
+#include "shell/forms.h"
+#include "shell/schema/menu.h"
+#include "tests/longpurchases.h"
+#include "tests/testkit.h"
+
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTest>
+
+class TestListParts : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyPartStartsAtItsKeyRange();
+    void partsGiveTheListOfOneRead_data();
+    void partsGiveTheListOfOneRead();
+    void totalsAreExact_data();
+    void totalsAreExact();
+};
+
+namespace {
+
+// The list windows of the main menu, and the order progress window.
+QStringList listForms()
+{
+    QStringList forms;
+    for (const menu::TopMenu &top : menu::topMenus())
+        for (const menu::Item &item : top.items)
+            if (item.kind == menu::Kind::Window && item.form)
+                forms << menu::qs(item.form);
+    forms << QStringLiteral("TfrmDD_JD");
+    forms.removeDuplicates();
+    return forms;
+}
+
+// Each filter pair ticked with a value of its kind.
+lists::FilterValue ticked(const lists::Filter &f)
+{
+    lists::FilterValue v;
+    v.ticked = true;
+    v.text = QStringLiteral("1");
+    v.from = QDate(2024, 1, 1);
+    v.to = QDate(2024, 1, 31);
+    v.choice = f.choices.isEmpty() ? -1 : 0;
+    return v;
+}
+
+// The plan of a statement, a line per step.
+QStringList plan(db::Connection &conn, const QString &sql, const db::Params &params)
+{
+    db::Query q(conn);
+    q.open(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
+    QStringList steps;
+    for (int r = 0; r < q.recordCount(); ++r)
+        steps << q.text(r, q.columnCount() - 1);
+    return steps;
+}
+
+// The keys of a list as one statement orders them, equal rows by key.
+QVector<qint64> oneStatement(testkit::Env &env, const lists::Select &s, const lists::Where &w)
+{
+    lists::Select keys = s;
+    keys.columns = {lists::col(QStringLiteral("k"), s.keyTable + QStringLiteral(".ID"), QString())};
+    keys.orderBy = (s.orderBy.isEmpty() ? QString() : s.orderBy + QStringLiteral(", ")) + s.keyTable + QStringLiteral(".ID");
+    QVector<qint64> out;
+    for (const QString &k : env.rows(lists::selectSql(keys, w), w.params))
+        out << k.toLongLong();
+    return out;
+}
+
+// The purchases of the long list, numbered out of the order of their keys
+// and some of them in small letters, their dates shared by several, their
+// remarks texts of either case, empty or NULL, some amounts NULL: the list's
+// order is not the order the parts come in, and its runs of equal values
+// span parts.
+void scrambled(testkit::Env &env)
+{
+    fixture::longPurchaseList(env, 14, 12);
+    const QStringList ids = env.rows(QStringLiteral("SELECT ID FROM UCG ORDER BY ID"));
+    const int n = int(ids.size());
+    for (const QString &step : {QStringLiteral("T"), QStringLiteral("F")})
+        for (int i = 0; i < n; ++i) {
+            const QString num = step == QLatin1String("T")
+                                    ? QStringLiteral("T%1").arg(i)
+                                    : QStringLiteral("%1%2").arg(i % 3 ? "CG" : "cg").arg(2400000 + (i * 5) % n);
+            const QString was = env.scalar(QStringLiteral("SELECT theNum FROM UCG WHERE ID = ?"), {ids.at(i)});
+            env.conn().exec(QStringLiteral("UPDATE UCG_List SET theNum = ? WHERE theNum = ?"), {num, was});
+            env.conn().exec(QStringLiteral("UPDATE UCG SET theNum = ? WHERE ID = ?"), {num, ids.at(i)});
+        }
+    env.conn().exec(QStringLiteral("UPDATE UCG SET myDate = CASE ID % 3 WHEN 0 THEN '2024-01-02' WHEN 1 THEN "
+                                   "'2023-12-30' ELSE '2024-01-05' END, Remark = CASE ID % 5 WHEN 0 THEN 'Bolt' "
+                                   "WHEN 1 THEN 'bolt' WHEN 2 THEN NULL WHEN 3 THEN '' ELSE 'apple' END"));
+    env.conn().exec(QStringLiteral("UPDATE UCG_List SET theMoney = NULL WHERE ID % 11 = 0"));
+}
+
+QString unitsText(qint64 units)
+{
+    return db::valueToText(double(units) / 1e4);
+}
+
+} // namespace
+
+void TestListParts::initTestCase()
+{
+    forms::registerAll();
+}
+
+// Over every list window and each of its filter pairs, the statement of a
+// part starts at the part table's key range, and no table is read whole,
+// not even for the bounds of the ranges.
+void TestListParts::everyPartStartsAtItsKeyRange()
+{
+    testkit::Env env;
+    int keyed = 0;
+    for (const QString &form : listForms()) {
+        auto w = testkit::openList(form);
+        if (!w)
+            continue;   // not a list window
+        const lists::ListDesc &d = w->desc();
+        if (d.list.keyTable.isEmpty()) {
+            // A grouping reads its groups at once, in its own parts.
+            QVERIFY2(!d.list.groupBy.isEmpty(), qPrintable(form + QStringLiteral(" has no key")));
+            QVERIFY(qobject_cast<lists::LoadedRows *>(w->headerModel()));
+            continue;
+        }
+        ++keyed;
+        QVERIFY(qobject_cast<lists::ListCursor *>(w->headerModel()));
+        const QString part = d.list.partTable.isEmpty() ? d.list.keyTable : d.list.partTable;
+        // The bounds of the ranges at the two ends of the key.
+        for (const QString &s : plan(env.conn(), lists::keyBoundsSql(part), {}))
+            QVERIFY2(!s.startsWith(QLatin1String("SCAN")), qPrintable(form + QStringLiteral(": ") + s));
+        const QRegularExpression start(
+            QStringLiteral("^SEARCH TABLE %1 USING INTEGER PRIMARY KEY \\(rowid>\\? AND rowid<\\?\\)$").arg(part));
+        for (int f = -1; f < d.filters.size(); ++f) {
+            QVector<lists::FilterValue> values(d.filters.size());
+            if (f >= 0)
+                values[f] = ticked(d.filters.at(f));
+            const lists::Where where = lists::buildWhere(d.filters, values);
+            db::Params params = where.params;
+            params << 1 << 4000;
+            const QStringList steps = plan(env.conn(), lists::partSql(d.list, where, d.totals), params);
+            const QString shown = form + QStringLiteral(", pair %1:\n  ").arg(f) + steps.join(QStringLiteral("\n  "));
+            QVERIFY2(!steps.isEmpty() && start.match(steps.first()).hasMatch(), qPrintable(shown));
+            for (const QString &s : steps)
+                QVERIFY2(!s.startsWith(QLatin1String("SCAN")), qPrintable(shown));
+        }
+    }
+    QVERIFY2(keyed > 60, qPrintable(QString::number(keyed)));
+}
+
+// Parts of one to five documents (or rows of a log) give the keys in the
+// order of one statement, and the count and totals of one part.
+void TestListParts::partsGiveTheListOfOneRead_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("filter");   // "index=text" of a filter pair, or empty
+    QTest::newRow("材料采购明细") << "TfrmCG_MX" << "";
+    QTest::newRow("材料采购明细, one supplier") << "TfrmCG_MX" << "2=宏达";
+    QTest::newRow("材料采购管理") << "TfrmCG_M" << "";
+    QTest::newRow("材料流水") << "TfrmCL_List" << "";
+    QTest::newRow("材料管理") << "TfrmCL_M" << "";
+    QTest::newRow("by date, remark and amount") << "" << "dates";
+    QTest::newRow("by number, line numbers descending") << "" << "numbers";
+}
+
+void TestListParts::partsGiveTheListOfOneRead()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, filter);
+    testkit::Env env;
+    scrambled(env);
+    lists::ListDesc d;
+    lists::Where where;
+    if (list.isEmpty()) {
+        d = lists::partnerDetail(reg::Doc::CG);
+        if (filter == QLatin1String("dates"))
+            // Runs of equal dates across documents and parts; texts that
+            // differ in case only; NULL and empty texts and NULL amounts; a
+            // descending line number.
+            d.list.orderBy = QStringLiteral("UCG.myDate DESC, UCG.Remark, UCG_List.theMoney, UCG_List.theBH DESC");
+        else
+            // Each document's lines against the order they are read in.
+            d.list.orderBy = QStringLiteral("UCG.theNum, UCG_List.theBH DESC");
+        filter.clear();
+    } else {
+        auto w = testkit::openList(list);
+        QVERIFY(w);
+        if (!filter.isEmpty())
+            testkit::applyFilter(*w, filter);
+        w->BitBtn1Click();
+        d = w->desc();
+        where = w->myWhere();
+    }
+    QVERIFY(!where.sql.isEmpty() || filter.isEmpty());
+    const auto restore = qScopeGuard([] { lists::setPartKeys(0); });
+    lists::setPartKeys(1 << 30);
+    const lists::ListKeys whole = lists::readKeys(env.conn(), d.list, where, d.totals);
+    QVERIFY(whole.keys.size() > 10);
+    QCOMPARE(whole.keys, oneStatement(env, d.list, where));
+    for (int i = 0; i < d.totals.size(); ++i) {
+        const lists::Column *c = d.list.column(d.totals.at(i).column);
+        QVERIFY(c);
+        lists::Sum sum;
+        lists::Select s = d.list;
+        s.columns = {*c};
+        s.orderBy.clear();
+        db::Query q(env.conn());
+        q.open(lists::selectSql(s, where), where.params);
+        for (const QVariantList &row : q.rows())
+            sum.add(row.at(0));
+        QCOMPARE(whole.totals.value(i), sum.value());
+    }
+    for (int keys = 1; keys <= 5; ++keys) {
+        lists::setPartKeys(keys);
+        const lists::ListKeys parts = lists::readKeys(env.conn(), d.list, where, d.totals);
+        QCOMPARE(parts.keys, whole.keys);
+        QCOMPARE(parts.totals, whole.totals);
+    }
+}
+
+// Amounts of four decimals add up exactly: 20,000 lines of 12345.6789, and
+// amounts of both signs, give the one exact figure in the totals bar of
+// 材料采购明细 however its documents fall into parts, in the totals of a
+// statement of their own, and in the totals of rows read at once.
+void TestListParts::totalsAreExact_data()
+{
+    QTest::addColumn<QVector<double>>("amounts");
+    QTest::addColumn<QString>("want");
+    QTest::newRow("12345.6789") << QVector<double>{12345.6789} << "246913578";
+    QTest::newRow("both signs") << QVector<double>{0.1, -0.3, 12345.6789, -9999.9999, 0.7001, 123456789.0123}
+                                << QString();
+}
+
+void TestListParts::totalsAreExact()
+{
+    QFETCH(QVector<double>, amounts);
+    QFETCH(QString, want);
+    testkit::Env env;
+    const int lines = 20000;
+    const qint64 units = fixture::longPurchases(env, 40, lines, amounts).units;
+    if (want.isEmpty())
+        want = unitsText(units);
+    auto w = testkit::openList(QStringLiteral("TfrmCG_MX"));
+    const auto restore = qScopeGuard([] { lists::setPartKeys(0); });
+    for (int keys : {0, 1, 3, 7, 16}) {
+        lists::setPartKeys(keys);
+        w->BitBtn1Click();
+        QCOMPARE(w->recordCount(), qint64(lines));
+        QCOMPARE(w->totalTexts().at(2), QStringLiteral("金额：") + want);
+    }
+    const lists::ListDesc &d = w->desc();
+    QCOMPARE(lists::totalText(lists::runTotals(env.conn(), d.list, {{"theMoney", {}}}, {}).value(0)), want);
+
+    // Grouped by document, read at once: the sum of the groups' sums.
+    lists::Select byDoc;
+    byDoc.columns = {lists::col("num", "UCG_List.theNum", "单号"), lists::col("money", "SUM(UCG_List.theMoney)", "金额")};
+    byDoc.from = QStringLiteral("UCG_List");
+    byDoc.groupBy = QStringLiteral("UCG_List.theNum");
+    lists::LoadedRows grouped;
+    grouped.setList(env.conn(), byDoc, {}, {{"money", "SUM(UCG_List.theMoney)"}});
+    QCOMPARE(grouped.rowCount(), 40);
+    QCOMPARE(lists::totalText(grouped.totals().value(0)), want);
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+QTEST_MAIN(TestListParts)
+#include "tst_listparts.moc"
