@@ -543,7 +543,7 @@ void clear(db::Connection &conn, qint64 run)
 
 QString rowsSql()
 {
-    return QStringLiteral("SELECT myDate, %1 FROM UBB WHERE (theRun = ?) ORDER BY ID DESC").arg(measureList(QStringLiteral("%1")));
+    return QStringLiteral("SELECT myDate, %1 FROM UBB WHERE (theRun = ?) AND (ID BETWEEN ? AND ?) ORDER BY ID DESC").arg(measureList(QStringLiteral("%1")));
 }
 
 QStringList rowColumns()

@@ -167,8 +167,9 @@ struct PartStatement {
 };
 QVector<PartStatement> partStatements(Kind kind, const Criteria &c, qint64 low, qint64 high);
 
-// The statement of a run's rows, newest period first: the key under alias
-// "myDate" and the measures under their UBB names; run key bound first.
+// The statement of the run's rows whose IDs lie in a range, newest period
+// first: the key under alias "myDate" and the measures under their UBB
+// names; bound: the run key, the lowest and the highest ID.
 QString rowsSql();
 // The aliases of rowsSql's columns, in order.
 QStringList rowColumns();

@@ -10,24 +10,26 @@ namespace period {
 
 RunRows::RunRows(QObject *parent) : QAbstractTableModel(parent) {}
 
-void RunRows::setRun(db::Connection &conn, Kind kind, qint64 run, int count)
+void RunRows::setRun(db::Connection &conn, Kind kind, qint64 run)
 {
     beginResetModel();
     m_conn = &conn;
     m_run = run;
-    m_count = count;
     // The key and the 77 measures, as the grid statement names them.
     m_columns = rowColumns();
     m_captions = QStringList{QString::fromUtf8(info(kind).keyCaption)};
     for (const MeasureColumn &m : measureColumns())
         m_captions << m.caption;
+    m_keys.clear();
     m_pages.clear();
     m_failed = false;
     try {
-        if (m_count > 0)
-            load(0);
+        conn.eachRow(QStringLiteral("SELECT ID FROM UBB WHERE (theRun = ?) ORDER BY ID DESC"), {run},
+                     [this](const db::Row &r) { m_keys.append(r.integer(0)); });
+        if (!m_keys.isEmpty())
+            m_pages.page(0, [this](qint64 i) { return readPage(i); });
     } catch (...) {
-        m_count = 0;
+        m_keys.clear();
         m_pages.clear();
         endResetModel();
         throw;
@@ -35,51 +37,46 @@ void RunRows::setRun(db::Connection &conn, Kind kind, qint64 run, int count)
     endResetModel();
 }
 
-void RunRows::load(int page) const
+lists::PageCache::Page RunRows::readPage(qint64 index) const
 {
-    if (m_pages.size() >= kPagesKept) {
-        auto oldest = m_pages.begin();
-        for (auto it = m_pages.begin(); it != m_pages.end(); ++it)
-            if (it->used < oldest->used)
-                oldest = it;
-        m_pages.erase(oldest);
-    }
-    rt.theSQL = rowsSql() + QStringLiteral(" LIMIT ? OFFSET ?");
+    // The page's rows are those of its key range within the run (other
+    // runs' rows may lie between them).
+    const qsizetype from = index * kPageRows;
+    const qsizetype last = qMin<qsizetype>(from + kPageRows, m_keys.size()) - 1;
+    rt.theSQL = rowsSql();
     db::Query q(*m_conn);
-    q.open(rt.theSQL, {m_run, kPageRows, qlonglong(page) * kPageRows});
-    m_pages.insert(page, Page{q.rows(), ++m_clock});
+    q.open(rt.theSQL, {m_run, m_keys.at(last), m_keys.at(from)});
+    return lists::PageCache::Page{q.rows(), {}};
 }
 
 const QVariantList *RunRows::row(int r) const
 {
-    if (r < 0 || r >= m_count || !m_conn)
+    if (r < 0 || r >= m_keys.size() || !m_conn)
         return nullptr;
-    const int page = r / kPageRows;
-    auto it = m_pages.find(page);
-    if (it == m_pages.end()) {
-        if (m_failed)
-            return nullptr;
+    const qint64 index = r / kPageRows;
+    const lists::PageCache::Page *page = nullptr;
+    if (m_failed) {
+        page = m_pages.held(index);
+    } else {
         try {
-            load(page);
+            page = &m_pages.page(index, [this](qint64 i) { return readPage(i); });
         } catch (...) {
-            // Asked while the grid paints: the box comes once the painting
-            // is over.
+            // Asked while the grid paints: the window tells it once the
+            // painting is over.
             m_failed = true;
-            const QString text = ui::exceptionText(std::current_exception());
-            QMetaObject::invokeMethod(const_cast<RunRows *>(this), [text] { ui::error(nullptr, text); },
-                                      Qt::QueuedConnection);
-            return nullptr;
+            auto *self = const_cast<RunRows *>(this);
+            QMetaObject::invokeMethod(
+                self, [self, text = ui::exceptionText(std::current_exception())] { emit self->readFailed(text); },
+                Qt::QueuedConnection);
         }
-        it = m_pages.find(page);
     }
-    it->used = ++m_clock;
     const int at = r % kPageRows;
-    return at < it->rows.size() ? &it->rows.at(at) : nullptr;
+    return page && at < page->rows.size() ? &page->rows.at(at) : nullptr;
 }
 
 int RunRows::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_count;
+    return parent.isValid() ? 0 : int(m_keys.size());
 }
 
 int RunRows::columnCount(const QModelIndex &parent) const
@@ -123,14 +120,6 @@ QVariant RunRows::value(int r, const QString &alias) const
 QString RunRows::text(int r, const QString &alias) const
 {
     return db::valueToText(value(r, alias));
-}
-
-int RunRows::loadedRows() const
-{
-    int n = 0;
-    for (const Page &p : std::as_const(m_pages))
-        n += int(p.rows.size());
-    return n;
 }
 
 } // namespace period

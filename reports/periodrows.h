@@ -1,17 +1,22 @@
 #pragma once
 // The grid rows of a period report run, read from UBB a page at a time as
 // the grid shows them: a century of days is 36,525 rows, of which a screen
-// shows a few dozen. The row count is known from the run, so the grid's
-// scroll bar spans every period from the start; the pages read last are
-// kept and older ones let go.
+// shows a few dozen. setRun reads the keys (UBB.ID) of the run's rows once,
+// in the grid's order, so the grid's scroll bar spans every period from the
+// start and a page is one read of its own key range, wherever it lies; the
+// pages read last are kept (lists::PageCache) and older ones let go.
 //
 // Only the window that made a run writes its rows (they carry its key),
 // so a page read later holds what the run wrote.
+//
+// A page that cannot be read while the grid paints is recorded and told by
+// readFailed once the painting is over; the grid reads no further page
+// until the next run.
 
+#include "lists/pagecache.h"
 #include "reports/periodreport.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 
 namespace db { class Connection; }
 
@@ -22,9 +27,9 @@ class RunRows : public QAbstractTableModel {
 public:
     explicit RunRows(QObject *parent = nullptr);
 
-    // Shows the `count` rows of run `run`, reading its first page (throws
-    // db::Error; the grid is then empty).
-    void setRun(db::Connection &conn, Kind kind, qint64 run, int count);
+    // Shows the rows of run `run`: reads their keys and the first page
+    // (throws db::Error; the grid is then empty).
+    void setRun(db::Connection &conn, Kind kind, qint64 run);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -36,29 +41,26 @@ public:
     QString text(int row, const QString &alias) const;
 
     // Rows held in memory at the moment (the pages kept).
-    int loadedRows() const;
+    int loadedRows() const { return int(m_pages.heldRows()); }
 
     static constexpr int kPageRows = 200;
     static constexpr int kPagesKept = 8;
 
+signals:
+    void readFailed(const QString &text);
+
 private:
     // The values of a row; null when its page cannot be read.
     const QVariantList *row(int r) const;
-    void load(int page) const;
+    lists::PageCache::Page readPage(qint64 index) const;
 
     db::Connection *m_conn = nullptr;
     qint64 m_run = 0;
-    int m_count = 0;
     QStringList m_columns;
     QStringList m_captions;
-    struct Page {
-        QVector<QVariantList> rows;
-        quint64 used = 0;
-    };
-    mutable QHash<int, Page> m_pages;
-    mutable quint64 m_clock = 0;
-    // A page that could not be read stops further reads until the next run
-    // (its error is shown once, outside the painting that asked for it).
+    QVector<qint64> m_keys;   // the run's row IDs, in the grid's order
+    mutable lists::PageCache m_pages{kPageRows, kPagesKept};
+    // A page that could not be read stops further reads until the next run.
     mutable bool m_failed = false;
 };
 

@@ -151,6 +151,7 @@ ReportWindow::ReportWindow(Kind kind, QWidget *owner) : QWidget(owner), m_kind(k
     ProgressBar1->setValue(0);
 
     m_rows = new RunRows(this);
+    connect(m_rows, &RunRows::readFailed, this, [this](const QString &text) { ui::error(this, text); });
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_rows);
@@ -230,13 +231,12 @@ void ReportWindow::BitBtn1Click()
     if (!ui::guarded(this, [&] { write(conn, sums, run); }))
         return;
     ProgressBar1->setValue(ProgressBar1->maximum());
-    const int periods = sums.periods.count;
     m_widest = widestTexts(sums, DBGrid1->fontMetrics());
     m_totals = sums.totals();
     sums = Sums();
     const qint64 last = m_run;
     m_run = run;
-    showRun(periods);
+    showRun();
     // The rows of the run shown before.
     try {
         clear(conn, last);
@@ -255,10 +255,10 @@ void ReportWindow::advance()
 }
 
 // The rows of the run just made.
-void ReportWindow::showRun(int periods)
+void ReportWindow::showRun()
 {
     ui::guarded(this, [&] {
-        m_rows->setRun(frmDM->ADOConnection1, m_kind, m_run, periods);
+        m_rows->setRun(frmDM->ADOConnection1, m_kind, m_run);
         const QVector<MeasureColumn> &cols = measureColumns();
         DBGrid1->setColumnHidden(0, false);
         // A column is as wide as its widest figure needs, and no narrower

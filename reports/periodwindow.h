@@ -74,7 +74,7 @@ public slots:
 
 private:
     void advance();
-    void showRun(int periods);
+    void showRun();
     void closeWindow();
 
     Kind m_kind;

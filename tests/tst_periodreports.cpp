@@ -704,6 +704,18 @@ void TestPeriodReports::centuryOfDays()
     QCOMPARE(testkit::rowTexts(s, 2 + 305, 1), QStringList{"合计"});
     QCOMPARE(s.text(2 + 305, 32), QStringLiteral("2"));
     QVERIFY(env.messages.boxes.isEmpty());
+
+    // A page read after the file was replaced: nothing from the other file,
+    // no box while the grid paints, one box from the window after it.
+    testkit::replaceDatabaseFile(env, QStringLiteral("overwrite"));
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    w.DBGrid1->viewport()->repaint();
+    QVERIFY(env.messages.boxes.isEmpty());
+    QCOMPARE(cell(w, 304, "myDate"), QString());
+    testkit::settle();
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QVERIFY2(env.messages.boxes.first().text.startsWith(db::kFileReplaced), qPrintable(env.messages.boxes.first().text));
 }
 
 // 统计 lets the window handle its events after each statement (it
@@ -1080,6 +1092,10 @@ void TestPeriodReports::partsReadByKeyRange()
                 QVERIFY2(!step.contains("SCAN"), qPrintable(plan.join("\n")));
         }
     }
+    // A page of the grid: the run's rows within one range of keys.
+    const QStringList plan = env.rows("EXPLAIN QUERY PLAN " + period::rowsSql(), {1, 1, 200});
+    QVERIFY2(plan.size() == 1 && plan.first().contains("rowid>? AND rowid<?") && !plan.first().contains("SCAN"),
+             qPrintable(plan.join("\n")));
 }
 
 // A run whose rows the file refuses part way (a century of days, refused
