@@ -1207,15 +1207,21 @@ ReadTransaction::~ReadTransaction()
 
 TurnScope::TurnScope(Connection &conn) : m_conn(conn)
 {
-    // An event loop about to wait (a box, a dialog): no copy waits for the
-    // user, the turn goes. Outside a transaction only: none is open while
-    // a box shows.
-    if (m_conn.m_turnScopes++ == 0)
+    if (m_conn.m_turnScopes++ == 0) {
+        // The action queues once, at its start: another copy's saves then
+        // wait for the action's turn instead of writing between its steps,
+        // each write making it read again what it had read.
+        if (m_conn.m_db && m_conn.m_depth == 0 && sqlite3_get_autocommit(m_conn.m_db))
+            m_conn.takeTurn(clockMs() + m_conn.m_busyTimeoutMs);
+        // An event loop about to wait (a box, a dialog): no copy waits for
+        // the user, the turn goes. Outside a transaction only: none is open
+        // while a box shows.
         if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
             m_idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [c = &m_conn] {
                 if (c->m_depth == 0 && (!c->m_db || sqlite3_get_autocommit(c->m_db)))
                     c->releaseTurn();
             });
+    }
 }
 
 TurnScope::~TurnScope()

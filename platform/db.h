@@ -232,10 +232,12 @@ private:
 };
 
 // A long action of many short statements and transactions (a report read
-// and written in parts): once it has queued for the file, it keeps its
+// and written in parts): it queues for the file as it starts and keeps its
 // turn from statement to statement for up to kTurnMs, so that it waits for
-// another copy's save once a turn rather than once a statement, and the
-// other copy waits at most a turn and a statement for it. A box or dialog
+// another copy's save once a turn rather than once a statement (and another
+// copy's writes do not come between its first steps, each making it read
+// its pages again), and the other copy waits at most a turn and a
+// statement for it. A box or dialog
 // within it lets the turn go as soon as its event loop waits for the user.
 class TurnScope {
 public:
