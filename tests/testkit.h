@@ -30,6 +30,17 @@ namespace lists { class ListWindow; }
 
 namespace testkit {
 
+// Latin capitals made small, as the database compares texts: a group of
+// spellings that differ only so shows one of them, which one the database
+// leaves open.
+inline QString folded(QString text)
+{
+    for (QChar &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = c.toLower();
+    return text;
+}
+
 // Records every box. A box shown while the data module's connection holds a
 // transaction fails the running test: the user would keep the database
 // locked for every other copy of the program while he reads it.

@@ -120,22 +120,13 @@ QString figure(testkit::Env &env, const QString &sql, const db::Params &params =
     return v.isEmpty() ? QString() : decimal(v.toLongLong());
 }
 
-// Latin capitals made small: a group of spellings differing only so shows one of them.
-QString folded(QString text)
-{
-    for (QChar &c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = c.toLower();
-    return text;
-}
-
 // The groups of a statistics window as "group|figure|figure…", sorted.
 QStringList shownGroups(const StatWindow &w)
 {
     QStringList out;
     const auto *m = w.headerModel();
     for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList cells{folded(m->data(m->index(r, 0)).toString())};
+        QStringList cells{testkit::folded(m->data(m->index(r, 0)).toString())};
         for (int c = 1; c < m->columnCount(); ++c)
             cells << db::valueToText(m->data(m->index(r, c), Qt::EditRole));
         out << cells.join('|');
@@ -159,7 +150,7 @@ QStringList plainGroups(testkit::Env &env, const StatWindow &w)
     QStringList out;
     for (const QString &row : env.rows(lists::selectSql(one, w.myWhere()), w.myWhere().params)) {
         QStringList cells = row.split('|');
-        cells[0] = folded(cells[0]);
+        cells[0] = testkit::folded(cells[0]);
         for (int c = 1; c < cells.size(); ++c)
             cells[c] = decimal(cells[c].toLongLong());
         out << cells.join('|');

@@ -184,22 +184,12 @@ void seedMany(testkit::Env &env)
     }
 }
 
-// Latin capitals made small: a group of spellings that differ only so
-// shows one of them, which one the database leaves open.
-QString folded(QString text)
-{
-    for (QChar &c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = c.toLower();
-    return text;
-}
-
 // Rows "cell|cell…" in order, the grouping column folded.
 QStringList foldedRows(const QStringList &rows)
 {
     QStringList out;
     for (const QString &r : rows)
-        out << folded(r.section('|', 0, 0)) + '|' + r.section('|', 1);
+        out << testkit::folded(r.section('|', 0, 0)) + '|' + r.section('|', 1);
     return out;
 }
 
