@@ -1,6 +1,7 @@
 #include "lists/groupread.h"
 
 #include "lists/collation.h"
+#include "lists/keyranges.h"
 #include "lists/sum.h"
 #include "platform/db.h"
 #include "shell/runtime.h"
@@ -272,26 +273,15 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
         out.captions << c.caption;
     }
 
-    // The keys there are now; documents saved after this read come in no part.
-    rt.theSQL = QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1").arg(s.partTable);
-    qint64 low = 0, high = -1;
-    conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
-        if (r.kind(0) != db::Row::Kind::Null) {
-            low = r.integer(0);
-            high = r.integer(1);
-        }
-    });
-
     // In two steps the parts' groups are records, told apart by key.
     const KeyLess partLess{twoStep ? Collation::Binary : collation};
     GroupMap groups(partLess);
     const QString sql = partSql(s, where);
-    const qint64 step = partKeys();
-    for (qint64 at = low; at <= high;) {
-        const qint64 last = high - at < step ? high : at + step - 1;
+    // The keys there are now; documents saved after the ranges were taken
+    // come in no part.
+    forEachKeyRange(conn, s.partTable, [&](qint64 first, qint64 last, double) {
         db::Params params = where.params;
-        params << at << last;
-        conn.checkFile();
+        params << first << last;
         // A part's groups join the others once the whole part is read.
         GroupMap part(partLess);
         try {
@@ -323,10 +313,7 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
         merge(groups, std::move(part), n);
         if (g_afterPart)
             g_afterPart();
-        if (last == high)
-            break;
-        at = last + 1;
-    }
+    });
 
     if (twoStep) {
         // The shown values of the records, read once, of one moment.

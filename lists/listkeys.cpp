@@ -10,8 +10,6 @@
 
 #include <QHash>
 
-#include <cstring>
-
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -76,7 +74,7 @@ QString partTableOf(const Select &s)
 }
 
 // The FROM of a part: the part table, its first table, read by its ID alone.
-QString partFrom(const Select &s)
+QString keyedFrom(const Select &s)
 {
     const QString table = partTableOf(s);
     const QString from = s.from.trimmed();
@@ -182,9 +180,8 @@ int compareCells(const Cell &a, const Cell &b, const Texts &texts)
     for (int half = 0; half < 2; ++half)
         if (a.prefix[half] != b.prefix[half])
             return a.prefix[half] < b.prefix[half] ? -1 : 1;
-    const QByteArray x = texts.at(a.text), y = texts.at(b.text);
-    const int c = std::memcmp(x.constData(), y.constData(), size_t(qMin(x.size(), y.size())));
-    return c != 0 ? (c < 0 ? -1 : 1) : (x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1));
+    // The texts are kept folded: byte by byte from here.
+    return compareText(texts.at(a.text), texts.at(b.text), false);
 }
 
 // The rows of the parts as they are read, put in the list's order at the
@@ -436,7 +433,7 @@ QString partStatement(const Select &s, const Where &where, const QVector<Total> 
         for (const Term &t : terms)
             if (!t.key)
                 part.columns << col(QStringLiteral("order%1").arg(part.columns.size()), t.expr, QString());
-    part.from = partFrom(s);
+    part.from = keyedFrom(s);
     part.where = s.where;
     Where w = where;
     w.sql += QStringLiteral(" AND (%1.ID BETWEEN ? AND ?) ").arg(partTableOf(s));
