@@ -4,6 +4,7 @@
 
 #include "platform/db.h"
 #include "platform/msgbox.h"
+#include "platform/textorder.h"
 #include "shell/runtime.h"
 
 #include <QColor>

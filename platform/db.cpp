@@ -1,56 +1,25 @@
 #include "platform/db.h"
+#include "platform/turns.h"
 
 #include <sqlcipher/sqlite3.h>
 
-#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QtEndian>
 #include <chrono>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <unicode/ucol.h>
-
-// Locks of an open file description: two connections of one process lock
-// against each other, and closing another descriptor of the file drops none.
-#ifndef F_OFD_SETLK
-#define F_OFD_GETLK F_GETLK
-#define F_OFD_SETLK F_SETLK
-#endif
 
 namespace db {
 
-namespace {
-
-qint64 clockMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::string toStd(const QString &message, const QString &sql)
-{
-    QString s = message;
-    if (!sql.isEmpty())
-        s += QStringLiteral("\n") + sql;
-    return s.toStdString();
-}
-
 // Prepared statements are kept per connection and reused by SQL text, so a
 // document save that runs the same INSERT for 99 lines prepares it once.
-} // namespace
-
 struct StatementCache {
     QHash<QString, sqlite3_stmt *> map;
     void clear()
@@ -60,70 +29,6 @@ struct StatementCache {
         map.clear();
     }
 };
-
-Error::Error(const QString &message, const QString &sql, int code)
-    : std::runtime_error(toStd(message, sql)), m_message(message), m_sql(sql), m_code(code)
-{
-}
-
-double roundMoney(double value)
-{
-    if (!std::isfinite(value))
-        return value;
-    const double y = value * 1e4;
-    // From 2^52 on a double has no fraction left at this scale.
-    if (std::fabs(y) >= 4503599627370496.0)
-        return value;
-    const double below = std::floor(y);
-    const double frac = y - below;
-    double r;
-    // A half within the precision of a double is a half of the decimal the
-    // value stands for (a fifth decimal 5 typed or computed): away from zero.
-    // Values closer than that to a half differ from it only beyond the 15
-    // significant digits a double holds. The margin stays well below a half:
-    // from 2^48 on eight steps of a double reach 0.5, and every value there
-    // (a whole 30000000000 too) would be taken for a half and moved up.
-    if (std::fabs(frac - 0.5) <= std::min(std::fabs(y) * 0x1p-49, 0x1p-6))
-        r = y > 0 ? below + 1 : below;
-    else
-        r = std::round(y);
-    if (r == 0)
-        return 0.0;
-    return r / 1e4;
-}
-
-QString valueToText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = roundMoney(v.toDouble());
-        if (!std::isfinite(d))
-            return QString::number(d);
-        if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
-            return QString::number(qint64(d));
-        QString s = QString::number(d, 'f', 4);
-        if (s.contains(QLatin1Char('.'))) {
-            while (s.endsWith(QLatin1Char('0')))
-                s.chop(1);
-            if (s.endsWith(QLatin1Char('.')))
-                s.chop(1);
-        }
-        if (s == QLatin1String("-0"))
-            s = QStringLiteral("0");
-        return s;
-    }
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(v.toLongLong());
-    default:
-        return v.toString();
-    }
-}
 
 // ---------------------------------------------------------------- Connection
 
@@ -151,222 +56,6 @@ void Connection::ensureOpen()
 {
     if (!m_db)
         open();
-}
-
-// ------------------------------------------------------------------ turns
-
-// The queue of the copies that want the file, kept on "<database>-turn":
-// a ticket counter in its first 8 bytes, taken under a lock of those
-// bytes, and one lock byte per ticket (kSlotBase + ticket % kSlots) that
-// the ticket's copy holds while it waits and while its turn lasts. A
-// copy's turn comes when the byte of the ticket before its own is free:
-// that copy is done, or gone (a process's locks go with it). A copy whose
-// wait ran out goes on as the engine lets it and frees its byte when done:
-// the copies behind it then no longer wait for those before it.
-class TurnFile {
-public:
-    enum class Result { Turn, TimedOut, Unavailable };
-    explicit TurnFile(const QString &databasePath) : m_path(QFile::encodeName(databasePath + QStringLiteral("-turn"))) {}
-    ~TurnFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    TurnFile(const TurnFile &) = delete;
-    TurnFile &operator=(const TurnFile &) = delete;
-
-    bool held() const { return m_slot >= 0; }
-    // Takes the next ticket and waits until the copy before it is done, or
-    // until `deadline` (clockMs). TimedOut keeps the ticket (the copies
-    // behind still wait for this one), unless none could be taken.
-    Result take(qint64 deadline, qint64 *waitedMs);
-    void release();
-
-private:
-    static constexpr off_t kSlotBase = 4096;
-    static constexpr quint64 kSlots = 4096;
-    bool open();
-    // 0, or the error of a lock refused.
-    int lock(short type, off_t start, off_t length);
-    bool heldByAnother(off_t start);
-
-    QByteArray m_path;
-    int m_fd = -1;
-    bool m_unavailable = false;
-    off_t m_slot = -1;
-};
-
-bool TurnFile::open()
-{
-    if (m_fd >= 0)
-        return true;
-    if (m_unavailable)
-        return false;
-    // Not inherited by a program this one starts: a child holding the
-    // description would hold its locks.
-    m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    m_unavailable = m_fd < 0;
-    return !m_unavailable;
-}
-
-int TurnFile::lock(short type, off_t start, off_t length)
-{
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
-    return ::fcntl(m_fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
-}
-
-bool TurnFile::heldByAnother(off_t start)
-{
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = 1;
-    return ::fcntl(m_fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-}
-
-TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
-{
-    Q_ASSERT(!held());
-    *waitedMs = 0;
-    if (!open())
-        return Result::Unavailable;
-    const qint64 start = clockMs();
-    using std::chrono::microseconds;
-    // The counter, held for a moment by whichever copy takes a ticket.
-    for (;;) {
-        const int refused = lock(F_WRLCK, 0, 8);
-        if (refused == 0)
-            break;
-        if (refused != EAGAIN && refused != EACCES && refused != EINTR) {
-            m_unavailable = true;   // no locks on this file system
-            return Result::Unavailable;
-        }
-        if (clockMs() >= deadline) {
-            *waitedMs = clockMs() - start;
-            return Result::TimedOut;
-        }
-        std::this_thread::sleep_for(microseconds(100));
-    }
-    quint64 ticket = 0;
-    uchar bytes[8];
-    if (::pread(m_fd, bytes, sizeof bytes, 0) == ssize_t(sizeof bytes))
-        ticket = qFromLittleEndian<quint64>(bytes);
-    // The ticket's byte is free unless a copy queued kSlots tickets ago
-    // still waits; then the next one serves.
-    quint64 tries = 0;
-    while (lock(F_WRLCK, kSlotBase + off_t(ticket % kSlots), 1) != 0 && ++tries < kSlots)
-        ++ticket;
-    if (tries < kSlots) {
-        m_slot = kSlotBase + off_t(ticket % kSlots);
-        qToLittleEndian<quint64>(ticket + 1, bytes);
-        if (::pwrite(m_fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
-            lock(F_UNLCK, m_slot, 1);
-            m_slot = -1;
-        }
-    }
-    lock(F_UNLCK, 0, 8);
-    if (!held()) {
-        m_unavailable = true;
-        return Result::Unavailable;
-    }
-    const off_t before = kSlotBase + off_t((ticket + kSlots - 1) % kSlots);
-    for (int polls = 0; heldByAnother(before); ++polls) {
-        if (clockMs() >= deadline) {
-            *waitedMs = clockMs() - start;
-            return Result::TimedOut;
-        }
-        std::this_thread::sleep_for(microseconds(polls < 50 ? 200 : 1000));
-    }
-    *waitedMs = clockMs() - start;
-    return Result::Turn;
-}
-
-void TurnFile::release()
-{
-    if (!held())
-        return;
-    lock(F_UNLCK, m_slot, 1);
-    m_slot = -1;
-}
-
-namespace {
-
-int lockState(sqlite3 *handle)
-{
-    int state = SQLITE_LOCK_NONE;
-    sqlite3_file_control(handle, "main", SQLITE_FCNTL_LOCKSTATE, &state);
-    return state;
-}
-
-} // namespace
-
-// Waits for a file another copy of the program is writing. SQLite calls
-// this each time it finds the file locked; returning 0 gives up. A
-// connection that holds no lock of the file (a statement about to read,
-// a transaction about to begin) queues for its turn and tries again when
-// the copies ahead of it are done. One that holds a lock (its save
-// commits and waits for readers to finish) or already has its turn waits
-// in short, a little random steps.
-int busyWait(void *connection, int count)
-{
-    auto *c = static_cast<Connection *>(connection);
-    const qint64 now = clockMs();
-    if (count == 0)
-        c->m_busySince = now;
-    const qint64 limit = c->m_deadline ? c->m_deadline : c->m_busySince + c->m_busyTimeoutMs;
-    if (now >= limit)
-        return 0;
-    if (c->m_db && !(c->m_turn && c->m_turn->held()) && lockState(c->m_db) == SQLITE_LOCK_NONE && c->takeTurn(limit))
-        return 1;
-    const int ms = count < 20 ? QRandomGenerator::global()->bounded(1, 5) : QRandomGenerator::global()->bounded(2, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    c->m_waitedMs += ms;
-    return 1;
-}
-
-// Ends a statement: the turn goes, unless the connection keeps it.
-struct StatementDone {
-    Connection &c;
-    ~StatementDone() { c.passTurn(); }
-};
-
-bool Connection::takeTurn(qint64 deadline)
-{
-    if (!m_turn)
-        m_turn = std::make_unique<TurnFile>(m_path);
-    if (m_turn->held())
-        return true;
-    qint64 waited = 0;
-    const TurnFile::Result r = m_turn->take(deadline, &waited);
-    m_waitedMs += waited;
-    if (m_turn->held())
-        m_turnSince = clockMs();
-    if (r == TurnFile::Result::Turn)
-        ++m_turnsTaken;
-    return r == TurnFile::Result::Turn;
-}
-
-void Connection::passTurn()
-{
-    if (!m_turn || !m_turn->held())
-        return;
-    // Inside a transaction, or while begin() waits for the write lock.
-    if (m_depth > 0 || m_deadline != 0 || (m_db && !sqlite3_get_autocommit(m_db)))
-        return;
-    if (m_turnScopes > 0 && clockMs() - m_turnSince < TurnScope::kTurnMs)
-        return;
-    m_turn->release();
-}
-
-void Connection::releaseTurn()
-{
-    if (m_turn)
-        m_turn->release();
 }
 
 namespace {
@@ -462,55 +151,6 @@ void round4Function(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
 }
 
-// The text order of the grids (localeSortKeys). Qt compares through a
-// collator of the default locale's collation locale, opened by its BCP 47
-// name with normalization on, the locale's own strength, numbers as texts
-// and punctuation significant; under "C" it compares UTF-16 code units.
-struct LocaleOrder {
-    QString locale;             // BCP 47 name of the collator's locale
-    UCollator *icu = nullptr;   // null: UTF-16 order
-    ~LocaleOrder() { close(); }
-    void close()
-    {
-        if (icu)
-            ucol_close(icu);
-        icu = nullptr;
-    }
-    void follow()
-    {
-        const QLocale l = QLocale().collation();
-        const QString name = l.language() == QLocale::C ? QString() : l.bcp47Name();
-        if (name == locale && (icu || name.isEmpty()))
-            return;
-        close();
-        locale = name;
-        if (name.isEmpty())
-            return;
-        UErrorCode status = U_ZERO_ERROR;
-        icu = ucol_open(name.toLatin1().replace('-', '_').constData(), &status);
-        if (U_FAILURE(status)) {
-            close();
-            return;
-        }
-        const std::pair<UColAttribute, UColAttributeValue> attributes[] = {
-            {UCOL_NORMALIZATION_MODE, UCOL_ON},
-            {UCOL_STRENGTH, UCOL_DEFAULT_STRENGTH},
-            {UCOL_NUMERIC_COLLATION, UCOL_OFF},
-            {UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE},
-        };
-        for (const auto &[attribute, value] : attributes) {
-            status = U_ZERO_ERROR;
-            ucol_setAttribute(icu, attribute, value, &status);
-        }
-    }
-};
-
-LocaleOrder &localeOrder()
-{
-    static LocaleOrder order;
-    return order;
-}
-
 void configure(sqlite3 *handle)
 {
     sqlite3_create_function(handle, "round4", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, round4Function,
@@ -530,125 +170,6 @@ void configure(sqlite3 *handle)
 }
 
 } // namespace
-
-QString withEngineText(const QString &words, const QString &engineText)
-{
-    return engineText.isEmpty() ? words : words + QStringLiteral("\n(") + engineText + QLatin1Char(')');
-}
-
-QVector<QByteArray> localeSortKeys(const QVector<QString> &texts)
-{
-    LocaleOrder &order = localeOrder();
-    order.follow();
-    QVector<QByteArray> keys;
-    keys.reserve(texts.size());
-    QByteArray key;
-    for (const QString &text : texts) {
-        key.clear();
-        if (text.isEmpty()) {
-        } else if (!order.icu) {
-            // UTF-16 code units, high byte first.
-            key.resize(text.size() * 2);
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                const char16_t u = text.at(i).unicode();
-                key[2 * i] = char(u >> 8);
-                key[2 * i + 1] = char(u & 0xff);
-            }
-        } else {
-            const auto *chars = reinterpret_cast<const UChar *>(text.utf16());
-            const auto length = int32_t(text.size());
-            key.resize(qMax<qsizetype>(64, text.size() * 4));
-            int32_t n = ucol_getSortKey(order.icu, chars, length, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
-            if (n > key.size()) {
-                key.resize(n);
-                n = ucol_getSortKey(order.icu, chars, length, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
-            }
-            key.resize(n);
-        }
-        keys.append(QByteArray(key.constData(), key.size()));
-    }
-    return keys;
-}
-
-QString engineMessage(int code, const QString &engineText)
-{
-    if (code == SQLITE_READONLY_DBMOVED)
-        return withEngineText(kFileReplaced, engineText);
-    QString words;
-    switch (code & 0xff) {
-    case SQLITE_ERROR:
-        // The one statement error a user's input can cause: a search text
-        // longer than the engine takes in a LIKE pattern (50,000 bytes).
-        words = engineText.startsWith(QLatin1String("LIKE or GLOB pattern too complex"))
-                    ? QStringLiteral("查询条件太长，请缩短查询内容后再试")
-                    : QStringLiteral("数据库语句执行出错");
-        break;
-    case SQLITE_INTERNAL:
-    case SQLITE_NOTFOUND:
-    case SQLITE_MISUSE:
-    case SQLITE_RANGE:
-        words = QStringLiteral("数据库引擎内部出错");
-        break;
-    case SQLITE_ABORT:
-    case SQLITE_INTERRUPT:
-        words = QStringLiteral("数据库操作被中止");
-        break;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_PROTOCOL:
-        words = QStringLiteral("数据库正被其他用户使用，请稍后再试");
-        break;
-    case SQLITE_FULL:
-        words = QStringLiteral("磁盘已满，数据无法写入数据库");
-        break;
-    case SQLITE_READONLY:
-        words = QStringLiteral("数据库文件是只读的，数据无法写入");
-        break;
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        words = QStringLiteral("没有访问数据库文件的权限");
-        break;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_FORMAT:
-    case SQLITE_EMPTY:
-        words = QStringLiteral("数据库文件已损坏或不是本软件的数据库文件");
-        break;
-    case SQLITE_IOERR:
-        words = QStringLiteral("读写数据库文件时出错");
-        break;
-    case SQLITE_CANTOPEN:
-        words = QStringLiteral("无法打开数据库文件");
-        break;
-    case SQLITE_NOMEM:
-        words = QStringLiteral("内存不足");
-        break;
-    case SQLITE_SCHEMA:
-        words = QStringLiteral("数据库结构已被改变，请重新操作");
-        break;
-    case SQLITE_TOOBIG:
-        words = QStringLiteral("数据太长，超出了数据库的限度");
-        break;
-    case SQLITE_CONSTRAINT:
-        words = QStringLiteral("数据不符合数据库的规定");
-        break;
-    case SQLITE_MISMATCH:
-        words = QStringLiteral("数据的类型与数据库不符");
-        break;
-    case SQLITE_NOLFS:
-        words = QStringLiteral("系统不支持大文件，数据库文件无法再增大");
-        break;
-    default:
-        words = QStringLiteral("数据库出错（代码 %1）").arg(code);
-        break;
-    }
-    return withEngineText(words, engineText);
-}
-
-bool Error::busy() const
-{
-    return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
-}
 
 void Connection::attach(sqlite3 *handle, const QString &path, const QString &key, bool mayBeEmpty)
 {
@@ -1200,34 +721,6 @@ ReadTransaction::~ReadTransaction()
         return;
     if (sqlite3_exec(m_conn.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         sqlite3_exec(m_conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    m_conn.passTurn();
-}
-
-// ----------------------------------------------------------------- TurnScope
-
-TurnScope::TurnScope(Connection &conn) : m_conn(conn)
-{
-    if (m_conn.m_turnScopes++ == 0) {
-        // The action queues once, at its start: another copy's saves then
-        // wait for the action's turn instead of writing between its steps,
-        // each write making it read again what it had read.
-        if (m_conn.m_db && m_conn.m_depth == 0 && sqlite3_get_autocommit(m_conn.m_db))
-            m_conn.takeTurn(clockMs() + m_conn.m_busyTimeoutMs);
-        // An event loop about to wait (a box, a dialog): no copy waits for
-        // the user, the turn goes. Outside a transaction only: none is open
-        // while a box shows.
-        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
-            m_idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [c = &m_conn] {
-                if (c->m_depth == 0 && (!c->m_db || sqlite3_get_autocommit(c->m_db)))
-                    c->releaseTurn();
-            });
-    }
-}
-
-TurnScope::~TurnScope()
-{
-    QObject::disconnect(m_idle);
-    --m_conn.m_turnScopes;
     m_conn.passTurn();
 }
 

@@ -73,14 +73,6 @@ struct Exact {
     double value = 0;
 };
 
-// The order in which the grids compare texts, as bytes: one key per text,
-// the keys comparing as byte strings (QByteArray's operator<) as the texts
-// compare by QString::localeAwareCompare under the current default locale
-// (its collation locale through ICU, as Qt uses it; plain UTF-16 order
-// under "C"), the empty text's key (empty) first. For sorting many texts
-// in memory.
-QVector<QByteArray> localeSortKeys(const QVector<QString> &texts);
-
 // Turns a stored value into the text a user sees: whole numbers bare,
 // amounts and quantities rounded to four decimals with trailing zeros
 // dropped (so sums never show binary noise), NULL as "".

@@ -1,5 +1,6 @@
 // The connection and query layer: opening the encrypted file, bound values,
 // text rules the forms rely on, amounts, and all-or-nothing actions.
+#include "platform/textorder.h"
 #include "platform/tablemodel.h"
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"

@@ -1,0 +1,112 @@
+#include "platform/db.h"
+
+#include <sqlcipher/sqlite3.h>
+
+// What the engine's refusals mean to a user: the words of the error boxes.
+
+namespace db {
+
+namespace {
+
+std::string toStd(const QString &message, const QString &sql)
+{
+    QString s = message;
+    if (!sql.isEmpty())
+        s += QStringLiteral("\n") + sql;
+    return s.toStdString();
+}
+
+
+} // namespace
+
+Error::Error(const QString &message, const QString &sql, int code)
+    : std::runtime_error(toStd(message, sql)), m_message(message), m_sql(sql), m_code(code)
+{
+}
+
+bool Error::busy() const
+{
+    return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
+}
+
+QString withEngineText(const QString &words, const QString &engineText)
+{
+    return engineText.isEmpty() ? words : words + QStringLiteral("\n(") + engineText + QLatin1Char(')');
+}
+
+QString engineMessage(int code, const QString &engineText)
+{
+    if (code == SQLITE_READONLY_DBMOVED)
+        return withEngineText(kFileReplaced, engineText);
+    QString words;
+    switch (code & 0xff) {
+    case SQLITE_ERROR:
+        // The one statement error a user's input can cause: a search text
+        // longer than the engine takes in a LIKE pattern (50,000 bytes).
+        words = engineText.startsWith(QLatin1String("LIKE or GLOB pattern too complex"))
+                    ? QStringLiteral("查询条件太长，请缩短查询内容后再试")
+                    : QStringLiteral("数据库语句执行出错");
+        break;
+    case SQLITE_INTERNAL:
+    case SQLITE_NOTFOUND:
+    case SQLITE_MISUSE:
+    case SQLITE_RANGE:
+        words = QStringLiteral("数据库引擎内部出错");
+        break;
+    case SQLITE_ABORT:
+    case SQLITE_INTERRUPT:
+        words = QStringLiteral("数据库操作被中止");
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:
+        words = QStringLiteral("数据库正被其他用户使用，请稍后再试");
+        break;
+    case SQLITE_FULL:
+        words = QStringLiteral("磁盘已满，数据无法写入数据库");
+        break;
+    case SQLITE_READONLY:
+        words = QStringLiteral("数据库文件是只读的，数据无法写入");
+        break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        words = QStringLiteral("没有访问数据库文件的权限");
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_EMPTY:
+        words = QStringLiteral("数据库文件已损坏或不是本软件的数据库文件");
+        break;
+    case SQLITE_IOERR:
+        words = QStringLiteral("读写数据库文件时出错");
+        break;
+    case SQLITE_CANTOPEN:
+        words = QStringLiteral("无法打开数据库文件");
+        break;
+    case SQLITE_NOMEM:
+        words = QStringLiteral("内存不足");
+        break;
+    case SQLITE_SCHEMA:
+        words = QStringLiteral("数据库结构已被改变，请重新操作");
+        break;
+    case SQLITE_TOOBIG:
+        words = QStringLiteral("数据太长，超出了数据库的限度");
+        break;
+    case SQLITE_CONSTRAINT:
+        words = QStringLiteral("数据不符合数据库的规定");
+        break;
+    case SQLITE_MISMATCH:
+        words = QStringLiteral("数据的类型与数据库不符");
+        break;
+    case SQLITE_NOLFS:
+        words = QStringLiteral("系统不支持大文件，数据库文件无法再增大");
+        break;
+    default:
+        words = QStringLiteral("数据库出错（代码 %1）").arg(code);
+        break;
+    }
+    return withEngineText(words, engineText);
+}
+
+} // namespace db
