@@ -111,6 +111,9 @@ struct Total {
 struct Where {
     QString sql;
     QVariantList params;
+    // The clauses of `sql` one by one, as buildWhere makes them; empty in a
+    // filter made otherwise.
+    QStringList clauses = {};
     bool operator==(const Where &o) const { return sql == o.sql && params == o.params; }
 };
 

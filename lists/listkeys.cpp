@@ -9,6 +9,8 @@
 #include "shell/schema/schema.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -17,6 +19,8 @@
 namespace lists {
 
 namespace {
+
+int g_foundReadMs = kFoundReadMs;
 
 // One term of a keyed list's order, as the engine compares its values.
 struct Term {
@@ -81,7 +85,10 @@ QString keyedFrom(const Select &s)
     if (table.isEmpty() || !from.startsWith(table, Qt::CaseInsensitive)
         || (from.size() > table.size() && !from.at(table.size()).isSpace()))
         throw refused(QStringLiteral("%1 不是 %2 的第一个表").arg(table, from));
-    return table + QStringLiteral(" NOT INDEXED") + from.mid(table.size());
+    // Joined in the order written: the planner might otherwise start at an
+    // index of the filter and reach the part table from there.
+    return table + QStringLiteral(" NOT INDEXED") + QString(from.mid(table.size())).replace(
+        QStringLiteral(" INNER JOIN "), QStringLiteral(" CROSS JOIN "));
 }
 
 // A value of an order term as read (a few hundred thousand of these are
@@ -414,10 +421,76 @@ private:
     std::vector<Texts> m_texts;    // their texts, per term
 };
 
+// The column by which `from` joins `table` on that table's ID alone
+// ("… INNER JOIN UCL ON UCG_List.theID = UCL.ID" gives "UCG_List.theID");
+// empty when it joins it otherwise or not at all.
+QString joinKey(const QString &from, const QString &table)
+{
+    static const QRegularExpression join(
+        QStringLiteral("JOIN\\s+(\\w+)\\s+ON\\s+([\\w.]+)\\s*=\\s*([\\w.]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString id = table + QStringLiteral(".ID");
+    for (auto it = join.globalMatch(from); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString left = m.captured(2), right = m.captured(3);
+        if (left.compare(id, Qt::CaseInsensitive) == 0 && !right.startsWith(table + QLatin1Char('.'), Qt::CaseInsensitive))
+            return right;
+        if (right.compare(id, Qt::CaseInsensitive) == 0 && !left.startsWith(table + QLatin1Char('.'), Qt::CaseInsensitive))
+            return left;
+    }
+    return QString();
+}
+
+// The filter of the one read. A clause on the columns of one table that
+// the list joins by that table's ID (an item, a partner, a header's
+// partner) looks up that table's IDs first, "<key> IN (SELECT ID FROM
+// <table> WHERE …)": the same rows, and the rows are reached through the
+// index of <key> instead of by reading every row to join it.
+Where foundWhere(const Select &s, const Where &where)
+{
+    if (where.clauses.join(QString()) != where.sql)
+        return where;
+    static const QRegularExpression columnOf(QStringLiteral("\\b([A-Za-z_]\\w*)\\.[A-Za-z_]"));
+    static const QRegularExpression number(QStringLiteral("^ AND \\((\\w+)\\.theNum LIKE '%' \\|\\| \\? \\|\\| '%'\\) $"));
+    Where out = where;
+    out.sql.clear();
+    out.clauses.clear();
+    for (const QString &clause : where.clauses) {
+        // A document number typed whole or in part: looked for in the
+        // index of the numbers, which is far smaller than the documents.
+        if (const QRegularExpressionMatch m = number.match(clause); m.hasMatch() && schema::hasNumberIndex(m.captured(1))) {
+            const QString c = QStringLiteral(" AND (%1.theNum IN (SELECT theNum FROM %1 WHERE theNum LIKE '%' || ? || '%')) ")
+                                  .arg(schema::checkedTable(m.captured(1)));
+            out.sql += c;
+            out.clauses << c;
+            continue;
+        }
+        QSet<QString> tables;
+        for (auto it = columnOf.globalMatch(clause); it.hasNext();)
+            tables.insert(it.next().captured(1).toUpper());
+        QString c = clause;
+        const qsizetype open = clause.indexOf(QLatin1Char('(')), close = clause.lastIndexOf(QLatin1Char(')'));
+        const schema::Table *t = tables.size() == 1 ? schema::table(*tables.cbegin()) : nullptr;
+        if (t && open >= 0 && close > open) {
+            const QString table = t->name;
+            const QString key = joinKey(s.from, table);
+            if (!key.isEmpty())
+                c = QStringLiteral(" AND (%1 IN (SELECT ID FROM %2 WHERE %3)) ")
+                        .arg(key, table, clause.mid(open + 1, close - open - 1));
+        }
+        out.sql += c;
+        out.clauses << c;
+    }
+    return out;
+}
+
 // The statement of a part; `summed` gets, per total, its column in it, and
-// `orderColumn` the column of the first order value.
+// `orderColumn` the column of the first order value. Without `keyed`, the
+// statement of the whole filtered list, planned from its filter.
 QString partStatement(const Select &s, const Where &where, const QVector<Total> &totals, const QVector<Term> &terms,
-                      QVector<int> *summed, int *orderColumn)
+                      QVector<int> *summed, int *orderColumn, bool keyed = true)
 {
     Select part;
     part.columns = {col(QStringLiteral("rowKey"), s.keyTable + QStringLiteral(".ID"), QString())};
@@ -436,8 +509,39 @@ QString partStatement(const Select &s, const Where &where, const QVector<Total> 
     part.from = keyedFrom(s);
     part.where = s.where;
     Where w = where;
+    if (!keyed) {
+        // The tables in the order the filter's indexes suggest: a join
+        // order fixed for the parts is let go.
+        part.from = QString(s.from).replace(QStringLiteral(" CROSS JOIN "), QStringLiteral(" INNER JOIN "));
+        return selectSql(part, foundWhere(s, w));
+    }
     w.sql += QStringLiteral(" AND (%1.ID BETWEEN ? AND ?) ").arg(partTableOf(s));
     return selectSql(part, w);
+}
+
+// Whether the plan of the whole filtered list reaches its rows through
+// the indexes of the filter: it may walk the items, the partners and the
+// stock rows (as many as the business has items, whatever the years) and
+// the index of a table's document numbers (a number typed in part is
+// looked for there), never a table of the documents, their lines or the
+// logs, which grow with the years.
+bool planFindsByIndex(const QStringList &plan)
+{
+    static const QRegularExpression scan(QStringLiteral("^SCAN TABLE (\\w+)( USING (COVERING )?INDEX (\\w+))?"));
+    static const QStringList few{"UCL", "USP", "SUnits", "UCL_KC", "USP_KC"};
+    for (const QString &line : plan) {
+        const QRegularExpressionMatch m = scan.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString table = m.captured(1);
+        if (few.contains(table))
+            continue;
+        if (!m.captured(3).isEmpty() && schema::hasNumberIndex(table)
+            && m.captured(4).compare(schema::numberIndex(table), Qt::CaseInsensitive) == 0)
+            continue;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -449,6 +553,33 @@ QString partSql(const Select &s, const Where &where, const QVector<Total> &total
     return partStatement(s, where, totals, orderOf(s), &summed, &orderColumn);
 }
 
+int foundReadMs()
+{
+    return g_foundReadMs;
+}
+
+void setFoundReadMs(int ms)
+{
+    g_foundReadMs = ms;
+}
+
+void resetFoundReadMs()
+{
+    g_foundReadMs = kFoundReadMs;
+}
+
+QString foundSql(const Select &s, const Where &where, const QVector<Total> &totals)
+{
+    QVector<int> summed;
+    int orderColumn = 0;
+    return partStatement(s, where, totals, orderOf(s), &summed, &orderColumn, false);
+}
+
+bool findsByIndex(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals)
+{
+    return planFindsByIndex(conn.plan(foundSql(s, where, totals), where.params));
+}
+
 ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals)
 {
     Q_ASSERT(!s.keyTable.isEmpty() && s.groupBy.isEmpty() && s.preKey.isEmpty());
@@ -457,10 +588,38 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     int orderColumn = 0;
     const QString sql = partStatement(s, where, totals, terms, &summed, &orderColumn);
 
-    // Each run put in order as it ends; when runs share a value, read again
-    // with every row's values kept.
     ListKeys out;
     QVector<Sum> sums;
+    auto total = [&] {
+        for (const Sum &sum : std::as_const(sums))
+            out.totals << sum.value();
+        return out;
+    };
+
+    // A filter that an index answers: one statement through that index,
+    // given up for the parts below once it has read more than a short read
+    // may (the filter finds many rows after all).
+    if (!where.sql.trimmed().isEmpty() && foundReadMs() >= 0) {
+        QVector<int> foundSummed;
+        int foundOrder = 0;
+        const QString found = partStatement(s, where, totals, terms, &foundSummed, &foundOrder, false);
+        conn.checkFile();
+        rt.theSQL = found;
+        if (planFindsByIndex(conn.plan(found, where.params))) {
+            Ordering order(terms, foundOrder, true);
+            sums = QVector<Sum>(totals.size());
+            const bool whole = conn.eachRowWithin(found, where.params, foundReadMs(), [&](const db::Row &r) {
+                order.add(r, r.integer(0));
+                for (int i = 0; i < foundSummed.size(); ++i)
+                    sums[i].add(r, foundSummed.at(i));
+            });
+            if (whole && order.take(&out.keys))
+                return total();
+        }
+    }
+
+    // Each run put in order as it ends; when runs share a value, read again
+    // with every row's values kept.
     for (const bool kept : {false, true}) {
         Ordering order(terms, orderColumn, kept);
         sums = QVector<Sum>(totals.size());
@@ -480,9 +639,7 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
         if (order.take(&out.keys))
             break;
     }
-    for (const Sum &sum : std::as_const(sums))
-        out.totals << sum.value();
-    return out;
+    return total();
 }
 
 } // namespace lists

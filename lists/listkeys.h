@@ -19,6 +19,17 @@
 // with all its lines or, deleted before its part was read, not at all.
 // Documents saved after the 查询 began come in no part.
 //
+// A filter that an index answers is read otherwise: when the plan of the
+// whole filtered list reads its part and key tables through the indexes of
+// the filter (a date range, a partner or an item found by name and their
+// rows by key, an operation, a document number looked for in the index of
+// the numbers) and never walks them, the list is one statement, planned
+// from the filter, that costs what it finds. It may take a tenth of a
+// second at most (kFoundReadMs); a filter that finds
+// many rows after all (a date range over years) is given up there and read
+// in the parts above. Either way the rows, their order, the count and the
+// totals are the same, and every document lies whole in the one read.
+//
 // The parts' rows are put in the list's order in memory, as ORDER BY puts
 // them: by each term in turn (NULL first, then numbers by value, then texts
 // as their column compares them: a text column of the schema without
@@ -49,5 +60,19 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
 // The statement of one part, for a look at its plan: `where` with two
 // more parameters, the part's first and last key.
 QString partSql(const Select &s, const Where &where, const QVector<Total> &totals);
+
+// The statement of the whole filtered list as one read, planned from its
+// filter, and whether its plan reads the part and key tables through the
+// filter's indexes only (never walking them).
+QString foundSql(const Select &s, const Where &where, const QVector<Total> &totals);
+bool findsByIndex(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals);
+
+// The time the one read may take before the parts take over, in ms
+// (db::Connection::eachRowWithin). Tests set another: 0 gives the one read
+// up after its first steps, less than 0 reads in parts only.
+constexpr int kFoundReadMs = 100;
+int foundReadMs();
+void setFoundReadMs(int ms);
+void resetFoundReadMs();
 
 } // namespace lists

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <chrono>
 #include <algorithm>
@@ -439,6 +440,60 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
     if (rc != SQLITE_DONE)
         engineError(*this, rc, errmsg(m_db), sql);
     return count;
+}
+
+namespace {
+
+// The time a read within a budget may take: the progress handler looks
+// at the clock every kStepsPerCall steps of the engine's program.
+// The time is counted from the first of these looks: a wait for another
+// copy's save before the read could begin is no work of the read's.
+struct ReadBudget {
+    static constexpr int kStepsPerCall = 1000;
+    int ms = 0;
+    qint64 until = 0;   // clockMs
+    bool started = false, spent = false;
+    static int check(void *self)
+    {
+        auto *b = static_cast<ReadBudget *>(self);
+        const qint64 now = clockMs();
+        if (!b->started) {
+            b->started = true;
+            b->until = now + b->ms;
+        }
+        if (now < b->until)
+            return 0;
+        b->spent = true;
+        return 1;   // interrupts the statement
+    }
+};
+
+} // namespace
+
+bool Connection::eachRowWithin(const QString &sql, const Params &params, int ms,
+                               const std::function<void(const Row &)> &row)
+{
+    ensureOpen();
+    ReadBudget budget;
+    sqlite3_progress_handler(m_db, ReadBudget::kStepsPerCall, &ReadBudget::check, &budget);
+    const auto off = qScopeGuard([this] { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); });
+    budget.ms = ms;
+    try {
+        eachRow(sql, params, row);
+    } catch (const Error &e) {
+        if (budget.spent && e.code() == SQLITE_INTERRUPT)
+            return false;
+        throw;
+    }
+    return true;
+}
+
+QStringList Connection::plan(const QString &sql, const Params &params)
+{
+    QStringList out;
+    eachRow(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params,
+            [&](const Row &r) { out << QString::fromUtf8(r.utf8(r.size() - 1)); });
+    return out;
 }
 
 // ----------------------------------------------------------------------- Row

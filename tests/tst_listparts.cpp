@@ -24,6 +24,7 @@ class TestListParts : public QObject {
 private slots:
     void initTestCase();
     void everyPartStartsAtItsKeyRange();
+    void filtersFindThroughTheirIndexes();
     void partsGiveTheListOfOneRead_data();
     void partsGiveTheListOfOneRead();
     void totalsAreExact_data();
@@ -160,14 +161,73 @@ void TestListParts::everyPartStartsAtItsKeyRange()
     QVERIFY2(keyed > 60, qPrintable(QString::number(keyed)));
 }
 
+// Over every list window and each of its filter pairs ticked alone, a
+// pair a clerk looks things up by (a document number, a date, an item or a
+// partner by any of its boxes, an operation of a flow log) is read as one
+// statement through the index of that pair: the plan reaches the rows of
+// the list's tables by a search and never walks them. Every other pair (a
+// warehouse, a handler, a remark, a user) finds many rows or has no index,
+// and is read in parts. A list of the items, partners or stock rows
+// themselves reads them as one statement whatever is ticked: they are as
+// many as the business has items, whatever the years.
+void TestListParts::filtersFindThroughTheirIndexes()
+{
+    testkit::Env env;
+    const QStringList masters{"UCL", "USP", "SUnits", "UCL_KC", "USP_KC"};
+    const QRegularExpression byIndex(QStringLiteral(
+        "^(UCL|USP|SUnits)\\.\\w+$|\\.(theNum|myDate|JHDate|SHDate)$|^(SCL_List|SSP_List|SA_List)\\.(theDate|theType)$"));
+    int indexed = 0, walked = 0;
+    for (const QString &form : listForms()) {
+        auto w = testkit::openList(form);
+        if (!w || w->desc().list.keyTable.isEmpty())
+            continue;
+        const lists::ListDesc &d = w->desc();
+        const bool master = masters.contains(d.list.keyTable);
+        for (int f = 0; f < d.filters.size(); ++f) {
+            const lists::Filter &filter = d.filters.at(f);
+            QVector<lists::FilterValue> values(d.filters.size());
+            values[f] = ticked(filter);
+            const lists::Where where = lists::buildWhere(d.filters, values);
+            bool expected = master || !filter.columns.isEmpty();
+            for (const QString &c : filter.columns)
+                expected = expected && (master || byIndex.match(c).hasMatch());
+            const QStringList steps = plan(env.conn(), lists::foundSql(d.list, where, d.totals), where.params);
+            const QString shown = QStringLiteral("%1, pair %2 %3:\n  ").arg(form).arg(f).arg(filter.caption)
+                                  + steps.join(QStringLiteral("\n  "));
+            QVERIFY2(lists::findsByIndex(env.conn(), d.list, where, d.totals) == expected,
+                     qPrintable(shown + (expected ? QStringLiteral("\n  (expected a search)") : QString())));
+            if (!expected || master) {
+                ++walked;
+                continue;
+            }
+            ++indexed;
+            // The first step searches; no step scans a table of the list
+            // but an item's or a partner's, or the index of the numbers.
+            QVERIFY2(steps.value(0).startsWith(QLatin1String("SEARCH")) || steps.value(0).startsWith(QLatin1String("EXECUTE")),
+                     qPrintable(shown));
+            for (const QString &step : steps)
+                if (step.startsWith(QLatin1String("SCAN")))
+                    QVERIFY2(step.contains(QRegularExpression(QStringLiteral("^SCAN TABLE (UCL|USP|SUnits)$|_theNum$"))),
+                             qPrintable(shown));
+        }
+    }
+    QVERIFY2(indexed > 250 && walked > 100, qPrintable(QStringLiteral("%1 %2").arg(indexed).arg(walked)));
+}
+
 // Parts of one to five documents (or rows of a log) give the keys in the
-// order of one statement, and the count and totals of one part.
+// order of one statement, and the count and totals of one part; so does
+// the one read through the filter's indexes, whole or given up at once.
 void TestListParts::partsGiveTheListOfOneRead_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("filter");   // "index=text" of a filter pair, or empty
     QTest::newRow("材料采购明细") << "TfrmCG_MX" << "";
     QTest::newRow("材料采购明细, one supplier") << "TfrmCG_MX" << "2=宏达";
+    QTest::newRow("材料采购明细, numbers in part") << "TfrmCG_MX" << "0=24000";
+    QTest::newRow("材料采购明细, material codes") << "TfrmCG_MX" << "3=CL00001";
+    QTest::newRow("材料采购明细, one day") << "TfrmCG_MX" << "1=2024-01-02..2024-01-02";
+    QTest::newRow("材料流水, material names") << "TfrmCL_List" << "2=钢";
+    QTest::newRow("材料采购管理, numbers in part") << "TfrmCG_M" << "0=cg24";
     QTest::newRow("材料采购管理") << "TfrmCG_M" << "";
     QTest::newRow("材料流水") << "TfrmCL_List" << "";
     QTest::newRow("材料管理") << "TfrmCL_M" << "";
@@ -204,7 +264,11 @@ void TestListParts::partsGiveTheListOfOneRead()
         where = w->myWhere();
     }
     QVERIFY(!where.sql.isEmpty() || filter.isEmpty());
-    const auto restore = qScopeGuard([] { lists::setPartKeys(0); });
+    const auto restore = qScopeGuard([] {
+        lists::setPartKeys(0);
+        lists::resetFoundReadMs();
+    });
+    lists::setFoundReadMs(-1);
     lists::setPartKeys(1 << 30);
     const lists::ListKeys whole = lists::readKeys(env.conn(), d.list, where, d.totals);
     QVERIFY(whole.keys.size() > 10);
@@ -227,6 +291,12 @@ void TestListParts::partsGiveTheListOfOneRead()
         const lists::ListKeys parts = lists::readKeys(env.conn(), d.list, where, d.totals);
         QCOMPARE(parts.keys, whole.keys);
         QCOMPARE(parts.totals, whole.totals);
+    }
+    for (const int ms : {1 << 30, 0}) {
+        lists::setFoundReadMs(ms);
+        const lists::ListKeys found = lists::readKeys(env.conn(), d.list, where, d.totals);
+        QCOMPARE(found.keys, whole.keys);
+        QCOMPARE(found.totals, whole.totals);
     }
 }
 

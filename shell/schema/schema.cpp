@@ -228,6 +228,21 @@ QString checkedTable(const QString &name)
     return t->name;
 }
 
+bool hasNumberIndex(const QString &table)
+{
+    if (table.compare(QLatin1String("UDD_P"), Qt::CaseInsensitive) == 0)
+        return true;
+    for (const auto &d : reg::docTypes())
+        if (table.compare(QLatin1String(d.header), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString numberIndex(const QString &table)
+{
+    return QStringLiteral("IX_%1_theNum").arg(table);
+}
+
 QStringList createStatements()
 {
     QStringList s;
@@ -272,16 +287,30 @@ QStringList createStatements()
                 cover += QStringLiteral(", theCK");
             index(h, cover + QStringLiteral(", theJSR"));
         }
+        // An order's due date, one day of the order lists: "... WHERE
+        // (JHDate = ?)".
+        if (d.shape == reg::Shape::Order)
+            index(h, h == QLatin1String("UDD") ? QStringLiteral("JHDate") : QStringLiteral("SHDate"));
+        // The documents of one partner: a list filtered by the partner's
+        // name (or contact, phone, address) finds the partners first and
+        // reads their documents through this index.
+        if (d.partner != reg::Partner::None)
+            index(h, QStringLiteral("UID"));
         // The lines of one document in line order: "SELECT theID, thePrice,
         // theCount, theMoney FROM <lines> WHERE (theNum = ?) ORDER BY theBH,
         // ID" of the reversal, the details and printing; the item, quantity
         // and amount after the key let the statistics, the line details'
         // totals and the summaries sum the lines of each header from the
-        // index alone. Lines have no index by item: grouped by item, they
-        // are read through their headers like this and sorted once.
+        // index alone. Grouped by item, lines are read through their
+        // headers like this and sorted once.
         for (const char *lines : d.lines)
-            if (lines)
+            if (lines) {
                 index(QString::fromLatin1(lines), QStringLiteral("theNum, theBH, theID, theCount, theMoney"));
+                // The lines of one item: a list of lines filtered by the
+                // item's code or name finds the items first and reads their
+                // lines through this index.
+                index(QString::fromLatin1(lines), QStringLiteral("theID"));
+            }
     }
     // The stock move and the flow log's stock after it: "UPDATE UCL_KC SET
     // theCount = round4(theCount + ?) WHERE (theCK = ?) AND (CLID = ?)",

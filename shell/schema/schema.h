@@ -28,6 +28,11 @@ bool isTable(const QString &name);
 // Throws db::Error unless `name` is a table of this schema.
 QString checkedTable(const QString &name);
 
+// The index of a table's document numbers (theNum), where it has one of
+// its own: every document header, and UDD_P.
+bool hasNumberIndex(const QString &table);
+QString numberIndex(const QString &table);
+
 // CREATE TABLE and CREATE INDEX statements of the whole schema.
 QStringList createStatements();
 void createSchema(db::Connection &conn);
