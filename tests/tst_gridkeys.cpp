@@ -684,7 +684,7 @@ void TestGridKeys::totalBeyondTheRuleRefusedAsTheLineArrives()
     int listed = 0;
     if (how == QLatin1String("typed") || how == QLatin1String("count")) {
         g.focusCell(col::Count, 2);
-        typeFocused(QStringLiteral(how == QLatin1String("count") ? "99999999999" : "3000000000"));
+        typeFocused(QString::fromLatin1(how == QLatin1String("count") ? "99999999999" : "3000000000"));
     } else if (how == QLatin1String("pasted")) {
         g.focusCell(col::Count, 2);
         QApplication::clipboard()->setText(QStringLiteral("3000000000"));
@@ -693,7 +693,7 @@ void TestGridKeys::totalBeyondTheRuleRefusedAsTheLineArrives()
         // "金" lists both gold items; the first (金块, 7,000,000,000) would
         // be kept: the second is taken.
         testkit::whenModal<TfrmFindCL>([&](TfrmFindCL *d) {
-            listed = d->DataSource1->rowCount();
+            listed = d->ADOQuery1.recordCount();
             d->setCurrentRow(1);
             QTest::keyClick(d->DBGrid1, Qt::Key_Return);
         });

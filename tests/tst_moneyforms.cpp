@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -537,13 +538,17 @@ void TestMoneyForms::pickInTheLookupThenType()
 
     int listed = 0;
     testkit::whenModal<TfrmFindUnits>([&](TfrmFindUnits *d) {
-        listed = d->DataSource1->rowCount();
+        listed = d->ADOQuery1.recordCount();
         QAbstractItemView *rows = d->DBGrid1;
         if (pick == QLatin1String("Enter")) {
             QTest::keyClick(rows, Qt::Key_Return);
         } else {
+            // A double click as the platform delivers it: press, release,
+            // the double click, release.
             const QPoint at = rows->visualRect(rows->currentIndex()).center();
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, at);
             QTest::mouseDClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(rows->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         }
     });
     f->Edit1->setFocus();
