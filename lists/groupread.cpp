@@ -183,7 +183,7 @@ QString lineSql(const Select &s, const QVector<Measure> &measures, const Where &
 // The engine refuses a SUM of whole numbers beyond 64 bits.
 bool overflowed(const db::Error &e)
 {
-    return e.message().contains(QLatin1String("integer overflow"));
+    return e.engineText().contains(QLatin1String("integer overflow"));
 }
 
 void requireReadable(const Select &s)

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 namespace md {
 
@@ -92,6 +93,10 @@ public:
     virtual void myZDCL(const QString &SPID) = 0;
     // Makes a cell current and gives the grid the focus.
     virtual void focusCell(Grid grid, int column, int row) = 0;
+    // What the form refuses of an item about to be written into line `row`,
+    // one of it at `price` (a total it could not keep): the text of the
+    // box, or nothing to take it.
+    virtual std::optional<QString> refusesItem(Grid, int, const QString &) const { return std::nullopt; }
 };
 
 // One line as an opener writes it into an entry grid (a product order's

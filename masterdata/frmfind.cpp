@@ -177,7 +177,15 @@ void TfrmFindItem::myLoad()
         ui::guarded(this, [&] {
             const md::PickedItem item = md::pickItem(m_side, *DataSource1, row);
             const md::Grid grid = m_caller.grid;
-            md::writeItemLine(*target, grid, target->currentRow(grid), item, m_caller.stockFigure);
+            const int line = target->currentRow(grid);
+            if (const auto refused = target->refusesItem(grid, line, item.price)) {
+                // A total the form could not keep: nothing is written, the
+                // text typed goes, and the clerk is back where he typed it.
+                target->setCell(grid, md::col::Code, line, QString());
+                target->focusCell(grid, md::col::Code, line);
+                throw ui::Refusal(*refused);
+            }
+            md::writeItemLine(*target, grid, line, item, m_caller.stockFigure);
             md::picked(*target, grid, item.id);
         });
     }

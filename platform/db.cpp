@@ -72,8 +72,8 @@ QString errmsg(sqlite3 *handle)
 [[noreturn]] void engineError(const Connection &c, int rc, const QString &text, const QString &sql = QString())
 {
     if (c.fileReplaced())
-        throw Error(withEngineText(kFileReplaced, text), sql, rc & 0xff);
-    throw Error(engineMessage(rc, text), sql, rc & 0xff);
+        throw Error(kFileReplaced, sql, rc & 0xff, text);
+    throw Error(engineMessage(rc, text), sql, rc & 0xff, text);
 }
 
 // The first bytes of the open database file as they are on disk now (its
@@ -92,9 +92,10 @@ QByteArray fileHead(sqlite3 *handle)
     return head;
 }
 
-[[noreturn]] void openError(const QString &path, const QString &why, int rc = 0)
+[[noreturn]] void openError(const QString &path, const QString &why, int rc = 0, const QString &engineText = QString())
 {
-    throw Error(QStringLiteral("无法打开数据库“%1”：%2").arg(QDir::toNativeSeparators(path), why), QString(), rc & 0xff);
+    throw Error(QStringLiteral("无法打开数据库“%1”：%2").arg(QDir::toNativeSeparators(path), why), QString(), rc & 0xff,
+                engineText);
 }
 
 // Sets the key and reads the catalogue, which tells a wrong key or a file
@@ -121,19 +122,18 @@ void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, 
     const int extended = sqlite3_extended_errcode(handle);
     sqlite3_finalize(st);
     if (rc == SQLITE_NOTADB)
-        openError(path, QStringLiteral("密码不正确或不是有效的数据库文件"), rc);
+        openError(path, QStringLiteral("密码不正确或不是有效的数据库文件"), rc, text);
     // A copy ended inside a save leaves its journal behind: the first read
     // takes the unfinished save back and then removes the journal, which
     // a folder that may not be written to refuses.
     if (extended == SQLITE_IOERR_DELETE)
         openError(path,
-                  withEngineText(QStringLiteral("数据库文件夹“%1”需要写入权限：上次的保存没有完成，须先撤销它"
-                                                "才能打开数据库，撤销要写入这个文件夹。请允许写入后重新打开软件")
-                                     .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
-                                 text),
-                  rc);
+                  QStringLiteral("数据库文件夹“%1”需要写入权限：上次的保存没有完成，须先撤销它"
+                                 "才能打开数据库，撤销要写入这个文件夹。请允许写入后重新打开软件")
+                      .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
+                  rc, text);
     if (rc != SQLITE_OK)
-        openError(path, engineMessage(rc, text), rc);
+        openError(path, engineMessage(rc, text), rc, text);
     if (objects == 0 && !mayBeEmpty)
         openError(path, QStringLiteral("不是本软件的数据库文件（文件是空的）"), SQLITE_NOTADB);
 }
@@ -189,6 +189,8 @@ void Connection::attach(sqlite3 *handle, const QString &path, const QString &key
     m_depth = 0;
     m_inserted.clear();
     sqlite3_update_hook(m_db, &Connection::insertHook, this);
+    // A long statement gives signs of life as it runs (see TurnFile).
+    sqlite3_progress_handler(m_db, 1000, progressBeat, this);
 }
 
 void Connection::open()
@@ -209,7 +211,7 @@ void Connection::open()
     if (rc != SQLITE_OK) {
         QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
-        openError(m_path, engineMessage(rc, msg), rc);
+        openError(m_path, engineMessage(rc, msg), rc, msg);
     }
     attach(handle, m_path, m_key, false);
 }
@@ -235,7 +237,8 @@ void Connection::create(const QString &path, const QString &key)
         QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
         QFile::remove(path);
-        throw Error(QStringLiteral("无法创建数据库“%1”：%2").arg(path, engineMessage(rc, msg)), QString(), rc & 0xff);
+        throw Error(QStringLiteral("无法创建数据库“%1”：%2").arg(path, engineMessage(rc, msg)), QString(), rc & 0xff,
+                    msg);
     }
     try {
         attach(handle, path, key, true);
@@ -360,7 +363,7 @@ void bindAll(sqlite3 *handle, sqlite3_stmt *st, const Params &params, const QStr
             }
         }
         if (rc != SQLITE_OK)
-            throw Error(engineMessage(rc, errmsg(handle)), sql, rc & 0xff);
+            throw Error(engineMessage(rc, errmsg(handle)), sql, rc & 0xff, errmsg(handle));
     }
 }
 
@@ -572,14 +575,19 @@ void Connection::begin()
         // runs once: it may do more than write to the database.
         using namespace std::chrono;
         m_deadline = clockMs() + m_busyTimeoutMs;
+        watchOthers();
         try {
             takeTurn(m_deadline);
+            // Something else in the place of the turn file: nothing is
+            // written, the user is told what is there.
+            if (const QString refused = m_turn ? m_turn->refusal() : QString(); !refused.isEmpty())
+                throw Error(refused);
             for (;;) {
                 try {
                     exec(QStringLiteral("BEGIN IMMEDIATE"));
                     break;
                 } catch (const Error &e) {
-                    if (!e.busy() || clockMs() >= m_deadline)
+                    if (!e.busy() || clockMs() >= m_deadline || quiet())
                         throw;
                 }
                 const int ms = QRandomGenerator::global()->bounded(2, 20);

@@ -27,13 +27,20 @@ namespace db {
 
 // A statement the database refused, or a file that could not be opened.
 // `code` is the engine's primary result code (SQLITE_BUSY, SQLITE_FULL, ...)
-// when the engine refused, 0 for a refusal of our own.
+// when the engine refused, 0 for a refusal of our own. The message is the
+// sentence a user reads, in words of the program; the engine's own text
+// (English) is kept apart, for the details of the error box.
 class Error : public std::runtime_error {
 public:
-    Error(const QString &message, const QString &sql = QString(), int code = 0);
+    Error(const QString &message, const QString &sql = QString(), int code = 0,
+          const QString &engineText = QString());
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
     int code() const { return m_code; }
+    QString engineText() const { return m_engineText; }
+    // What a maintainer reads below the message: the engine's text and the
+    // statement; empty for a refusal of our own without a statement.
+    QString details() const;
     // Another copy of the program held the file longer than we waited.
     bool busy() const;
 
@@ -41,19 +48,22 @@ private:
     QString m_message;
     QString m_sql;
     int m_code = 0;
+    QString m_engineText;
 };
 
-// The message a user sees for an engine error (`code` the engine's result
-// code, extended or primary): in words of the program (file in use, disk
-// full, read-only file, damaged file, a search text too long, ...), with
-// the engine's own text kept in brackets on a second line for diagnosis.
+// The sentence a user reads for an engine error (`code` the engine's result
+// code, extended or primary): in words of the program (file in use by
+// another copy, disk full, read-only file, damaged file, a search text too
+// long, ...). The engine's text tells a search text too long from other
+// statement errors; it is not part of the sentence.
 QString engineMessage(int code, const QString &engineText);
 // The words of a database file moved, deleted or replaced under an open
 // connection (another file now at its path).
 inline const QString kFileReplaced =
     QStringLiteral("数据库文件已被移动、删除或替换，数据无法读写，请关闭软件后重新打开");
-// Words, then the engine's text in brackets on a second line (when any).
-QString withEngineText(const QString &words, const QString &engineText);
+// The words of a file another copy of the program keeps locked.
+inline const QString kFileInUse =
+    QStringLiteral("数据库文件正被另一个运行中的本软件使用，这次没有保存任何内容，请稍后再试");
 
 using Params = QVariantList;
 
@@ -109,7 +119,10 @@ public:
     // first statement runs; the file is never created by opening.
     void setDatabase(const QString &path, const QString &key);
     // How long a statement waits for a file another copy of the program is
-    // writing, before it fails with the "in use" message.
+    // writing, before it fails with the "in use" message (kFileInUse). A
+    // wait ends sooner, after TurnFile::kQuietMs (2 s), when the copies
+    // using the file show no sign of life that long: the copy it waits for
+    // is stopped or hangs (see "Copies take turns" at begin()).
     static constexpr int kDefaultBusyTimeoutMs = 30000;
     void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
     int busyTimeout() const { return m_busyTimeoutMs; }
@@ -167,9 +180,16 @@ public:
     // same way. So the copy that saves back to back waits behind the others
     // that want the file, and none of them waits more than the turns of
     // the copies ahead of it (one each). A copy that ends or dies leaves
-    // the queue with its locks. Where the file cannot be made or locked (a
-    // folder that may not be written to), the engine's own waiting decides
-    // as before. Writes by other programs are not queued.
+    // the queue with its locks. A copy running statements gives a sign of
+    // life on the turn file every quarter of a second; a wait, for the
+    // turn or for the engine's lock, that sees none for 2 s ends: past a
+    // stalled turn the save goes on, and a file a stalled copy keeps locked
+    // fails the action with kFileInUse, nothing of it written. Where the
+    // file cannot be made or locked (a folder that may not be written to),
+    // the engine's own waiting decides as before. Where something other
+    // than a turn file of ours is in its place (a link, a folder, a file of
+    // another name), it is never written and every save is refused with a
+    // sentence naming it. Writes by other programs are not queued.
     void begin();
     void commit();
     void rollback();
@@ -203,7 +223,15 @@ private:
     friend class ReadTransaction;
     friend int busyWait(void *connection, int count);
     friend struct StatementDone;
+    friend int progressBeat(void *connection);
     void ensureOpen();
+    // A sign of life on the turn file, at most one every kBeatMs.
+    void beat();
+    // A wait for the file begins; quiet() counts from here.
+    void watchOthers();
+    // No copy using the file has shown a sign of life since the wait began,
+    // for TurnFile::kQuietMs.
+    bool quiet();
     // The turn: queue for it unless held; false when turns are not kept.
     bool takeTurn(qint64 deadline);
     // After a statement or a transaction: the turn goes unless a TurnScope
@@ -229,6 +257,7 @@ private:
     qint64 m_waitedMs = 0;
     std::unique_ptr<TurnFile> m_turn;
     qint64 m_turnSince = 0;   // ms clock when the turn held came
+    qint64 m_beatAt = 0;      // ms clock of the last sign of life given
     int m_turnScopes = 0;
     quint64 m_turnsTaken = 0;
 };

@@ -2,26 +2,43 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QStringList>
+
 // What the engine's refusals mean to a user: the words of the error boxes.
 
 namespace db {
 
 namespace {
 
-std::string toStd(const QString &message, const QString &sql)
+std::string toStd(const QString &message, const QString &details)
 {
     QString s = message;
-    if (!sql.isEmpty())
-        s += QStringLiteral("\n") + sql;
+    if (!details.isEmpty())
+        s += QStringLiteral("\n") + details;
     return s.toStdString();
 }
 
+QString detailsOf(const QString &engineText, const QString &sql)
+{
+    QStringList parts;
+    if (!engineText.isEmpty())
+        parts << engineText;
+    if (!sql.isEmpty())
+        parts << sql;
+    return parts.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
-Error::Error(const QString &message, const QString &sql, int code)
-    : std::runtime_error(toStd(message, sql)), m_message(message), m_sql(sql), m_code(code)
+Error::Error(const QString &message, const QString &sql, int code, const QString &engineText)
+    : std::runtime_error(toStd(message, detailsOf(engineText, sql))), m_message(message), m_sql(sql), m_code(code),
+      m_engineText(engineText)
 {
+}
+
+QString Error::details() const
+{
+    return detailsOf(m_engineText, m_sql);
 }
 
 bool Error::busy() const
@@ -29,15 +46,10 @@ bool Error::busy() const
     return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
 }
 
-QString withEngineText(const QString &words, const QString &engineText)
-{
-    return engineText.isEmpty() ? words : words + QStringLiteral("\n(") + engineText + QLatin1Char(')');
-}
-
 QString engineMessage(int code, const QString &engineText)
 {
     if (code == SQLITE_READONLY_DBMOVED)
-        return withEngineText(kFileReplaced, engineText);
+        return kFileReplaced;
     QString words;
     switch (code & 0xff) {
     case SQLITE_ERROR:
@@ -60,7 +72,7 @@ QString engineMessage(int code, const QString &engineText)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_PROTOCOL:
-        words = QStringLiteral("数据库正被其他用户使用，请稍后再试");
+        words = kFileInUse;
         break;
     case SQLITE_FULL:
         words = QStringLiteral("磁盘已满，数据无法写入数据库");
@@ -106,7 +118,7 @@ QString engineMessage(int code, const QString &engineText)
         words = QStringLiteral("数据库出错（代码 %1）").arg(code);
         break;
     }
-    return withEngineText(words, engineText);
+    return words;
 }
 
 } // namespace db

@@ -153,6 +153,8 @@ static void showBox(QWidget *parent, const Box &box)
     // The box's loop lets events through: a close of the window beneath
     // waits until the box has returned to the action that showed it.
     MessageBox mb(icon, box.caption, box.text, QMessageBox::Ok, parent);
+    if (!box.details.isEmpty())
+        mb.setDetailedText(box.details);
     exec(mb);
 }
 
@@ -166,9 +168,9 @@ void warning(QWidget *parent, const QString &caption, const QString &text)
     showBox(parent, {BoxKind::Warning, caption, text});
 }
 
-void error(QWidget *parent, const QString &message)
+void error(QWidget *parent, const QString &message, const QString &details)
 {
-    showBox(parent, {BoxKind::Error, appTitle(), errorText(message)});
+    showBox(parent, {BoxKind::Error, appTitle(), errorText(message), details});
 }
 
 bool ask(QWidget *parent, const QString &caption, const QString &text, bool defaultYes)
@@ -198,6 +200,17 @@ QString exceptionText(const std::exception_ptr &e)
     }
 }
 
+QString exceptionDetails(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const db::Error &err) {
+        return err.details();
+    } catch (...) {
+        return QString();
+    }
+}
+
 Refusal::Refusal(QString text, QWidget *focus) : m_text(std::move(text)), m_utf8(m_text.toUtf8()), m_focus(focus) {}
 
 const char *Refusal::what() const noexcept
@@ -216,7 +229,8 @@ bool guarded(QWidget *parent, const std::function<void()> &action)
             f->setFocus();
         return false;
     } catch (...) {
-        error(parent, exceptionText(std::current_exception()));
+        const std::exception_ptr fault = std::current_exception();
+        error(parent, exceptionText(fault), exceptionDetails(fault));
         return false;
     }
 }

@@ -21,6 +21,9 @@ struct Box {
     BoxKind kind;
     QString caption;
     QString text;
+    // Shown only when asked for (the box's details button): what the
+    // database engine said, in its own words, and the statement.
+    QString details = QString();
 };
 
 // A test installs a sink: it sees every box and answers every question.
@@ -50,7 +53,9 @@ QString errorText(const QString &message);
 // nowhere. Its loop runs through ui::exec (platform/busy.h).
 void info(QWidget *parent, const QString &text);                // plain message, OK
 void warning(QWidget *parent, const QString &caption, const QString &text);
-void error(QWidget *parent, const QString &message);             // standard error box
+// The standard error box; `details` (an engine's text) stays folded away
+// below the message.
+void error(QWidget *parent, const QString &message, const QString &details = QString());
 // Yes/No with the question icon; returns true for Yes.
 bool ask(QWidget *parent, const QString &caption, const QString &text, bool defaultYes = false);
 
@@ -58,8 +63,11 @@ bool ask(QWidget *parent, const QString &caption, const QString &text, bool defa
 // test that answers a box with a key, as a user does, waits for it.
 bool takesKeys(const QWidget *box);
 
-// Message of any exception, for the standard error box.
+// Message of any exception, for the standard error box: the sentence a
+// user reads. The details of a database error (the engine's own text and
+// the statement) are not part of it.
 QString exceptionText(const std::exception_ptr &e);
+QString exceptionDetails(const std::exception_ptr &e);
 
 // A refusal found while an action runs (a check that can only be made
 // inside its transaction, such as the stock of the moment): thrown by the

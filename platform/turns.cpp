@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QAbstractEventDispatcher>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Locks of an open file description: two connections of one process lock
@@ -28,7 +30,10 @@ qint64 clockMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-TurnFile::TurnFile(const QString &databasePath) : m_path(QFile::encodeName(databasePath + QStringLiteral("-turn"))) {}
+TurnFile::TurnFile(const QString &databasePath)
+    : m_path(QFile::encodeName(databasePath + QStringLiteral("-turn"))), m_life(QRandomGenerator::system()->generate64())
+{
+}
 
 TurnFile::~TurnFile()
 {
@@ -42,11 +47,72 @@ bool TurnFile::open()
         return true;
     if (m_unavailable)
         return false;
+    // Never through a link: one put in its place would have the counter
+    // written into whatever it points to, or make a file where it points.
     // Not inherited by a program this one starts: a child holding the
-    // description would hold its locks.
-    m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // description would hold its locks. Made for its owner only, as the
+    // database is. O_NONBLOCK: a fifo or a device in its place must not
+    // hang the open.
+    const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    const int err = fd < 0 ? errno : 0;
+    QString what;
+    struct stat st {};
+    if (fd < 0) {
+        if (err == ELOOP)
+            what = QStringLiteral("是一个链接");
+        else if (err == EISDIR)
+            what = QStringLiteral("是一个文件夹");
+        else if (err == ENXIO || err == ENODEV || err == ETXTBSY || err == EWOULDBLOCK)
+            what = QStringLiteral("不是普通文件");
+    } else if (::fstat(fd, &st) != 0) {
+        what = QStringLiteral("无法读取");
+    } else if (!S_ISREG(st.st_mode)) {
+        what = S_ISDIR(st.st_mode) ? QStringLiteral("是一个文件夹") : QStringLiteral("不是普通文件");
+    } else if (st.st_nlink != 1) {
+        // A hard link to a file of the user's: writing it would change that.
+        what = QStringLiteral("还有别的名字（硬链接）");
+    }
+    if (!what.isEmpty()) {
+        if (fd >= 0)
+            ::close(fd);
+        // Tried again at the next save: once it is removed, turns are kept.
+        m_refusal = QStringLiteral("数据库旁的轮候文件“%1”%2，本软件不使用它，这次没有保存任何内容。请删除它后再试")
+                        .arg(QDir::toNativeSeparators(QFile::decodeName(m_path)), what);
+        return false;
+    }
+    m_refusal.clear();
+    m_fd = fd;
+    // Where it cannot be made (a folder that may not be written to), the
+    // engine's own waiting decides.
     m_unavailable = m_fd < 0;
     return !m_unavailable;
+}
+
+void TurnFile::beat()
+{
+    if (!open())
+        return;
+    uchar bytes[8];
+    qToLittleEndian<quint64>(++m_life, bytes);
+    (void)!::pwrite(m_fd, bytes, sizeof bytes, kLife);
+}
+
+bool TurnFile::quiet()
+{
+    if (!open())
+        return false;
+    uchar bytes[8] = {};
+    const quint64 life = ::pread(m_fd, bytes, sizeof bytes, kLife) == ssize_t(sizeof bytes)
+                             ? qFromLittleEndian<quint64>(bytes)
+                             : 0;
+    const qint64 now = clockMs();
+    // A value of this copy's own is no other copy's sign of life.
+    if (!m_watching || (life != m_seen && life != m_life)) {
+        m_watching = true;
+        m_seen = life;
+        m_seenSince = now;
+    }
+    return now - m_seenSince >= kQuietMs;
 }
 
 int TurnFile::lock(short type, off_t start, off_t length)
@@ -86,9 +152,9 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
             m_unavailable = true;   // no locks on this file system
             return Result::Unavailable;
         }
-        if (clockMs() >= deadline) {
+        if (clockMs() >= deadline || quiet()) {
             *waitedMs = clockMs() - start;
-            return Result::TimedOut;
+            return clockMs() >= deadline ? Result::TimedOut : Result::Stalled;
         }
         std::this_thread::sleep_for(microseconds(100));
     }
@@ -116,9 +182,9 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
     }
     const off_t before = kSlotBase + off_t((ticket + kSlots - 1) % kSlots);
     for (int polls = 0; heldByAnother(before); ++polls) {
-        if (clockMs() >= deadline) {
+        if (clockMs() >= deadline || quiet()) {
             *waitedMs = clockMs() - start;
-            return Result::TimedOut;
+            return clockMs() >= deadline ? Result::TimedOut : Result::Stalled;
         }
         std::this_thread::sleep_for(microseconds(polls < 50 ? 200 : 1000));
     }
@@ -156,10 +222,13 @@ int busyWait(void *connection, int count)
 {
     auto *c = static_cast<Connection *>(connection);
     const qint64 now = clockMs();
-    if (count == 0)
+    if (count == 0) {
         c->m_busySince = now;
+        if (!c->m_deadline)
+            c->watchOthers();
+    }
     const qint64 limit = c->m_deadline ? c->m_deadline : c->m_busySince + c->m_busyTimeoutMs;
-    if (now >= limit)
+    if (now >= limit || c->quiet())
         return 0;
     if (c->m_db && !(c->m_turn && c->m_turn->held()) && lockState(c->m_db) == SQLITE_LOCK_NONE && c->takeTurn(limit))
         return 1;
@@ -169,6 +238,11 @@ int busyWait(void *connection, int count)
     return 1;
 }
 
+int progressBeat(void *connection)
+{
+    static_cast<Connection *>(connection)->beat();
+    return 0;
+}
 
 bool Connection::takeTurn(qint64 deadline)
 {
@@ -184,6 +258,31 @@ bool Connection::takeTurn(qint64 deadline)
     if (r == TurnFile::Result::Turn)
         ++m_turnsTaken;
     return r == TurnFile::Result::Turn;
+}
+
+void Connection::beat()
+{
+    // Not while begin() waits: a wait is no work.
+    const qint64 now = clockMs();
+    if (now - m_beatAt < TurnFile::kBeatMs || m_path.isEmpty() || m_deadline != 0)
+        return;
+    m_beatAt = now;
+    if (!m_turn)
+        m_turn = std::make_unique<TurnFile>(m_path);
+    m_turn->beat();
+}
+
+void Connection::watchOthers()
+{
+    if (!m_turn && !m_path.isEmpty())
+        m_turn = std::make_unique<TurnFile>(m_path);
+    if (m_turn)
+        m_turn->watch();
+}
+
+bool Connection::quiet()
+{
+    return m_turn && m_turn->quiet();
 }
 
 void Connection::passTurn()
@@ -212,8 +311,10 @@ TurnScope::TurnScope(Connection &conn) : m_conn(conn)
         // The action queues once, at its start: another copy's saves then
         // wait for the action's turn instead of writing between its steps,
         // each write making it read again what it had read.
-        if (m_conn.m_db && m_conn.m_depth == 0 && sqlite3_get_autocommit(m_conn.m_db))
+        if (m_conn.m_db && m_conn.m_depth == 0 && sqlite3_get_autocommit(m_conn.m_db)) {
+            m_conn.watchOthers();
             m_conn.takeTurn(clockMs() + m_conn.m_busyTimeoutMs);
+        }
         // An event loop about to wait (a box, a dialog): no copy waits for
         // the user, the turn goes. Outside a transaction only: none is open
         // while a box shows.

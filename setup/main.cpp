@@ -6,7 +6,8 @@
 // the program files). KEY defaults to the program's database-key setting;
 // the first user "管理员" gets PASS, by default the empty password (also
 // settable through TOVANEL_ADMIN_PASSWORD). An existing file is never
-// overwritten: with --if-missing that is not an error.
+// overwritten: with --if-missing that is not an error. A run leaves only
+// the file, and removes what set-ups killed before it left beside it.
 
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
                                         : app::programFolder();
     const QString path = app::databasePath(dir);
     if (QFileInfo::exists(path)) {
+        schema::clearDeadSetUps(path);
         if (p.isSet(ifMissing)) {
             std::printf("Database exists: %s\n", qPrintable(path));
             return 0;

@@ -30,31 +30,37 @@ QHash<QString, Factory> &factories()
 }
 
 // The byte limit of a text field and the characters it takes, for what the
-// user types or pastes. Text the program puts in (setText) is never cut: a
-// value longer than the limit stays whole, and the user may still edit it
-// as long as the edit does not make it longer.
+// user types or pastes. Text the program puts in (setText) is taken as it
+// is: a value longer than the limit stays whole. Typing never makes the text
+// longer than the limit, unless it leaves it no longer than it was: a longer
+// filled text may be shortened or edited in place, never extended.
 class InputLimit : public QValidator {
 public:
     InputLimit(QLineEdit *edit, int maxBytes, const QString &allowed)
-        : QValidator(edit), m_max(maxBytes), m_filled(dm::gbkLength(edit->text()))
+        : QValidator(edit), m_edit(edit), m_max(maxBytes), m_before(dm::gbkLength(edit->text()))
     {
         if (!allowed.isEmpty())
             m_allowed = QRegularExpression(QRegularExpression::anchoredPattern(allowed));
         QObject::connect(edit, &QLineEdit::textChanged, this,
-                         [this](const QString &text) { m_filled = dm::gbkLength(text); });
+                         [this](const QString &text) { m_before = dm::gbkLength(text); });
     }
     State validate(QString &input, int &) const override
     {
+        // The line edit counts a text the program sets as unmodified. Were
+        // it refused, the edit would take every key typed after it unchecked.
+        if (!m_edit->isModified())
+            return Acceptable;
         if (m_allowed.isValid() && !m_allowed.pattern().isEmpty() && !m_allowed.match(input).hasMatch())
             return Invalid;
         const int bytes = dm::gbkLength(input);
-        return bytes <= m_max || bytes <= m_filled ? Acceptable : Invalid;
+        return bytes <= m_max || bytes <= m_before ? Acceptable : Invalid;
     }
-    void fixup(QString &input) const override { input = dm::gbkLeft(input, qMax(m_max, m_filled)); }
+    void fixup(QString &input) const override { input = dm::gbkLeft(input, qMax(m_max, m_before)); }
 
 private:
+    QLineEdit *m_edit;
     int m_max;
-    int m_filled;   // bytes of the text as it stands before the edit
+    int m_before;   // bytes of the text as it stands before the edit
     QRegularExpression m_allowed;
 };
 

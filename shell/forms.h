@@ -111,8 +111,11 @@ QMdiSubWindow *showWindow(QMdiArea *area, QWidget *window);
 // text (a Chinese character counts two bytes, a letter or digit one) and,
 // when `allowed` is given, to texts matching that pattern ("[0-9.]*").
 // Text the program sets is never cut (QLineEdit::setMaxLength would cut it):
-// what is stored stays what the user saw. Fields limited this way must not
-// use setMaxLength or another validator.
+// what is stored stays what the user saw. Typed after it, the limit holds:
+// a filled text longer than the limit may be shortened or edited in place,
+// never made longer. Fields limited this way must not use setMaxLength or
+// another validator, nor setModified (the limit tells what the program set
+// from what was typed by it).
 void limitBytes(QLineEdit *edit, int maxBytes, const QString &allowed = QString());
 
 // Password fields show "@" for every character.

@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 namespace pictures {
@@ -110,11 +112,30 @@ bool copyWhole(const QString &from, const QString &file)
     return out.commit();
 }
 
-// The thumbnail of a picture file, stretched to width × height, in place of
-// the one there.
-void writeThumb(const QString &file, int width, int height)
+void (*g_stepHook)(const char *) = nullptr;
+
+void step(const char *name)
 {
-    saveJpeg(stretched(loadJpeg(file), width, height), thumbOf(file));
+    if (g_stepHook)
+        g_stepHook(name);
+}
+
+QString nextOf(const QString &file)
+{
+    return file + QStringLiteral(".new");
+}
+
+QString markOf(const QString &file)
+{
+    return file + QStringLiteral(".pair");
+}
+
+// Puts `from` in the place of `to` when it is there (it took its place
+// already otherwise).
+bool putInPlace(const QString &from, const QString &to)
+{
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    return ::rename(f.constData(), t.constData()) == 0 || errno == ENOENT;
 }
 
 // Item table of a picture kind; the kind is spliced into statements.
@@ -134,6 +155,66 @@ QLabel *pictureArea(QWidget *parent)
 }
 
 } // namespace
+
+void setStepHook(void (*hook)(const char *))
+{
+    g_stepHook = hook;
+}
+
+bool settle(const QString &file)
+{
+    const QString picture = nextOf(file), thumb = nextOf(thumbOf(file)), mark = markOf(file);
+    if (!QFileInfo::exists(mark)) {
+        // Not both complete: the old pair stays.
+        if (QFileInfo::exists(picture))
+            QFile::remove(picture);
+        if (QFileInfo::exists(thumb))
+            QFile::remove(thumb);
+        return true;
+    }
+    if (!putInPlace(picture, file))
+        return false;
+    step("picture in place");
+    if (!putInPlace(thumb, thumbOf(file)))
+        return false;
+    step("thumbnail in place");
+    return QFile::remove(mark);
+}
+
+// The picture copied from `from` and its thumbnail in place of the pair
+// there, as a pair. False when `from` cannot be read or the picture cannot
+// be written: the old pair stays. Throws when the thumbnail cannot be made
+// (the old pair stays too).
+bool replacePair(const QString &from, const QString &file)
+{
+    const QString picture = nextOf(file), thumb = nextOf(thumbOf(file)), mark = markOf(file);
+    const auto undo = [&] {
+        QFile::remove(picture);
+        QFile::remove(thumb);
+    };
+    if (!copyWhole(from, picture)) {
+        undo();
+        return false;
+    }
+    step("picture written");
+    try {
+        saveJpeg(stretched(loadJpeg(picture), 200, 200), thumb);
+    } catch (...) {
+        undo();
+        throw;
+    }
+    step("thumbnail written");
+    QFile m(mark);
+    if (!m.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        undo();
+        cannotSave(mark);
+    }
+    m.close();
+    step("marked");
+    if (!settle(file))
+        cannotSave(file);
+    return true;
+}
 
 } // namespace pictures
 
@@ -212,6 +293,7 @@ void TfrmPic_M::myShow(const QImage &img)
 void TfrmPic_M::myLoadImg()
 {
     pictures::checkInFolder(myFile);
+    pictures::settle(myFile);
     if (!QFile::exists(myFile))
         return;
     const QImage img = pictures::loadJpeg(myFile);
@@ -223,6 +305,7 @@ void TfrmPic_M::myLoadImg()
 void TfrmPic_M::myImage_YS(const QString &file, int width, int height)
 {
     pictures::checkInFolder(file);
+    pictures::settle(file);
     if (!QFile::exists(file))
         return;
     const QImage thumb = pictures::stretched(pictures::loadJpeg(file), width, height);
@@ -252,20 +335,15 @@ void TfrmPic_M::BitBtn2Click()
     ui::guarded(this, [this] {
         pictures::checkInFolder(myFile);
         QDir().mkpath(QFileInfo(myFile).absolutePath());
-        // The new picture takes the place of the old one whole; a failed
-        // copy leaves the old picture and its thumbnail as they were.
-        if (QFileInfo(mySrcFile).canonicalFilePath() != QFileInfo(myFile).canonicalFilePath()
-            && !pictures::copyWhole(mySrcFile, myFile)) {
+        pictures::settle(myFile);
+        // The new picture and its thumbnail take the place of the old pair
+        // together; a failed copy leaves the old pair as it was.
+        if (QFileInfo(mySrcFile).canonicalFilePath() == QFileInfo(myFile).canonicalFilePath()) {
+            // The picture itself again: only its thumbnail is new.
+            pictures::saveJpeg(pictures::stretched(pictures::loadJpeg(myFile), 200, 200), pictures::thumbOf(myFile));
+        } else if (!pictures::replacePair(mySrcFile, myFile)) {
             ui::info(this, QStringLiteral("图片上传 失败！"));
             return;
-        }
-        // The new thumbnail takes the place of the old one; one that cannot
-        // be made leaves none rather than the old picture's.
-        try {
-            pictures::writeThumb(myFile, 200, 200);
-        } catch (...) {
-            QFile::remove(pictures::thumbOf(myFile));
-            throw;
         }
         ui::info(this, QStringLiteral("图片上传 成功！"));
         myLoadImg();
@@ -283,6 +361,7 @@ void TfrmPic_M::BitBtn3Click()
         return;   // no picture of that size can be written
     ui::guarded(this, [&] {
         pictures::checkInFolder(myFile);
+        pictures::settle(myFile);
         pictures::saveJpeg(pictures::stretched(pictures::loadJpeg(myFile), width, height), myFile);
         ui::info(this, QStringLiteral("图片压缩 成功！"));
         myLoadImg();
@@ -291,6 +370,8 @@ void TfrmPic_M::BitBtn3Click()
 
 void TfrmPic_M::BitBtn4Click()
 {
+    if (pictures::inFolder(myFile))
+        pictures::settle(myFile);
     if (!QFile::exists(myFile) || !ui::guarded(this, [this] { pictures::checkInFolder(myFile); }))
         return;
     QFile::remove(myFile);
@@ -318,6 +399,8 @@ void TfrmPic_V::showEvent(QShowEvent *e)
     if (m_shown)
         return;
     m_shown = true;
+    if (pictures::inFolder(myFile))
+        pictures::settle(myFile);
     if (QFile::exists(myFile))
         ui::guarded(this, [this] {
             pictures::checkInFolder(myFile);
@@ -373,7 +456,10 @@ void TfrmPic_L::myImage(const QString &ID, const QString &caption, int top, int 
     img->setAlignment(Qt::AlignCenter);
     img->installEventFilter(this);
     // Only the thumbnail is read here, never the picture itself.
-    const QString thumb = pictures::thumbOf(pictures::fileOf(myKind, caption));
+    const QString file = pictures::fileOf(myKind, caption);
+    const QString thumb = pictures::thumbOf(file);
+    if (pictures::inFolder(file))
+        pictures::settle(file);
     if (pictures::inFolder(thumb) && QFile::exists(thumb))
         img->setPixmap(QPixmap::fromImage(pictures::loadJpeg(thumb)));
     box->show();

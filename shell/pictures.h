@@ -38,6 +38,20 @@ void checkInFolder(const QString &file);
 // Loads a JPEG file; throws when the file cannot be read as a JPEG.
 QImage loadJpeg(const QString &file);
 
+// A picture and its thumbnail are replaced as a pair. The new two are
+// written whole beside them ("<picture>.new", "<thumbnail>.new"), then a
+// mark "<picture>.pair" says both are complete, then each takes its place
+// and the mark goes. settle() completes a replacement that was cut short
+// (a kill, a crash) when its mark is there and undoes it (removes the new
+// files) when it is not, so a reader finds the old pair or the new one.
+// Every reader and writer of an item's pictures settles them first. True
+// when nothing is left to complete.
+bool settle(const QString &file);
+// Tests only: called with the name of each step of a replacement as it is
+// done ("picture written", "thumbnail written", "marked", "picture in
+// place", "thumbnail in place"), so a test can stop the program there.
+void setStepHook(void (*hook)(const char *step));
+
 } // namespace pictures
 
 class TfrmPic_M : public QDialog {

@@ -75,7 +75,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        ui::error(nullptr, ui::exceptionText(std::current_exception()));
+        const std::exception_ptr fault = std::current_exception();
+        ui::error(nullptr, ui::exceptionText(fault), ui::exceptionDetails(fault));
         return false;
     }
 }

@@ -263,16 +263,21 @@ void TestAcceptancePartners::largeWholeAmountsStayExact()
     QCOMPARE(env->scalar("SELECT theYS = 30000000000 FROM SUnits WHERE ID = ?", {partner}), QStringLiteral("1"));
 }
 
-// Lines within the rule whose total is not: the total is a number of the
-// document like any other and is refused before anything is written.
+// Lines within the rule whose total is not, as an opener brings them (the
+// lines of an order): the total is a number of the document like any other
+// and is refused, as beyond the rule, before anything is written.
 void TestAcceptancePartners::totalsBeyondTheNumberRule_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("code2");
-    QTest::newRow("product sale") << "TfrmXS_In" << "SP000001" << "SP000002";
-    QTest::newRow("product order") << "TfrmDD_In" << "SP000001" << "SP000002";
-    QTest::newRow("material purchase return") << "TfrmCT_In" << "CL000001" << "CL000002";
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("box");
+    const QString count = QStringLiteral("合计数量 超出允许范围！"), money = QStringLiteral("合计金额 超出允许范围！");
+    QTest::newRow("product sale") << "TfrmXS_In" << "SP000001" << "SP000002" << "1" << count;
+    QTest::newRow("product order") << "TfrmDD_In" << "SP000001" << "SP000002" << "1" << count;
+    QTest::newRow("material purchase return") << "TfrmCT_In" << "CL000001" << "CL000002" << "1" << count;
+    QTest::newRow("product sale, the amount") << "TfrmXS_In" << "SP000001" << "SP000002" << "2" << money;
 }
 
 void TestAcceptancePartners::totalsBeyondTheNumberRule()
@@ -280,11 +285,17 @@ void TestAcceptancePartners::totalsBeyondTheNumberRule()
     QFETCH(QString, form);
     QFETCH(QString, code);
     QFETCH(QString, code2);
+    QFETCH(QString, price);
+    QFETCH(QString, box);
     auto f = make(form);
     f->Edit1->setText(QStringLiteral("ONSH"));
     f->myFindUnits();
-    line(*f, 1, code, "1", "60000000000");
-    line(*f, 2, code2, "1", "60000000000.0001");
+    const QString half = price == QLatin1String("1") ? QStringLiteral("60000000000") : QStringLiteral("30000000000");
+    line(*f, 1, code, price, half);
+    line(*f, 2, code2, price, "1");
+    f->setCell(G::StringGrid1, col::Count, 2, half + QStringLiteral(".0001"));
+    f->setCell(G::StringGrid1, col::Money, 2, md::lineAmount(price, half + QStringLiteral(".0001")));
+    f->mySum();
     f->Edit7->setText(QStringLiteral("0"));
     f->CheckBox1->setChecked(false);
     const QStringList before = everything(*env);
@@ -292,7 +303,7 @@ void TestAcceptancePartners::totalsBeyondTheNumberRule()
     const QString num = f->BitBtn1Click();
     QCOMPARE(f->Edit6->text(), QStringLiteral("120000000000"));
     QCOMPARE(num, QString());
-    QCOMPARE(env->messages.texts(), QStringList{"合计数量 不是有效的数字，请重新录入！"});
+    QCOMPARE(env->messages.texts(), QStringList{box});
     QCOMPARE(everything(*env), before);
 }
 

@@ -206,7 +206,7 @@ void TestCrowd::copiesSavingAtOnce()
                 // A save that could not get the file in time fails whole,
                 // in words of the program.
                 ++failed;
-                QVERIFY2(l.startsWith(QStringLiteral("FAIL 数据库正被其他用户使用，请稍后再试")), qPrintable(l));
+                QCOMPARE(l, QStringLiteral("FAIL ") + ui::errorText(db::kFileInUse));
             }
         }
     }

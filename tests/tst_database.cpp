@@ -4,7 +4,9 @@
 #include "platform/tablemodel.h"
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"
+#include "tests/wholefile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -16,6 +18,9 @@
 #include <numeric>
 #include <chrono>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestDatabase : public QObject {
     Q_OBJECT
@@ -29,6 +34,8 @@ private slots:
     void fileMovedOrReplacedUnderAnOpenConnection_data();
     void fileMovedOrReplacedUnderAnOpenConnection();
     void newFilesAreTheOwnersOnly();
+    void turnFileNeverFollowed_data();
+    void turnFileNeverFollowed();
     void journalStaysSmallAfterALargeAction();
     void quotesAndCaseInTexts();
     void amountsKeepDecimalsAndSumWithoutNoise();
@@ -172,13 +179,14 @@ void TestDatabase::openWaitsForACommitInProgress()
 }
 
 // A write action that meets a busy, full or read-only file fails whole and
-// says so in words of the program, the engine's text kept below.
+// says so in words of the program; the engine's text is kept for the
+// details of the box, never in the sentence.
 void TestDatabase::commonEngineErrorsInWords_data()
 {
     QTest::addColumn<QString>("condition");
     QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("engine");
-    QTest::newRow("another copy writes") << "busy" << "数据库正被其他用户使用，请稍后再试" << "database is locked";
+    QTest::newRow("another copy writes") << "busy" << db::kFileInUse << "database is locked";
     QTest::newRow("disk full") << "full" << "磁盘已满，数据无法写入数据库" << "database or disk is full";
     QTest::newRow("read-only file") << "readonly" << "数据库文件是只读的，数据无法写入"
                                     << "attempt to write a readonly database";
@@ -216,7 +224,9 @@ void TestDatabase::commonEngineErrorsInWords()
     QCOMPARE(env.conn().transactionDepth(), 0);
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
-    QCOMPARE(env.messages.last(), words + QStringLiteral("\n(") + engine + QLatin1Char(')'));
+    QCOMPARE(env.messages.last(), ui::errorText(words));
+    QVERIFY2(env.messages.boxes.first().details.startsWith(engine + QLatin1Char('\n')),
+             qPrintable(env.messages.boxes.first().details));
     env.conn().exec(QStringLiteral("PRAGMA query_only = 0"));
     QCOMPARE(env.count(QStringLiteral("UBB")), before);
 }
@@ -249,7 +259,8 @@ void TestDatabase::fileMovedOrReplacedUnderAnOpenConnection()
     QCOMPARE(env.conn().transactionDepth(), 0);
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
-    QVERIFY2(env.messages.last().startsWith(db::kFileReplaced + QStringLiteral("\n(")), qPrintable(env.messages.last()));
+    QCOMPARE(env.messages.last(), ui::errorText(db::kFileReplaced));
+    QVERIFY(!env.messages.boxes.first().details.isEmpty());
     if (how == QLatin1String("rename") || how == QLatin1String("overwrite")) {
         // Nothing of the action reached the file now at the path.
         db::Connection now;
@@ -274,6 +285,86 @@ void TestDatabase::newFilesAreTheOwnersOnly()
     const QString journal = path + QStringLiteral("-journal");
     QVERIFY(QFile::exists(journal));
     QCOMPARE(QFileInfo(journal).permissions() & others, QFileDevice::Permissions());
+    const QFileInfo turn(path + QStringLiteral("-turn"));
+    QVERIFY(turn.isFile() && !turn.isSymLink());
+    QCOMPARE(turn.permissions() & others, QFileDevice::Permissions());
+}
+
+void TestDatabase::turnFileNeverFollowed_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a link to a file of the user's") << "link" << "是一个链接";
+    QTest::newRow("a link to a missing path") << "dangling" << "是一个链接";
+    QTest::newRow("a folder") << "folder" << "是一个文件夹";
+    QTest::newRow("a fifo") << "fifo" << "不是普通文件";
+    QTest::newRow("another name of a file of the user's") << "hard link" << "还有别的名字（硬链接）";
+}
+
+// Something other than a turn file of ours in the place of the turn file:
+// it is never written through, nothing is made where a link points, and
+// each save is refused with a box that names the turn file, nothing of it
+// written. Once it is gone, saves go on and a new turn file is made.
+void TestDatabase::turnFileNeverFollowed()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, said);
+    testkit::Env env;
+    const QString turn = app::databasePath(env.home()) + QStringLiteral("-turn");
+    const QString userFile = env.home() + QStringLiteral("notes.txt");
+    const QString missing = env.home() + QStringLiteral("elsewhere/made-here");
+    const QByteArray notes("the user's own notes, not a counter");
+    {
+        QFile f(userFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(notes);
+    }
+    QVERIFY(QDir().mkpath(env.home() + QStringLiteral("elsewhere")));
+    env.conn().close();   // the turn file it had open goes
+    QVERIFY(QFile::remove(turn));
+    const QByteArray t = QFile::encodeName(turn);
+    if (what == QLatin1String("link"))
+        QVERIFY(QFile::link(userFile, turn));
+    else if (what == QLatin1String("dangling"))
+        QVERIFY(QFile::link(missing, turn));
+    else if (what == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(turn));
+    else if (what == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(t.constData(), 0600), 0);
+    else
+        QCOMPARE(::link(QFile::encodeName(userFile).constData(), t.constData()), 0);
+
+    const int before = env.count(QStringLiteral("UBB"));
+    const auto save = [&] {
+        return dm::runAction(nullptr, [&] {
+            env.dm().myESQL(QStringLiteral("INSERT INTO UBB (myDate) VALUES (?)"), {QStringLiteral("2024-01-05")});
+        });
+    };
+    for (int i = 0; i < 2; ++i) {
+        env.messages.clear();
+        QVERIFY(!save());
+        QCOMPARE(env.messages.boxes.size(), 1);
+        QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+        QVERIFY2(env.messages.last().contains(QDir::toNativeSeparators(turn)), qPrintable(env.messages.last()));
+        QVERIFY2(env.messages.last().contains(said), qPrintable(env.messages.last()));
+        QVERIFY2(env.messages.last().contains(QStringLiteral("没有保存任何内容")), qPrintable(env.messages.last()));
+        QCOMPARE(env.count(QStringLiteral("UBB")), before);
+    }
+    QCOMPARE(testkit::fileBytes(userFile), notes);
+    QVERIFY(!QFileInfo::exists(missing));
+    QCOMPARE(testkit::entries(env.home() + QStringLiteral("elsewhere")), QStringList());
+
+    // Taken away: the next save makes the turn file and writes.
+    if (what == QLatin1String("folder"))
+        QVERIFY(QDir().rmdir(turn));
+    else
+        QVERIFY(QFile::remove(turn));
+    env.messages.clear();
+    QVERIFY(save());
+    QVERIFY(env.messages.boxes.isEmpty());
+    QCOMPARE(env.count(QStringLiteral("UBB")), before + 1);
+    QVERIFY(QFileInfo(turn).isFile() && !QFileInfo(turn).isSymLink());
+    QCOMPARE(testkit::fileBytes(userFile), notes);
 }
 
 // The journal is kept between actions, but an action that changed much
@@ -357,7 +448,8 @@ void TestDatabase::textLongerThanItsWidthIsRefused()
         env.conn().exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"), {QString(13, QLatin1Char('a'))});
         QFAIL("thirteen letters were taken");
     } catch (const db::Error &e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("数据不符合数据库的规定\n(")), qPrintable(e.message()));
+        QCOMPARE(e.message(), QStringLiteral("数据不符合数据库的规定"));
+        QVERIFY2(e.engineText().startsWith(QLatin1String("CHECK constraint failed")), qPrintable(e.engineText()));
     }
 }
 
@@ -376,7 +468,8 @@ void TestDatabase::failedActionLeavesNothingBehind()
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
     QCOMPARE(env.messages.boxes.first().caption, QStringLiteral("Tovanel生产管理软件"));
-    QCOMPARE(env.messages.last(), QStringLiteral("数据库语句执行出错\n(no such table: NoSuchTable)"));
+    QCOMPARE(env.messages.last(), QStringLiteral("数据库语句执行出错."));
+    QCOMPARE(env.messages.boxes.first().details, QStringLiteral("no such table: NoSuchTable\nINSERT INTO NoSuchTable VALUES (1)"));
 
     // The connection is usable afterwards and a good action commits.
     QVERIFY(dm::runAction(nullptr, [&] { env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), item, 5); }));

@@ -343,7 +343,8 @@ void TestEntryCG::failureHalfwayLeavesNothing()
     typeLine(f, 2, QStringLiteral("CL000002"));
     QCOMPARE(f.BitBtn1Click(), QString());
     QCOMPARE(env->messages.boxes.last().kind, ui::BoxKind::Error);
-    QCOMPARE(env->messages.last(), QStringLiteral("数据不符合数据库的规定\n(disk full)"));
+    QCOMPARE(env->messages.last(), QStringLiteral("数据不符合数据库的规定."));
+    QVERIFY(env->messages.boxes.last().details.startsWith(QLatin1String("disk full\n")));
     for (const char *t : {"UCG", "UCG_List", "SCL_List", "SA_List", "UDD_P"})
         QCOMPARE(env->count(QString::fromLatin1(t)), 0);
     QCOMPARE(env->scalar("SELECT SUM(theCount) FROM UCL_KC"), QStringLiteral("2"));

@@ -7,6 +7,7 @@
 #include "documents/entry/productionform.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/salesforms.h"
+#include "masterdata/frmfind.h"
 #include "masterdata/frmsp_cl.h"
 #include "shell/forms.h"
 #include "tests/fakecallers.h"
@@ -48,6 +49,8 @@ private slots:
     void productQuantityRefusedByItsBill();
     void pasteOnASelectedCell_data();
     void pasteOnASelectedCell();
+    void totalBeyondTheRuleRefusedAsTheLineArrives_data();
+    void totalBeyondTheRuleRefusedAsTheLineArrives();
     void closingAFormWithLinesAsks_data();
     void closingAFormWithLinesAsks();
 
@@ -550,30 +553,41 @@ void TestGridKeys::pasteOnASelectedCell_data()
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("cell");   // what the cell shows after
     QTest::addColumn<QString>("box");    // "" for none
+    QTest::addColumn<QString>("how");    // the key that pastes; "typed 2, then" pastes into the editor
     const QString digits(100000, QLatin1Char('9'));
-    QTest::newRow("a quantity") << int(col::Count) << "12" << "12" << "";
-    QTest::newRow("a price") << int(col::Price) << "2.5" << "2.5" << "";
-    QTest::newRow("a copied cell, its line end") << int(col::Count) << " 12\r\n" << "12" << "";
-    QTest::newRow("letters: nothing") << int(col::Count) << "12a" << "1" << "";
-    QTest::newRow("no number") << int(col::Count) << "1.2." << "1" << "“1.2.” 不是有效的数字！";
-    QTest::newRow("100,000 digits") << int(col::Count) << digits << "1" << "第1行 数量 超出允许范围！";
+    QTest::newRow("a quantity") << int(col::Count) << "12" << "12" << "" << "Ctrl+V";
+    QTest::newRow("a price") << int(col::Price) << "2.5" << "2.5" << "" << "Ctrl+V";
+    QTest::newRow("a copied cell, its line end") << int(col::Count) << " 12\r\n" << "12" << "" << "Ctrl+V";
+    QTest::newRow("Shift+Insert") << int(col::Count) << "12" << "12" << "" << "Shift+Insert";
+    QTest::newRow("letters") << int(col::Count) << "12x" << "1" << "“12x” 不是有效的数字！" << "Ctrl+V";
+    QTest::newRow("letters, Shift+Insert") << int(col::Price) << "12x" << "3" << "“12x” 不是有效的数字！"
+                                           << "Shift+Insert";
+    QTest::newRow("a negative number") << int(col::Count) << "-5" << "1" << "“-5” 不是有效的数字！" << "Ctrl+V";
+    QTest::newRow("into the editor") << int(col::Count) << " 5\r\n" << "25" << "" << "typed 2, then";
+    QTest::newRow("letters into the editor") << int(col::Count) << "x5" << "1" << "“2x5” 不是有效的数字！"
+                                             << "typed 2, then";
+    QTest::newRow("no number") << int(col::Count) << "1.2." << "1" << "“1.2.” 不是有效的数字！" << "Ctrl+V";
+    QTest::newRow("100,000 digits") << int(col::Count) << digits << "1" << "第1行 数量 超出允许范围！" << "Ctrl+V";
     QTest::newRow("100,000 digits after 1.2.") << int(col::Count) << "1.2." + digits << "1"
-                                               << "“1.2." + digits.left(26) + "…” 不是有效的数字！";
-    QTest::newRow("an amount beyond") << int(col::Count) << "40000000000" << "1" << "第1行 金额 超出允许范围！";
+                                               << "“1.2." + digits.left(26) + "…” 不是有效的数字！" << "Ctrl+V";
+    QTest::newRow("an amount beyond") << int(col::Count) << "40000000000" << "1" << "第1行 金额 超出允许范围！" << "Ctrl+V";
 }
 
-// Ctrl+V on a selected (not edited) price or quantity of a purchase line
-// (steel at 3, one of it) pastes as typing would: the cell takes the text
-// in place of its own with the line's amount and the totals, or the rule
-// refuses it with its box, which quotes at most 30 characters and fits the
-// screen, and the cell keeps its number. A text the keys could not type is
-// dropped.
+// Ctrl+V (or Shift+Insert) on a selected (not edited) price or quantity of
+// a purchase line (steel at 3, one of it) pastes as typing would: the cell
+// takes the text in place of its own with the line's amount and the
+// totals, or the rule refuses it with its box, which quotes at most 30
+// characters and fits the screen, and the cell keeps its number. A text
+// that is no figure the keys could type there is refused with the box of a
+// typed text that is no number. Pasted into an open editor, the text goes
+// where the cursor is, or refuses the whole edit.
 void TestGridKeys::pasteOnASelectedCell()
 {
     QFETCH(int, column);
     QFETCH(QString, clipboard);
     QFETCH(QString, cell);
     QFETCH(QString, box);
+    QFETCH(QString, how);
     Opened o = open(QStringLiteral("TfrmCG_In"), 0, desk);
     QVERIFY(o.grid);
     md::LineGrid &g = *o.grid;
@@ -583,7 +597,12 @@ void TestGridKeys::pasteOnASelectedCell()
     g.focusCell(column, 1);
     QCOMPARE(QApplication::focusWidget(), &g);
     QApplication::clipboard()->setText(clipboard);
-    keyFocused(Qt::Key_V, Qt::ControlModifier);
+    if (how == QLatin1String("typed 2, then"))
+        typeFocused(QStringLiteral("2"));
+    if (how == QLatin1String("Shift+Insert"))
+        keyFocused(Qt::Key_Insert, Qt::ShiftModifier);
+    else
+        keyFocused(Qt::Key_V, Qt::ControlModifier);
     if (!box.isEmpty()) {
         QTRY_COMPARE(boxes.dismissed, 1);
         backTo(o.form.get());
@@ -595,6 +614,116 @@ void TestGridKeys::pasteOnASelectedCell()
     QCOMPARE(g.cell(column, 1), cell);
     QCOMPARE(g.cell(col::Money, 1), md::lineAmount(g.cell(col::Price, 1), g.cell(col::Count, 1)));
     QCOMPARE(o.totals(), linesAddUp(o));
+    QApplication::clipboard()->clear();
+}
+
+void TestGridKeys::totalBeyondTheRuleRefusedAsTheLineArrives_data()
+{
+    QTest::addColumn<QString>("how");   // how line 2 brings what the total cannot keep
+    QTest::addColumn<QString>("box");
+    const QString money = QStringLiteral("合计金额 超出允许范围！");
+    QTest::newRow("a typed quantity") << "typed" << money;
+    QTest::newRow("a pasted quantity") << "pasted" << money;
+    QTest::newRow("an item the lookup lists, Enter") << "lookup" << money;
+    QTest::newRow("an item found at once") << "found" << money;
+    QTest::newRow("one more of an item typed again") << "again" << money;
+    QTest::newRow("a quantity the count total cannot keep") << "count" << QStringLiteral("合计数量 超出允许范围！");
+}
+
+// Line 1 of a purchase holds 29,000,000,000 of steel at 3 (87,000,000,000;
+// one of it where paper at 0 is on line 2); then a line brings what its
+// own figures keep but the document's total (合计金额, or 合计数量) cannot:
+// it is refused as it arrives, with its box, the clerk stays where he typed
+// (a text typed to find an item goes), and the grid, the totals and then
+// what 保存 stores are those before it.
+void TestGridKeys::totalBeyondTheRuleRefusedAsTheLineArrives()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, box);
+    rt.theUserP = QStringLiteral("否");   // no preview after a save
+    env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000010"), QStringLiteral("金条"), 2e10);
+    env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000011"), QStringLiteral("金块"), 7e9);
+    env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000012"), QStringLiteral("纸片"), 0);
+    Opened o = open(QStringLiteral("TfrmCG_In"), 0, desk);
+    QVERIFY(o.grid);
+    md::LineGrid &g = *o.grid;
+    auto *f = static_cast<entry::TEntryForm *>(o.form.get());
+    f->Edit1->setText(QStringLiteral("钢材供应商"));
+    f->setMyUnitID(QString::number(env->addPartner(QStringLiteral("钢材供应商"), QStringLiteral("供应商"))));
+    if (how != QLatin1String("count")) {
+        g.focusCell(col::Count, 1);
+        typeFocused(QStringLiteral("29000000000"));
+        keyFocused(Qt::Key_Tab);
+    }
+    const auto line2 = [&](const QString &code) {
+        g.focusCell(col::Code, 2);
+        typeFocused(code);
+        keyFocused(Qt::Key_Return);
+    };
+    if (how == QLatin1String("again")) {
+        line2(QStringLiteral("金块"));   // 7,000,000,000 more: 94,000,000,000
+        QCOMPARE(g.cell(col::Money, 2), QStringLiteral("7000000000"));
+    } else if (how == QLatin1String("typed") || how == QLatin1String("pasted")) {
+        line2(QStringLiteral("CL000002"));   // copper at 5
+    } else if (how == QLatin1String("count")) {
+        line2(QStringLiteral("纸片"));   // paper at 0 beside one of steel
+    }
+    const auto shown = [&] {
+        QStringList lines;
+        for (int r : g.itemLines())
+            lines << QStringList{g.cell(col::ID, r), g.cell(col::Price, r), g.cell(col::Count, r), g.cell(col::Money, r)}
+                         .join(QLatin1Char('|'));
+        return lines;
+    };
+    const QStringList before = shown();
+    const QString totals = o.totals();
+    QVERIFY(!g.hasItem(3));
+
+    testkit::RealBoxes boxes(env->messages);
+    env->messages.clear();
+    int listed = 0;
+    if (how == QLatin1String("typed") || how == QLatin1String("count")) {
+        g.focusCell(col::Count, 2);
+        typeFocused(QString::fromLatin1(how == QLatin1String("count") ? "99999999999" : "3000000000"));
+    } else if (how == QLatin1String("pasted")) {
+        g.focusCell(col::Count, 2);
+        QApplication::clipboard()->setText(QStringLiteral("3000000000"));
+        keyFocused(Qt::Key_V, Qt::ControlModifier);
+    } else if (how == QLatin1String("lookup")) {
+        // "金" lists both gold items; the first (金块, 7,000,000,000) would
+        // be kept: the second is taken.
+        testkit::whenModal<TfrmFindCL>([&](TfrmFindCL *d) {
+            listed = d->ADOQuery1.recordCount();
+            d->setCurrentRow(1);
+            QTest::keyClick(d->DBGrid1, Qt::Key_Return);
+        });
+        line2(QStringLiteral("金"));
+        QCOMPARE(listed, 2);
+    } else if (how == QLatin1String("found")) {
+        line2(QStringLiteral("CL000010"));
+    } else {
+        g.focusCell(col::Code, 3);
+        typeFocused(QStringLiteral("金块"));   // one more: 101,000,000,000
+        keyFocused(Qt::Key_Return);
+    }
+    QTRY_COMPARE(boxes.dismissed, 1);
+    backTo(f);
+    QCOMPARE(env->messages.texts(), QStringList{box});
+    QCOMPARE(shown(), before);
+    QCOMPARE(o.totals(), totals);
+    QVERIFY(amountsAgree(g));
+    QCOMPARE(QApplication::focusWidget(), &g);
+    const bool brought = how == QLatin1String("lookup") || how == QLatin1String("found") || how == QLatin1String("again");
+    QCOMPARE(g.line(), how == QLatin1String("again") ? 3 : 2);
+    QCOMPARE(g.column(), brought ? int(col::Code) : int(col::Count));
+    if (brought)
+        QCOMPARE(g.cell(col::Code, g.line()), QString());   // the text typed goes
+
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    QTRY_COMPARE(boxes.dismissed, 2);
+    QCOMPARE(env->messages.last(), QStringLiteral("材料采购单 保存成功！"));
+    QCOMPARE(env->rows("SELECT theID, thePrice, theCount, theMoney FROM UCG_List ORDER BY theBH"), before);
+    QCOMPARE(env->rows("SELECT theCount, theMoney FROM UCG"), QStringList{totals});
     QApplication::clipboard()->clear();
 }
 

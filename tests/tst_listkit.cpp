@@ -683,7 +683,8 @@ void TestListKit::overlongFilterTextSaysSo()
     w.BitBtn1Click();
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
-    QCOMPARE(env.messages.last(), QStringLiteral("查询条件太长，请缩短查询内容后再试\n(LIKE or GLOB pattern too complex)"));
+    QCOMPARE(env.messages.last(), QStringLiteral("查询条件太长，请缩短查询内容后再试."));
+    QVERIFY(env.messages.boxes.last().details.startsWith(QLatin1String("LIKE or GLOB pattern too complex\n")));
     QCOMPARE(w.headerModel()->rowCount(), 0);
     w.panel()->edit(10)->clear();
     w.BitBtn1Click();

@@ -4,6 +4,7 @@
 // and the delete of a settled document refused from its list.
 #include "documents/entry/moneyforms.h"
 #include "lists/listwindow.h"
+#include "masterdata/frmfind.h"
 #include "masterdata/mdmanage.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
@@ -11,12 +12,14 @@
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -91,6 +94,9 @@ private slots:
     void menuOpensEachForm();
     void filledAmountReplacedByTyping_data();
     void filledAmountReplacedByTyping();
+    void pickInTheLookupThenType_data();
+    void pickInTheLookupThenType();
+    void filledFigureKeepsTheLimit();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -496,6 +502,118 @@ void TestMoneyForms::filledAmountReplacedByTyping()
     QCOMPARE(QApplication::focusWidget(), f->Edit7);
     testkit::typeFocused(QStringLiteral("8"));
     QCOMPARE(f->Edit7->text(), QStringLiteral("8"));
+}
+
+void TestMoneyForms::pickInTheLookupThenType_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("pick");   // how the row is taken in the lookup dialog
+    QTest::addColumn<QString>("owed");   // the balance the pick fills in
+    for (const char *pick : {"Enter", "double click"}) {
+        QTest::addRow("收款单, %s", pick) << "TfrmSK_In" << pick << "609493.89";
+        QTest::addRow("付款单, %s", pick) << "TfrmFK_In" << pick << "320621.5175";
+    }
+}
+
+// The clerk types a name two partners match and Enter; the lookup lists
+// both and he takes one (Enter or a double click): the amount is filled
+// with what the partner owes and, once the desktop gives the form back its
+// activation, the figure is selected, so the 600 he types replaces it. 保存
+// stores 600 and takes 600 off the balance.
+void TestMoneyForms::pickInTheLookupThenType()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, pick);
+    QFETCH(QString, owed);
+    const bool receipt = form == QLatin1String("TfrmSK_In");
+    const QString balance = receipt ? QStringLiteral("theYS") : QStringLiteral("theYF");
+    env->addPartner(QStringLiteral("宏达五金"));   // listed first
+    env->conn().exec(QStringLiteral("UPDATE SUnits SET %1 = ?").arg(balance), {owed.toDouble()});
+    rt.theUserP = QStringLiteral("否");   // no preview after a save
+    std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(form);
+    QVERIFY(f);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    testkit::RealBoxes boxes(env->messages);
+
+    int listed = 0;
+    testkit::whenModal<TfrmFindUnits>([&](TfrmFindUnits *d) {
+        listed = d->ADOQuery1.recordCount();
+        QAbstractItemView *rows = d->DBGrid1;
+        if (pick == QLatin1String("Enter")) {
+            QTest::keyClick(rows, Qt::Key_Return);
+        } else {
+            // A double click as the platform delivers it: press, release,
+            // the double click, release.
+            const QPoint at = rows->visualRect(rows->currentIndex()).center();
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(rows->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+    });
+    f->Edit1->setFocus();
+    testkit::typeFocused(QStringLiteral("宏达"));
+    testkit::keyFocused(Qt::Key_Return);
+    QTRY_VERIFY(!f->myUnitID().isEmpty());
+    QCOMPARE(listed, 2);
+    QCOMPARE(f->Edit1->text(), QStringLiteral("宏达五金"));
+    QCOMPARE(f->Edit7->text(), owed);
+    // The dialog has gone; the desktop activates the form again.
+    testkit::settle();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    QCOMPARE(QApplication::focusWidget(), f->Edit7);
+
+    testkit::typeFocused(QStringLiteral("600"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("600"));
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    QTRY_COMPARE(boxes.dismissed, 1);
+    QCOMPARE(env->messages.texts(), QStringList{f->windowTitle() + QStringLiteral(" 保存成功！")});
+    const QString table = receipt ? QStringLiteral("USK") : QStringLiteral("UFK");
+    const QString picked = env->scalar("SELECT ID FROM SUnits WHERE theName = '宏达五金'");
+    QCOMPARE(env->rows(QStringLiteral("SELECT UID, theMoney FROM %1").arg(table)), QStringList{picked + "|600"});
+    QCOMPARE(env->scalar(QStringLiteral("SELECT %1 FROM SUnits WHERE ID = ?").arg(balance), {picked}),
+             dm::numText(owed.toDouble() - 600));
+    QCOMPARE(env->scalar(QStringLiteral("SELECT %1 FROM SUnits WHERE ID = ?").arg(balance), {partner}), owed);
+}
+
+// A filled figure longer than the field's limit (11 characters of the
+// 10 typed ones) is never made longer by typing after it, nor given a
+// character the field does not take; it may be edited in place or
+// shortened, and 保存 stores what the field shows.
+void TestMoneyForms::filledFigureKeepsTheLimit()
+{
+    env->conn().exec("UPDATE SUnits SET theType = '两者皆是', theYF = 320621.5175 WHERE ID = ?", {partner});
+    rt.theUserP = QStringLiteral("否");
+    std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(QStringLiteral("TfrmFK_In"));
+    QVERIFY(f);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    testkit::RealBoxes boxes(env->messages);
+    f->Edit1->setFocus();
+    testkit::typeFocused(QStringLiteral("HDSH"));
+    testkit::keyFocused(Qt::Key_Return);
+    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5175"));
+    QCOMPARE(QApplication::focusWidget(), f->Edit7);
+    // A click selects the figure, a second puts the cursor at its end.
+    const QPoint end(f->Edit7->width() - 4, f->Edit7->height() / 2);
+    QTest::mouseClick(f->Edit7, Qt::LeftButton, Qt::NoModifier, end);
+    QTest::mouseClick(f->Edit7, Qt::LeftButton, Qt::NoModifier, end);
+    QVERIFY(!f->Edit7->hasSelectedText());
+    testkit::typeFocused(QStringLiteral("600x"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5175"));
+    testkit::keyFocused(Qt::Key_Left, Qt::ShiftModifier);
+    testkit::typeFocused(QStringLiteral("9"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5179"));
+    testkit::keyFocused(Qt::Key_Backspace);
+    testkit::typeFocused(QStringLiteral("6"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.517"));
+
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    QTRY_COMPARE(boxes.dismissed, 1);
+    QCOMPARE(env->messages.texts(), QStringList{"付款单 保存成功！"});
+    QCOMPARE(env->scalar("SELECT theMoney FROM UFK"), QStringLiteral("320621.517"));
+    QCOMPARE(balances(*env, partner), QStringLiteral("0|0.0005"));
 }
 
 QTEST_MAIN(TestMoneyForms)

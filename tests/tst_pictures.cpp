@@ -1,5 +1,8 @@
 // Item pictures: upload with thumbnail, compression, deletion, the
-// percentage input, unreadable files and the thumbnail list.
+// percentage input, unreadable files and the thumbnail list. An upload
+// killed at any of its steps (this program run again with "--uploader")
+// leaves the old picture and thumbnail or the new pair to whoever reads
+// them next.
 
 #include "tests/testkit.h"
 #include "tests/fakecallers.h"
@@ -7,13 +10,18 @@
 
 #include "shell/pictures.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -37,6 +45,37 @@ bool reddish(const QString &file)
     return c.red() > 200 && c.blue() < 60;
 }
 
+// --uploader <program folder> <picture> <step>: uploads the picture as the
+// one of product SP000007 and kills itself (SIGKILL) once the replacement
+// has done `step`; says "done" when it was never reached.
+QByteArray g_killAt;
+
+int uploader(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 5)
+        return 2;
+    class Silent : public ui::MessageSink {
+    public:
+        void shown(const ui::Box &) override {}
+        bool answer(const ui::Box &, bool defaultYes) override { return defaultYes; }
+    } silent;
+    ui::setMessageSink(&silent);
+    rt.theAppPath = QString::fromLocal8Bit(argv[2]);
+    g_killAt = argv[4];
+    pictures::setStepHook([](const char *step) {
+        if (g_killAt == step)
+            std::raise(SIGKILL);
+    });
+    TfrmPic_M m;
+    m.myFile = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
+    m.myOpen(QString::fromLocal8Bit(argv[3]));
+    m.BitBtn2Click();
+    std::puts("done");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 class TestPictures : public QObject {
@@ -46,6 +85,8 @@ private slots:
     void cleanup() { env.reset(); }
     void uploadCompressDelete();
     void picturesReplacedWhole();
+    void pairUnderAKilledUpload_data();
+    void pairUnderAKilledUpload();
     void percentageTakesDigitsOnly();
     void unreadableFile();
     void tileList();
@@ -171,6 +212,88 @@ void TestPictures::picturesReplacedWhole()
     QCOMPARE(testkit::fileBytes(file), picture);
     QCOMPARE(testkit::fileBytes(thumb), thumbnail);
     QCOMPARE(testkit::entries(pictures::folder()), both);
+}
+
+void TestPictures::pairUnderAKilledUpload_data()
+{
+    QTest::addColumn<QByteArray>("step");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("new picture written") << QByteArray("picture written") << false;
+    QTest::newRow("new thumbnail written") << QByteArray("thumbnail written") << false;
+    QTest::newRow("both marked complete") << QByteArray("marked") << true;
+    QTest::newRow("picture in its place") << QByteArray("picture in place") << true;
+    QTest::newRow("thumbnail in its place") << QByteArray("thumbnail in place") << true;
+    QTest::newRow("not killed") << QByteArray("none") << true;
+}
+
+// A red picture with its thumbnail, replaced by a blue one by an upload
+// killed after `step`: the manager, the viewer and the list that read the
+// item next find the red pair or the blue pair, never one of each, and
+// nothing else in the folder.
+void TestPictures::pairUnderAKilledUpload()
+{
+    QFETCH(QByteArray, step);
+    QFETCH(bool, replaced);
+    QTemporaryDir src;
+    const QString red = makeJpeg(src.filePath("red.jpg"), 640, 480, Qt::red);
+    const QString blue = makeJpeg(src.filePath("blue.jpg"), 300, 100, Qt::blue);
+    const QString file = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
+    const QString thumb = pictures::thumbOf(file);
+    {
+        TfrmPic_M m;
+        m.myFile = file;
+        m.myOpen(red);
+        m.BitBtn2Click();
+    }
+    const QByteArray oldPicture = testkit::fileBytes(file), oldThumb = testkit::fileBytes(thumb);
+    QVERIFY(reddish(thumb));
+
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--uploader"), env->home(), blue, QString::fromLatin1(step)});
+    QVERIFY(p.waitForStarted());
+    QVERIFY(p.waitForFinished(120000));
+    const bool killed = p.exitStatus() == QProcess::CrashExit;
+    QCOMPARE(killed, step != "none");
+
+    const auto check = [&](const char *reader) {
+        const QByteArray picture = testkit::fileBytes(file), thumbnail = testkit::fileBytes(thumb);
+        if (replaced) {
+            QVERIFY2(picture == testkit::fileBytes(blue), reader);
+            QCOMPARE(sizeOf(thumb), QSize(200, 200));
+            QVERIFY2(!reddish(thumb), reader);
+        } else {
+            QVERIFY2(picture == oldPicture, reader);
+            QVERIFY2(thumbnail == oldThumb, reader);
+        }
+        QCOMPARE(testkit::entries(pictures::folder()),
+                 (QStringList{QStringLiteral("SPSP000007.jpg"), QStringLiteral("SPSP000007.jpg_YS.jpg")}));
+    };
+    const QStringList left = testkit::entries(pictures::folder());
+    // The viewer of the item, the first to read it after the kill.
+    TfrmPic_V v;
+    v.myFile = file;
+    v.show();
+    QCOMPARE(v.Image1->pixmap().size(), replaced ? QSize(300, 100) : QSize(640, 480));
+    check("viewer");
+    if (killed)
+        QVERIFY2(left.size() > 2, qPrintable(left.join(' ')));   // the kill left work undone
+    // The list and the manager then find the same pair.
+    const qint64 id = env->addItem(QStringLiteral("USP"), QStringLiteral("SP000007"), QStringLiteral("齿轮"));
+    TfrmPic_L l;
+    l.myKind = QStringLiteral("SP");
+    l.show();
+    auto *tile = l.tiles()->findChild<QLabel *>(QStringLiteral("Img_%1").arg(id));
+    QVERIFY(tile);
+    const QImage shown = tile->pixmap().toImage();
+    QCOMPARE(shown.size(), QSize(200, 200));
+    QCOMPARE(shown.pixelColor(100, 100).red() > 200, !replaced);
+    TfrmPic_M m;
+    m.myFile = file;
+    m.show();
+    QCOMPARE(m.myWidth, replaced ? 300 : 640);
+    check("manager");
+    QCOMPARE(env->messages.texts(), QStringList{QStringLiteral("图片上传 成功！")});   // the red one's
 }
 
 void TestPictures::percentageTakesDigitsOnly()
@@ -329,5 +452,13 @@ void TestPictures::codesNeverLeadOutOfTheImageFolder()
     QVERIFY(!QFile::exists(victim + QStringLiteral("_YS.jpg")));
 }
 
-QTEST_MAIN(TestPictures)
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--uploader") == 0)
+        return uploader(argc, argv);
+    QApplication app(argc, argv);
+    TestPictures test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_pictures.moc"

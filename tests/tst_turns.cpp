@@ -11,14 +11,26 @@
 // gives the same counts. The bounds leave room for this process being
 // kept from running for a save or two by a busy machine; without turns
 // each of these waits lasts dozens of the other copy's saves.
+//
+// A copy that stalls (stopped, its folder hanging) while it holds its turn
+// or the file keeps another copy's save at most about 2 s: the other copy
+// is this program again with "--holder", stopped by itself once it holds
+// what it was asked to. A copy that works that long is waited for.
 #include "lists/groupread.h"
 #include "reports/periodreport.h"
 #include "tests/testkit.h"
 
+#include <sqlcipher/sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
@@ -52,6 +64,67 @@ int saver(int argc, char **argv)
             std::fflush(stdout);
         }
     }
+}
+
+void say(const char *what)
+{
+    std::puts(what);
+    std::fflush(stdout);
+}
+
+// --holder <database> turn|file|working: holds its turn between two
+// statements of a long action, or the file in a save, and stops itself
+// there; or holds the file in a save that works for 4 s (2 s of short
+// statements, then one statement of 2 s) and commits it.
+int holder(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4)
+        return 2;
+    db::Connection conn;
+    conn.setDatabase(QString::fromLocal8Bit(argv[2]), kKey);
+    conn.open();
+    const QByteArray mode = argv[3];
+    if (mode == "turn") {
+        const db::TurnScope scope(conn);
+        conn.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
+        say("holding");
+        std::raise(SIGSTOP);
+        return 0;
+    }
+    QElapsedTimer working;
+    sqlite3_create_function(
+        conn.handle(), "elapsed_ms", 0, SQLITE_UTF8, &working,
+        [](sqlite3_context *ctx, int, sqlite3_value **) {
+            sqlite3_result_int64(ctx, static_cast<QElapsedTimer *>(sqlite3_user_data(ctx))->elapsed());
+        },
+        nullptr, nullptr);
+    db::Transaction tx(conn);
+    conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"), {QString::fromLatin1(mode)});
+    say("holding");
+    if (mode == "file") {
+        std::raise(SIGSTOP);
+        return 0;
+    }
+    working.start();
+    while (working.elapsed() < 2000)
+        conn.exec(QStringLiteral("UPDATE SW_CL SET Remark = '' WHERE theName = 'working'"));
+    conn.exec(QStringLiteral("SELECT COUNT(*) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE elapsed_ms() < 4000) SELECT i FROM n)"));
+    tx.commit();
+    say("done");
+    return 0;
+}
+
+// The state of a process: 'T' once it is stopped.
+char processState(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray stat = f.readAll();
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && end + 2 < stat.size() ? stat.at(end + 2) : '?';
 }
 
 // The other copy, saving from its start to stop().
@@ -123,6 +196,8 @@ private slots:
     void saveGetsTheNextTurn();
     void readGetsTheNextTurn();
     void monthlyReportTakesTurns();
+    void stalledCopy_data();
+    void stalledCopy();
 };
 
 // Each of eight saves of this copy gets the file after at most the save
@@ -202,11 +277,116 @@ void TestTurns::monthlyReportTakesTurns()
     QCOMPARE(env.count(QStringLiteral("UBB"), QStringLiteral("theRun = 77")), 12);
 }
 
+void TestTurns::stalledCopy_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<int>("atLeastMs");
+    QTest::addColumn<int>("atMostMs");
+    // Bounds: the 2 s of quiet, and room for a busy machine, far below the
+    // 30 s a wait may last while the copy ahead works.
+    QTest::newRow("another connection keeps the file") << "connection" << false << 1900 << 6000;
+    QTest::newRow("a stopped copy keeps its turn") << "turn" << true << 1900 << 6000;
+    QTest::newRow("a stopped copy keeps the file") << "file" << false << 1900 << 6000;
+    QTest::newRow("a copy works on the file for 4 s") << "working" << true << 3500 << 20000;
+}
+
+// A save of this copy (dm::runAction, the default wait of 30 s) beside a
+// copy that holds its turn or the file: past a stalled turn it saves after
+// about 2 s; a file a stalled holder keeps fails it after about 2 s with
+// the box a clerk reads (in Chinese only, the engine's text among the
+// details, dismissed by its key) and nothing of it written; a holder that
+// works is waited for and both saves stand.
+void TestTurns::stalledCopy()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, saved);
+    QFETCH(int, atLeastMs);
+    QFETCH(int, atMostMs);
+    testkit::Env env;
+    QCOMPARE(env.conn().busyTimeout(), db::Connection::kDefaultBusyTimeoutMs);
+    const QString path = app::databasePath(env.home());
+    db::Connection other;
+    QProcess copy;
+    const auto stop = qScopeGuard([&] {
+        if (copy.state() != QProcess::NotRunning) {
+            copy.kill();
+            copy.waitForFinished();
+        }
+    });
+    if (holder == QLatin1String("connection")) {
+        other.setDatabase(path, kKey);
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        other.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('connection', '')"));
+    } else {
+        copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--holder"), path, holder});
+        QVERIFY(copy.waitForStarted());
+        QByteArray said;
+        while (!said.contains("holding") && copy.state() == QProcess::Running) {
+            copy.waitForReadyRead(10000);
+            said += copy.readAllStandardOutput();
+        }
+        QVERIFY(said.contains("holding"));
+        if (holder != QLatin1String("working")) {
+            QElapsedTimer wait;
+            wait.start();
+            while (processState(copy.processId()) != 'T' && wait.elapsed() < 10000)
+                QThread::msleep(1);
+            QCOMPARE(processState(copy.processId()), 'T');
+        }
+    }
+
+    // What the box on screen says, and its details.
+    QString shownText, shownDetails;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && shownText.isEmpty()) {
+            shownText = box->text();
+            shownDetails = box->detailedText();
+        }
+    });
+    watch.start(5);
+    testkit::RealBoxes boxes(env.messages);
+    QElapsedTimer waited;
+    waited.start();
+    qint64 savedAfter = 0;
+    const bool ok = dm::runAction(nullptr, [&] {
+        env.dm().myESQL(QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES (?, '')"), {QStringLiteral("mine")});
+        savedAfter = waited.elapsed();
+    });
+    const qint64 took = ok ? savedAfter : waited.elapsed();
+    watch.stop();
+    qInfo("%s after %lld ms", ok ? "saved" : "refused", took);
+    QCOMPARE(ok, saved);
+    QVERIFY2(took >= atLeastMs && took <= atMostMs, qPrintable(QString::number(took)));
+    QCOMPARE(env.conn().transactionDepth(), 0);
+    QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), saved ? 1 : 0);
+    if (saved) {
+        QVERIFY(env.messages.boxes.isEmpty());
+    } else {
+        QCOMPARE(env.messages.boxes.size(), 1);
+        QCOMPARE(boxes.dismissed, 1);
+        QCOMPARE(env.messages.last(), ui::errorText(db::kFileInUse));
+        QCOMPARE(shownText, ui::errorText(db::kFileInUse));
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        QVERIFY2(!shownText.contains(latin), qPrintable(shownText));
+        QVERIFY2(shownDetails.startsWith(QLatin1String("database is locked")), qPrintable(shownDetails));
+    }
+    if (holder == QLatin1String("working")) {
+        QVERIFY(copy.waitForFinished(30000));
+        QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'working'")), 1);
+    } else if (holder == QLatin1String("connection")) {
+        other.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--saver") == 0)
         return saver(argc, argv);
-    QCoreApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--holder") == 0)
+        return holder(argc, argv);
+    QApplication app(argc, argv);
     TestTurns test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -20,12 +20,17 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <cstdio>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -111,8 +116,12 @@ int writer(const QStringList &args)
     } else if (what == QLatin1String("pdf")) {
         ok = report::writePdf(pages(args.value(2).toInt(), args.value(3)), path);
     } else if (what == QLatin1String("database")) {
-        schema::createDatabase(path, kKey);
-        ok = true;
+        try {
+            schema::createDatabase(path, kKey);
+            ok = true;
+        } catch (const db::Error &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
     }
     say(ok ? "done" : "failed");
     return ok ? 0 : 1;
@@ -192,6 +201,7 @@ private slots:
     void pdfUnderAKilledWriter();
     void databaseUnderAKilledSetUp_data();
     void databaseUnderAKilledSetUp();
+    void setUpLeavesARunningSetUpsFiles();
     void workbookLeftAsItWas_data();
     void workbookLeftAsItWas();
     void pdfAndPrintedPdfReplaceTheOldFile();
@@ -255,7 +265,8 @@ void TestWholeFiles::databaseUnderAKilledSetUp_data()
 }
 
 // The set-up tool killed while it makes the database: no database file, or
-// the whole one with its initial content.
+// the whole one with its initial content. What it left beside is cleared
+// by the next set-up, which leaves only the database.
 void TestWholeFiles::databaseUnderAKilledSetUp()
 {
     QFETCH(QByteArray, mark);
@@ -263,7 +274,15 @@ void TestWholeFiles::databaseUnderAKilledSetUp()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Data/db.edb"));
     QVERIFY(killAt({"database", path}, mark, afterMs));
-    if (!QFile::exists(path))
+    const bool made = QFile::exists(path);
+    try {
+        schema::createDatabase(path, kKey);
+        QVERIFY(!made);
+    } catch (const db::Error &e) {
+        QVERIFY2(made, qPrintable(e.message()));   // only a database already there refuses it
+    }
+    QCOMPARE(testkit::entries(dir.filePath(QStringLiteral("Data"))), QStringList{"db.edb"});
+    if (!made)
         return;
     QStringList counts;
     try {
@@ -278,6 +297,59 @@ void TestWholeFiles::databaseUnderAKilledSetUp()
         QFAIL(qPrintable(QStringLiteral("a database that cannot be read: ") + e.message()));
     }
     QCOMPARE(counts, (QStringList{"1", "5", "1"}));
+}
+
+// A set-up stopped while it makes its file (here by SIGSTOP, as a set-up
+// still running): another set-up in the folder makes the database and
+// leaves the running one's files alone; the stopped one, resumed, finds
+// the database there, fails and removes its own files.
+void TestWholeFiles::setUpLeavesARunningSetUpsFiles()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    const QString path = data + QStringLiteral("/db.edb");
+    QVERIFY(QDir().mkpath(data));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), QStringLiteral("database"), path});
+    QVERIFY(p.waitForStarted());
+    const auto ended = qScopeGuard([&] {
+        if (p.state() != QProcess::NotRunning) {
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished();
+        }
+    });
+    // Stopped as soon as its file is there.
+    QStringList running;
+    QElapsedTimer wait;
+    wait.start();
+    while (running.isEmpty() && wait.elapsed() < 60000 && p.state() == QProcess::Running) {
+        const QStringList now = testkit::entries(data);
+        for (const QString &name : now)
+            if (name.endsWith(QLatin1String(".new"))) {
+                ::kill(pid_t(p.processId()), SIGSTOP);
+                running = testkit::entries(data);
+            }
+    }
+    QVERIFY2(!running.isEmpty() && !running.contains(QStringLiteral("db.edb")), qPrintable(running.join(' ')));
+
+    schema::createDatabase(path, kKey);
+    QStringList expected = running;
+    expected << QStringLiteral("db.edb");
+    expected.sort();
+    QStringList now = testkit::entries(data);
+    // The stopped one's journal may have come meanwhile; nothing of it went.
+    for (const QString &name : running)
+        QVERIFY2(now.contains(name), qPrintable(name));
+    QVERIFY(now.contains(QStringLiteral("db.edb")));
+    for (const QString &name : now)
+        QVERIFY2(name == QLatin1String("db.edb") || name.startsWith(running.first().section(QLatin1Char('.'), 0, 2)),
+                 qPrintable(name));
+
+    ::kill(pid_t(p.processId()), SIGCONT);
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 1);   // the database was there
+    QCOMPARE(testkit::entries(data), QStringList{"db.edb"});
 }
 
 void TestWholeFiles::workbookLeftAsItWas_data()

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
+#include <utility>
 
 namespace entry {
 
@@ -114,9 +115,13 @@ void totalBox(QLineEdit *e)
 // A field the form fills with an amount (the amount paid from the total, a
 // receipt's amount from what is owed): while it holds a figure the clerk
 // has not touched since he came to it, coming to it selects that figure,
-// so what he types replaces it: by Tab (as any field), by a click, and
-// where the form puts him there (after a partner pick). Once he has typed
-// or clicked in it, a click puts the cursor as in any field.
+// so what he types replaces it, however he comes: by Tab or Shift+Tab (as
+// any field), by a click, where the form puts him (after a partner pick),
+// and back to the window when it was filled meanwhile (a pick in a lookup
+// dialog puts him there while the dialog is still open). A figure filled
+// while he is in the field is selected at once. Once he has typed or
+// clicked in it, a click puts the cursor as in any field, and back from a
+// box or a menu the field is as he left it.
 class SelectsOnEntry : public QObject {
 public:
     explicit SelectsOnEntry(QLineEdit *edit) : QObject(edit), m_edit(edit)
@@ -124,8 +129,13 @@ public:
         edit->installEventFilter(this);
         // A figure the form writes is untouched again (typing marks the text modified).
         connect(edit, &QLineEdit::textChanged, this, [this] {
-            if (!m_edit->isModified())
-                m_untouched = true;
+            if (m_edit->isModified())
+                return;
+            m_untouched = true;
+            if (m_edit->hasFocus())
+                m_edit->selectAll();
+            else
+                m_filledAway = true;
         });
     }
 
@@ -134,9 +144,11 @@ protected:
     {
         switch (event->type()) {
         case QEvent::FocusIn: {
-            // Back from a box or a menu the field is as the clerk left it.
             const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
-            if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason)
+            const bool filledAway = std::exchange(m_filledAway, false);
+            // Back to the window (a box or dialog closed, a menu) with the
+            // field as the clerk left it: nothing changes.
+            if ((why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) && !filledAway)
                 break;
             m_untouched = true;
             if (why != Qt::MouseFocusReason)
@@ -161,6 +173,7 @@ protected:
 private:
     QLineEdit *m_edit;
     bool m_untouched = true;
+    bool m_filledAway = false;   // filled since the clerk was last in the field
 };
 
 } // namespace
@@ -211,8 +224,16 @@ void TEntryForm::buildUi()
         top += m_desc.gridBoxHeight + 3;
     }
     const int bottom = buildDocBox(top) + 13;
-    for (int g = 0; g < m_desc.gridCount; ++g)
+    for (int g = 0; g < m_desc.gridCount; ++g) {
         grid(g)->setWarehouse(qobject_cast<QComboBox *>(control(m_desc.grids[g].warehouse)));
+        // The totals saved with the document: a line that would take one
+        // beyond the number rule is refused as it arrives.
+        QString count, money;
+        for (const FieldDesc &fd : m_desc.fieldList())
+            if (fd.grid == g && (fd.field == Field::Count || fd.field == Field::Money))
+                (fd.field == Field::Count ? count : money) = compact(fd.label);
+        grid(g)->keepTotals(count, money);
+    }
 
     // Bottom row: 连续新增, the row's option with what stands beside it, the buttons.
     CheckBox1 = new QCheckBox(QStringLiteral("连续新增"), this);
@@ -747,10 +768,17 @@ std::optional<TEntryForm::Refusal> TEntryForm::numbers()
             grid(g)->setCurrent(f->column, f->line);
             return Refusal{f->text, grid(g)};
         }
-    // Lines within the rule may still add up to totals beyond it.
-    for (const FieldDesc &fd : m_desc.fieldList())
-        if ((fd.field == Field::Count || fd.field == Field::Money) && !dm::parseNum(text(fd.at), &v))
-            return Refusal{md::notNumberText(compact(fd.label)), grid(fd.grid)};
+    // Lines within the rule may still add up to totals beyond it (lines an
+    // order brought).
+    for (const FieldDesc &fd : m_desc.fieldList()) {
+        if (fd.field != Field::Count && fd.field != Field::Money)
+            continue;
+        switch (dm::numFault(text(fd.at))) {
+        case dm::NumFault::None: break;
+        case dm::NumFault::TooLarge: return Refusal{dm::beyondRuleText(compact(fd.label)), grid(fd.grid)};
+        default: return Refusal{md::notNumberText(compact(fd.label)), grid(fd.grid)};
+        }
+    }
     // A typed amount may be negative, so a lone "-" there is no number.
     for (const FieldDesc &fd : m_desc.fieldList())
         if ((fd.field == Field::Paid || fd.field == Field::Amount || fd.field == Field::Charge) &&

@@ -53,8 +53,10 @@ TfrmSC_In::Scaled TfrmSC_In::scaled(int materialLine, int productLine) const
 
 std::optional<md::CellFault> TfrmSC_In::linkedFault(int productLine) const
 {
+    QHash<int, md::Totals> rescaled;
     for (int r : linkedLines(StringGrid2->cell(col::ID, productLine))) {
         const Scaled s = scaled(r, productLine);
+        rescaled.insert(r, {s.count, s.money});
         const int beyond = !dm::validNum(s.count) ? col::Count : !dm::validNum(s.money) ? col::Money : -1;
         if (beyond >= 0)
             return md::CellFault{productLine, col::Count,
@@ -63,6 +65,9 @@ std::optional<md::CellFault> TfrmSC_In::linkedFault(int productLine) const
                                      .arg(r)
                                      .arg(StringGrid1->title(beyond))};
     }
+    // The material totals the linked lines would add up to.
+    if (const auto text = StringGrid1->totalsRefuse(rescaled))
+        return md::CellFault{productLine, col::Count, *text};
     return std::nullopt;
 }
 

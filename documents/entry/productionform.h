@@ -10,7 +10,8 @@
 // lines (so does one more of it typed again); a product quantity, typed or
 // one more, that would take a linked line beyond the number rule is refused
 // at once, as a typed number beyond it is, naming that line ("材料信息 第2行
-// 金额 超出允许范围！"). Emptying the product's code removes the linked
+// 金额 超出允许范围！"), or the material totals beyond it ("材料金额 超出允许
+// 范围！"). Emptying the product's code removes the linked
 // lines. The link and the stock figure have cells of their own, and
 // the save tests the summed quantity of each material against the stock of
 // the moment, so linked lines are tested like every other line.
@@ -44,7 +45,8 @@ private:
         double count = 0, money = 0;
     };
     Scaled scaled(int materialLine, int productLine) const;
-    // The first linked line the product line's quantity takes beyond the rule.
+    // The first linked line the product line's quantity takes beyond the
+    // rule, or the material totals it would take beyond it.
     std::optional<md::CellFault> linkedFault(int productLine) const;
     void rescaleLinked(int productLine);
 };

@@ -1,5 +1,6 @@
 #include "masterdata/linegrid/linegrid.h"
 
+#include "lists/sum.h"
 #include "platform/msgbox.h"
 #include "platform/wholetext.h"
 #include "shell/datamodule/dm.h"
@@ -15,6 +16,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cmath>
 
 namespace md {
 
@@ -87,6 +89,17 @@ private:
 bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A text the keys could type into a price or quantity: digits and ".".
+bool typable(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar ch) { return isDigit(ch) || ch == QLatin1Char('.'); });
+}
+
+double sumOf(const lists::Sum &s)
+{
+    return s.value().toDouble();
 }
 
 } // namespace
@@ -264,14 +277,56 @@ void LineGrid::changeEvent(QEvent *event)
 
 Totals LineGrid::totals() const
 {
-    Totals t;
+    lists::Sum count, money;
     for (int r = 1; r <= kLines; ++r) {
         if (!hasItem(r))
             continue;
-        t.count += dm::toNum(basis(col::Count, r));
-        t.money += dm::toNum(cell(col::Money, r));
+        count.addReal(dm::toNum(basis(col::Count, r)));
+        money.addReal(dm::toNum(cell(col::Money, r)));
     }
-    return t;
+    return {sumOf(count), sumOf(money)};
+}
+
+void LineGrid::keepTotals(const QString &countLabel, const QString &moneyLabel)
+{
+    m_countLabel = countLabel;
+    m_moneyLabel = moneyLabel;
+}
+
+std::optional<QString> LineGrid::totalsRefuse(const QHash<int, Totals> &lines) const
+{
+    if (m_countLabel.isEmpty() && m_moneyLabel.isEmpty())
+        return std::nullopt;
+    lists::Sum count, money;
+    for (int r : itemLines()) {
+        if (lines.contains(r))
+            continue;
+        count.addReal(dm::toNum(basis(col::Count, r)));
+        money.addReal(dm::toNum(cell(col::Money, r)));
+    }
+    for (const Totals &l : lines) {
+        count.addReal(l.count);
+        money.addReal(l.money);
+    }
+    // A total beyond the rule already (lines an order brought) may come
+    // back towards it.
+    const Totals was = totals();
+    const auto beyond = [](double now, double before) {
+        return !(std::fabs(now) < dm::kMaxNum) && !(std::fabs(now) <= std::fabs(before));
+    };
+    if (!m_moneyLabel.isEmpty() && beyond(sumOf(money), was.money))
+        return dm::beyondRuleText(m_moneyLabel);
+    if (!m_countLabel.isEmpty() && beyond(sumOf(count), was.count))
+        return dm::beyondRuleText(m_countLabel);
+    return std::nullopt;
+}
+
+std::optional<QString> LineGrid::refusesItem(int line, const QString &price) const
+{
+    double value = 0;
+    if (!dm::parseNum(price, &value))
+        return std::nullopt;   // the line's own fault, told when it is kept
+    return totalsRefuse({{line, Totals{1, db::roundMoney(value)}}});
 }
 
 QString LineGrid::title(int column) const
@@ -311,7 +366,7 @@ CellFault LineGrid::notNumber(int line, int column, bool atSave) const
 
 CellFault LineGrid::beyondRule(int line, int column, int named) const
 {
-    return {line, column, QStringLiteral("第%1行 %2 超出允许范围！").arg(line).arg(title(named))};
+    return {line, column, QStringLiteral("第%1行 ").arg(line) + dm::beyondRuleText(title(named))};
 }
 
 std::optional<CellFault> LineGrid::fault(int line, bool atSave) const
@@ -331,7 +386,16 @@ std::optional<CellFault> LineGrid::refusal(int line) const
 {
     if (auto f = typedFault(line, false))
         return f;
-    return refuses ? refuses(line) : std::nullopt;
+    if (refuses)
+        if (auto f = refuses(line))
+            return f;
+    // The line's figures within the rule may still take a total beyond it:
+    // the clerk is sent to the number typed last on the line.
+    const QString count = cell(col::Count, line);
+    const Totals figures{dm::toNum(count), dm::toNum(lineAmount(cell(col::Price, line), count))};
+    if (const auto text = totalsRefuse({{line, figures}}))
+        return CellFault{line, m_typed.value(line, col::Count), *text};
+    return std::nullopt;
 }
 
 QString LineGrid::basis(int column, int line) const
@@ -556,11 +620,11 @@ bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
         if (from == this && state() != EditingState)
             return pasteOnCell();
         // Pasting follows the column's rules: a code into a line without an
-        // item, digits into the price and quantity (the editor checks them).
+        // item, figures into the price and quantity.
         const int c = column();
-        const bool ok = (c == col::Code && !hasItem(line())) || c == col::Count ||
-                        (c == col::Price && m_rules.priceEditable);
-        return !ok;
+        if (c == col::Count || (c == col::Price && m_rules.priceEditable))
+            return pasteInEditor(qobject_cast<QLineEdit *>(from));
+        return !(c == col::Code && !hasItem(line()));
     } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
         key = event->text().at(0);
     } else {
@@ -617,21 +681,50 @@ bool LineGrid::pasteOnCell()
     // As typing on a selected price or quantity: the editor opens and the
     // pasted text takes the place of the cell's, the upkeep following when
     // the key is up. A text the keys could not type there (anything but
-    // digits and ".") is dropped whole; the blanks and the line end a copied
-    // cell brings are left out.
+    // digits and ".") is refused whole, as a typed text that is no number:
+    // its box once the key's handling is over, the cell keeping its number.
+    // The blanks and the line end a copied cell brings are left out.
     const int c = column();
     QTableWidgetItem *it = currentItem();
     if (!it || !(it->flags() & Qt::ItemIsEditable) || (c != col::Price && c != col::Count))
         return true;
     const QString text = QGuiApplication::clipboard()->text().trimmed();
-    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar ch) { return isDigit(ch) || ch == QLatin1Char('.'); }))
+    if (text.isEmpty())
         return true;
     m_typed.insert(line(), c);
+    if (!typable(text)) {
+        refuseEdit(Edit{line(), c, it->text()}, CellFault{line(), c, dm::notNumberTyped(text)});
+        return true;
+    }
     editItem(it);
     if (QLineEdit *e = static_cast<CellDelegate *>(m_delegate)->editor()) {
         e->selectAll();
         e->insert(text);
     }
+    return true;
+}
+
+bool LineGrid::pasteInEditor(QLineEdit *editor)
+{
+    // The pasted text goes in where the cursor or the selection is, without
+    // the blanks and the line end of a copied cell; a text the keys could
+    // not type refuses the whole edit, as a typed text that is no number.
+    const std::optional<Edit> edit = openEdit();
+    if (!editor || !edit)
+        return true;
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    if (typable(text)) {
+        if (!text.isEmpty())
+            editor->insert(text);
+        return true;
+    }
+    m_typed.insert(edit->line, edit->column);
+    QString after = editor->text();
+    if (editor->hasSelectedText())
+        after.replace(editor->selectionStart(), editor->selectedText().size(), text);
+    else
+        after.insert(editor->cursorPosition(), text);
+    refuseEdit(*edit, CellFault{edit->line, edit->column, dm::notNumberTyped(after)});
     return true;
 }
 
@@ -711,6 +804,12 @@ void LineGridHost::focusCell(Grid grid, int column, int row)
 {
     if (LineGrid *g = lineGrid(grid))
         g->focusCell(column, row);
+}
+
+std::optional<QString> LineGridHost::refusesItem(Grid grid, int row, const QString &price) const
+{
+    const LineGrid *g = lineGrid(grid);
+    return g ? g->refusesItem(row, price) : std::nullopt;
 }
 
 } // namespace md

@@ -28,6 +28,7 @@
 
 #include <QComboBox>
 class QKeyEvent;
+class QLineEdit;
 class QStyledItemDelegate;
 
 namespace md {
@@ -112,10 +113,22 @@ public:
     // lines; current cell line 1, column 1.
     void clearLines();
     // Quantity and amount of the lines with an item key (empty or "-" count
-    // 0): the quantities the line amounts were computed from, so the totals
-    // always add up the amounts shown, also while a refused text waits for
-    // its box.
+    // 0), added as whole ten-thousandths: the quantities the line amounts
+    // were computed from, so the totals always add up the amounts shown,
+    // also while a refused text waits for its box.
     Totals totals() const;
+    // The labels under which the form shows and saves the totals
+    // ("合计数量", "合计金额"): from then on a change of the lines that would
+    // take a total beyond the number rule, or further beyond it, is refused
+    // when it arrives, as a price or quantity beyond the rule is, with
+    // "合计金额 超出允许范围！". A grid whose totals are only shown keeps none.
+    void keepTotals(const QString &countLabel, const QString &moneyLabel);
+    // What the kept totals refuse of lines about to hold these figures
+    // (line -> its quantity and amount; a line without an item is added):
+    // the text of the box, or nothing.
+    std::optional<QString> totalsRefuse(const QHash<int, Totals> &lines) const;
+    // The same for an item about to be written into `line`, one of it at `price`.
+    std::optional<QString> refusesItem(int line, const QString &price) const;
     // Title of a column as shown (for messages about a cell).
     QString title(int column) const;
 
@@ -144,8 +157,10 @@ public:
     // item moves code -> price -> quantity -> next line (code -> quantity
     // when the price is not typed). Backspace on a selected cell the rules
     // let the user edit opens its editor and takes the last character away;
-    // Ctrl+V on a selected price or quantity opens its editor and puts the
-    // pasted text in place of the cell's, as typing it would.
+    // Ctrl+V (Shift+Insert) on a selected price or quantity opens its editor
+    // and puts the pasted text in place of the cell's, as typing it would; a
+    // text that is no figure of the cell ("12x") is refused with its box,
+    // as a typed text that is no number, and the cell keeps its number.
     bool keyPress(QChar key);
     // After every key released in the grid: upkeep of the current line, then
     // the totals of the grid through the form.
@@ -211,6 +226,9 @@ private:
     void giveBack();
     // What the rule or the form refuses of a line's numbers.
     std::optional<CellFault> refusal(int line) const;
+    // A paste into the open editor of a price or quantity: the text the
+    // keys could type there goes in, any other refuses the edit.
+    bool pasteInEditor(QLineEdit *editor);
     // The price or quantity text the line's amount was computed from.
     QString basis(int column, int line) const;
     // The fault of a line's price and quantity, and of their product.
@@ -241,6 +259,7 @@ private:
         QString price, count;
     };
     QHash<int, Basis> m_basis;
+    QString m_countLabel, m_moneyLabel;   // the totals the form keeps (keepTotals)
     QHash<int, QString> m_told;   // line -> the refused cell told last ("column:text")
     int m_boxesWaiting = 0;       // boxes about refused texts queued or open
     // The edit refused last, until its box has been shown and it is given back.
@@ -261,6 +280,7 @@ public:
     QString cell(Grid grid, int column, int row) const override;
     void setCell(Grid grid, int column, int row, const QString &text) override;
     void focusCell(Grid grid, int column, int row) override;
+    std::optional<QString> refusesItem(Grid grid, int row, const QString &price) const override;
 
 protected:
     // The grid of that name, or nullptr when the form has none.

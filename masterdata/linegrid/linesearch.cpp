@@ -141,6 +141,14 @@ SearchQuery LineGrid::searchQuery(const QString &text) const
 void LineGrid::takeSingleHit(const db::Query &q, int line)
 {
     const PickedItem item = pickItem(side(), q);
+    if (const auto refused = refusesItem(line, item.price)) {
+        // Refused as one more of an item typed again is: the text typed
+        // goes, and the clerk stays where he typed it.
+        setCell(col::Code, line, QString());
+        ui::info(window(), *refused);
+        focusCell(col::Code, line);
+        return;
+    }
     writeItemLine(*m_host, m_grid, line, item, m_rules.stockFigure);
     picked(*m_host, m_grid, item.id);
     moveToNextLine(line);

@@ -238,6 +238,11 @@ QString notNumberText(const QString &label)
     return label + QStringLiteral(" 不是有效的数字，请重新录入！");
 }
 
+QString beyondRuleText(const QString &what)
+{
+    return what + QStringLiteral(" 超出允许范围！");
+}
+
 QString quoted(const QString &text)
 {
     constexpr qsizetype kShown = 30;

@@ -90,6 +90,9 @@ double toNum(const QString &text);
 // The refusal of a number outside the rule: the field's label followed by
 // " 不是有效的数字，请重新录入！".
 QString notNumberText(const QString &label);
+// The refusal of a number beyond the rule: what it is followed by
+// " 超出允许范围！" ("合计金额 超出允许范围！", "第3行 数量 超出允许范围！").
+QString beyondRuleText(const QString &what);
 // A refused text as a message quotes it: “text”, its first 30 characters
 // followed by "…" when it is longer, so a pasted page of digits makes a box
 // of the usual size.

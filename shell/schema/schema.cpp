@@ -6,11 +6,15 @@
 #include "shell/schema/registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace schema {
@@ -439,6 +443,69 @@ void writeInitialContent(db::Connection &conn, const InitialOptions &options)
     tx.commit();
 }
 
+namespace {
+
+// The lock of the set-ups of one folder: each running set-up holds it
+// shared; one that gets it exclusively is the only set-up running. Where
+// the folder cannot be locked, nothing is cleared.
+class SetUpLock {
+public:
+    explicit SetUpLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~SetUpLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SetUpLock(const SetUpLock &) = delete;
+    SetUpLock &operator=(const SetUpLock &) = delete;
+    bool alone() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+    void share()
+    {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_SH) != 0 && errno == EINTR) {
+            }
+    }
+
+private:
+    int m_fd;
+};
+
+// "<file>.<random>.new", "-journal" or "-turn" after it: a file a set-up
+// makes beside the file and removes once done.
+bool madeBySetUp(const QString &name, const QString &file)
+{
+    static const QRegularExpression made(QStringLiteral("^\\.[0-9a-z]+\\.new(-journal|-turn)?$"));
+    return name.startsWith(file) && made.match(QStringView(name).mid(file.size())).hasMatch();
+}
+
+// Removes the files of dead set-ups (the caller is the only set-up running).
+void removeLeftovers(const QString &path)
+{
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    // The journals and turn files first, the made files last, as a set-up
+    // removes its own.
+    QStringList beside, made;
+    for (const QString &name : names)
+        if (madeBySetUp(name, target.fileName()))
+            (name.endsWith(QLatin1String(".new")) ? made : beside).append(name);
+    for (const QString &name : beside + made)
+        ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+}
+
+} // namespace
+
+void clearDeadSetUps(const QString &path)
+{
+    SetUpLock lock(QFileInfo(path).absolutePath());
+    if (lock.alone())
+        removeLeftovers(path);
+}
+
 void createDatabase(const QString &path, const QString &key, const InitialOptions &options)
 {
     // A folder made here is for the owner only, like the file.
@@ -448,6 +515,12 @@ void createDatabase(const QString &path, const QString &key, const InitialOption
         QDir().mkdir(folder.absoluteFilePath(),
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    // Alone: whatever set-ups left here is a dead one's. Then held shared
+    // until this one is done, so that another set-up leaves its files.
+    SetUpLock lock(folder.absoluteFilePath());
+    if (lock.alone())
+        removeLeftovers(path);
+    lock.share();
     if (QFileInfo::exists(path))
         throw db::Error(QStringLiteral("数据库文件“%1”已存在").arg(path));
     // Made under a name of its own beside the file and given the file's name
@@ -456,8 +529,9 @@ void createDatabase(const QString &path, const QString &key, const InitialOption
     const QString made =
         QStringLiteral("%1.%2.new").arg(path, QString::number(QRandomGenerator::system()->generate64(), 36));
     const auto removeMade = [&] {
-        QFile::remove(made);
         QFile::remove(made + QStringLiteral("-journal"));
+        QFile::remove(made + QStringLiteral("-turn"));
+        QFile::remove(made);
     };
     try {
         db::Connection conn;

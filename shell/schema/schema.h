@@ -49,6 +49,13 @@ void writeInitialContent(db::Connection &conn, const InitialOptions &options = {
 // made whole under another name beside it and takes its name only once
 // complete, never in place of a file: a run stopped half way leaves no file
 // of that name.
+//
+// While it runs, a set-up holds a shared lock (flock) of the file's folder;
+// one that finds no other set-up running first removes what dead set-ups
+// left beside the file ("<file>.<random>.new" and its "-journal" and
+// "-turn"). It leaves only the file.
 void createDatabase(const QString &path, const QString &key, const InitialOptions &options = {});
+// That clearing alone (the set-up tool, when the file exists already).
+void clearDeadSetUps(const QString &path);
 
 } // namespace schema
