@@ -445,50 +445,37 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
     return count;
 }
 
-namespace {
-
-// The time a read within a budget may take: the progress handler looks
-// at the clock every kStepsPerCall steps of the engine's program.
-// The time is counted from the first of these looks: a wait for another
-// copy's save before the read could begin is no work of the read's.
-struct ReadBudget {
-    static constexpr int kStepsPerCall = 1000;
-    int ms = 0;
-    qint64 until = 0;   // clockMs
-    bool started = false, spent = false;
-    static int check(void *self)
-    {
-        auto *b = static_cast<ReadBudget *>(self);
-        const qint64 now = clockMs();
-        if (!b->started) {
-            b->started = true;
-            b->until = now + b->ms;
-        }
-        if (now < b->until)
-            return 0;
-        b->spent = true;
-        return 1;   // interrupts the statement
-    }
-};
-
-} // namespace
-
 bool Connection::eachRowWithin(const QString &sql, const Params &params, int ms,
                                const std::function<void(const Row &)> &row)
 {
     ensureOpen();
-    ReadBudget budget;
-    sqlite3_progress_handler(m_db, ReadBudget::kStepsPerCall, &ReadBudget::check, &budget);
-    const auto off = qScopeGuard([this] { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); });
-    budget.ms = ms;
+    // The progress handler (progressBeat) looks at the clock every thousand
+    // steps of the engine's program; the time counts from its first look,
+    // so a wait for another copy's save before the read began is no work
+    // of the read's.
+    m_budget = ReadBudget{.ms = ms};
+    const auto off = qScopeGuard([this] { m_budget.reset(); });
     try {
         eachRow(sql, params, row);
     } catch (const Error &e) {
-        if (budget.spent && e.code() == SQLITE_INTERRUPT)
+        if (m_budget->spent && e.code() == SQLITE_INTERRUPT)
             return false;
         throw;
     }
     return true;
+}
+
+bool Connection::budgetSpent()
+{
+    if (!m_budget)
+        return false;
+    const qint64 now = clockMs();
+    if (!m_budget->started) {
+        m_budget->started = true;
+        m_budget->until = now + m_budget->ms;
+    }
+    m_budget->spent = now >= m_budget->until;
+    return m_budget->spent;
 }
 
 QStringList Connection::plan(const QString &sql, const Params &params)

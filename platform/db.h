@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -258,6 +259,15 @@ private:
     std::unique_ptr<TurnFile> m_turn;
     qint64 m_turnSince = 0;   // ms clock when the turn held came
     qint64 m_beatAt = 0;      // ms clock of the last sign of life given
+    // The time left to the read of eachRowWithin, while it runs.
+    struct ReadBudget {
+        int ms = 0;
+        qint64 until = 0;   // ms clock, from the first look
+        bool started = false, spent = false;
+    };
+    std::optional<ReadBudget> m_budget;
+    // The read within a budget has spent it (called by the progress handler).
+    bool budgetSpent();
     int m_turnScopes = 0;
     quint64 m_turnsTaken = 0;
 };
