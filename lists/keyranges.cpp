@@ -15,7 +15,7 @@ QString keyBoundsSql(const QString &table)
 }
 
 void forEachKeyRange(db::Connection &conn, const QString &table,
-                     const std::function<void(qint64 first, qint64 last, double share)> &part)
+                     const std::function<void(qint64 first, qint64 last, double share)> &part, int keys)
 {
     conn.checkFile();
     rt.theSQL = keyBoundsSql(table);
@@ -26,7 +26,7 @@ void forEachKeyRange(db::Connection &conn, const QString &table,
             high = r.integer(1);
         }
     });
-    const qint64 step = partKeys();
+    const qint64 step = keys > 0 ? keys : partKeys();
     for (qint64 at = low; at <= high;) {
         const qint64 last = high - at < step ? high : at + step - 1;
         conn.checkFile();

@@ -1,6 +1,7 @@
 #include "lists/listkeys.h"
 
 #include "lists/collation.h"
+#include "lists/groupread.h"
 #include "lists/keyranges.h"
 #include "lists/listquery.h"
 #include "lists/sum.h"
@@ -77,8 +78,46 @@ QString partTableOf(const Select &s)
     return s.partTable.isEmpty() ? s.keyTable : s.partTable;
 }
 
-// The FROM of a part: the part table, its first table, read by its ID alone.
-QString keyedFrom(const Select &s)
+// The column by which `from` joins `table` on that table's ID alone
+// ("… INNER JOIN UCL ON UCG_List.theID = UCL.ID" gives "UCG_List.theID");
+// empty when it joins it otherwise or not at all.
+QString joinKey(const QString &from, const QString &table)
+{
+    static const QRegularExpression join(
+        QStringLiteral("JOIN\\s+(\\w+)\\s+ON\\s+([\\w.]+)\\s*=\\s*([\\w.]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString id = table + QStringLiteral(".ID");
+    for (auto it = join.globalMatch(from); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString left = m.captured(2), right = m.captured(3);
+        if (left.compare(id, Qt::CaseInsensitive) == 0 && !right.startsWith(table + QLatin1Char('.'), Qt::CaseInsensitive))
+            return right;
+        if (right.compare(id, Qt::CaseInsensitive) == 0 && !left.startsWith(table + QLatin1Char('.'), Qt::CaseInsensitive))
+            return left;
+    }
+    return QString();
+}
+
+// The joins of `from` after its first table, in order (groupread.h Join).
+QVector<Join> joinsOf(const QString &from)
+{
+    static const QRegularExpression join(
+        QStringLiteral("\\s+(?:INNER|CROSS)\\s+JOIN\\s+(\\w+)\\s+ON\\s+(.*?)(?=\\s+(?:INNER|CROSS)\\s+JOIN\\s|\\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QVector<Join> out;
+    for (auto it = join.globalMatch(from); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.push_back({m.captured(1), m.captured(2).trimmed()});
+    }
+    return out;
+}
+
+// The FROM of a part: the part table, its first table, read by its ID
+// alone, without the tables of `left` (joins whose rows the part checks
+// itself).
+QString keyedFrom(const Select &s, const QStringList &left = {})
 {
     const QString table = partTableOf(s);
     const QString from = s.from.trimmed();
@@ -87,8 +126,78 @@ QString keyedFrom(const Select &s)
         throw refused(QStringLiteral("%1 不是 %2 的第一个表").arg(table, from));
     // Joined in the order written: the planner might otherwise start at an
     // index of the filter and reach the part table from there.
-    return table + QStringLiteral(" NOT INDEXED") + QString(from.mid(table.size())).replace(
-        QStringLiteral(" INNER JOIN "), QStringLiteral(" CROSS JOIN "));
+    QString out = table + QStringLiteral(" NOT INDEXED");
+    for (const Join &j : joinsOf(from))
+        if (!left.contains(j.table, Qt::CaseInsensitive))
+            out += QStringLiteral(" CROSS JOIN %1 ON %2").arg(j.table, j.on);
+    return out;
+}
+
+// The IDs of a table of items or partners, for a look-up in memory.
+class IdSet {
+public:
+    static IdSet of(db::Connection &conn, const QString &table)
+    {
+        IdSet set;
+        rt.theSQL = QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(schema::checkedTable(table));
+        conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) { set.m_ids.push_back(r.integer(0)); });
+        if (!set.m_ids.empty() && set.m_ids.front() >= 0 && set.m_ids.back() < kBitsAtMost) {
+            set.m_bits.assign(size_t(set.m_ids.back()) + 1, false);
+            for (const qint64 id : set.m_ids)
+                set.m_bits[size_t(id)] = true;
+        }
+        return set;
+    }
+    bool contains(qint64 id) const
+    {
+        if (!m_bits.empty())
+            return id >= 0 && id < qint64(m_bits.size()) && m_bits[size_t(id)];
+        return std::binary_search(m_ids.cbegin(), m_ids.cend(), id);
+    }
+
+private:
+    static constexpr qint64 kBitsAtMost = qint64(1) << 26;
+    std::vector<qint64> m_ids;   // in order
+    std::vector<bool> m_bits;    // by ID, where the IDs are small enough
+};
+
+// A table a part does not join: joined by its ID alone and read for
+// nothing else (the item or the partner of a line, when no filter asks for
+// them), so that the join only drops the rows whose item or partner is no
+// longer there at all. The part reads the joined key instead (`column`),
+// and a row counts when that key is one of the table's IDs, read once as
+// the 查询 begins: a look-up in memory in place of one in the file for
+// each of hundreds of thousands of lines.
+struct Existence {
+    QString table;
+    int column = 0;
+};
+
+// The tables of `s` a part can check in memory, and the column of each
+// that the join compares with its ID.
+QVector<std::pair<QString, QString>> checkedInMemory(const Select &s, const Where &where, const QStringList &read)
+{
+    QVector<std::pair<QString, QString>> out;
+    const QVector<Join> joins = joinsOf(s.from);
+    for (const Join &j : joins) {
+        if (j.table.compare(s.keyTable, Qt::CaseInsensitive) == 0
+            || j.table.compare(partTableOf(s), Qt::CaseInsensitive) == 0)
+            continue;
+        const QString key = joinKey(QStringLiteral(" INNER JOIN %1 ON %2").arg(j.table, j.on), j.table);
+        if (key.isEmpty())
+            continue;
+        // Read for nothing else: not by the columns, the conditions or the
+        // other joins.
+        const QRegularExpression used(QStringLiteral("\\b%1\\.").arg(j.table), QRegularExpression::CaseInsensitiveOption);
+        bool alone = !used.match(s.where).hasMatch() && !used.match(where.sql).hasMatch();
+        for (const QString &r : read)
+            alone = alone && !used.match(r).hasMatch();
+        for (const Join &other : joins)
+            alone = alone && (&other == &j || !used.match(other.on).hasMatch());
+        if (alone)
+            out.push_back({j.table, key});
+    }
+    return out;
 }
 
 // A value of an order term as read (a few hundred thousand of these are
@@ -421,28 +530,6 @@ private:
     std::vector<Texts> m_texts;    // their texts, per term
 };
 
-// The column by which `from` joins `table` on that table's ID alone
-// ("… INNER JOIN UCL ON UCG_List.theID = UCL.ID" gives "UCG_List.theID");
-// empty when it joins it otherwise or not at all.
-QString joinKey(const QString &from, const QString &table)
-{
-    static const QRegularExpression join(
-        QStringLiteral("JOIN\\s+(\\w+)\\s+ON\\s+([\\w.]+)\\s*=\\s*([\\w.]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QString id = table + QStringLiteral(".ID");
-    for (auto it = join.globalMatch(from); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(1).compare(table, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString left = m.captured(2), right = m.captured(3);
-        if (left.compare(id, Qt::CaseInsensitive) == 0 && !right.startsWith(table + QLatin1Char('.'), Qt::CaseInsensitive))
-            return right;
-        if (right.compare(id, Qt::CaseInsensitive) == 0 && !left.startsWith(table + QLatin1Char('.'), Qt::CaseInsensitive))
-            return left;
-    }
-    return QString();
-}
-
 // The filter of the one read. A clause on the columns of one table that
 // the list joins by that table's ID (an item, a partner, a header's
 // partner) looks up that table's IDs first, "<key> IN (SELECT ID FROM
@@ -490,8 +577,9 @@ Where foundWhere(const Select &s, const Where &where)
 // `orderColumn` the column of the first order value. Without `keyed`, the
 // statement of the whole filtered list, planned from its filter.
 QString partStatement(const Select &s, const Where &where, const QVector<Total> &totals, const QVector<Term> &terms,
-                      QVector<int> *summed, int *orderColumn, bool keyed = true)
+                      QVector<int> *summed, int *orderColumn, QVector<Existence> *checked = nullptr)
 {
+    const bool keyed = checked != nullptr;
     Select part;
     part.columns = {col(QStringLiteral("rowKey"), s.keyTable + QStringLiteral(".ID"), QString())};
     for (const Total &t : totals) {
@@ -506,15 +594,26 @@ QString partStatement(const Select &s, const Where &where, const QVector<Total> 
         for (const Term &t : terms)
             if (!t.key)
                 part.columns << col(QStringLiteral("order%1").arg(part.columns.size()), t.expr, QString());
-    part.from = keyedFrom(s);
     part.where = s.where;
     Where w = where;
-    if (!keyed) {
+    if (keyed) {
+        QStringList read, left;
+        for (const Column &c : std::as_const(part.columns))
+            read << c.expr;
+        for (const auto &[table, key] : checkedInMemory(s, where, read)) {
+            checked->push_back({table, int(part.columns.size())});
+            part.columns << col(QStringLiteral("exists%1").arg(part.columns.size()), key, QString());
+            left << table;
+        }
+        part.from = keyedFrom(s, left);
+    } else {
         // The tables in the order the filter's indexes suggest: a join
         // order fixed for the parts is let go.
         part.from = QString(s.from).replace(QStringLiteral(" CROSS JOIN "), QStringLiteral(" INNER JOIN "));
         return selectSql(part, foundWhere(s, w));
     }
+    if (s.partsOfItems)
+        w.sql += QStringLiteral(" AND (%1.ID <= ?) ").arg(s.keyTable);
     w.sql += QStringLiteral(" AND (%1.ID BETWEEN ? AND ?) ").arg(partTableOf(s));
     return selectSql(part, w);
 }
@@ -546,11 +645,105 @@ bool planFindsByIndex(const QStringList &plan)
 
 } // namespace
 
+void readValues(db::Connection &conn, const Select &s, const QString &expr,
+                const std::function<void(qint64 key, const SortValueOf &value)> &row)
+{
+    auto valueOf = [](const db::Row &r, int column) {
+        SortValueOf v;
+        switch (r.kind(column)) {
+        case db::Row::Kind::Null: break;
+        case db::Row::Kind::Integer:
+        case db::Row::Kind::Real:
+            v.kind = SortValueOf::Number;
+            v.number = r.real(column);
+            break;
+        default:
+            v.kind = SortValueOf::Text;
+            v.text = r.utf8(column);
+        }
+        return v;
+    };
+    Select part;
+    part.columns = {col(QStringLiteral("rowKey"), s.keyTable + QStringLiteral(".ID"), QString())};
+    // A column of a table joined by its ID alone: its values once for each
+    // of its IDs, and the rows read with the joined key.
+    static const QRegularExpression qualified(QStringLiteral("^(\\w+)\\.(\\w+)$"));
+    const QRegularExpressionMatch m = qualified.match(expr.trimmed());
+    const schema::Table *dimension = m.hasMatch() ? schema::table(m.captured(1)) : nullptr;
+    QString through;
+    if (dimension && dimension->name.compare(s.keyTable, Qt::CaseInsensitive) != 0
+        && dimension->name.compare(partTableOf(s), Qt::CaseInsensitive) != 0) {
+        // Only where the table is joined for its columns alone: no
+        // condition and no other join reads it.
+        const QRegularExpression used(QStringLiteral("\\b%1\\.").arg(dimension->name),
+                                      QRegularExpression::CaseInsensitiveOption);
+        bool alone = !used.match(s.where).hasMatch();
+        for (const Join &j : joinsOf(s.from))
+            alone = alone && (j.table.compare(dimension->name, Qt::CaseInsensitive) == 0 || !used.match(j.on).hasMatch());
+        if (alone)
+            through = joinKey(s.from, dimension->name);
+    }
+    QHash<qint64, SortValueOf> byId;
+    if (!through.isEmpty()) {
+        rt.theSQL = QStringLiteral("SELECT ID, %1 FROM %2").arg(m.captured(2), dimension->name);
+        conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
+            SortValueOf v = valueOf(r, 1);
+            v.text = QByteArray(v.text.constData(), v.text.size());   // kept: a copy
+            byId.insert(r.integer(0), v);
+        });
+        part.columns << col(QStringLiteral("through"), through, QString());
+    } else {
+        part.columns << col(QStringLiteral("sortValue"), expr, QString());
+    }
+    QVector<Existence> checked;
+    QStringList read, left;
+    for (const Column &c : std::as_const(part.columns))
+        read << c.expr;
+    for (const auto &[table, key] : checkedInMemory(s, Where{}, read)) {
+        if (!through.isEmpty() && table.compare(dimension->name, Qt::CaseInsensitive) == 0)
+            continue;   // the values' own look-up tells whether the row is there
+        checked.push_back({table, int(part.columns.size())});
+        part.columns << col(QStringLiteral("exists%1").arg(part.columns.size()), key, QString());
+        left << table;
+    }
+    if (!through.isEmpty())
+        left << dimension->name;
+    part.from = keyedFrom(s, left);
+    part.where = s.where;
+    const QString sql = selectSql(part, Where{QStringLiteral(" AND (%1.ID BETWEEN ? AND ?) ").arg(partTableOf(s)), {}});
+    std::vector<IdSet> ids;
+    for (const Existence &e : std::as_const(checked))
+        ids.push_back(IdSet::of(conn, e.table));
+    forEachKeyRange(
+        conn, partTableOf(s),
+        [&](qint64 first, qint64 last, double) {
+            rt.theSQL = sql;
+            conn.eachRow(sql, {first, last}, [&](const db::Row &r) {
+                for (size_t i = 0; i < ids.size(); ++i) {
+                    const int column = checked.at(qsizetype(i)).column;
+                    if (r.kind(column) != db::Row::Kind::Integer || !ids[i].contains(r.integer(column)))
+                        return;
+                }
+                if (through.isEmpty()) {
+                    row(r.integer(0), valueOf(r, 1));
+                    return;
+                }
+                if (r.kind(1) != db::Row::Kind::Integer)
+                    return;
+                const auto it = byId.constFind(r.integer(1));
+                if (it != byId.constEnd())
+                    row(r.integer(0), *it);
+            });
+        },
+        s.partsOfItems ? qMax(1, partKeys() / 8) : 0);
+}
+
 QString partSql(const Select &s, const Where &where, const QVector<Total> &totals)
 {
     QVector<int> summed;
     int orderColumn = 0;
-    return partStatement(s, where, totals, orderOf(s), &summed, &orderColumn);
+    QVector<Existence> checked;
+    return partStatement(s, where, totals, orderOf(s), &summed, &orderColumn, &checked);
 }
 
 int foundReadMs()
@@ -572,7 +765,7 @@ QString foundSql(const Select &s, const Where &where, const QVector<Total> &tota
 {
     QVector<int> summed;
     int orderColumn = 0;
-    return partStatement(s, where, totals, orderOf(s), &summed, &orderColumn, false);
+    return partStatement(s, where, totals, orderOf(s), &summed, &orderColumn);
 }
 
 bool findsByIndex(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals)
@@ -586,7 +779,8 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     const QVector<Term> terms = orderOf(s);
     QVector<int> summed;
     int orderColumn = 0;
-    const QString sql = partStatement(s, where, totals, terms, &summed, &orderColumn);
+    QVector<Existence> checked;
+    const QString sql = partStatement(s, where, totals, terms, &summed, &orderColumn, &checked);
 
     ListKeys out;
     QVector<Sum> sums;
@@ -602,7 +796,7 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     if (!where.sql.trimmed().isEmpty() && foundReadMs() >= 0) {
         QVector<int> foundSummed;
         int foundOrder = 0;
-        const QString found = partStatement(s, where, totals, terms, &foundSummed, &foundOrder, false);
+        const QString found = partStatement(s, where, totals, terms, &foundSummed, &foundOrder);
         conn.checkFile();
         rt.theSQL = found;
         if (planFindsByIndex(conn.plan(found, where.params))) {
@@ -618,6 +812,30 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
         }
     }
 
+    // The greatest key when the 查询 begins, where the parts are items.
+    db::Params bound;
+    if (s.partsOfItems) {
+        rt.theSQL = QStringLiteral("SELECT MAX(ID) FROM %1").arg(s.keyTable);
+        conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) { bound << r.value(0); });
+        if (bound.value(0).isNull()) {
+            sums = QVector<Sum>(totals.size());
+            return total();
+        }
+    }
+
+    // The IDs of the tables the parts check in memory.
+    std::vector<IdSet> ids;
+    for (const Existence &e : std::as_const(checked))
+        ids.push_back(IdSet::of(conn, e.table));
+    auto counts = [&](const db::Row &r) {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const int column = checked.at(qsizetype(i)).column;
+            if (r.kind(column) != db::Row::Kind::Integer || !ids[i].contains(r.integer(column)))
+                return false;
+        }
+        return true;
+    };
+
     // Each run put in order as it ends; when runs share a value, read again
     // with every row's values kept.
     for (const bool kept : {false, true}) {
@@ -628,14 +846,16 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
             if (share > 0 && order.rows() > 0 && !order.reserved())
                 order.reserve(qint64(double(order.rows()) / share * 1.05) + 1024);
             db::Params params = where.params;
-            params << first << last;
+            params << bound << first << last;
             rt.theSQL = sql;
             conn.eachRow(sql, params, [&](const db::Row &r) {
+                if (!counts(r))
+                    return;
                 order.add(r, r.integer(0));
                 for (int i = 0; i < summed.size(); ++i)
                     sums[i].add(r, summed.at(i));
             });
-        });
+        }, s.partsOfItems ? qMax(1, partKeys() / 8) : 0);
         if (order.take(&out.keys))
             break;
     }

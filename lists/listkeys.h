@@ -41,6 +41,10 @@
 
 #include "lists/listdesc.h"
 
+#include <QByteArray>
+
+#include <functional>
+
 namespace db { class Connection; }
 
 namespace lists {
@@ -56,6 +60,24 @@ struct ListKeys {
 // description that cannot be read so (an order term that is no column of
 // the schema, a part table that does not open its FROM).
 ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals);
+
+// The value of a column for a title sort, as a row holds it: a number, a
+// text (UTF-8, valid during the call that hands it on) or NULL.
+struct SortValueOf {
+    enum Kind { Null, Number, Text } kind = Null;
+    double number = 0;
+    QByteArray text;
+};
+
+// Reads `expr`, a column of `s`, for every row of `s` under its fixed
+// condition (the filter left out: the caller knows its rows by their
+// keys), in the parts of the 查询, each part a short read of its own, and
+// hands each row's key and value on. A column of an item or a partner that
+// the list joins by its ID alone is read once for each item, not for each
+// of its lines. For a list read in parts of documents or items
+// (Select::partTable); a row no longer in the list is not handed on.
+void readValues(db::Connection &conn, const Select &s, const QString &expr,
+                const std::function<void(qint64 key, const SortValueOf &value)> &row);
 
 // The statement of one part, for a look at its plan: `where` with two
 // more parameters, the part's first and last key.

@@ -150,7 +150,10 @@ void TestListParts::everyPartStartsAtItsKeyRange()
                 values[f] = ticked(d.filters.at(f));
             const lists::Where where = lists::buildWhere(d.filters, values);
             db::Params params = where.params;
-            params << 1 << 4000;
+            if (d.list.partsOfItems)
+                params << 4000 << 1 << 500;   // the greatest key, then a range of items
+            else
+                params << 1 << 4000;
             const QStringList steps = plan(env.conn(), lists::partSql(d.list, where, d.totals), params);
             const QString shown = form + QStringLiteral(", pair %1:\n  ").arg(f) + steps.join(QStringLiteral("\n  "));
             QVERIFY2(!steps.isEmpty() && start.match(steps.first()).hasMatch(), qPrintable(shown));
@@ -201,9 +204,9 @@ void TestListParts::filtersFindThroughTheirIndexes()
                 continue;
             }
             ++indexed;
-            // The first step searches; no step scans a table of the list
-            // but an item's or a partner's, or the index of the numbers.
-            QVERIFY2(steps.value(0).startsWith(QLatin1String("SEARCH")) || steps.value(0).startsWith(QLatin1String("EXECUTE")),
+            // Some step searches; no step scans a table of the list but the
+            // items' or the partners', or the index of the numbers.
+            QVERIFY2(!steps.filter(QRegularExpression(QStringLiteral("^SEARCH TABLE \\w+ USING"))).isEmpty(),
                      qPrintable(shown));
             for (const QString &step : steps)
                 if (step.startsWith(QLatin1String("SCAN")))
@@ -241,6 +244,9 @@ void TestListParts::partsGiveTheListOfOneRead()
     QFETCH(QString, filter);
     testkit::Env env;
     scrambled(env);
+    // An item whose row is gone altogether (材料信息 cleared and entered
+    // again): its lines are in no list.
+    env.conn().exec(QStringLiteral("DELETE FROM UCL WHERE theName = '螺丝'"));
     lists::ListDesc d;
     lists::Where where;
     if (list.isEmpty()) {
