@@ -101,16 +101,24 @@ QString joinKey(const QString &from, const QString &table)
 }
 
 // The joins of `from` after its first table, in order (groupread.h Join).
+// A FROM of another shape (another kind of join) is refused.
 QVector<Join> joinsOf(const QString &from)
 {
+    static const QRegularExpression first(QStringLiteral("^\\s*\\w+"));
     static const QRegularExpression join(
         QStringLiteral("\\s+(?:INNER|CROSS)\\s+JOIN\\s+(\\w+)\\s+ON\\s+(.*?)(?=\\s+(?:INNER|CROSS)\\s+JOIN\\s|\\s*$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     QVector<Join> out;
-    for (auto it = join.globalMatch(from); it.hasNext();) {
+    qsizetype at = first.match(from).capturedEnd();
+    for (auto it = join.globalMatch(from, at); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() != at)
+            break;
         out.push_back({m.captured(1), m.captured(2).trimmed()});
+        at = m.capturedEnd();
     }
+    if (!from.mid(at).trimmed().isEmpty())
+        throw refused(from);
     return out;
 }
 
