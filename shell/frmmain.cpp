@@ -5,7 +5,6 @@
 #include "shell/forms.h"
 #include "shell/runtime.h"
 #include "shell/schema/menu.h"
-#include "shell/schema/schema.h"
 #include "shell/startup.h"
 
 #include <QAction>
@@ -190,15 +189,6 @@ void TfrmMain::FormCreate()
         myDept();
         myMRX();
     });
-    // A file made by an earlier version gets the indexes its lists now
-    // read through, once. Where it cannot be written to (or another copy
-    // holds it that long) the lists read as before, only slower: no box.
-    if (m_loaded) {
-        try {
-            schema::addMissingIndexes(frmDM->ADOConnection1);
-        } catch (const db::Error &) {
-        }
-    }
 }
 
 void TfrmMain::myDept()

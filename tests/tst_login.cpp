@@ -78,24 +78,6 @@ struct Windows {
 class TestLogin : public QObject {
     Q_OBJECT
 private slots:
-    // A file made by an earlier version, without some indexes of this one:
-    // the main window, as it loads, adds them, and shows no box.
-    void startAddsTheIndexesAnOlderFileLacks()
-    {
-        Env env;
-        env.messages.clear();
-        const QStringList dropped{"IX_UCG_List_theID", "IX_UXS_UID", "IX_UDD_JHDate"};
-        for (const QString &index : dropped)
-            env.conn().exec(QStringLiteral("DROP INDEX %1").arg(index));
-        const QString indexes = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
-                                               "('IX_UCG_List_theID', 'IX_UXS_UID', 'IX_UDD_JHDate')");
-        QCOMPARE(env.scalar(indexes), QStringLiteral("0"));
-        Windows w;
-        QVERIFY(w.main.myLoaded());
-        QCOMPARE(env.scalar(indexes), QStringLiteral("3"));
-        QVERIFY(env.messages.boxes.isEmpty());
-    }
-
     void adminSeesEveryItemAndGetsHisRightsAndDate()
     {
         Env env;

@@ -18,7 +18,6 @@ private slots:
     void initialNameListsAndSettings();
     void runTimeValuesAndFallbacks();
     void databaseIsNeverOverwritten();
-    void missingIndexesAdded();
 };
 
 static QStringList column(testkit::Env &env, const QString &sql)
@@ -196,26 +195,6 @@ void TestSchema::databaseIsNeverOverwritten()
     const QString path = app::databasePath(env.home());
     QVERIFY_THROWS_EXCEPTION(db::Error, schema::createDatabase(path, QStringLiteral("pcw571")));
     QCOMPARE(env.count(QStringLiteral("SUnits")), 1);
-}
-
-// Every index of the schema a file lacks is added, and a file that has
-// them all is only looked at.
-void TestSchema::missingIndexesAdded()
-{
-    testkit::Env env;
-    const QString all = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'IX_%'");
-    const QString before = env.scalar(all);
-    env.conn().exec(QStringLiteral("DROP INDEX IX_SCL_List_theType"));
-    env.conn().exec(QStringLiteral("DROP INDEX IX_UCG_theNum"));
-    QCOMPARE(env.scalar(all).toInt(), before.toInt() - 2);
-    schema::addMissingIndexes(env.conn());
-    QCOMPARE(env.scalar(all), before);
-    // The unique number stays unique.
-    QCOMPARE(env.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'IX_UCG_theNum'")),
-             QStringLiteral("CREATE UNIQUE INDEX IX_UCG_theNum ON UCG (theNum)"));
-    const quint64 statements = env.conn().statementCount();
-    schema::addMissingIndexes(env.conn());
-    QCOMPARE(env.conn().statementCount(), statements + 1);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

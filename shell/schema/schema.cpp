@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -384,26 +383,6 @@ void createSchema(db::Connection &conn)
 {
     db::Transaction tx(conn);
     for (const QString &s : createStatements())
-        conn.exec(s);
-    tx.commit();
-}
-
-void addMissingIndexes(db::Connection &conn)
-{
-    static const QRegularExpression named(QStringLiteral("^CREATE (UNIQUE )?INDEX (\\w+) ON "));
-    QSet<QString> present;
-    conn.eachRow(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), {},
-                 [&](const db::Row &r) { present.insert(QString::fromUtf8(r.utf8(0)).toLower()); });
-    QStringList missing;
-    for (const QString &s : createStatements()) {
-        const QRegularExpressionMatch m = named.match(s);
-        if (m.hasMatch() && !present.contains(m.captured(2).toLower()))
-            missing << s;
-    }
-    if (missing.isEmpty())
-        return;
-    db::Transaction tx(conn);
-    for (const QString &s : std::as_const(missing))
         conn.exec(s);
     tx.commit();
 }

@@ -36,11 +36,6 @@ QString numberIndex(const QString &table);
 // CREATE TABLE and CREATE INDEX statements of the whole schema.
 QStringList createStatements();
 void createSchema(db::Connection &conn);
-// Adds to a file made by an earlier version of the program the indexes of
-// this schema it lacks (a list's filter reads through them), in one
-// transaction; nothing when it has them all. Throws db::Error as a save
-// does (a file that may not be written, another copy holding it).
-void addMissingIndexes(db::Connection &conn);
 
 struct InitialOptions {
     QString adminPassword;   // password of the first user ("" by default)
