@@ -181,6 +181,27 @@ struct Existence {
     int column = 0;
 };
 
+// The IDs of the tables a part checks in memory, one set for each.
+std::vector<IdSet> idsOf(db::Connection &conn, const QVector<Existence> &checked)
+{
+    std::vector<IdSet> ids;
+    for (const Existence &e : checked)
+        ids.push_back(IdSet::of(conn, e.table));
+    return ids;
+}
+
+// Whether a row of a part is in the list: each table checked in memory
+// has the row's key among its IDs.
+bool present(const db::Row &r, const QVector<Existence> &checked, const std::vector<IdSet> &ids)
+{
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int column = checked.at(qsizetype(i)).column;
+        if (r.kind(column) != db::Row::Kind::Integer || !ids[i].contains(r.integer(column)))
+            return false;
+    }
+    return true;
+}
+
 // The tables of `s` a part can check in memory, and the column of each
 // that the join compares with its ID.
 QVector<std::pair<QString, QString>> checkedInMemory(const Select &s, const Where &where, const QStringList &read)
@@ -719,19 +740,14 @@ void readValues(db::Connection &conn, const Select &s, const QString &expr,
     part.from = keyedFrom(s, left);
     part.where = s.where;
     const QString sql = selectSql(part, Where{QStringLiteral(" AND (%1.ID BETWEEN ? AND ?) ").arg(partTableOf(s)), {}});
-    std::vector<IdSet> ids;
-    for (const Existence &e : std::as_const(checked))
-        ids.push_back(IdSet::of(conn, e.table));
+    const std::vector<IdSet> ids = idsOf(conn, checked);
     forEachKeyRange(
         conn, partTableOf(s),
         [&](qint64 first, qint64 last, double) {
             rt.theSQL = sql;
             conn.eachRow(sql, {first, last}, [&](const db::Row &r) {
-                for (size_t i = 0; i < ids.size(); ++i) {
-                    const int column = checked.at(qsizetype(i)).column;
-                    if (r.kind(column) != db::Row::Kind::Integer || !ids[i].contains(r.integer(column)))
-                        return;
-                }
+                if (!present(r, checked, ids))
+                    return;
                 if (through.isEmpty()) {
                     row(r.integer(0), valueOf(r, 1));
                     return;
@@ -831,18 +847,7 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
         }
     }
 
-    // The IDs of the tables the parts check in memory.
-    std::vector<IdSet> ids;
-    for (const Existence &e : std::as_const(checked))
-        ids.push_back(IdSet::of(conn, e.table));
-    auto counts = [&](const db::Row &r) {
-        for (size_t i = 0; i < ids.size(); ++i) {
-            const int column = checked.at(qsizetype(i)).column;
-            if (r.kind(column) != db::Row::Kind::Integer || !ids[i].contains(r.integer(column)))
-                return false;
-        }
-        return true;
-    };
+    const std::vector<IdSet> ids = idsOf(conn, checked);
 
     // Each run put in order as it ends; when runs share a value, read again
     // with every row's values kept.
@@ -857,7 +862,7 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
             params << bound << first << last;
             rt.theSQL = sql;
             conn.eachRow(sql, params, [&](const db::Row &r) {
-                if (!counts(r))
+                if (!present(r, checked, ids))
                     return;
                 order.add(r, r.integer(0));
                 for (int i = 0; i < summed.size(); ++i)
