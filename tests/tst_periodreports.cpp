@@ -27,8 +27,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -163,22 +161,6 @@ std::unique_ptr<period::ReportWindow> window(Kind kind)
         return std::make_unique<TfrmBB_Y>();
     }
     return nullptr;
-}
-
-// Whether a cell of the grid shows its text whole, as the style draws it:
-// the text rectangle less its margins, the text elided to that width.
-bool showsWhole(const QTableView &view, const QModelIndex &index)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(&view);
-    option.font = view.font();
-    option.fontMetrics = QFontMetrics(view.font());
-    option.rect = view.visualRect(index);
-    option.features = QStyleOptionViewItem::HasDisplay;
-    option.text = index.data().toString();
-    const QRect textRect = view.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
-    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
-    return option.fontMetrics.elidedText(option.text, Qt::ElideRight, textRect.width() - 2 * margin) == option.text;
 }
 
 // Live sales of one line each, saved in one transaction.
@@ -757,7 +739,7 @@ void TestPeriodReports::columnsWidenToTheirFigures()
             continue;
         QVERIFY2(w.DBGrid1->columnWidth(c) >= m.width, qPrintable(m.alias));
         for (int r = 0; r < w.rows()->rowCount(); ++r)
-            QVERIFY2(showsWhole(*w.DBGrid1, w.rows()->index(r, c)),
+            QVERIFY2(testkit::showsWhole(*w.DBGrid1, w.rows()->index(r, c)),
                      qPrintable(QStringLiteral("%1 row %2: %3 in %4 px").arg(m.alias).arg(r).arg(cell(w, r, m.alias))
                                     .arg(w.DBGrid1->columnWidth(c))));
     }
