@@ -318,6 +318,9 @@ QString failureText(const QString &path, const xlsx::Failure &failure)
     case Cause::DiskFull:
         why = kDiskFull;
         break;
+    case Cause::TempFull:
+        why = kTempFull.arg(failure.detail);
+        break;
     case Cause::NameTooLong:
         why = kNameTooLong;
         break;

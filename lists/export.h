@@ -74,6 +74,8 @@ inline const QString kOldFileKept = QStringLiteral("，原来的文件保持不�
 inline const QString kReadOnlyDisk = QStringLiteral("它所在的磁盘是只读的");
 inline const QString kNoWriteRight = QStringLiteral("没有写入权限，文件夹或文件是只读的");
 inline const QString kDiskFull = QStringLiteral("磁盘已满");
+// "%1" the temporary folder.
+inline const QString kTempFull = QStringLiteral("临时文件夹 %1 所在的磁盘已满");
 inline const QString kNameTooLong = QStringLiteral("文件名太长");
 inline const QString kNoFolder = QStringLiteral("文件夹不存在");
 inline const QString kIsFolder = QStringLiteral("这是一个文件夹的名称");

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
@@ -70,7 +71,11 @@ struct Api {
     decltype(&worksheet_set_footer) footer = nullptr;
     decltype(&lxw_strerror) strerror = nullptr;
     decltype(&lxw_workbook_free) free = nullptr;
-    decltype(&std::fclose) fclose = nullptr;   // the C library the writer uses
+    // The C library the writer uses, for its own files.
+    decltype(&std::fclose) fclose = nullptr;
+    decltype(&std::fflush) fflush = nullptr;
+    decltype(&std::ferror) ferror = nullptr;
+    decltype(&::ftello) ftello = nullptr;
 
     template <class F>
     static bool take(void *lib, const char *name, F *f)
@@ -89,7 +94,8 @@ struct Api {
                && take(lib, "worksheet_write_number", &writeNumber) && take(lib, "worksheet_write_blank", &writeBlank)
                && take(lib, "worksheet_set_landscape", &landscape) && take(lib, "worksheet_set_footer", &footer)
                && take(lib, "lxw_strerror", &strerror) && take(lib, "lxw_workbook_free", &free)
-               && take(lib, "fclose", &fclose);
+               && take(lib, "fclose", &fclose) && take(lib, "fflush", &fflush) && take(lib, "ferror", &ferror)
+               && take(lib, "ftello", &ftello);
     }
 };
 
@@ -226,7 +232,46 @@ Failure writeFailure(const QString &path, int code, const QString &words)
     return f;
 }
 
+// Whether the workbook the library has written at `path` holds every
+// part, its sheet at least `sheetBytes` long (the rows kept aside). The
+// library writes the parts into temporary files before it packs them and
+// does not notice when those writes fail: with its temporary folder full
+// it packs empty or cut parts and reports success.
+bool wholeWorkbook(const QString &path, qint64 sheetBytes)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return false;
+    const QList<QuaZipFileInfo64> parts = zip.getFileInfoList64();
+    zip.close();
+    bool whole = !parts.isEmpty();
+    for (const QuaZipFileInfo64 &part : parts) {
+        if (part.uncompressedSize == 0)
+            whole = false;
+        if (part.name.startsWith(QLatin1String("xl/worksheets/sheet")) && qint64(part.uncompressedSize) < sheetBytes)
+            whole = false;
+    }
+    return whole;
+}
+
+QString g_rowsFolder;
+
+QString rowsFolder()
+{
+    return g_rowsFolder.isEmpty() ? QDir::tempPath() : g_rowsFolder;
+}
+
+Failure tempFull()
+{
+    return {Cause::TempFull, QDir::toNativeSeparators(rowsFolder())};
+}
+
 } // namespace
+
+void setRowsFolder(const QString &folder)
+{
+    g_rowsFolder = folder;
+}
 
 struct Writer::Impl {
     // The workbook is written whole or not at all: libxlsxwriter writes the
@@ -252,7 +297,7 @@ Writer::Writer(const QString &path) : d(std::make_unique<Impl>())
 {
     d->target = path;
     d->file.setFileName(path);
-    d->tmpdir = QFile::encodeName(QDir::tempPath());
+    d->tmpdir = QFile::encodeName(rowsFolder());
     lxw_workbook_options options{};
     // Rows go to a temporary file as they are written: memory stays flat
     // however long the list is.
@@ -394,8 +439,23 @@ bool Writer::finish()
         d->file.cancelWriting();
         return false;
     }
+    // The rows kept aside in the temporary folder so far: all there, and
+    // how long the sheet must be.
+    const Api &x = api();
+    qint64 rowBytes = 0;
+    if (FILE *rows = d->sheet->optimize_tmpfile) {
+        errno = 0;
+        if (x.fflush(rows) != 0 || x.ferror(rows)) {
+            const int code = errno;
+            d->failure = causeOf(code) == Cause::DiskFull || code == 0 ? tempFull() : failureOf(code);
+            d->drop();
+            d->file.cancelWriting();
+            return false;
+        }
+        rowBytes = qMax<qint64>(0, x.ftello(rows));
+    }
     errno = 0;
-    const lxw_error e = api().close(d->book);
+    const lxw_error e = x.close(d->book);
     int code = errno;
     d->book = nullptr;
     d->sheet = nullptr;
@@ -404,6 +464,11 @@ bool Writer::finish()
     // the file has taken the target's name.
     if (e == LXW_NO_ERROR) {
         if (::fsync(d->file.handle()) == 0) {
+            if (!wholeWorkbook(QString::fromLocal8Bit(d->path), rowBytes)) {
+                d->failure = tempFull();
+                d->file.cancelWriting();
+                return false;
+            }
             d->finished = true;
             return true;
         }

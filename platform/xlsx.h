@@ -38,6 +38,7 @@ enum class Cause {
     ReadOnly,      // the folder (or the file there) is on a read-only file system
     Denied,        // the folder (or the file there) may not be written
     DiskFull,      // no room left (or the user's quota used up)
+    TempFull,      // no room left for the rows in the temporary folder (`detail`)
     Other,         // `detail` has the system's words; empty when even those are unknown
 };
 struct Failure {
@@ -49,6 +50,11 @@ struct Failure {
 QString columnName(int col);
 // "A1"-style reference of a cell counted from 0.
 QString cellName(int row, int col);
+
+// Where writers keep the rows until a workbook is packed: the system's
+// temporary folder (QDir::tempPath()), or the folder a test names here
+// (empty: the system's again).
+void setRowsFolder(const QString &folder);
 
 class Writer {
 public:

@@ -27,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <optional>
 
@@ -397,8 +398,9 @@ void TestExport::rightAndFailure()
 void TestExport::unwritableTargetSaysWhy_data()
 {
     QTest::addColumn<QString>("target");    // below the test's folder, or from the root
-    QTest::addColumn<QString>("prepare");   // "file": make "file"; "folder": make the target a folder; "disk": mount one
-    QTest::addColumn<QString>("disk");      // "read-only", "full"
+    QTest::addColumn<QString>("prepare");   // "file": make "file"; "folder": make the target a folder;
+                                            // "disk": mount one there; "temp": mount one for the temporary folder
+    QTest::addColumn<QString>("disk");      // "read-only", "full", or the room of the temporary folder
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("rowsRead");
     const QString tooLong = QStringLiteral("材料采购明细表").repeated(13) + ".xlsx";   // 273 bytes
@@ -410,6 +412,11 @@ void TestExport::unwritableTargetSaysWhy_data()
     QTest::newRow("a folder that may not be written (/sys)") << "/sys/采购.xlsx" << "" << "" << lists::kNoWriteRight << false;
     QTest::newRow("a read-only file system") << "disk/采购.xlsx" << "disk" << "read-only" << lists::kReadOnlyDisk << false;
     QTest::newRow("a full disk") << "disk/采购.xlsx" << "disk" << "full" << lists::kDiskFull << true;
+    // The rows wait in the temporary folder until the workbook is packed:
+    // they do not fit, or the sheet made of them does not.
+    const QString tempFull = lists::kTempFull.arg("%1");
+    QTest::newRow("a full temporary folder") << "采购.xlsx" << "temp" << "64" << tempFull << true;
+    QTest::newRow("a temporary folder too small for the sheet") << "采购.xlsx" << "temp" << "2048" << tempFull << true;
 }
 
 void TestExport::unwritableTargetSaysWhy()
@@ -424,6 +431,7 @@ void TestExport::unwritableTargetSaysWhy()
     const QString folder = QFileInfo(path).absolutePath();
     std::optional<SmallDisk> small;
     QByteArray before;
+    const auto systemTemp = qScopeGuard([] { xlsx::setRowsFolder(QString()); });
     if (prepare == "file") {
         QFile file(env.home() + "file");
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -438,6 +446,16 @@ void TestExport::unwritableTargetSaysWhy()
         before = testkit::fileBytes(path);
         if (disk == "read-only")
             QVERIFY(small->makeReadOnly());
+    } else if (prepare == "temp") {
+        const QString folder = env.home() + "tmp";
+        small.emplace(folder, disk.toInt() * 1024);
+        if (!small->mounted())
+            QSKIP("no file system of the test's own can be mounted here");
+        CountedRows few(3);
+        QVERIFY(lists::writeSheet(path, sheetOf(few, QStringLiteral("旧表"))));
+        before = testkit::fileBytes(path);
+        xlsx::setRowsFolder(folder);
+        reason = reason.arg(QDir::toNativeSeparators(folder));
     }
     // What the export leaves in the folder of the test (the system's own
     // folders change by themselves).
