@@ -12,11 +12,16 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
 #include <cmath>
+#include <limits>
 
 namespace lists {
 
@@ -54,8 +59,14 @@ ProgressPace g_pace;
 
 // The progress of one export: a window-modal progress dialog over the
 // window, shown once the export has run for a moment and brought up to date
-// now and then, letting events through (the window is held meanwhile). Its
-// 取消 (the button, Esc or closing it) stops the export at the next row.
+// now and then, letting events through (the window is held meanwhile).
+//
+// Its 取消 (the button, Esc or closing the dialog) is taken whenever it
+// comes and kept: the export stops at the next step, a row, the start of
+// the packing or the moment before the complete file replaces the old one,
+// so a 取消 while the dialog shows always keeps the old file. The dialog
+// takes its full size before it is first shown (its whole title, its
+// longest label) and keeps it: the 取消 under the pointer never moves.
 class ExportProgress : public SheetProgress {
 public:
     ExportProgress(QWidget *parent, int total) : m_parent(parent), m_total(total) { m_clock.start(); }
@@ -65,6 +76,7 @@ public:
 
     void row(qint64 written) override
     {
+        stopIfCancelled();
         const qint64 now = m_clock.elapsed();
         if (!m_shown) {
             if (now < g_pace.showAfterMs)
@@ -74,28 +86,36 @@ public:
             return;
         }
         m_updatedAt = now;
-        if (m_dialog) {
-            m_dialog->setLabelText(label(written));
-            if (m_total > 0)
-                m_dialog->setValue(int(qMin<qint64>(written, m_total)));
-        }
+        m_dialog->setLabelText(label(written));
+        if (m_total > 0)
+            m_dialog->setValue(int(qMin<qint64>(written, m_total)));
         QCoreApplication::processEvents();
-        // Esc hides the dialog; a dialog gone (with a window freed under
-        // the export) stops it too.
-        if (!m_dialog || m_dialog->wasCanceled() || !m_dialog->isVisible())
-            throw ExportCancelled();
+        stopIfCancelled();
     }
 
     void packing() override
     {
-        if (!m_dialog)
+        stopIfCancelled();
+        if (!m_shown)
             return;
-        // Too late to stop: every row is written.
-        m_dialog->setCancelButton(nullptr);
         m_dialog->setLabelText(kPackingLabel);
         if (m_total > 0)
             m_dialog->setValue(m_total);
         QCoreApplication::processEvents();
+        stopIfCancelled();
+    }
+
+    void packed() override
+    {
+        stopIfCancelled();
+        if (!m_shown)
+            return;
+        // What the user did while the file was completed; a 取消 pressed
+        // and not yet released is decided by its release.
+        QCoreApplication::processEvents();
+        while (!cancelled() && m_cancel && m_cancel->isDown())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        stopIfCancelled();
     }
 
 private:
@@ -104,19 +124,47 @@ private:
         return m_total > 0 ? kProgressLabel.arg(written).arg(m_total) : kProgressLabelOpen.arg(written);
     }
 
+    // Esc hides the dialog; a dialog gone (with a window freed under the
+    // export) stops it too.
+    bool cancelled() const { return m_cancelled || (m_shown && (!m_dialog || !m_dialog->isVisible())); }
+
+    void stopIfCancelled() const
+    {
+        if (cancelled())
+            throw ExportCancelled();
+    }
+
     void show()
     {
         m_shown = true;
         m_dialog = new QProgressDialog(m_parent);
         m_dialog->setWindowTitle(ui::appTitle());
         m_dialog->setWindowModality(Qt::WindowModal);
-        m_dialog->setCancelButtonText(QStringLiteral("取消"));
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
-        m_dialog->setMinimumDuration(0);
+        // Shown here, not by the dialog's own timer.
+        m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
+        m_dialog->setCancelButtonText(QStringLiteral("取消"));
+        m_cancel = m_dialog->findChild<QPushButton *>();
+        QObject::connect(m_dialog, &QProgressDialog::canceled, m_dialog, [this] { m_cancelled = true; });
         // A list that does not know its rows beforehand shows a busy bar.
         m_dialog->setRange(0, qMax(m_total, 0));
+
+        // As wide as its title and its longest label need, from the start:
+        // the count as long as it gets (the whole list), the packing label.
+        auto *text = m_dialog->findChild<QLabel *>();
+        const QFontMetrics fm(text ? text->font() : m_dialog->font());
+        int longest = 0;
+        for (const QString &t : {m_total > 0 ? label(m_total) : kProgressLabelOpen.arg(999999999), kPackingLabel})
+            longest = qMax(longest, fm.horizontalAdvance(t));
+        const QStyle *style = m_dialog->style();
+        const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, m_dialog)
+                            + style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, m_dialog);
+        int width = qMax(longest + margins + fm.averageCharWidth(), ui::titleRoom(m_dialog));
+        if (const QScreen *screen = (m_parent ? m_parent->screen() : QGuiApplication::primaryScreen()))
+            width = qMin(width, screen->availableGeometry().width());
         m_dialog->setLabelText(label(0));
+        m_dialog->setFixedSize(qMax(width, m_dialog->sizeHint().width()), m_dialog->sizeHint().height());
         m_dialog->show();
     }
 
@@ -125,7 +173,9 @@ private:
     QElapsedTimer m_clock;
     qint64 m_updatedAt = 0;
     bool m_shown = false;
+    bool m_cancelled = false;
     QPointer<QProgressDialog> m_dialog;
+    QPointer<QPushButton> m_cancel;
 };
 
 } // namespace
@@ -169,6 +219,14 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
     const int last = cols.size();   // sheet column of the last exported column (A is 0)
 
     xlsx::Writer w(path);
+    // A target that cannot be written is told before a row is read.
+    const auto failed = [&] {
+        if (error)
+            *error = failureText(path, w.failure());
+        return false;
+    };
+    if (!w.ready())
+        return failed();
     xlsx::Format title;
     title.fontName = QStringLiteral("宋体");
     title.fontSize = 16;
@@ -237,7 +295,56 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
     w.setFooter(pageFooter());
     if (progress)
         progress->packing();
-    return w.close(error);
+    if (!w.finish())
+        return failed();
+    if (progress)
+        progress->packed();   // may throw ExportCancelled: the new file is dropped unseen
+    if (!w.commit())
+        return failed();
+    return true;
+}
+
+QString failureText(const QString &path, const xlsx::Failure &failure)
+{
+    using xlsx::Cause;
+    QString why;
+    switch (failure.cause) {
+    case Cause::ReadOnly:
+        why = kReadOnlyDisk;
+        break;
+    case Cause::Denied:
+        why = kNoWriteRight;
+        break;
+    case Cause::DiskFull:
+        why = kDiskFull;
+        break;
+    case Cause::TempFull:
+        why = kTempFull.arg(failure.detail);
+        break;
+    case Cause::NameTooLong:
+        why = kNameTooLong;
+        break;
+    case Cause::NoFolder:
+        why = kNoFolder;
+        break;
+    case Cause::IsFolder:
+        why = kIsFolder;
+        break;
+    case Cause::Other:
+        why = failure.detail;
+        break;
+    case Cause::None:
+    case Cause::NoWriter:
+        break;
+    }
+    // Without the writer, or without a word of what failed, the program
+    // cannot say more than that no workbook could be made.
+    if (why.isEmpty())
+        return kNoWriter;
+    const QFileInfo file(path);
+    if (failure.cause != Cause::IsFolder && file.isFile())
+        why += kOldFileKept;
+    return kCannotSave.arg(QDir::toNativeSeparators(file.absoluteFilePath()), why);
 }
 
 QString defaultExportPath(const QString &title)
@@ -257,7 +364,8 @@ ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &pat
     if (file.isEmpty()) {
         const QString def = defaultExportPath(src.title);
         QDir().mkpath(QFileInfo(def).absolutePath());
-        file = ui::saveFileName(parent, QStringLiteral("Excel"), def, QStringLiteral("Excel (*.xlsx)"));
+        file = ui::saveFileName(parent, QStringLiteral("Excel"), def, QStringLiteral("Excel (*.xlsx)"),
+                                QStringLiteral("xlsx"));
         if (file.isEmpty())
             return ExportResult::Cancelled;
     }
@@ -279,7 +387,7 @@ ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &pat
     if (cancelled)
         return ExportResult::Cancelled;
     if (!written) {
-        ui::error(parent, QStringLiteral("无法创建Xls文件，请确认是否安装EXCEL"));
+        ui::error(parent, why);
         return ExportResult::Failed;
     }
     QPointer<QWidget> owner(parent);

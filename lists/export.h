@@ -14,6 +14,7 @@
 
 #include "lists/listdesc.h"
 #include "platform/tablemodel.h"
+#include "platform/xlsx.h"
 
 #include <QHash>
 #include <functional>
@@ -38,13 +39,15 @@ struct SheetSource {
     bool needsRight = true;        // false: exported whatever the export right
 };
 
-// Told how far a sheet is written. row() may stop the writing by throwing
-// ExportCancelled: writeSheet then leaves the file at `path` as it was.
+// Told how far a sheet is written. Each step may stop the writing by
+// throwing ExportCancelled: writeSheet then leaves the file at `path` as it
+// was, up to packed(), the last moment before the new file replaces it.
 class SheetProgress {
 public:
     virtual ~SheetProgress() = default;
     virtual void row(qint64 written) = 0;   // after each row of the list
     virtual void packing() {}                // every row written; the file is being completed
+    virtual void packed() {}                 // the file is complete and about to replace the old one
 };
 
 // Thrown from a SheetProgress (or any row callback of forEachRow) to stop
@@ -53,10 +56,29 @@ class ExportCancelled {};
 
 // Writes the workbook, whole or not at all: the file at `path` is replaced
 // only by a complete workbook; a failure, an error thrown while the rows
-// are read, or a cancel leaves it as it was. False when the file cannot be
-// written (`error` says why).
+// are read, or a cancel leaves it as it was. A target that cannot be
+// written (a folder read-only or missing, a name too long) is found before
+// the first row is read. False when the file cannot be written; `error`
+// then holds the message the user sees (failureText).
 bool writeSheet(const QString &path, const SheetSource &src, QString *error = nullptr,
                 SheetProgress *progress = nullptr);
+
+// The message of a workbook that could not be written at `path`: the file
+// and why, and that the file there is kept (when there is one). When the
+// writer library itself is missing there is no file to speak of: kNoWriter.
+QString failureText(const QString &path, const xlsx::Failure &failure);
+inline const QString kNoWriter = QStringLiteral("无法创建Xls文件，请确认是否安装EXCEL");
+// "%1" the file, "%2" why.
+inline const QString kCannotSave = QStringLiteral("无法保存Excel文件 %1\n%2");
+inline const QString kOldFileKept = QStringLiteral("，原来的文件保持不变");
+inline const QString kReadOnlyDisk = QStringLiteral("它所在的磁盘是只读的");
+inline const QString kNoWriteRight = QStringLiteral("没有写入权限，文件夹或文件是只读的");
+inline const QString kDiskFull = QStringLiteral("磁盘已满");
+// "%1" the temporary folder.
+inline const QString kTempFull = QStringLiteral("临时文件夹 %1 所在的磁盘已满");
+inline const QString kNameTooLong = QStringLiteral("文件名太长");
+inline const QString kNoFolder = QStringLiteral("文件夹不存在");
+inline const QString kIsFolder = QStringLiteral("这是一个文件夹的名称");
 
 // The default file of an export: "<program folder>Export/<title>.xlsx".
 QString defaultExportPath(const QString &title);
@@ -64,15 +86,18 @@ QString defaultExportPath(const QString &title);
 enum class ExportResult { Denied, Cancelled, Written, Failed };
 
 // The export command of a list window. Without the export right (where the
-// sheet needs it) nothing happens. `path` empty asks the user for the file (default in the export
-// folder); a failure shows "无法创建Xls文件，请确认是否安装EXCEL" in the
-// standard error box. A written workbook is opened with the desktop's
+// sheet needs it) nothing happens. `path` empty asks the user for the file
+// (default in the export folder; a name typed without ".xlsx" gets it); a
+// file that cannot be written is named with the reason (failureText) in
+// the standard error box. A written workbook is opened with the desktop's
 // program for .xlsx files; when the desktop cannot open it, a plain message
 // says where the file was written (kNotOpened).
 // An export that takes more than a moment shows its rows written so far in
-// a progress dialog over the window, with a 取消 button; 取消 stops it,
-// leaving the file as it was (Cancelled). The window is held while it runs
-// (ui::Busy): a close that comes meanwhile happens once it is over.
+// a progress dialog over the window, at its full width from the start,
+// with a 取消 button; 取消 (or Esc, or closing the dialog) at any moment
+// while it shows stops it, leaving the file as it was (Cancelled). The
+// window is held while it runs (ui::Busy): a close that comes meanwhile
+// happens once it is over.
 ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &path = QString());
 
 // When the progress dialog shows (after the export has run this long) and

@@ -8,6 +8,7 @@
 #include "shell/schema/schema.h"
 
 #include <map>
+#include <sqlcipher/sqlite3.h>
 
 namespace lists {
 
@@ -180,12 +181,6 @@ QString lineSql(const Select &s, const QVector<Measure> &measures, const Where &
     return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + partTail(s, where);
 }
 
-// The engine refuses a SUM of whole numbers beyond 64 bits.
-bool overflowed(const db::Error &e)
-{
-    return e.engineText().contains(QLatin1String("integer overflow"));
-}
-
 void requireReadable(const Select &s)
 {
     if (s.partTable.isEmpty() || s.groupBy.isEmpty() || !s.orderBy.isEmpty() || s.columns.isEmpty()
@@ -198,6 +193,11 @@ void requireReadable(const Select &s)
 }
 
 } // namespace
+
+bool sumOverflowed(const db::Error &e)
+{
+    return e.code() == SQLITE_ERROR;
+}
 
 int partKeys()
 {
@@ -298,7 +298,7 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
                     }
             });
         } catch (const db::Error &e) {
-            if (!overflowed(e))
+            if (!sumOverflowed(e))
                 throw;
             // Beyond 64 bits of ten-thousandths: the lines added up here.
             part = GroupMap(partLess);

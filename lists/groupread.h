@@ -52,7 +52,7 @@
 
 #include <functional>
 
-namespace db { class Connection; }
+namespace db { class Connection; class Error; }
 
 namespace lists {
 
@@ -61,6 +61,16 @@ struct Groups {
     QVector<QVariantList> rows;   // in GROUP BY's order
     QVariantList totals;          // one per total
 };
+
+// Whether a statement that sums whole ten-thousandths (SUM(CAST(ROUND(x *
+// 10000) AS INTEGER)), made here over the schema's own columns) failed as
+// the engine fails a SUM whose whole numbers leave 64 bits: by the result
+// code of a statement error, SQLITE_ERROR, not by the words of the
+// engine's message. Such a statement has no other error of that code
+// except one of its own text or of the file's tables (or a search text the
+// engine refuses): its reader then reads the same rows one by one, adding
+// them up itself, and that read fails as well and tells that error.
+bool sumOverflowed(const db::Error &e);
 
 // Keys of `Select::partTable` one part reads at most.
 constexpr int kPartKeys = 4000;

@@ -6,6 +6,7 @@
 // ranges were taken come in none.
 
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 
@@ -20,9 +21,18 @@ namespace lists {
 // `keys` keys make a range (0: partKeys()).
 void forEachKeyRange(db::Connection &conn, const QString &table,
                      const std::function<void(qint64 first, qint64 last, double share)> &part, int keys = 0);
+// The same over the IDs of the rows of `table` that `within` keeps: a
+// condition on the table's own columns, `params` bound to it, that one of
+// its indexes serves (a range of dates). The ranges then span the keys of
+// those rows only, so a report of a few days reads the parts of those
+// days; each part still reads by its range of keys and applies the
+// condition itself.
+void forEachKeyRange(db::Connection &conn, const QString &table, const QString &within, const QVariantList &params,
+                     const std::function<void(qint64 first, qint64 last, double share)> &part, int keys = 0);
 
 // The statement of the least and the greatest ID of `table`, each found at
-// its end of the table's key.
-QString keyBoundsSql(const QString &table);
+// its end of the table's key; of the rows `within` keeps (its SQL, without
+// the parameters), both from one reading of the index that serves it.
+QString keyBoundsSql(const QString &table, const QString &within = QString());
 
 } // namespace lists

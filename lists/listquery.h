@@ -32,8 +32,9 @@ QString totalsSql(const Select &s, const QVector<Total> &totals, const Where &wh
 void runList(db::Connection &conn, const Select &s, const Where &where, db::QueryModel &model);
 // The totals over the same rows by a statement of their own; one value per
 // total (null when no row matched). The sum of a column is exact (its
-// values added as whole ten-thousandths, as sum.h adds them); a total of
-// an aggregate of its own is that aggregate's figure to four decimals.
+// values added as whole ten-thousandths, as sum.h adds them; when those
+// leave the engine's 64 bits, row by row here); a total of an aggregate
+// of its own is that aggregate's figure to four decimals.
 QVariantList runTotals(db::Connection &conn, const Select &s, const QVector<Total> &totals, const Where &where);
 // Sum as the totals bar shows it: "0" when empty.
 QString totalText(const QVariant &v);

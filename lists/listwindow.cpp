@@ -1,5 +1,6 @@
 #include "lists/listwindow.h"
 
+#include "platform/fitfigures.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 
@@ -48,6 +49,8 @@ QTableView *makeGrid(QWidget *parent, const QString &name, QAbstractItemModel *m
     v->verticalHeader()->setDefaultSectionSize(20);
     v->horizontalHeader()->setSectionsClickable(true);
     v->horizontalHeader()->setHighlightSections(false);
+    // A figure shows whole: its column widens as rows come into view.
+    ui::fitFigures(v);
     return v;
 }
 
@@ -136,7 +139,7 @@ ListWindow::ListWindow(ListDesc desc, QWidget *owner) : QWidget(owner), m_desc(s
     for (int i = 0; i < labels; ++i) {
         auto *l = new QLabel(this);
         l->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        l->setFixedWidth(200);
+        l->setFixedWidth(kTotalWidth);
         bar->addWidget(l);
         m_labels << l;
     }
@@ -293,11 +296,11 @@ bool ListWindow::myRef()
             m_grid->setCurrentIndex(m_model->index(0, 0));
         m_totals = m_model->totals();
         m_count = m_model->count();
-        m_labels.at(0)->setText(QStringLiteral("记录：") + QString::number(m_count));
+        showTotal(0, QStringLiteral("记录：") + QString::number(m_count));
         for (int i = 0; i < m_desc.totals.size(); ++i) {
             const Column *c = m_desc.list.column(m_desc.totals.at(i).column);
-            m_labels.at(i + 1)->setText((c ? c->caption : m_desc.totals.at(i).column) + QStringLiteral("：")
-                                        + totalText(m_totals.value(i)));
+            showTotal(i + 1, (c ? c->caption : m_desc.totals.at(i).column) + QStringLiteral("：")
+                                 + totalText(m_totals.value(i)));
         }
     });
     if (!ok)
@@ -305,6 +308,14 @@ bool ListWindow::myRef()
     myList();
     emit refreshed();
     return true;
+}
+
+void ListWindow::showTotal(int i, const QString &text)
+{
+    // As wide as its figure needs, and no narrower than the bar's 200 pixels.
+    QLabel *l = m_labels.at(i);
+    l->setText(text);
+    l->setFixedWidth(ui::labelWidthFor(l, text, kTotalWidth));
 }
 
 void ListWindow::clearTotals()

@@ -17,8 +17,11 @@
 // what that run found (gridmodel.h: the keyed cursor of a list with a
 // `keyTable`, else rows read at once); the export writes the grid's rows.
 // A page of rows the grid cannot read while it paints is told in the
-// standard error box once the painting is over. The window frees itself
-// when closed.
+// standard error box once the painting is over. No figure is drawn cut: a
+// column of numbers of every grid widens to the widest figure it has shown
+// (platform/fitfigures.h), from its described width, which each 查询 gives
+// back; a label of the totals bar widens to its text. The window frees
+// itself when closed.
 
 #include "lists/export.h"
 #include "lists/filterpanel.h"
@@ -104,6 +107,9 @@ protected:
     void clearTotals();
 
 private:
+    // Width of a label of the totals bar: a text wider widens it.
+    static constexpr int kTotalWidth = 200;
+    void showTotal(int i, const QString &text);
     void applyColumns(QTableView *view, const Select &s);
     void attachPopups();
     void closeWindow();

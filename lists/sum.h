@@ -6,17 +6,43 @@
 // of a grouping, an export's 合计) gives the same figure for the same values.
 // The result is a whole number when only whole numbers were added (a
 // COUNT), NULL when nothing was added, as SUM gives it; otherwise the
-// ten-thousandths divided once, the double nearest the exact decimal sum.
+// double nearest the exact decimal sum (unitsValue).
 // A value beyond what four decimals keep in a double (|x| >= 9e14) is added
 // as it stands, on a long double of its own.
 
 #include "platform/db.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace lists {
+
+// The double nearest the decimal that `units` ten-thousandths stand for:
+// every figure to its fourth decimal below 9 * 10^14, whole numbers exactly
+// up to 9 * 10^15, and beyond that the nearest a double holds.
+inline double unitsValue(__int128 units)
+{
+    constexpr __int128 exact = __int128(1) << 53;   // a double holds every integer below
+    if (units > -exact && units < exact)
+        return static_cast<double>(units) / 1e4;     // one rounding
+    const __int128 whole = units / 10000;
+    return static_cast<double>(whole) + static_cast<double>(units % 10000) / 1e4;
+}
+
+// The ten-thousandths of a stored amount or quantity, as a statement's
+// CAST(ROUND(x * 10000) AS INTEGER) counts them (a half away from zero),
+// without its limit of 64 bits (a value no field takes, beyond 10^26, or
+// not finite, counts as that limit).
+inline __int128 unitsOf(double x)
+{
+    constexpr double limit = 0x1p100;
+    const double y = std::round(x * 1e4);
+    if (std::isnan(y))
+        return 0;
+    return static_cast<__int128>(std::clamp(y, -limit, limit));
+}
 
 class Sum {
 public:
@@ -76,7 +102,7 @@ public:
             if (whole >= std::numeric_limits<qint64>::min() && whole <= std::numeric_limits<qint64>::max())
                 return qlonglong(whole);
         }
-        const double exact = static_cast<double>(m_units) / 1e4;
+        const double exact = unitsValue(m_units);
         return m_beyond == 0 ? exact : db::roundMoney(exact + static_cast<double>(m_beyond));
     }
 

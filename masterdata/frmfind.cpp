@@ -1,6 +1,7 @@
 #include "masterdata/frmfind.h"
 
 #include "masterdata/records.h"
+#include "platform/fitfigures.h"
 #include "platform/msgbox.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/dm.h"
@@ -65,6 +66,7 @@ TfrmFindBase::TfrmFindBase(QWidget *owner) : forms::TDialog(owner), ADOQuery1(fr
     DBGrid1->verticalHeader()->setDefaultSectionSize(18);
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ui::fitFigures(DBGrid1);
     DataSource1 = new db::QueryModel(this);
     m_titles = new TitleStyles(this);
     m_titles->setSourceModel(DataSource1);

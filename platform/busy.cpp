@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QWidget>
 
@@ -164,12 +166,35 @@ QAction *exec(QMenu &menu, const QPoint &at)
 
 namespace {
 
+// A file dialog whose file has a given ending. Qt adds the default suffix
+// only to a name without a dot; a name with another ending ("报表.2024")
+// gets it too, before the dialog looks for a file to replace.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QString suffix;
+
+    void accept() override
+    {
+        const QString file = selectedFiles().value(0);
+        const QString ending = QLatin1Char('.') + suffix;
+        if (!suffix.isEmpty() && !file.isEmpty() && !QFileInfo(file).isDir()
+            && !file.endsWith(ending, Qt::CaseInsensitive)) {
+            if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(name->text() + ending);
+        }
+        QFileDialog::accept();
+    }
+};
+
 // What QFileDialog's static functions do on every desktop without a file
 // dialog of its own, with the loop run through exec().
 QString fileName(QWidget *parent, const QString &caption, const QString &path, const QString &filter,
-                 QFileDialog::AcceptMode mode)
+                 QFileDialog::AcceptMode mode, const QString &suffix = QString())
 {
-    QFileDialog dialog(parent, caption, path, filter);
+    FileDialog dialog(parent, caption, path, filter);
+    dialog.suffix = suffix;
+    dialog.setDefaultSuffix(suffix);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (exec(dialog) != QDialog::Accepted)
@@ -184,9 +209,10 @@ QString openFileName(QWidget *parent, const QString &caption, const QString &dir
     return fileName(parent, caption, dir, filter, QFileDialog::AcceptOpen);
 }
 
-QString saveFileName(QWidget *parent, const QString &caption, const QString &file, const QString &filter)
+QString saveFileName(QWidget *parent, const QString &caption, const QString &file, const QString &filter,
+                     const QString &suffix)
 {
-    return fileName(parent, caption, file, filter, QFileDialog::AcceptSave);
+    return fileName(parent, caption, file, filter, QFileDialog::AcceptSave, suffix);
 }
 
 } // namespace ui

@@ -73,8 +73,11 @@ QAction *exec(QMenu &menu, const QPoint &at);
 
 // The file dialogs (Qt's, in the program's language), run through exec():
 // the file chosen, or an empty text when cancelled. `file` proposes a
-// folder, or a file in a folder.
+// folder, or a file in a folder. A name typed in the save dialog without
+// the ending `suffix` (given without its dot) gets it, and the question
+// whether to replace a file that is there asks about that name.
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
-QString saveFileName(QWidget *parent, const QString &caption, const QString &file, const QString &filter);
+QString saveFileName(QWidget *parent, const QString &caption, const QString &file, const QString &filter,
+                     const QString &suffix = QString());
 
 } // namespace ui

@@ -107,22 +107,16 @@ private:
 
     void settle() { QCoreApplication::postEvent(this, new QEvent(settleEvent()), Qt::LowEventPriority); }
 
-    // Wide enough for its title: the title bar of a desktop shows the
-    // program's icon, the title and the buttons to minimize, maximize and
-    // close, each about as wide as the bar is high. The box takes its width
-    // from its layout (and never grows wider than the screen): an empty row
-    // as wide as that is added to it.
+    // Wide enough for its title (titleRoom). The box takes its width from
+    // its layout (and never grows wider than the screen): an empty row as
+    // wide as that is added to it.
     void roomForTitle()
     {
         auto *grid = qobject_cast<QGridLayout *>(layout());
         if (!grid)
             return;
-        QFont bold = font();
-        bold.setBold(true);
-        const QFontMetrics fm(bold);
-        const int bar = 2 * fm.height();
         const QMargins m = grid->contentsMargins();
-        const int room = fm.horizontalAdvance(windowTitle()) + 4 * bar - m.left() - m.right();
+        const int room = titleRoom(this) - m.left() - m.right();
         grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
@@ -133,6 +127,15 @@ private:
 };
 
 } // namespace
+
+int titleRoom(const QWidget *window)
+{
+    QFont bold = window->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int bar = 2 * fm.height();
+    return fm.horizontalAdvance(window->windowTitle()) + 4 * bar;
+}
 
 bool takesKeys(const QWidget *box)
 {

@@ -59,6 +59,11 @@ void error(QWidget *parent, const QString &message, const QString &details = QSt
 // Yes/No with the question icon; returns true for Yes.
 bool ask(QWidget *parent, const QString &caption, const QString &text, bool defaultYes = false);
 
+// The width a window needs for its whole title in a desktop's title bar:
+// the program's icon, the title and the buttons to minimize, maximize and
+// close, each about as wide as the bar is high.
+int titleRoom(const QWidget *window);
+
 // Whether a box shown here takes keys yet (true for any other widget): a
 // test that answers a box with a key, as a user does, waits for it.
 bool takesKeys(const QWidget *box);

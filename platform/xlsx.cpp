@@ -2,14 +2,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <vector>
 
 namespace xlsx {
@@ -62,7 +71,11 @@ struct Api {
     decltype(&worksheet_set_footer) footer = nullptr;
     decltype(&lxw_strerror) strerror = nullptr;
     decltype(&lxw_workbook_free) free = nullptr;
-    decltype(&std::fclose) fclose = nullptr;   // the C library the writer uses
+    // The C library the writer uses, for its own files.
+    decltype(&std::fclose) fclose = nullptr;
+    decltype(&std::fflush) fflush = nullptr;
+    decltype(&std::ferror) ferror = nullptr;
+    decltype(&::ftello) ftello = nullptr;
 
     template <class F>
     static bool take(void *lib, const char *name, F *f)
@@ -81,7 +94,8 @@ struct Api {
                && take(lib, "worksheet_write_number", &writeNumber) && take(lib, "worksheet_write_blank", &writeBlank)
                && take(lib, "worksheet_set_landscape", &landscape) && take(lib, "worksheet_set_footer", &footer)
                && take(lib, "lxw_strerror", &strerror) && take(lib, "lxw_workbook_free", &free)
-               && take(lib, "fclose", &fclose);
+               && take(lib, "fclose", &fclose) && take(lib, "fflush", &fflush) && take(lib, "ferror", &ferror)
+               && take(lib, "ftello", &ftello);
     }
 };
 
@@ -103,18 +117,177 @@ const Api &api()
 
 } // namespace
 
+// ------------------------------------------------------ why a file is not written
+
+namespace {
+
+QString systemWords(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+Cause causeOf(int code)
+{
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+        return Cause::NoFolder;
+    case ENAMETOOLONG:
+        return Cause::NameTooLong;
+    case EISDIR:
+        return Cause::IsFolder;
+    case EROFS:
+        return Cause::ReadOnly;
+    case EACCES:
+    case EPERM:
+        return Cause::Denied;
+    case ENOSPC:
+    case EDQUOT:
+        return Cause::DiskFull;
+    default:
+        return Cause::Other;
+    }
+}
+
+Failure failureOf(int code, const QString &words = QString())
+{
+    return {causeOf(code), code ? systemWords(code) : words};
+}
+
+// What stands in the way of a new file at `path` that is seen without
+// writing anything: a folder that is missing or is a file, a name (or the
+// whole path) longer than the file system takes, a folder of that name. A
+// file made without a name (as the save file makes it) takes its name only
+// at the end, so a name too long would otherwise show only then.
+Failure inspect(const QString &path)
+{
+    const QFileInfo info(path);
+    const QByteArray whole = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    if (whole.size() >= PATH_MAX)
+        return failureOf(ENAMETOOLONG);
+    struct stat st {};
+    if (::stat(dir.constData(), &st) != 0)
+        return failureOf(errno);
+    if (!S_ISDIR(st.st_mode))
+        return failureOf(ENOTDIR);
+    long longest = ::pathconf(dir.constData(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = NAME_MAX;
+    if (QFile::encodeName(info.fileName()).size() > longest)
+        return failureOf(ENAMETOOLONG);
+    if (::stat(whole.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return failureOf(EISDIR);
+    return {};
+}
+
+// Why no new file could be made in an existing folder: the save file
+// leaves the reason in errno (`code`), or refuses a file there that may not
+// be written without one; a file made without a name, as it is made, shows
+// the folder's own refusal where the file system takes such files. A
+// folder that takes no new files at all (as /proc, /sys) counts as one
+// that may not be written.
+Failure openFailure(const QString &path, int code, const QString &words)
+{
+    const QFileInfo info(path);
+    const QByteArray whole = QFile::encodeName(info.absoluteFilePath());
+    if (info.exists()) {
+        if (::access(whole.constData(), W_OK) != 0)
+            code = errno;
+    } else {
+        const int fd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            code = errno;
+    }
+    Failure f = failureOf(code, words);
+    if (f.cause == Cause::NoFolder || code == EOPNOTSUPP)
+        f.cause = Cause::Denied;
+    return f;
+}
+
+// Room the program may still take on the file system of `dir`; -1 unknown.
+qint64 roomLeft(const QByteArray &dir)
+{
+    struct statvfs fs {};
+    if (::statvfs(dir.constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+// Why a workbook that was being written (or put in place) failed. A full
+// disk does not always leave its errno behind the library's own steps: a
+// file system with (almost) no room left, while the failed file still
+// takes its room, is full.
+Failure writeFailure(const QString &path, int code, const QString &words)
+{
+    constexpr qint64 kFullBelow = 64 * 1024;
+    const qint64 room = roomLeft(QFile::encodeName(QFileInfo(path).absolutePath()));
+    if (causeOf(code) == Cause::DiskFull || (room >= 0 && room < kFullBelow))
+        return {Cause::DiskFull, systemWords(causeOf(code) == Cause::DiskFull ? code : ENOSPC)};
+    Failure f = failureOf(code, words);
+    if (f.cause == Cause::NoFolder)   // the folder went away meanwhile
+        f.cause = Cause::Other;
+    return f;
+}
+
+// Whether the workbook the library has written at `path` holds every
+// part, its sheet at least `sheetBytes` long (the rows kept aside). The
+// library writes the parts into temporary files before it packs them and
+// does not notice when those writes fail: with its temporary folder full
+// it packs empty or cut parts and reports success.
+bool wholeWorkbook(const QString &path, qint64 sheetBytes)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return false;
+    const QList<QuaZipFileInfo64> parts = zip.getFileInfoList64();
+    zip.close();
+    bool whole = !parts.isEmpty();
+    for (const QuaZipFileInfo64 &part : parts) {
+        if (part.uncompressedSize == 0)
+            whole = false;
+        if (part.name.startsWith(QLatin1String("xl/worksheets/sheet")) && qint64(part.uncompressedSize) < sheetBytes)
+            whole = false;
+    }
+    return whole;
+}
+
+QString g_rowsFolder;
+
+QString rowsFolder()
+{
+    return g_rowsFolder.isEmpty() ? QDir::tempPath() : g_rowsFolder;
+}
+
+Failure tempFull()
+{
+    return {Cause::TempFull, QDir::toNativeSeparators(rowsFolder())};
+}
+
+} // namespace
+
+void setRowsFolder(const QString &folder)
+{
+    g_rowsFolder = folder;
+}
+
 struct Writer::Impl {
     // The workbook is written whole or not at all: libxlsxwriter writes the
     // file of a save file (a new file beside the target, through its
     // descriptor's /proc path), which takes the target's name only once
     // the library has written it completely.
     QSaveFile file;
+    QString target;
     QByteArray path;   // where the library writes
     QByteArray tmpdir;
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
     std::vector<lxw_format *> formats;
-    bool closed = false;
+    bool closed = false;     // finish() has run
+    bool finished = false;   // complete and not yet put in place
+    Failure failure;
 
     lxw_format *format(int f) const { return f >= 0 && f < int(formats.size()) ? formats[size_t(f)] : nullptr; }
     void drop();
@@ -122,22 +295,34 @@ struct Writer::Impl {
 
 Writer::Writer(const QString &path) : d(std::make_unique<Impl>())
 {
+    d->target = path;
     d->file.setFileName(path);
-    d->tmpdir = QFile::encodeName(QDir::tempPath());
+    d->tmpdir = QFile::encodeName(rowsFolder());
     lxw_workbook_options options{};
     // Rows go to a temporary file as they are written: memory stays flat
     // however long the list is.
     options.constant_memory = LXW_TRUE;
     options.tmpdir = d->tmpdir.data();
     // Without the library (not installed), or where no file can be made
-    // beside the target, the writer stays unusable and reports that it
-    // could not create the file.
-    if (!api().newOpt || !d->file.open(QIODevice::WriteOnly))
+    // beside the target, the writer stays unusable and says why.
+    if (!api().newOpt) {
+        d->failure.cause = Cause::NoWriter;
         return;
+    }
+    d->failure = inspect(path);
+    if (d->failure.cause != Cause::None)
+        return;
+    errno = 0;
+    if (!d->file.open(QIODevice::WriteOnly)) {
+        d->failure = openFailure(path, errno, d->file.errorString());
+        return;
+    }
     d->path = "/proc/self/fd/" + QByteArray::number(d->file.handle());
     d->book = api().newOpt(d->path.constData(), &options);
     if (d->book)
         d->sheet = api().addWorksheet(d->book, nullptr);
+    if (!d->sheet)
+        d->failure.cause = Cause::Other;   // the library could not start a workbook
 }
 
 // Drops a workbook without writing it (an error or a cancel while the rows
@@ -233,34 +418,88 @@ void Writer::setFooter(const QString &footer)
         api().footer(d->sheet, footer.toUtf8().constData());
 }
 
-bool Writer::close(QString *error)
+bool Writer::ready() const
+{
+    return d->sheet != nullptr;
+}
+
+const Failure &Writer::failure() const
+{
+    return d->failure;
+}
+
+bool Writer::finish()
 {
     if (d->closed)
-        return false;
+        return d->finished;
     d->closed = true;
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        d->file.cancelWriting();
-        return false;
-    };
     if (!d->book || !d->sheet) {
-        const QString why = d->file.isOpen() || d->file.error() == QFileDevice::NoError
-                                ? QStringLiteral("cannot start workbook")
-                                : d->file.errorString();
         if (d->book)
             d->drop();
-        return fail(why);
+        d->file.cancelWriting();
+        return false;
     }
-    const lxw_error e = api().close(d->book);
+    // The rows kept aside in the temporary folder so far: all there, and
+    // how long the sheet must be.
+    const Api &x = api();
+    qint64 rowBytes = 0;
+    if (FILE *rows = d->sheet->optimize_tmpfile) {
+        errno = 0;
+        if (x.fflush(rows) != 0 || x.ferror(rows)) {
+            const int code = errno;
+            d->failure = causeOf(code) == Cause::DiskFull || code == 0 ? tempFull() : failureOf(code);
+            d->drop();
+            d->file.cancelWriting();
+            return false;
+        }
+        rowBytes = qMax<qint64>(0, x.ftello(rows));
+    }
+    errno = 0;
+    const lxw_error e = x.close(d->book);
+    int code = errno;
     d->book = nullptr;
-    if (e != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(api().strerror(e)));
-    // The library has closed its own handle: the file is complete and can
-    // take the target's name.
-    if (!d->file.commit())
-        return fail(d->file.errorString());
-    return true;
+    d->sheet = nullptr;
+    // The library has closed its own handle. The file's blocks are
+    // claimed now, so a disk that fills up says so here rather than after
+    // the file has taken the target's name.
+    if (e == LXW_NO_ERROR) {
+        if (::fsync(d->file.handle()) == 0) {
+            if (!wholeWorkbook(QString::fromLocal8Bit(d->path), rowBytes)) {
+                d->failure = tempFull();
+                d->file.cancelWriting();
+                return false;
+            }
+            d->finished = true;
+            return true;
+        }
+        code = errno;
+    }
+    d->failure = writeFailure(d->target, code, QString());
+    d->file.cancelWriting();
+    return false;
+}
+
+bool Writer::commit()
+{
+    if (!d->finished)
+        return false;
+    d->finished = false;
+    errno = 0;
+    if (d->file.commit())
+        return true;
+    // The save file has removed its new file: the room it took is free again.
+    const int code = errno;
+    d->failure = causeOf(code) == Cause::Other ? Failure{Cause::Other, d->file.errorString()} : failureOf(code);
+    return false;
+}
+
+bool Writer::close(QString *error)
+{
+    if (finish() && commit())
+        return true;
+    if (error)
+        *error = d->failure.detail.isEmpty() ? QStringLiteral("cannot write workbook") : d->failure.detail;
+    return false;
 }
 
 // ---------------------------------------------------------------- reader

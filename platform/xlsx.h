@@ -28,15 +28,40 @@ struct Format {
     bool border = false;   // thin continuous border on all four sides
 };
 
+// Why a workbook was not written.
+enum class Cause {
+    None,
+    NoWriter,      // the writer library is missing
+    NoFolder,      // the folder does not exist, or a part of its path is a file
+    NameTooLong,   // a name in the path, or the whole path, is longer than the file system takes
+    IsFolder,      // the target's name is a folder's
+    ReadOnly,      // the folder (or the file there) is on a read-only file system
+    Denied,        // the folder (or the file there) may not be written
+    DiskFull,      // no room left (or the user's quota used up)
+    TempFull,      // no room left for the rows in the temporary folder (`detail`)
+    Other,         // `detail` has the system's words; empty when even those are unknown
+};
+struct Failure {
+    Cause cause = Cause::None;
+    QString detail;   // the system's or the library's words
+};
+
 // "A", "B", … "Z", "AA", … for a column counted from 0.
 QString columnName(int col);
 // "A1"-style reference of a cell counted from 0.
 QString cellName(int row, int col);
 
+// Where writers keep the rows until a workbook is packed: the system's
+// temporary folder (QDir::tempPath()), or the folder a test names here
+// (empty: the system's again).
+void setRowsFolder(const QString &folder);
+
 class Writer {
 public:
     // Prepares a new workbook with one sheet "Sheet1" that close() writes
-    // to `path`.
+    // to `path`. The new file is made at once: a target that cannot be
+    // written (a folder read-only or missing, a name too long) is known
+    // before the first cell is written (ready()).
     explicit Writer(const QString &path);
     ~Writer();
     Writer(const Writer &) = delete;
@@ -55,9 +80,21 @@ public:
     // Page footer in Excel's header/footer codes ("&C…" centre, "&P" page).
     void setFooter(const QString &footer);
 
-    // Completes the file and puts it in place. False when it could not be
-    // written; `error` then holds the reason.
+    // Whether the new file was made beside the target; failure() says why not.
+    bool ready() const;
+
+    // Completes the workbook in the new file; the file at the target is
+    // not touched yet. False when it could not be written (failure()).
+    bool finish();
+    // Puts a finished workbook in the target's place. False when it could
+    // not (failure()); the file there is then as it was.
+    bool commit();
+    // finish() and commit(). False when the file could not be written;
+    // `error` then holds the reason.
     bool close(QString *error = nullptr);
+
+    // Why the workbook could not be written.
+    const Failure &failure() const;
 
 private:
     struct Impl;

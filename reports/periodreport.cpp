@@ -1,6 +1,7 @@
 #include "reports/periodreport.h"
 
 #include "lists/groupread.h"
+#include "lists/keyranges.h"
 #include "lists/sum.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -307,25 +308,29 @@ Range rangeOf(const Periods &p)
 // summed column in ten-thousandths, over the live documents of the range
 // whose keys lie in the part (bound first). The header is read by its key
 // alone (NOT INDEXED leaves the rowid), so a part reads its own rows
-// whatever the range of dates.
+// whatever the range of dates. `lines` reads the same documents one by
+// one: the key, 1 and the summed columns as stored.
 PartStatement partOf(Kind kind, const DocKind &k, bool handler, const Criteria &c, const Range &r)
 {
     const int len = info(kind).keyLength;
-    QStringList select{len == 10 ? QStringLiteral("myDate") : QStringLiteral("substr(myDate, 1, %1)").arg(len),
-                       QStringLiteral("COUNT(ID)")};
-    for (const QString &col : summed(k.measures))
-        select << QStringLiteral("SUM(CAST(ROUND(%1 * 10000) AS INTEGER))").arg(col);
+    const QString key = len == 10 ? QStringLiteral("myDate") : QStringLiteral("substr(myDate, 1, %1)").arg(len);
+    QStringList grouped{key, QStringLiteral("COUNT(ID)")}, each{key, QStringLiteral("1")};
+    for (const QString &col : summed(k.measures)) {
+        grouped << QStringLiteral("SUM(CAST(ROUND(%1 * 10000) AS INTEGER))").arg(col);
+        each << col;
+    }
     PartStatement p;
     p.table = QLatin1String(reg::get(k.doc).header);
-    p.sql = QStringLiteral("SELECT %1 FROM %2 NOT INDEXED WHERE (ID BETWEEN ? AND ?) AND (theDel = '否') "
-                           "AND (myDate >= ?) AND (myDate < ?)")
-                .arg(select.join(QStringLiteral(", ")), p.table);
+    QString from = QStringLiteral(" FROM %1 NOT INDEXED WHERE (ID BETWEEN ? AND ?) AND (theDel = '否') "
+                                  "AND (myDate >= ?) AND (myDate < ?)")
+                       .arg(p.table);
     p.params = {qlonglong(0), qlonglong(0), r.first, r.end};
     if (handler && c.handlerTicked) {
-        p.sql += QStringLiteral(" AND (theJSR = ?)");
+        from += QStringLiteral(" AND (theJSR = ?)");
         p.params << c.handler;
     }
-    p.sql += QStringLiteral(" GROUP BY 1");
+    p.sql = QStringLiteral("SELECT ") + grouped.join(QStringLiteral(", ")) + from + QStringLiteral(" GROUP BY 1");
+    p.lines = QStringLiteral("SELECT ") + each.join(QStringLiteral(", ")) + from;
     return p;
 }
 
@@ -345,56 +350,84 @@ void forEachTicked(Kind kind, const Criteria &c, const Range &r,
     }
 }
 
-// Adds the documents of one kind to `sums`, part by part.
+// Adds the documents of one kind to `sums`, part by part: the parts of the
+// keys of the range's documents, found through the index of their dates
+// (lists::forEachKeyRange). A part's sums join the run's once the whole
+// part is read; a part whose sums leave the engine's 64 bits (a huge
+// quantity, or parts made large) is read again document by document and
+// added up here.
 void collectKind(db::Connection &conn, const DocKind &k, PartStatement part, int base, const Range &r, Sums &sums)
 {
     const Periods &periods = sums.periods;
     const int columns = int(measureColumns().size());
     const int n = measureCount(k.measures);
-    // The keys of the range's documents, from the index of their dates.
-    rt.theSQL = QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1 WHERE (myDate >= ?) AND (myDate < ?)").arg(part.table);
-    qint64 low = 0, high = -1;
-    conn.eachRow(rt.theSQL, {r.first, r.end}, [&](const db::Row &row) {
-        if (row.kind(0) != db::Row::Kind::Null) {
-            low = row.integer(0);
-            high = row.integer(1);
-        }
-    });
+    using Cells = std::array<__int128, 5>;
     QHash<QByteArray, int> periodOf;   // period key → index, -1 for none of the range
-    const qint64 step = lists::partKeys();
-    for (qint64 at = low; at <= high;) {
-        const qint64 last = high - at < step ? high : at + step - 1;
-        part.params[0] = at;
-        part.params[1] = last;
-        conn.checkFile();
-        rt.theSQL = part.sql;
-        conn.eachRow(part.sql, part.params, [&](const db::Row &row) {
-            const QByteArray key = row.utf8(0);
-            auto it = periodOf.constFind(key);
-            if (it == periodOf.constEnd())
-                it = periodOf.insert(QByteArray(key.constData(), key.size()), periods.indexOf(QString::fromUtf8(key)));
-            if (*it < 0)
-                return;   // a date of no period of the range
-            std::vector<qint64> &values = sums.rows[*it];
-            if (values.empty())
-                values.assign(size_t(columns), 0);
-            for (int i = 0; i < n; ++i)
-                if (row.kind(1 + i) != db::Row::Kind::Null)
-                    values[size_t(base + i)] += row.integer(1 + i);
+    // The cells of the period a row's key names; null for a date of no
+    // period of the range.
+    const auto cellsOf = [&](std::map<int, Cells> &in, const db::Row &row) -> Cells * {
+        const QByteArray key = row.utf8(0);
+        auto it = periodOf.constFind(key);
+        if (it == periodOf.constEnd())
+            it = periodOf.insert(QByteArray(key.constData(), key.size()), periods.indexOf(QString::fromUtf8(key)));
+        if (*it < 0)
+            return nullptr;
+        return &in.try_emplace(*it, Cells{}).first->second;
+    };
+    lists::forEachKeyRange(
+        conn, part.table, QStringLiteral("(myDate >= ?) AND (myDate < ?)"), {r.first, r.end},
+        [&](qint64 first, qint64 last, double) {
+            part.params[0] = first;
+            part.params[1] = last;
+            std::map<int, Cells> read;
+            try {
+                rt.theSQL = part.sql;
+                conn.eachRow(part.sql, part.params, [&](const db::Row &row) {
+                    if (Cells *cells = cellsOf(read, row))
+                        for (int i = 0; i < n; ++i)
+                            if (row.kind(1 + i) != db::Row::Kind::Null)
+                                (*cells)[size_t(i)] += row.integer(1 + i);
+                });
+            } catch (const db::Error &e) {
+                if (!lists::sumOverflowed(e))
+                    throw;
+                read.clear();
+                rt.theSQL = part.lines;
+                conn.eachRow(part.lines, part.params, [&](const db::Row &row) {
+                    Cells *cells = cellsOf(read, row);
+                    if (!cells)
+                        return;
+                    (*cells)[0] += 1;   // the count
+                    for (int i = 1; i < n; ++i) {
+                        switch (row.kind(1 + i)) {
+                        case db::Row::Kind::Null:
+                            break;
+                        case db::Row::Kind::Integer:
+                            (*cells)[size_t(i)] += __int128(row.integer(1 + i)) * 10000;
+                            break;
+                        default:
+                            (*cells)[size_t(i)] += lists::unitsOf(row.real(1 + i));
+                        }
+                    }
+                });
+            }
+            for (const auto &[p, cells] : read) {
+                std::vector<__int128> &values = sums.rows[p];
+                if (values.empty())
+                    values.assign(size_t(columns), 0);
+                for (int i = 0; i < n; ++i)
+                    values[size_t(base + i)] += cells[size_t(i)];
+            }
         });
-        if (last == high)
-            break;
-        at = last + 1;
-    }
 }
 
 } // namespace
 
-QVariant Sums::value(int column, qint64 units)
+QVariant Sums::value(int column, __int128 units)
 {
     if (measureColumns().at(column).count)
         return qlonglong(units);
-    return double(units) / 1e4;
+    return lists::unitsValue(units);
 }
 
 QVariantList Sums::totals() const
@@ -402,14 +435,10 @@ QVariantList Sums::totals() const
     const QVector<MeasureColumn> &cols = measureColumns();
     QVariantList out;
     for (int i = 0; i < cols.size(); ++i) {
-        lists::Sum sum;
-        for (const auto &[p, values] : rows) {
-            if (cols.at(i).count)
-                sum.addWhole(values.at(size_t(i)));
-            else
-                sum.addUnits(values.at(size_t(i)));
-        }
-        out << (sum.isNull() ? (cols.at(i).count ? QVariant(qlonglong(0)) : QVariant(0.0)) : sum.value());
+        __int128 sum = 0;
+        for (const auto &[p, values] : rows)
+            sum += values.at(size_t(i));
+        out << value(i, sum);
     }
     return out;
 }

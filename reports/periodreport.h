@@ -10,7 +10,9 @@
 //
 // Every read and write is short, so that another copy's save never waits
 // long for a report: each ticked document kind is read in parts by ranges
-// of its header's key (collect), each part one grouped statement outside
+// of its header's key (collect), the ranges of the keys of the documents
+// of the range's dates, walked as the lists and groupings walk theirs
+// (lists::forEachKeyRange), each part one grouped statement outside
 // any transaction that reaches the headers by key and keeps those of the
 // range's dates; a document is one header row, so it counts whole in one
 // part. The rows of all periods then go in a few thousand at a time, each
@@ -20,7 +22,9 @@
 // have documents.
 //
 // Quantities and amounts add up as whole ten-thousandths, so a period's
-// figure and the totals are exact however the documents fall into parts.
+// figure and the totals are exact however the documents fall into parts,
+// also past 64 bits of ten-thousandths: in memory on 128 bits, and a part
+// whose sum the engine refuses so large is added up document by document.
 
 #include "platform/tablemodel.h"
 #include "shell/schema/registry.h"
@@ -124,15 +128,17 @@ int runSteps(const Criteria &c);
 
 // The values of a run before they are written: the periods of the range
 // and, for each period that has documents, its values in measureColumns()
-// order: counts, and quantities and amounts in ten-thousandths (an empty
-// sum is 0).
+// order: counts, and quantities and amounts in ten-thousandths, exactly
+// beyond 64 bits too (an empty sum is 0).
 struct Sums {
     Periods periods;
-    std::map<int, std::vector<qint64>> rows;   // by period index
+    std::map<int, std::vector<__int128>> rows;   // by period index
 
-    // A value as UBB keeps it: a count whole, a quantity or an amount with
-    // its four decimals.
-    static QVariant value(int column, qint64 units);
+    // A value as UBB keeps it and the grid shows it: a count whole, a
+    // quantity or an amount as the double nearest its exact decimal (to
+    // its fourth decimal below 9 * 10^14, as every total of the program;
+    // lists/sum.h).
+    static QVariant value(int column, __int128 units);
     // The sum of each column over every period, exactly, in
     // measureColumns() order.
     QVariantList totals() const;
@@ -164,6 +170,9 @@ struct PartStatement {
     QString table;
     QString sql;
     QVariantList params;
+    // The same documents one by one, for a part whose sums leave the
+    // engine's 64 bits (lists::sumOverflowed); the same parameters.
+    QString lines;
 };
 QVector<PartStatement> partStatements(Kind kind, const Criteria &c, qint64 low, qint64 high);
 

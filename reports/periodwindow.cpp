@@ -1,6 +1,7 @@
 #include "reports/periodwindow.h"
 
 #include "platform/busy.h"
+#include "platform/fitfigures.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProgressBar>
-#include <QStyle>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -262,13 +262,10 @@ void ReportWindow::showRun()
         const QVector<MeasureColumn> &cols = measureColumns();
         DBGrid1->setColumnHidden(0, false);
         // A column is as wide as its widest figure needs, and no narrower
-        // than its set width: the cell's text margins on both sides and the
-        // grid line.
-        const int margin = DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGrid1) + 1;
-        const int extra = 2 * margin + (DBGrid1->showGrid() ? 1 : 0) + 1;
+        // than its set width.
         for (int i = 0; i < cols.size(); ++i) {
             const int at = m_rows->columnIndex(cols.at(i).alias);
-            const int needed = DBGrid1->fontMetrics().horizontalAdvance(m_widest.value(i)) + extra;
+            const int needed = ui::columnWidthFor(DBGrid1, DBGrid1->font(), m_widest.value(i));
             DBGrid1->setColumnWidth(at, std::max(cols.at(i).width, needed));
             DBGrid1->setColumnHidden(at, !m_groups.at(cols.at(i).group)->isChecked());
         }

@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
@@ -170,20 +171,79 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-bool labelShowsWhole(const md::LineGrid &grid, int line)
+bool showsWhole(const QTableView &view, const QModelIndex &index)
 {
     // What the style does when it draws the cell: the text rectangle less
-    // its margins, the text elided to that width.
+    // its margins, the text elided to that width, at the cell's font.
+    const QVariant font = index.data(Qt::FontRole);
     QStyleOptionViewItem option;
-    option.initFrom(&grid);
-    option.font = grid.font();
-    option.fontMetrics = QFontMetrics(grid.font());
-    option.rect = grid.visualRect(grid.model()->index(line - 1, 0));
+    option.initFrom(&view);
+    option.font = font.isValid() ? font.value<QFont>() : view.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.rect = view.visualRect(index);
     option.features = QStyleOptionViewItem::HasDisplay;
-    option.text = grid.cell(0, line);
-    const QRect textRect = grid.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &grid);
-    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    option.text = index.data(Qt::DisplayRole).toString();
+    const QRect textRect = view.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
     return option.fontMetrics.elidedText(option.text, Qt::ElideRight, textRect.width() - 2 * margin) == option.text;
+}
+
+bool labelShowsWhole(const md::LineGrid &grid, int line)
+{
+    return showsWhole(grid, grid.model()->index(line - 1, 0));
+}
+
+QStringList cutFigures(QTableView &view, const QList<int> &columns)
+{
+    view.viewport()->repaint();
+    QStringList cut;
+    const QAbstractItemModel *m = view.model();
+    const int top = view.rowAt(0);
+    if (!m || top < 0)
+        return cut;
+    int bottom = view.rowAt(view.viewport()->height() - 1);
+    if (bottom < 0)
+        bottom = m->rowCount() - 1;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (view.isColumnHidden(c) || (!columns.isEmpty() && !columns.contains(c))
+            || view.columnViewportPosition(c) >= view.viewport()->width())
+            continue;
+        for (int r = top; r <= bottom; ++r) {
+            const QModelIndex index = m->index(r, c);
+            const QVariant v = index.data(Qt::EditRole);
+            const bool number = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double
+                                || v.typeId() == QMetaType::Int;
+            if ((columns.isEmpty() && !number) || index.data().toString().isEmpty())
+                continue;
+            if (!showsWhole(view, index))
+                cut << QStringLiteral("%1,%2=%3 in %4 px").arg(r).arg(c).arg(index.data().toString()).arg(view.columnWidth(c));
+        }
+    }
+    return cut;
+}
+
+QStringList cutTotals(lists::ListWindow &window)
+{
+    // The layout as the window shows it once its events have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QStringList cut;
+    const QLabel *before = nullptr;
+    for (int i = 0; const QLabel *l = window.totalLabel(i); ++i) {
+        if (!showsWhole(*l) || l->geometry().right() >= l->parentWidget()->width())
+            cut << l->text();
+        else if (before && before->geometry().right() >= l->geometry().left())
+            cut << l->text() + " over " + before->text();
+        before = l;
+    }
+    return cut;
+}
+
+bool showsWhole(const QLabel &label)
+{
+    // A label draws its text within its contents less its margin; it cuts
+    // what is wider.
+    const QRect room = label.contentsRect().adjusted(label.margin(), 0, -label.margin(), 0);
+    return QFontMetrics(label.font()).horizontalAdvance(label.text()) <= room.width() - qMax(0, label.indent());
 }
 
 #ifdef __SANITIZE_ADDRESS__

@@ -21,6 +21,8 @@
 
 class QComboBox;
 class QDateEdit;
+class QLabel;
+class QModelIndex;
 class QTableView;
 class TfrmMain;
 namespace db { class QueryModel; }
@@ -158,9 +160,22 @@ void typeFocused(const QString &text);
 void keyFocused(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Runs what the handlers of the last events queued to the event loop.
 void settle();
+// Whether the style draws the text of a cell of `view` whole, at the
+// cell's font: it cuts a text wider than the cell's text rectangle less
+// its margins to "…".
+bool showsWhole(const QTableView &view, const QModelIndex &index);
 // Whether "@ n", the label of line `line`, shows whole in the label column
 // of a line grid at the grid's font (the style cuts a longer text to "@…").
 bool labelShowsWhole(const md::LineGrid &grid, int line);
+// The figures a shown grid draws cut, once it has painted: the cells in
+// view of `columns` that are not empty, or with no columns given every
+// cell in view whose value is a number, as "row,column=text in width px".
+QStringList cutFigures(QTableView &view, const QList<int> &columns = {});
+// Whether a label shows its text whole.
+bool showsWhole(const QLabel &label);
+// The labels of a shown list window's totals bar that are not drawn whole
+// (cut, beyond the window or over the one before) once its layout has run.
+QStringList cutTotals(lists::ListWindow &window);
 // The class name of the entry form that `open` shows modally; the form is
 // closed again unsaved as soon as it shows.
 QString entryOpenedBy(const std::function<void()> &open);

@@ -13,19 +13,30 @@
 #include "tests/testkit.h"
 #include "tests/wholefile.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <optional>
 
 #include <sqlcipher/sqlite3.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 class TestExport : public QObject {
     Q_OBJECT
@@ -36,7 +47,11 @@ private slots:
     void longListExportsEveryRow_data();
     void longListExportsEveryRow();
     void rightAndFailure();
+    void unwritableTargetSaysWhy_data();
+    void unwritableTargetSaysWhy();
     void saveDialogSpeaksChinese();
+    void typedNameGetsTheEnding_data();
+    void typedNameGetsTheEnding();
     void fileTheDesktopCannotOpenIsNamed();
     void detailSheet();
     void longExportShowsProgress_data();
@@ -92,6 +107,104 @@ int unfinishedStatements(db::Connection &conn)
     for (sqlite3_stmt *st = sqlite3_next_stmt(conn.handle(), nullptr); st; st = sqlite3_next_stmt(conn.handle(), st))
         n += sqlite3_stmt_busy(st) != 0;
     return n;
+}
+
+// ------------------------------------------------ file systems of the test's own
+//
+// The program has mounts of its own (a private mount namespace, made in
+// main() before its first thread: as root at once, otherwise inside a user
+// namespace where the user counts as root), so a test can mount a small
+// file system of its own on a folder: a read-only one, or one too small for
+// a workbook. They go when the program ends.
+bool g_ownMounts = false;
+
+bool writeProcFile(const char *file, const QByteArray &text)
+{
+    const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return ok;
+}
+
+void makeOwnMounts()
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const QByteArray uid = QByteArray::number(::getuid()), gid = QByteArray::number(::getgid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return;
+        writeProcFile("/proc/self/setgroups", "deny");
+        if (!writeProcFile("/proc/self/uid_map", "0 " + uid + " 1") || !writeProcFile("/proc/self/gid_map", "0 " + gid + " 1"))
+            return;
+    }
+    g_ownMounts = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A memory file system of `bytes` on `folder` (made for it) while it lives.
+class SmallDisk {
+public:
+    SmallDisk(const QString &folder, int bytes) : m_folder(QFile::encodeName(folder)), m_size("size=" + QByteArray::number(bytes))
+    {
+        QDir().mkpath(folder);
+        m_mounted = g_ownMounts && ::mount("tovanel-test", m_folder.constData(), "tmpfs", 0, m_size.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly()
+    {
+        return ::mount("tovanel-test", m_folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, m_size.constData()) == 0;
+    }
+
+private:
+    QByteArray m_folder, m_size;
+    bool m_mounted = false;
+};
+
+// A list of `count` rows of a code and a text that packs badly, counting
+// the rows read from it.
+class CountedRows : public db::QueryModel {
+public:
+    explicit CountedRows(int count)
+    {
+        QVector<QVariantList> data;
+        quint64 x = 88172645463325252ULL;
+        for (int r = 0; r < count; ++r) {
+            QString text;
+            for (int i = 0; i < 4; ++i) {
+                x ^= x << 13;
+                x ^= x >> 7;
+                x ^= x << 17;
+                text += QString::number(x, 36);
+            }
+            data.append({QStringLiteral("CL%1").arg(r, 6, 10, QLatin1Char('0')), text});
+        }
+        setRows({"theNum", "theName"}, {"编号", "名称"}, std::move(data));
+    }
+    void forEachRow(const std::function<void(const QVariantList &)> &row) const override
+    {
+        db::QueryModel::forEachRow([&](const QVariantList &values) {
+            ++read;
+            row(values);
+        });
+    }
+    mutable int read = 0;
+};
+
+lists::SheetSource sheetOf(const db::QueryModel &rows, const QString &title)
+{
+    lists::SheetSource src;
+    src.title = title;
+    src.columns = {{"theNum", "", "编号", 0, lists::Text}, {"theName", "", "名称"}};
+    src.rows = &rows;
+    src.needsRight = false;
+    return src;
 }
 
 xlsx::Sheet readBack(const QString &path)
@@ -265,11 +378,103 @@ void TestExport::rightAndFailure()
     QVERIFY(env.messages.boxes.isEmpty());
 
     rt.theUserE = QString();   // only "否" denies
-    QCOMPARE(w.myExcel(env.home() + "no/such/folder/x.xlsx"), lists::ExportResult::Failed);
+    const QString nowhere = env.home() + "no/such/folder/x.xlsx";
+    QCOMPARE(w.myExcel(nowhere), lists::ExportResult::Failed);
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
-    QVERIFY(env.messages.last().startsWith(QStringLiteral("无法创建Xls文件，请确认是否安装EXCEL")));
+    QCOMPARE(env.messages.last(), QStringLiteral("无法保存Excel文件 %1\n文件夹不存在.").arg(QDir::toNativeSeparators(nowhere)));
     QCOMPARE(lists::defaultExportPath(QStringLiteral("材料采购表")), env.home() + "Export/材料采购表.xlsx");
+}
+
+// A file that cannot be written is named in the error box with the reason,
+// and that the file there is kept when there is one. What can be seen
+// before writing is found before the first row is read: a folder missing,
+// a part of the path that is a file, a name too long, a folder of that
+// name, a folder that takes no files, a read-only file system. A full disk
+// shows only while the file is written: the old file stays as it was, and
+// nothing is left beside it. Tests run as root, which a folder's
+// permissions do not stop: the folders that refuse here are the system's
+// own and file systems mounted for the test.
+void TestExport::unwritableTargetSaysWhy_data()
+{
+    QTest::addColumn<QString>("target");    // below the test's folder, or from the root
+    QTest::addColumn<QString>("prepare");   // "file": make "file"; "folder": make the target a folder;
+                                            // "disk": mount one there; "temp": mount one for the temporary folder
+    QTest::addColumn<QString>("disk");      // "read-only", "full", or the room of the temporary folder
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("rowsRead");
+    const QString tooLong = QStringLiteral("材料采购明细表").repeated(13) + ".xlsx";   // 273 bytes
+    QTest::newRow("a folder that does not exist") << "no/such/folder/采购.xlsx" << "" << "" << lists::kNoFolder << false;
+    QTest::newRow("a folder that is a file") << "file/采购.xlsx" << "file" << "" << lists::kNoFolder << false;
+    QTest::newRow("a name too long") << tooLong << "" << "" << lists::kNameTooLong << false;
+    QTest::newRow("the name of a folder") << "采购.xlsx" << "folder" << "" << lists::kIsFolder << false;
+    QTest::newRow("a folder that takes no files (/proc)") << "/proc/采购.xlsx" << "" << "" << lists::kNoWriteRight << false;
+    QTest::newRow("a folder that may not be written (/sys)") << "/sys/采购.xlsx" << "" << "" << lists::kNoWriteRight << false;
+    QTest::newRow("a read-only file system") << "disk/采购.xlsx" << "disk" << "read-only" << lists::kReadOnlyDisk << false;
+    QTest::newRow("a full disk") << "disk/采购.xlsx" << "disk" << "full" << lists::kDiskFull << true;
+    // The rows wait in the temporary folder until the workbook is packed:
+    // they do not fit, or the sheet made of them does not.
+    const QString tempFull = lists::kTempFull.arg("%1");
+    QTest::newRow("a full temporary folder") << "采购.xlsx" << "temp" << "64" << tempFull << true;
+    QTest::newRow("a temporary folder too small for the sheet") << "采购.xlsx" << "temp" << "2048" << tempFull << true;
+}
+
+void TestExport::unwritableTargetSaysWhy()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, prepare);
+    QFETCH(QString, disk);
+    QFETCH(QString, reason);
+    QFETCH(bool, rowsRead);
+    testkit::Env env;
+    const QString path = target.startsWith('/') ? target : env.home() + target;
+    const QString folder = QFileInfo(path).absolutePath();
+    std::optional<SmallDisk> small;
+    QByteArray before;
+    const auto systemTemp = qScopeGuard([] { xlsx::setRowsFolder(QString()); });
+    if (prepare == "file") {
+        QFile file(env.home() + "file");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (prepare == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (prepare == "disk") {
+        small.emplace(folder, 96 * 1024);
+        if (!small->mounted())
+            QSKIP("no file system of the test's own can be mounted here");
+        CountedRows few(3);
+        QVERIFY(lists::writeSheet(path, sheetOf(few, QStringLiteral("旧表"))));
+        before = testkit::fileBytes(path);
+        if (disk == "read-only")
+            QVERIFY(small->makeReadOnly());
+    } else if (prepare == "temp") {
+        const QString folder = env.home() + "tmp";
+        small.emplace(folder, disk.toInt() * 1024);
+        if (!small->mounted())
+            QSKIP("no file system of the test's own can be mounted here");
+        CountedRows few(3);
+        QVERIFY(lists::writeSheet(path, sheetOf(few, QStringLiteral("旧表"))));
+        before = testkit::fileBytes(path);
+        xlsx::setRowsFolder(folder);
+        reason = reason.arg(QDir::toNativeSeparators(folder));
+    }
+    // What the export leaves in the folder of the test (the system's own
+    // folders change by themselves).
+    const QString watched = !path.startsWith(env.home()) ? QString() : QFileInfo::exists(folder) ? folder : env.home();
+    const QStringList files = testkit::entries(watched);
+
+    // Enough rows that the workbook does not fit on the small disk.
+    CountedRows rows(6000);
+    QWidget window;
+    QCOMPARE(lists::myExcel(&window, sheetOf(rows, QStringLiteral("材料表")), path), lists::ExportResult::Failed);
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    const QString why = reason + (before.isEmpty() ? QString() : lists::kOldFileKept);
+    QCOMPARE(env.messages.last(), ui::errorText(lists::kCannotSave.arg(QDir::toNativeSeparators(path), why)));
+    QCOMPARE(rows.read > 0, rowsRead);
+    if (!watched.isEmpty())
+        QCOMPARE(testkit::entries(watched), files);
+    if (!before.isEmpty())
+        QCOMPARE(testkit::fileBytes(path), before);
 }
 
 // "Excel" without a file asks for one in Qt's file dialog, in Chinese,
@@ -297,6 +502,64 @@ void TestExport::saveDialogSpeaksChinese()
     QCOMPARE(proposed, env.home() + "Export/" + rt.theCompany + "材料采购表.xlsx");
     QVERIFY(!QFile::exists(proposed));
     QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// A name typed in the save dialog without ".xlsx" gets it, also a name with
+// another ending; the question whether to replace a file asks about the
+// name the export writes.
+void TestExport::typedNameGetsTheEnding_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no ending") << "月报" << "月报.xlsx";
+    QTest::newRow("another ending") << "月报.2024" << "月报.2024.xlsx";
+    QTest::newRow("the ending in capitals") << "月报.XLSX" << "月报.XLSX";
+    QTest::newRow("a file that is there, replaced") << "旧表" << "旧表.xlsx";
+}
+
+void TestExport::typedNameGetsTheEnding()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    testkit::Env env;
+    seed(env);
+    TfrmCG_Q w;
+    w.show();
+    w.BitBtn1Click();
+    const QString folder = env.home() + "Export/";
+    QDir().mkpath(folder);
+    QFile old(folder + "旧表.xlsx");
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    QString asked;
+    std::optional<testkit::ModalWatch> question;
+    testkit::whenModal<QFileDialog>([&](QFileDialog *d) {
+        auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        testkit::typeText(name, typed);
+        if (QCompleter *c = name->completer(); c && c->popup()->isVisible())
+            c->popup()->hide();
+        // Asked about a file that is there: answered 是 with its key.
+        question = testkit::whenModal<QMessageBox>([&](QMessageBox *box) {
+            asked = box->text();
+            QTest::keyClick(box, Qt::Key_Y);
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QCOMPARE(w.myExcel(QString()), lists::ExportResult::Written);
+    QVERIFY(question);
+    question->cancel();
+    QCOMPARE(readBack(folder + written).text(2, 1), QStringLiteral("CG2401050001"));
+    if (written == "旧表.xlsx")
+        QVERIFY2(asked.contains(written), qPrintable(asked));
+    else
+        QCOMPARE(asked, QString());
+    QCOMPARE(env.messages.boxes.size(), 0);
+    QStringList files = testkit::entries(folder);
+    files.removeAll(written);
+    QCOMPARE(files, written == "旧表.xlsx" ? QStringList() : QStringList{"旧表.xlsx"});
 }
 
 // When the desktop has no program that opens the workbook, a plain message
@@ -357,25 +620,65 @@ void TestExport::detailSheet()
 }
 
 // An export that takes more than a moment shows its rows in a progress
-// dialog over the window; 取消 (clicked, or Esc) stops it and leaves the
-// file as it was and nothing beside it; a close of the window while it runs
-// waits for its end (the deferred deletes run meanwhile and find the window
-// held); run to its end it writes every row.
+// dialog over the window, at its full width from its first showing: its
+// whole title, every label whole, its 取消 never moving. 取消 (clicked, or
+// Esc) at any moment while it shows stops it and leaves the file as it was
+// and nothing beside it: right after it shows, pressed while the count
+// grows and released later where it was pressed, at the last row, while
+// the file is completed, pressed then and released once the file is
+// complete. A close of the window while it runs waits for its end (the
+// deferred deletes run meanwhile and find the window held); run to its end
+// it writes every row.
 void TestExport::longExportShowsProgress_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("取消 clicked") << "click";
-    QTest::newRow("Esc") << "esc";
-    QTest::newRow("window closed, then 取消") << "close window";
-    QTest::newRow("subwindow closed, then 取消") << "close subwindow";
-    QTest::newRow("window deleteLater, then 取消") << "close window deleteLater";
-    QTest::newRow("subwindow deleteLater, then 取消") << "close subwindow deleteLater";
-    QTest::newRow("to the end") << "end";
+    QTest::addColumn<QString>("when");   // the label it happens at; "" at the first
+    QTest::newRow("取消 clicked") << "click" << "";
+    QTest::newRow("Esc") << "esc" << "";
+    QTest::newRow("取消 pressed, released 1000 rows on") << "hold" << "";
+    QTest::newRow("取消 clicked at the last row") << "click" << "last";
+    QTest::newRow("取消 clicked while completing") << "click" << "packing";
+    QTest::newRow("Esc while completing") << "esc" << "packing";
+    QTest::newRow("取消 pressed while completing, released once complete") << "hold" << "packing";
+    QTest::newRow("window closed, then 取消") << "close window" << "";
+    QTest::newRow("subwindow closed, then 取消") << "close subwindow" << "";
+    QTest::newRow("window deleteLater, then 取消") << "close window deleteLater" << "";
+    QTest::newRow("subwindow deleteLater, then 取消") << "close subwindow deleteLater" << "";
+    QTest::newRow("to the end") << "end" << "";
 }
+
+namespace {
+
+// The sizes of the progress dialog as it is shown.
+class ShowWatch : public QObject {
+public:
+    QList<QSize> shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog *>(watched))
+            shown << static_cast<QWidget *>(watched)->size();
+        return false;
+    }
+};
+
+// A press or release of the left button at `at` in the dialog's window, as
+// the window system sends it: the widget under that point gets it.
+void mouseAt(QWidget *dialog, bool press, QPoint at)
+{
+    if (press)
+        QTest::mousePress(dialog->windowHandle(), Qt::LeftButton, {}, at);
+    else
+        QTest::mouseRelease(dialog->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
 
 void TestExport::longExportShowsProgress()
 {
     QFETCH(QString, how);
+    QFETCH(QString, when);
     testkit::Env env;
     const int lines = fixture::longPurchaseList(env);
     QMdiArea area;
@@ -390,11 +693,18 @@ void TestExport::longExportShowsProgress()
     const QByteArray before = testkit::fileBytes(path);
     const QStringList files = testkit::entries(env.home());
 
+    const QString last = QStringLiteral("正在导出Excel：%1 / %1 行").arg(lines);
+    const QString at = when == "last" ? last : when == "packing" ? lists::kPackingLabel : QString();
     // Shown at once and brought up to date at every row.
     lists::setProgressPace({0, 0});
+    ShowWatch shows;
+    qApp->installEventFilter(&shows);
     QStringList labels;
-    QString cancelText;
-    bool returned = false, freedEarly = false, closed = false, heldWhileRunning = false;
+    QSet<QString> sizes;   // of the dialog, its label and its 取消, as seen at each turn
+    QString cancelText, title, tooNarrow;
+    bool returned = false, freedEarly = false, closed = false, heldWhileRunning = false, acted = false;
+    int pressedAt = -1;
+    QPoint pressPoint;
     QPointer<QObject> sentinel;
     QObject::connect(w, &QObject::destroyed, &area, [&] { freedEarly = !returned; });
     QTimer watch;
@@ -403,9 +713,33 @@ void TestExport::longExportShowsProgress()
         auto *d = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
         if (!d || !d->isVisible())
             return;
-        if (labels.isEmpty() || labels.last() != d->labelText())
+        auto *label = d->findChild<QLabel *>();
+        auto *cancel = d->findChild<QPushButton *>();
+        if (labels.isEmpty() || labels.last() != d->labelText()) {
             labels << d->labelText();
-        if (how == "end")
+            title = d->windowTitle();
+            if (label && label->fontMetrics().horizontalAdvance(label->text()) > label->width())
+                tooNarrow = label->text();
+        }
+        const auto place = [](const QWidget *x) {
+            const QRect r = x ? x->geometry() : QRect();
+            return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        sizes << place(d) + QLatin1Char(' ') + place(label) + QLatin1Char(' ') + place(cancel);
+        if (how == "end" || acted)
+            return;
+        if (how == "hold" && pressedAt >= 0) {
+            // Released where it was pressed, 1000 rows on (or at the next
+            // turn, once the file is complete).
+            const int row = d->labelText().section(QChar(u'：'), 1).section(QLatin1Char(' '), 0, 0).toInt();
+            if (when.isEmpty() && row < pressedAt + 1000)
+                return;
+            acted = true;
+            watch.stop();
+            mouseAt(d, false, pressPoint);
+            return;
+        }
+        if (!at.isEmpty() && d->labelText() != at)
             return;
         if (how.startsWith("close")) {
             if (!closed) {
@@ -425,9 +759,15 @@ void TestExport::longExportShowsProgress()
                 return;   // the deferred deletes have not run yet
             heldWhileRunning = w && sub && d->isVisible();
         }
-        auto *cancel = d->findChild<QPushButton *>();
         QVERIFY(cancel);
         cancelText = cancel->text();
+        if (how == "hold") {
+            pressedAt = d->labelText().section(QChar(u'：'), 1).section(QLatin1Char(' '), 0, 0).toInt();
+            pressPoint = cancel->mapTo(d, cancel->rect().center());
+            mouseAt(d, true, pressPoint);
+            return;
+        }
+        acted = true;
         watch.stop();
         if (how == "esc")
             QTest::keyClick(d, Qt::Key_Escape);
@@ -438,22 +778,37 @@ void TestExport::longExportShowsProgress()
     const lists::ExportResult result = w->myExcel(path);
     returned = true;
     watch.stop();
+    qApp->removeEventFilter(&shows);
     lists::setProgressPace({});
 
     QVERIFY(!labels.isEmpty());
     QCOMPARE(labels.first(), QStringLiteral("正在导出Excel：1 / %1 行").arg(lines));
     QVERIFY(env.messages.boxes.isEmpty());
     QCOMPARE(unfinishedStatements(env.conn()), 0);
+    // Its full size from its first showing: the whole title and every label.
+    QCOMPARE(shows.shown.size(), 1);
+    QCOMPARE(sizes.size(), 1);
+    QVERIFY2(tooNarrow.isEmpty(), qPrintable(tooNarrow));
+    QCOMPARE(title, QStringLiteral("Tovanel生产管理软件"));
+    {
+        QProgressDialog probe;
+        probe.setWindowTitle(title);
+        QFont bold = probe.font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        QVERIFY(shows.shown.first().width() >= fm.horizontalAdvance(title) + 4 * fm.height());
+    }
     if (how == "end") {
         QCOMPARE(result, lists::ExportResult::Written);
-        QVERIFY(labels.contains(QStringLiteral("正在导出Excel：%1 / %1 行").arg(lines)));
-        QCOMPARE(labels.last(), QStringLiteral("正在保存Excel文件……"));
+        QVERIFY(labels.contains(last));
+        QCOMPARE(labels.last(), lists::kPackingLabel);
         const xlsx::Sheet s = readBack(path);
         QCOMPARE(s.lastRow, lines + 2);
         QCOMPARE(s.text(lines + 1, 0), QString::number(lines));
         QCOMPARE(testkit::entries(env.home()), files);
         return;
     }
+    QVERIFY(acted);
     QCOMPARE(result, lists::ExportResult::Cancelled);
     QCOMPARE(cancelText, QStringLiteral("取消"));
     QCOMPARE(testkit::fileBytes(path), before);
@@ -512,5 +867,14 @@ void TestExport::cancelLeavesNoStatementOpen()
     QCOMPARE(env.count(QStringLiteral("UBB"), QStringLiteral("theRun = ?"), {run}), 0);
 }
 
-QTEST_MAIN(TestExport)
+int main(int argc, char *argv[])
+{
+    makeOwnMounts();   // before the first thread
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestExport test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_export.moc"

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -381,8 +382,10 @@ void TestGroupTotals::sumsBeyond64Bits_data()
 }
 
 // Lines of the largest amounts a field takes, so many in one part that
-// their ten-thousandths leave the engine's 64-bit sum (which refuses
-// them): that part is added up line by line, exactly as the list does.
+// their ten-thousandths leave the engine's 64-bit sum (which refuses them
+// with a statement error): that part is added up line by line, exactly as
+// the list does, and so is a list's totals read by a statement of its
+// own. The grid and the totals bar draw the figure whole.
 void TestGroupTotals::sumsBeyond64Bits()
 {
     QFETCH(int, keys);
@@ -396,12 +399,24 @@ void TestGroupTotals::sumsBeyond64Bits()
                       QVector<Line>(8192, Line{item, 1, big}));
         tx.commit();
     }
-    QVERIFY_THROWS_EXCEPTION(db::Error, env.scalar("SELECT " + unitsOf("theMoney") + " FROM UCG_List"));
+    // The engine refuses them by the result code of a statement error
+    // (its words are no contract).
+    try {
+        env.scalar("SELECT " + unitsOf("theMoney") + " FROM UCG_List");
+        QFAIL("the engine added them up");
+    } catch (const db::Error &e) {
+        QCOMPARE(e.code(), SQLITE_ERROR);
+        QVERIFY(lists::sumOverflowed(e));
+    }
+    QVERIFY(!lists::sumOverflowed(db::Error("integer overflow", QString(), SQLITE_BUSY)));
     const QString money = QStringLiteral("1125899906842624");   // 16384 * 2^36
 
     lists::setPartKeys(keys);
     auto restore = qScopeGuard([] { lists::setPartKeys(0); });
     StatWindow w(*stats::member("TfrmTJ_CG"));
+    w.resize(900, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (const char *group : {"供应商", "采购日期"}) {
         w.groupCombo()->setEditText(QString::fromUtf8(group));
         w.BitBtn1Click();
@@ -409,10 +424,22 @@ void TestGroupTotals::sumsBeyond64Bits()
         QCOMPARE(w.headerModel()->rowCount(), 1);
         QCOMPARE(db::valueToText(w.headerModel()->data(w.headerModel()->index(0, 2), Qt::EditRole)), money);
         QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：1", "数量：16384", "金额：" + money}));
+        // Drawn whole, in the grid and in the totals bar.
+        QCOMPARE(testkit::cutFigures(*w.headerGrid()).join(", "), QString());
+        QCOMPARE(testkit::cutTotals(w).join(", "), QString());
     }
     auto list = testkit::openList(QStringLiteral("TfrmCG_MX"));
     list->BitBtn1Click();
     QCOMPARE(db::valueToText(list->totals().value(1)), money);
+
+    // The totals read of a list by a statement of its own: the lines added
+    // up one by one once the statement's sum is refused.
+    lists::Select lines;
+    lines.from = QStringLiteral("UCG_List");
+    lines.columns = {lists::col("theCount", "UCG_List.theCount", "数量"), lists::col("theMoney", "UCG_List.theMoney", "金额")};
+    const QVariantList totals = lists::runTotals(env.conn(), lines, {{"theCount", {}}, {"theMoney", {}}}, lists::Where{});
+    QCOMPARE(db::valueToText(totals.value(0)) + ' ' + db::valueToText(totals.value(1)), "16384 " + money);
+    QVERIFY(env.messages.boxes.isEmpty());
 }
 
 void TestGroupTotals::renameBetweenParts_data()

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -48,6 +49,8 @@ private slots:
     void settlementNeedsABalanceAboveZero_data();
     void settlementNeedsABalanceAboveZero();
     void exportReadBack();
+    void figuresShowWhole_data();
+    void figuresShowWhole();
     void menuOpensTheWindows();
     void closedUnderItsForm();
 };
@@ -626,6 +629,48 @@ void TestMdManage::exportReadBack()
     QVERIFY(workbook::readSheet(upath, "Sheet1", &t));
     QCOMPARE(t.rowCount(), 2);
     QCOMPARE(t.row(1), (QStringList{"合计", "", "", "", "", "", "", "", ""}));
+}
+
+void TestMdManage::figuresShowWhole_data()
+{
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<QString>("update");
+    QTest::addColumn<QStringList>("widened");
+    QTest::newRow("往来单位管理") << "TfrmUnits_M" << "UPDATE SUnits SET theYS = 5663746.2345, theYF = 99999999999.9999 WHERE theName = '宏达五金'"
+                            << QStringList{"theYS", "theYF"};
+    QTest::newRow("材料管理") << "TfrmCL_M" << "UPDATE UCL SET thePrice = 99999999999.9999 WHERE theNum = 'CL000002'"
+                          << QStringList{"thePrice"};
+}
+
+// A large balance or price shows whole in the master-data lists: its
+// column widens from its described width as the row comes into view, and
+// so does the totals bar's label.
+void TestMdManage::figuresShowWhole()
+{
+    QFETCH(QString, cls);
+    QFETCH(QString, update);
+    QFETCH(QStringList, widened);
+    testkit::Env env;
+    seed(env);
+    env.conn().exec(update);
+    auto w = openList(cls);
+    w->resize(1200, 500);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QFont large = w->font();
+    for (const int pixels : {11, 22}) {
+        large.setPixelSize(pixels);
+        w->setFont(large);
+        w->BitBtn1Click();
+        const QString at = QString::number(pixels) + " px: ";
+        QCOMPARE(at + testkit::cutFigures(*w->headerGrid()).join(", "), at);
+        for (const QString &alias : widened) {
+            const lists::Column *c = w->desc().list.column(alias);
+            QVERIFY2(w->headerGrid()->columnWidth(w->headerModel()->columnIndex(alias)) > c->width, qPrintable(at + alias));
+        }
+        QCOMPARE(at + testkit::cutTotals(*w).join(", "), at);
+    }
+    QVERIFY(env.messages.boxes.isEmpty());
 }
 
 void TestMdManage::menuOpensTheWindows()

@@ -220,6 +220,7 @@ private slots:
     void dialogClosedUnderLoop_data();
     void dialogClosedUnderLoop();
     void previewsBelongToTheList();
+    void previewAfterSaveBelongsToTheForm();
     void keyTypedAheadDoesNotAnswer_data();
     void keyTypedAheadDoesNotAnswer();
     void boxShowsItsTitle();
@@ -339,7 +340,8 @@ void TestNestedLoops::dialogClosedUnderLoop_data()
     QTest::addColumn<QString>("loop");
     QTest::addColumn<QString>("how");
     const QStringList loops{"item lookup", "partner lookup", "new item form", "new partner form",
-                            "summary's file dialog", "import's file dialog", "picture's file dialog", "picture view"};
+                            "print preview after 保存", "summary's file dialog", "import's file dialog",
+                            "picture's file dialog", "picture view"};
     for (const QString &loop : loops)
         for (const QString &how : {QStringLiteral("close"), QStringLiteral("deleteLater")})
             QTest::addRow("%s, %s", qPrintable(loop), qPrintable(how)) << loop << how;
@@ -361,10 +363,25 @@ void TestNestedLoops::dialogClosedUnderLoop()
     env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), screw, 1);
     QDir().mkpath(env.home() + "Export");
 
+    // The print modules exist as in the program.
+    TfrmDMP dmp;
+    TfrmDMP1 dmp1;
+    frmDMP = &dmp;
+    frmDMP1 = &dmp1;
+    report::setPreviewHook(nullptr);
+
     QPointer<QDialog> form;
     UnderLoop::Find find;
     std::function<void()> start;
-    if (loop.contains("lookup") || loop.startsWith("new")) {
+    if (loop == "print preview after 保存") {
+        auto *f = new TfrmCG_In(nullptr);
+        form = f;
+        f->Edit1->setText(QStringLiteral("钢材供应商"));
+        f->myFindUnits();
+        testkit::typeLine(*f, 1, QStringLiteral("CL000001"));
+        find = [] { return modalOf("QPrintPreviewDialog"); };
+        start = [f] { f->BitBtn1Click(); };
+    } else if (loop.contains("lookup") || loop.startsWith("new")) {
         auto *f = new TfrmCG_In(nullptr);
         form = f;
         if (loop == "item lookup") {
@@ -421,6 +438,8 @@ void TestNestedLoops::dialogClosedUnderLoop()
     testkit::settle();
     delete form.data();
     QVERIFY(QDir(env.home() + "Export").entryList(QDir::Files).isEmpty());
+    frmDMP = nullptr;
+    frmDMP1 = nullptr;
 }
 
 // 打印 and 条码 in a list's popup show their preview over the list window,
@@ -453,6 +472,43 @@ void TestNestedLoops::previewsBelongToTheList()
         w->popupAction(QString::fromLatin1(cls) == "TfrmCG_M" ? "N1" : "T1")->trigger();
         QCOMPARE(parent, w);
     }
+    frmDMP = nullptr;
+    frmDMP1 = nullptr;
+}
+
+// The preview shown after 保存 in an entry form is the form's: a modal
+// window over the form, whichever window was active when it showed.
+void TestNestedLoops::previewAfterSaveBelongsToTheForm()
+{
+    testkit::Env env;
+    env.addPartner(QStringLiteral("钢材供应商"), QStringLiteral("供应商"));
+    env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢材"), 3);
+    TfrmDMP dmp;
+    TfrmDMP1 dmp1;
+    frmDMP = &dmp;
+    frmDMP1 = &dmp1;
+    report::setPreviewHook(nullptr);
+    QWidget main;   // the program's main window
+    main.show();
+
+    TfrmCG_In form(nullptr);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Edit1->setText(QStringLiteral("钢材供应商"));
+    form.myFindUnits();
+    testkit::typeLine(form, 1, QStringLiteral("CL000001"));
+    QApplication::setActiveWindow(&main);
+    QWidget *parent = nullptr;
+    bool overTheForm = false;
+    testkit::whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog *p) {
+        parent = p->parentWidget();
+        overTheForm = p->isWindow() && p->isModal() && QApplication::activeModalWidget() == p;
+        QTest::keyClick(p, Qt::Key_Escape);
+    });
+    QCOMPARE(form.BitBtn1Click(), QStringLiteral("CG2401050001"));
+    QCOMPARE(env.messages.texts(), QStringList{"材料采购单 保存成功！"});
+    QCOMPARE(parent, &form);
+    QVERIFY(overTheForm);
     frmDMP = nullptr;
     frmDMP1 = nullptr;
 }

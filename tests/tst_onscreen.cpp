@@ -1,6 +1,7 @@
 // What a clerk reads on screen: the calendars of the date pickers speak
-// Chinese on any machine, the totals of an entry form are legible, and a
-// number too wide for its cell or box shows whole on hover.
+// Chinese on any machine, the totals of an entry form are legible, a
+// number of a line grid shows whole however wide, and a text too wide for
+// its box shows whole on hover.
 
 #include "testkit.h"
 
@@ -46,26 +47,6 @@ QString tipAt(QWidget *w, const QPoint &pos)
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
-// Whether the style draws the text of a grid cell cut: the text rectangle
-// less its margins, the text elided to that width, at the cell's font. How
-// wide a number is depends on the face the machine gives for the grid's
-// font, so each case measures instead of assuming.
-bool drawnCut(const md::LineGrid &grid, int column, int line)
-{
-    const QModelIndex index = grid.model()->index(line - 1, column);
-    const QVariant font = index.data(Qt::FontRole);
-    QStyleOptionViewItem option;
-    option.initFrom(&grid);
-    option.font = font.isValid() ? font.value<QFont>() : grid.font();
-    option.fontMetrics = QFontMetrics(option.font);
-    option.rect = grid.visualRect(index);
-    option.features = QStyleOptionViewItem::HasDisplay;
-    option.text = index.data(Qt::DisplayRole).toString();
-    const QRect textRect = grid.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &grid);
-    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
-    return option.fontMetrics.elidedText(option.text, Qt::ElideRight, textRect.width() - 2 * margin) != option.text;
-}
-
 // The darkest grey of the text a widget paints (0 black, 255 white).
 int darkest(QWidget *w)
 {
@@ -88,8 +69,8 @@ private slots:
     void everyCalendarSpeaksChinese();
     void poppedUpCalendarShowsChineseNames();
     void totalsAreLegibleAndReadOnly();
-    void cutNumbersShowWholeOnHover_data();
-    void cutNumbersShowWholeOnHover();
+    void numbersShowWhole_data();
+    void numbersShowWhole();
     void cutTotalShowsWholeOnHover();
 
 private:
@@ -210,27 +191,28 @@ void TestOnScreen::totalsAreLegibleAndReadOnly()
     f->close();
 }
 
-// Prices, quantities and amounts wider than their column (60, 60 and 80
-// pixels) show whole in a tooltip; one that fits shows none. Whether a
-// number is cut is measured at the face the machine gives for the grid's
-// font; "sure" holds what is the same at any common face.
-void TestOnScreen::cutNumbersShowWholeOnHover_data()
+// Prices, quantities and amounts show whole whatever their width: the
+// columns of price, quantity and amount (60, 60 and 80 pixels) widen to
+// their figures, taking the room from the name column, so that the amount
+// stays in view; no figure needs a tooltip. The totals show whole too.
+void TestOnScreen::numbersShowWhole_data()
 {
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("count");
-    QTest::addColumn<QString>("sure");   // price, quantity, amount: 1 cut, 0 whole, - as measured
-    QTest::newRow("all fit") << "12.5" << "2" << "000";
-    QTest::newRow("long price") << "98765.4321" << "0" << "-00";
-    QTest::newRow("widest price") << "99999999999" << "0" << "100";
-    QTest::newRow("long quantity") << "0" << "123456.7891" << "0-0";
-    QTest::newRow("all long") << "98765.4321" << "123456.7891" << "--1";
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("all fit") << "12.5" << "2" << "25";
+    QTest::newRow("long price") << "98765.4321" << "0" << "0";
+    QTest::newRow("widest price") << "99999999999.9999" << "0" << "0";
+    QTest::newRow("long quantity") << "0" << "123456.7891" << "0";
+    QTest::newRow("all long") << "12345.6789" << "9876.5432" << "121932630.9892";
+    QTest::newRow("widest quantity and amount") << "1" << "99999999999.9999" << "99999999999.9999";
 }
 
-void TestOnScreen::cutNumbersShowWholeOnHover()
+void TestOnScreen::numbersShowWhole()
 {
     QFETCH(QString, price);
     QFETCH(QString, count);
-    QFETCH(QString, sure);
+    QFETCH(QString, amount);
     auto f = testkit::openEntry(QStringLiteral("TfrmCG_In"));
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.get()));
@@ -240,20 +222,23 @@ void TestOnScreen::cutNumbersShowWholeOnHover()
     testkit::editLine(*f, 1, col::Count, count);
     QCOMPARE(g->cell(col::Price, 1), price);
     QCOMPARE(g->cell(col::Count, 1), count);
+    QCOMPARE(g->cell(col::Money, 1), amount);
+    QCOMPARE(testkit::cutFigures(*g, {col::Price, col::Count, col::Money}).join(", "), QString());
     const int columns[] = {col::Price, col::Count, col::Money};
+    const int widths[] = {60, 60, 80};
     for (int i = 0; i < 3; ++i) {
         const int c = columns[i];
-        const QString text = g->cell(c, 1);
+        QVERIFY(g->columnWidth(c) >= widths[i]);
         const QRect cell = g->visualRect(g->model()->index(0, c));
-        QVERIFY(g->viewport()->rect().contains(cell));
-        const bool cut = drawnCut(*g, c, 1);
-        if (sure[i] != QLatin1Char('-'))
-            QCOMPARE(cut, sure[i] == QLatin1Char('1'));
-        QCOMPARE(tipAt(g->viewport(), cell.center()), cut ? text : QString());
+        QVERIFY2(g->viewport()->rect().contains(cell), qPrintable(g->cell(c, 1)));
+        QCOMPARE(tipAt(g->viewport(), cell.center()), QString());
     }
-    // The code and name columns are not numbers: no tip of ours.
-    const QRect code = g->visualRect(g->model()->index(0, col::Code));
-    QCOMPARE(tipAt(g->viewport(), code.center()), QString());
+    QVERIFY(g->columnWidth(col::Name) >= 60);
+    // The totals.
+    QCOMPARE(f->Edit5->text(), count);
+    QCOMPARE(f->Edit6->text(), amount);
+    for (QLineEdit *total : {f->Edit5, f->Edit6})
+        QCOMPARE(tipAt(total, total->rect().center()), QString());
     f->close();
 }
 

@@ -6,6 +6,8 @@
 // the window lets events through, the export and the menu.
 #include "documents/effects.h"
 #include "lists/groupread.h"
+#include "lists/keyranges.h"
+#include "lists/listwindow.h"
 #include "reports/periodwindow.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
@@ -25,8 +27,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +55,8 @@ private slots:
     void exportSheet();
     void menuOpensWindows();
     void exactTotalsInAnyParts();
+    void sumsPast64Bits_data();
+    void sumsPast64Bits();
     void partsReadByKeyRange();
     void failedWriteTakesItsRowsOut();
     void exportReadsPageByPage();
@@ -159,22 +161,6 @@ std::unique_ptr<period::ReportWindow> window(Kind kind)
         return std::make_unique<TfrmBB_Y>();
     }
     return nullptr;
-}
-
-// Whether a cell of the grid shows its text whole, as the style draws it:
-// the text rectangle less its margins, the text elided to that width.
-bool showsWhole(const QTableView &view, const QModelIndex &index)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(&view);
-    option.font = view.font();
-    option.fontMetrics = QFontMetrics(view.font());
-    option.rect = view.visualRect(index);
-    option.features = QStyleOptionViewItem::HasDisplay;
-    option.text = index.data().toString();
-    const QRect textRect = view.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
-    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
-    return option.fontMetrics.elidedText(option.text, Qt::ElideRight, textRect.width() - 2 * margin) == option.text;
 }
 
 // Live sales of one line each, saved in one transaction.
@@ -753,7 +739,7 @@ void TestPeriodReports::columnsWidenToTheirFigures()
             continue;
         QVERIFY2(w.DBGrid1->columnWidth(c) >= m.width, qPrintable(m.alias));
         for (int r = 0; r < w.rows()->rowCount(); ++r)
-            QVERIFY2(showsWhole(*w.DBGrid1, w.rows()->index(r, c)),
+            QVERIFY2(testkit::showsWhole(*w.DBGrid1, w.rows()->index(r, c)),
                      qPrintable(QStringLiteral("%1 row %2: %3 in %4 px").arg(m.alias).arg(r).arg(cell(w, r, m.alias))
                                     .arg(w.DBGrid1->columnWidth(c))));
     }
@@ -1070,6 +1056,70 @@ void TestPeriodReports::exactTotalsInAnyParts()
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
+void TestPeriodReports::sumsPast64Bits_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::newRow("parts of the default size") << 0;
+    QTest::newRow("one part, its sums refused by the engine") << 10000;
+    QTest::newRow("parts of 7") << 7;
+}
+
+// 9,300 sales of 99,999,999,999 (the largest whole amount a field takes)
+// in one month: 929,999,999,990,700 in all, beyond the 64 bits of
+// ten-thousandths a statement's SUM adds (which refuses them, as one part
+// of 10,000 keys finds). The month's cells, the window's totals and the
+// export's 合计 show it exactly, as the sales list's totals bar does,
+// however the documents fall into parts; the grid draws it whole.
+void TestPeriodReports::sumsPast64Bits()
+{
+    QFETCH(int, keys);
+    testkit::Env env("2024-03-31");
+    const qint64 partner = env.addPartner("星辰商贸");
+    env.conn().exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9299) "
+                    "INSERT INTO UXS (theNum, theDate, myDate, theDel, UID, theCK, theCount, theMoney, theSJ, theYE, theJSR) "
+                    "SELECT printf('XS%06d', i), '2024-03-01', printf('2024-03-%02d', 1 + i % 28), '否', ?, '商品仓库', "
+                    "1, 99999999999, 0, 99999999999, '' FROM n",
+                    {partner});
+    const QString all = QStringLiteral("929999999990700");
+    QVERIFY_THROWS_EXCEPTION(db::Error, env.scalar("SELECT SUM(CAST(ROUND(theMoney * 10000) AS INTEGER)) FROM UXS"));
+
+    const auto restore = qScopeGuard([] { lists::setPartKeys(0); });
+    lists::setPartKeys(keys);
+    TfrmBB_M w;
+    w.resize(1000, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    setRange(w, "2024-01-01", "2024-04-30");
+    w.BitBtn1Click();
+    QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
+    QCOMPARE(column(w, "XS3"), (QStringList{"2024-04=0", "2024-03=" + all, "2024-02=0", "2024-01=0"}));
+    QStringList march, totals;
+    for (int i = 1; i <= 5; ++i) {
+        const QString alias = "XS" + QString::number(i);
+        march << cell(w, 1, alias);
+        totals << db::valueToText(w.totals().at(w.rows()->columnIndex(alias) - 1));
+    }
+    const QStringList figures{"9300", "9300", all, "0", all};
+    QCOMPARE(march, figures);
+    QCOMPARE(totals, figures);
+    QCOMPARE(testkit::cutFigures(*w.DBGrid1).join(", "), QString());
+
+    QDir().mkpath(env.home() + "Export");
+    const QString path = env.home() + "Export/bb.xlsx";
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    const xlsx::Sheet sheet = testkit::readBack(path);
+    QCOMPARE(sheet.text(sheet.lastRow, 0), QStringLiteral("合计"));
+    QStringList exported;
+    for (int c = 31; c <= 35; ++c)   // AF to AJ: 商品销售单数 … 商品销售应收
+        exported << db::valueToText(sheet.cell(sheet.lastRow, c).value.toDouble());
+    QCOMPARE(exported, figures);
+
+    auto list = testkit::openList(QStringLiteral("TfrmXS_M"));
+    list->BitBtn1Click();
+    QVERIFY2(list->totalTexts().contains("合计金额：" + all), qPrintable(list->totalTexts().join(", ")));
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
 // Every part statement of every kind, with and without the handler, reads
 // its header by the part's range of keys and nothing else: no scan of a
 // table or an index whatever the range of dates.
@@ -1085,13 +1135,21 @@ void TestPeriodReports::partsReadByKeyRange()
         const QVector<period::PartStatement> parts = period::partStatements(Kind::Month, c, 1, 4000);
         QCOMPARE(parts.size(), 20);
         for (const period::PartStatement &p : parts) {
-            const QStringList plan = env.rows("EXPLAIN QUERY PLAN " + p.sql, p.params);
-            const QString keyRange = "SEARCH TABLE " + p.table + " USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)";
-            QVERIFY2(plan.size() >= 1 && plan.first().endsWith(keyRange), qPrintable(plan.join("\n")));
-            for (const QString &step : plan)
-                QVERIFY2(!step.contains("SCAN"), qPrintable(plan.join("\n")));
+            // The part, and the same documents one by one (a part whose sums leave 64 bits).
+            for (const QString &sql : {p.sql, p.lines}) {
+                const QStringList plan = env.rows("EXPLAIN QUERY PLAN " + sql, p.params);
+                const QString keyRange = "SEARCH TABLE " + p.table + " USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)";
+                QVERIFY2(plan.size() >= 1 && plan.first().endsWith(keyRange), qPrintable(plan.join("\n")));
+                for (const QString &step : plan)
+                    QVERIFY2(!step.contains("SCAN"), qPrintable(plan.join("\n")));
+            }
         }
     }
+    // The bounds of the parts' keys: the range's entries of the index of the dates.
+    const QStringList bounds = env.rows("EXPLAIN QUERY PLAN " + lists::keyBoundsSql("UXS", "(myDate >= ?) AND (myDate < ?)"),
+                                        {"2024-01-01", "2024-02-01"});
+    QVERIFY2(bounds.size() == 1 && bounds.first().endsWith("USING COVERING INDEX IX_UXS_myDate (myDate>? AND myDate<?)"),
+             qPrintable(bounds.join("\n")));
     // A page of the grid: the run's rows within one range of keys.
     const QStringList plan = env.rows("EXPLAIN QUERY PLAN " + period::rowsSql(), {1, 1, 200});
     QVERIFY2(plan.size() == 1 && plan.first().contains("rowid>? AND rowid<?") && !plan.first().contains("SCAN"),

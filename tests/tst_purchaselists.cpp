@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
@@ -31,6 +32,7 @@ private slots:
     void printNeedsTheRight();
     void menuOpensTheWindows();
     void lineDetails();
+    void figuresShowWhole();
 };
 
 using testkit::column;
@@ -421,6 +423,53 @@ void TestPurchaseLists::lineDetails()
     w.panel()->edit(0)->setText("XX");
     w.BitBtn1Click();
     QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：0", "数量：0", "金额：0"}));
+}
+
+// 13,734,567.89, wider than the 70 pixels of 合计金额, shows whole in
+// 材料采购管理: its column widens as the row comes into view, and the
+// columns of smaller figures keep their widths; so do the line grid below
+// (the price and the amount) and the totals bar. At a large font every
+// figure of the grids and of the bar still shows whole.
+void TestPurchaseLists::figuresShowWhole()
+{
+    testkit::Env env;
+    const qint64 sup = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
+    const qint64 a = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
+    const QString big = save("CG", sup, "材料仓库", {{a, 1373456.789, 10, 13734567.89}}, 0);
+    save("CG", sup, "材料仓库", {{a, 2, 3, 6}}, 6);
+    TfrmCG_M w;
+    w.resize(1250, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.BitBtn1Click();
+    QCOMPARE(column(w, "theNum").indexOf(big), 1);
+    QCOMPARE(column(w, "theMoney"), (QStringList{"6", "13734567.89"}));
+    QTableView *grid = w.headerGrid();
+    const auto width = [&](const char *alias) { return grid->columnWidth(w.headerModel()->columnIndex(alias)); };
+    QCOMPARE(testkit::cutFigures(*grid).join(", "), QString());
+    QVERIFY(width("theMoney") > 70);
+    QVERIFY(width("theYE") > 70);
+    QCOMPARE(width("theCount"), 70);
+
+    // The lines of the large purchase.
+    grid->setCurrentIndex(w.headerModel()->index(1, 0));
+    w.DBGrid1CellClick(grid->currentIndex());
+    QCOMPARE(column(w.lineModel(), "theMoney"), QStringList{"13734567.89"});
+    QCOMPARE(testkit::cutFigures(*w.lineGrid()).join(", "), QString());
+    QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：2", "合计数量：13", "合计金额：13734573.89"}));
+    QCOMPARE(testkit::cutTotals(w).join(", "), QString());
+
+    QFont large = w.font();
+    large.setPixelSize(24);
+    w.setFont(large);
+    w.BitBtn1Click();
+    QCOMPARE(testkit::cutFigures(*grid).join(", "), QString());
+    grid->setCurrentIndex(w.headerModel()->index(1, 0));
+    w.DBGrid1CellClick(grid->currentIndex());
+    QCOMPARE(testkit::cutFigures(*w.lineGrid()).join(", "), QString());
+    QCOMPARE(testkit::cutTotals(w).join(", "), QString());
+    QVERIFY(w.totalLabel(2)->width() > 200);
+    QVERIFY(env.messages.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestPurchaseLists)

@@ -356,6 +356,7 @@ void TestWholeFiles::workbookLeftAsItWas_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("cancelled half way") << "cancel";
+    QTest::newRow("cancelled once complete") << "cancel complete";
     QTest::newRow("a row that cannot be read") << "read error";
     QTest::newRow("a folder that does not exist") << "no folder";
 }
@@ -382,9 +383,15 @@ void TestWholeFiles::workbookLeftAsItWas()
     };
     class CancelAt : public lists::SheetProgress {
     public:
+        bool atTheEnd = false;
         void row(qint64 written) override
         {
-            if (written == 300)
+            if (written == 300 && !atTheEnd)
+                throw lists::ExportCancelled();
+        }
+        void packed() override
+        {
+            if (atTheEnd)
                 throw lists::ExportCancelled();
         }
     };
@@ -399,7 +406,8 @@ void TestWholeFiles::workbookLeftAsItWas()
     };
     const qsizetype filesBefore = openFiles();
     QString target = path;
-    if (how == "cancel") {
+    if (how.startsWith("cancel")) {
+        cancel.atTheEnd = how == "cancel complete";
         QVERIFY_THROWS_EXCEPTION(lists::ExportCancelled, lists::writeSheet(path, list.source, nullptr, &cancel));
     } else if (how == "read error") {
         list.source.rows = &failing;
@@ -408,7 +416,7 @@ void TestWholeFiles::workbookLeftAsItWas()
         target = dir.filePath(QStringLiteral("gone/list.xlsx"));
         QString why;
         QVERIFY(!lists::writeSheet(target, list.source, &why));
-        QVERIFY(!why.isEmpty());
+        QCOMPARE(why, lists::kCannotSave.arg(QDir::toNativeSeparators(target), lists::kNoFolder));
     }
     QCOMPARE(testkit::fileBytes(path), before);
     QCOMPARE(testkit::entries(dir.path()), QStringList{"list.xlsx"});

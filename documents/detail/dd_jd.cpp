@@ -5,6 +5,7 @@
 #include "documents/manage/stocklists.h"
 #include "documents/settlement.h"
 #include "platform/db.h"
+#include "platform/fitfigures.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
@@ -203,6 +204,7 @@ TfrmDD_JD_Lines::TfrmDD_JD_Lines(reg::Side side, QWidget *owner) : forms::TDialo
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setToolTip(lists::kPopupHint);
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    ui::fitFigures(DBGrid1);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(DBGrid1);

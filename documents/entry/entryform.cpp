@@ -890,11 +890,13 @@ void TEntryForm::finishSave(const QString &number)
 {
     const reg::DocType &t = docType();
     ui::info(this, reg::qs(t.name) + QStringLiteral(" 保存成功！"));
+    // The preview is the form's own modal window: it stays over the form,
+    // and a close of the form waits for it.
     if (rt.mayPrint()) {
         if (t.printModule == reg::PrintModule::DMP1 && frmDMP1)
-            frmDMP1->Print(QString::fromLatin1(t.code), number);
+            frmDMP1->Print(QString::fromLatin1(t.code), number, window());
         else if (t.printModule == reg::PrintModule::DMP && frmDMP)
-            frmDMP->Print(QString::fromLatin1(t.code), number);
+            frmDMP->Print(QString::fromLatin1(t.code), number, window());
     }
     if (!CheckBox1->isChecked()) {
         accept();

@@ -1,6 +1,7 @@
 #include "masterdata/linegrid/linegrid.h"
 
 #include "lists/sum.h"
+#include "platform/fitfigures.h"
 #include "platform/msgbox.h"
 #include "platform/wholetext.h"
 #include "shell/datamodule/dm.h"
@@ -125,7 +126,9 @@ LineGrid::LineGrid(const GridRules &rules, QWidget *parent)
     setTabKeyNavigation(true);
     m_delegate = new CellDelegate(this);
     setItemDelegate(m_delegate);
-    // A price, quantity or amount wider than its column shows whole on hover.
+    // A price, quantity or amount shows whole: its column widens to it,
+    // and the name column gives up that room, so the amount stays in view.
+    ui::fitFigures(this, {col::Price, col::Count, col::Money}, col::Name, 60);
     ui::tipWholeText(this, {col::Price, col::Count, col::Money});
     installEventFilter(this);
     connect(this, &QTableWidget::itemChanged, this, &LineGrid::userEdited);
