@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace lists {
@@ -559,6 +560,122 @@ private:
     std::vector<Texts> m_texts;    // their texts, per term
 };
 
+// The beginnings of the numbers of the program's shape (prefix, then ten
+// digits: schema::numberShape) that can hold `typed`, as LIKE '%typed%'
+// finds it, Latin letters without regard to case: each number holding it
+// begins with one of them. None: no such number holds it. Nothing: it
+// cannot be told so briefly (a wildcard typed, a text every number holds,
+// a few digits that may stand anywhere among the ten).
+std::optional<QStringList> numberBeginnings(const QString &prefix, const QString &typed)
+{
+    constexpr int kDigits = 10;
+    constexpr int kMostBeginnings = 111;   // three places for eight digits or more
+    if (typed.isEmpty() || typed.contains(QLatin1Char('%')) || typed.contains(QLatin1Char('_')))
+        return std::nullopt;
+    const QString text = typed.toUpper();
+    const QString upperPrefix = prefix.toUpper();
+    qsizetype last = text.size() - 1;   // the last character that is no digit
+    while (last >= 0 && text.at(last) >= QLatin1Char('0') && text.at(last) <= QLatin1Char('9'))
+        --last;
+    const QString digits = text.mid(last + 1);
+    if (last < 0) {
+        // Digits alone: at any place among the ten.
+        const int places = kDigits - int(digits.size()) + 1;
+        if (places <= 0)
+            return QStringList();
+        int beginnings = 0;
+        for (int p = 0, n = 1; p < places; ++p, n *= 10)
+            beginnings += n;
+        if (beginnings > kMostBeginnings)
+            return std::nullopt;
+        QStringList out;
+        for (int p = 0, n = 1; p < places; ++p, n *= 10)
+            for (int before = 0; before < n; ++before)
+                out << upperPrefix + (p > 0 ? QString::number(before).rightJustified(p, QLatin1Char('0')) : QString())
+                           + digits;
+        return out;
+    }
+    // Letters (or other characters) then digits: the letters end the
+    // prefix and the digits begin the ten.
+    const QString head = text.left(last + 1);
+    if (!upperPrefix.endsWith(head))
+        return digits.isEmpty() && upperPrefix.contains(head) ? std::nullopt : std::optional<QStringList>(QStringList());
+    if (digits.isEmpty())
+        return std::nullopt;   // the end of the prefix: every number holds it
+    if (digits.size() > kDigits)
+        return QStringList();
+    return QStringList{upperPrefix + digits};
+}
+
+// The numbers of header table `table` that hold `typed` (LIKE), found by
+// their beginnings in the index of the numbers and among the numbers of
+// another shape; nothing when their beginnings cannot be told or they are
+// more than a short list.
+std::optional<QStringList> numbersHolding(db::Connection &conn, const QString &table, const QString &typed)
+{
+    constexpr int kMostNumbers = 500;
+    const QString shape = schema::numberShape(table);
+    if (shape.isEmpty())
+        return std::nullopt;
+    const std::optional<QStringList> beginnings = numberBeginnings(schema::numberPrefix(table), typed);
+    if (!beginnings)
+        return std::nullopt;
+    QStringList out;
+    auto collect = [&](const db::Row &r) { out << QString::fromUtf8(r.utf8(0)); };
+    rt.theSQL = QStringLiteral("SELECT theNum FROM %1 WHERE (theNum >= ?) AND (theNum < ?) AND (theNum LIKE '%' || ? || '%')")
+                    .arg(table);
+    for (const QString &b : *beginnings) {
+        conn.eachRow(rt.theSQL, {b, b + QChar(0x7F), typed}, collect);
+        if (out.size() > kMostNumbers)
+            return std::nullopt;
+    }
+    rt.theSQL = QStringLiteral("SELECT theNum FROM %1 WHERE (theNum NOT GLOB '%2') AND (theNum LIKE '%' || ? || '%')")
+                    .arg(table, shape);
+    conn.eachRow(rt.theSQL, {typed}, collect);
+    if (out.size() > kMostNumbers)
+        return std::nullopt;
+    out.removeDuplicates();
+    return out;
+}
+
+// The filter with each document number typed looked up first, where its
+// numbers are few: the clause then names them ("<table>.theNum IN (?, …)").
+// `none` is set when a number typed is held by no number at all.
+Where numbersLookedUp(db::Connection &conn, const Where &where, bool *none)
+{
+    static const QRegularExpression number(QStringLiteral("^ AND \\((\\w+)\\.theNum LIKE '%' \\|\\| \\? \\|\\| '%'\\) $"));
+    *none = false;
+    if (where.clauses.join(QString()) != where.sql)
+        return where;
+    Where out;
+    qsizetype param = 0;
+    for (const QString &clause : where.clauses) {
+        const qsizetype count = clause.count(QLatin1Char('?'));
+        const QRegularExpressionMatch m = number.match(clause);
+        const std::optional<QStringList> numbers =
+            m.hasMatch() ? numbersHolding(conn, m.captured(1), where.params.value(param).toString()) : std::nullopt;
+        if (numbers) {
+            if (numbers->isEmpty())
+                *none = true;
+            const QString c = QStringLiteral(" AND (%1.theNum IN (%2)) ")
+                                  .arg(schema::checkedTable(m.captured(1)),
+                                       numbers->isEmpty() ? QStringLiteral("NULL")
+                                                          : QStringList(numbers->size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+            out.sql += c;
+            out.clauses << c;
+            for (const QString &n : *numbers)
+                out.params << n;
+        } else {
+            out.sql += clause;
+            out.clauses << clause;
+            for (qsizetype i = 0; i < count; ++i)
+                out.params << where.params.value(param + i);
+        }
+        param += count;
+    }
+    return out;
+}
+
 // The filter of the one read. A clause on the columns of one table that
 // the list joins by that table's ID (an item, a partner, a header's
 // partner) looks up that table's IDs first, "<key> IN (SELECT ID FROM
@@ -818,15 +935,22 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     // given up for the parts below once it has read more than a short read
     // may (the filter finds many rows after all).
     if (!where.sql.trimmed().isEmpty() && foundReadMs() >= 0) {
+        conn.checkFile();
+        bool none = false;
+        const Where looked = numbersLookedUp(conn, where, &none);
+        if (none) {
+            // A number typed that no document number holds.
+            sums = QVector<Sum>(totals.size());
+            return total();
+        }
         QVector<int> foundSummed;
         int foundOrder = 0;
-        const QString found = partStatement(s, where, totals, terms, &foundSummed, &foundOrder);
-        conn.checkFile();
+        const QString found = partStatement(s, looked, totals, terms, &foundSummed, &foundOrder);
         rt.theSQL = found;
-        if (planFindsByIndex(conn.plan(found, where.params))) {
+        if (planFindsByIndex(conn.plan(found, looked.params))) {
             Ordering order(terms, foundOrder, true);
             sums = QVector<Sum>(totals.size());
-            const bool whole = conn.eachRowWithin(found, where.params, foundReadMs(), [&](const db::Row &r) {
+            const bool whole = conn.eachRowWithin(found, looked.params, foundReadMs(), [&](const db::Row &r) {
                 order.add(r, r.integer(0));
                 for (int i = 0; i < foundSummed.size(); ++i)
                     sums[i].add(r, foundSummed.at(i));

@@ -27,6 +27,8 @@ private slots:
     void filtersFindThroughTheirIndexes();
     void partsGiveTheListOfOneRead_data();
     void partsGiveTheListOfOneRead();
+    void numbersTypedInPart_data();
+    void numbersTypedInPart();
     void totalsAreExact_data();
     void totalsAreExact();
 };
@@ -303,6 +305,70 @@ void TestListParts::partsGiveTheListOfOneRead()
         const lists::ListKeys found = lists::readKeys(env.conn(), d.list, where, d.totals);
         QCOMPARE(found.keys, whole.keys);
         QCOMPARE(found.totals, whole.totals);
+    }
+}
+
+// A number typed whole or in part, in 材料采购管理 and 材料采购明细, finds
+// the documents whose numbers hold it, Latin letters without regard to
+// case, as the LIKE of the parts finds them: numbers of the shape the
+// program gives, and numbers of any other shape (a sequence past 9999, a
+// number in small letters, one of another kind).
+void TestListParts::numbersTypedInPart_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("documents");
+    QTest::newRow("a whole number") << "CG2401050004" << 1;
+    QTest::newRow("its tail") << "g2401050004" << 1;
+    QTest::newRow("its ten digits") << "2401050004" << 1;
+    QTest::newRow("nine digits") << "401050004" << 1;
+    QTest::newRow("eight digits") << "01050004" << 1;
+    QTest::newRow("seven digits") << "1050004" << 1;
+    QTest::newRow("four digits") << "0004" << 1;
+    QTest::newRow("a deleted one") << "CG2401050003" << 0;
+    QTest::newRow("one digit") << "1" << 15;
+    QTest::newRow("the day") << "cg240105" << 14;
+    QTest::newRow("the prefix") << "CG" << 15;
+    QTest::newRow("a letter of it") << "g" << 15;
+    QTest::newRow("a sequence past 9999") << "240105123" << 1;
+    QTest::newRow("small letters stored") << "cg2312" << 1;
+    QTest::newRow("held by none") << "CT2401" << 0;
+    QTest::newRow("letters after digits") << "05CG" << 0;
+    QTest::newRow("too many digits") << "24010500041" << 0;
+    QTest::newRow("wildcards") << "CG2401_5000_" << 8;
+    QTest::newRow("another kind") << "X-9" << 1;
+}
+
+void TestListParts::numbersTypedInPart()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, documents);
+    testkit::Env env;
+    fixture::longPurchaseList(env, 14, 3);
+    // Three more of other shapes; the third purchase is deleted.
+    const QStringList odd{"CG24010512345", "cg2312300001", "X-9"};
+    const qint64 supplier = env.scalar(QStringLiteral("SELECT ID FROM SUnits")).toLongLong();
+    const qint64 material = env.scalar(QStringLiteral("SELECT MIN(ID) FROM UCL")).toLongLong();
+    for (const QString &n : odd) {
+        QString was;
+        dm::runAction(nullptr, [&] { was = fixture::save(reg::Doc::CG, {{"UID", supplier}}, {{material, 1, 1, 1}}); });
+        env.conn().exec(QStringLiteral("UPDATE UCG_List SET theNum = ? WHERE theNum = ?"), {n, was});
+        env.conn().exec(QStringLiteral("UPDATE UCG SET theNum = ? WHERE theNum = ?"), {n, was});
+    }
+    const auto restore = qScopeGuard([] { lists::resetFoundReadMs(); });
+    for (const QString &form : {QStringLiteral("TfrmCG_M"), QStringLiteral("TfrmCG_MX")}) {
+        auto w = testkit::openList(form);
+        testkit::applyFilter(*w, QStringLiteral("0=") + typed);
+        w->BitBtn1Click();
+        const lists::ListDesc &d = w->desc();
+        lists::setFoundReadMs(-1);
+        const lists::ListKeys parts = lists::readKeys(env.conn(), d.list, w->myWhere(), d.totals);
+        lists::setFoundReadMs(1 << 30);
+        const lists::ListKeys found = lists::readKeys(env.conn(), d.list, w->myWhere(), d.totals);
+        QCOMPARE(found.keys, parts.keys);
+        QCOMPARE(found.totals, parts.totals);
+        QCOMPARE(found.keys, oneStatement(env, d.list, w->myWhere()));
+        if (form == QLatin1String("TfrmCG_M"))
+            QCOMPARE(found.keys.size(), documents);
     }
 }
 

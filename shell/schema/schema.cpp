@@ -242,6 +242,25 @@ bool hasNumberIndex(const QString &table)
     return false;
 }
 
+QString numberPrefix(const QString &header)
+{
+    for (const auto &d : reg::docTypes())
+        if (header.compare(QLatin1String(d.header), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(d.prefix);
+    return QString();
+}
+
+QString numberShape(const QString &header)
+{
+    const QString prefix = numberPrefix(header);
+    return prefix.isEmpty() ? QString() : prefix + QStringLiteral("[0-9]").repeated(10);
+}
+
+QString otherNumbersIndex(const QString &header)
+{
+    return QStringLiteral("IX_%1_theNumOther").arg(header);
+}
+
 QString numberIndex(const QString &table)
 {
     return QStringLiteral("IX_%1_theNum").arg(table);
@@ -270,6 +289,11 @@ QStringList createStatements()
         // = ?)" of the deletes, details, printing and settlements, the
         // lists' "ORDER BY theNum DESC"; and a number stands once.
         index(h, QStringLiteral("theNum"), true);
+        // The numbers of another shape than the program gives, none as a
+        // rule: a list filtered by a number typed in part looks for it by
+        // its place in that shape in the index above, and among these.
+        s << QStringLiteral("CREATE INDEX %1 ON %2 (theNum) WHERE theNum NOT GLOB '%3'")
+                 .arg(otherNumbersIndex(h), h, numberShape(h));
         // The numbering counts the day's rows: "(SELECT COUNT(*) FROM
         // <header> WHERE (theDate = ?))".
         index(h, QStringLiteral("theDate"));
