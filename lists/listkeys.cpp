@@ -583,8 +583,9 @@ std::optional<QStringList> numberBeginnings(const QString &prefix, const QString
         const int places = kDigits - int(digits.size()) + 1;
         if (places <= 0)
             return QStringList();
+        // 1 + 10 + 100 + … beginnings for the places after the first.
         int beginnings = 0;
-        for (int p = 0, n = 1; p < places; ++p, n *= 10)
+        for (int p = 0, n = 1; p < places && beginnings <= kMostBeginnings; ++p, n *= 10)
             beginnings += n;
         if (beginnings > kMostBeginnings)
             return std::nullopt;
