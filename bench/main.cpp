@@ -8,7 +8,7 @@
 // run); otherwise a new one is built in a temporary folder.
 // TOVANEL_BENCH_SAVE_ONLY stops after the saves; TOVANEL_BENCH_ONLY, a
 // comma-separated list of section names (saves, completion, lists,
-// saleslists, reports, statistics, statsaves, periodreports, imports,
+// filtered, saleslists, reports, statistics, statsaves, periodreports, imports,
 // stocklists), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
 // lines of the sales line details (bench/saleslists.cpp).
 //
@@ -20,6 +20,7 @@
 #include "bench/builder.h"
 #include "bench/completion.h"
 #include "bench/concurrentsave.h"
+#include "bench/filtered.h"
 #include "bench/imports.h"
 #include "bench/lists.h"
 #include "bench/periodreports.h"
@@ -147,6 +148,7 @@ int main(int argc, char **argv)
     const std::pair<const char *, std::function<void()>> sections[] = {
         {"completion", [&] { benchCompletion(c, f, out); }},
         {"lists", [&] { benchLists(c, out); }},
+        {"filtered", [&] { benchFilteredLists(c, out); }},
         {"saleslists", [&] { benchSalesLists(c, out); }},
         {"reports", [&] { benchReports(c, out); }},
         {"statistics", [&] { benchStatistics(c, out); }},

@@ -19,13 +19,13 @@ QString keyBoundsSql(const QString &table, const QString &within)
 }
 
 void forEachKeyRange(db::Connection &conn, const QString &table,
-                     const std::function<void(qint64 first, qint64 last, double share)> &part)
+                     const std::function<void(qint64 first, qint64 last, double share)> &part, int keys)
 {
-    forEachKeyRange(conn, table, QString(), {}, part);
+    forEachKeyRange(conn, table, QString(), {}, part, keys);
 }
 
 void forEachKeyRange(db::Connection &conn, const QString &table, const QString &within, const QVariantList &params,
-                     const std::function<void(qint64 first, qint64 last, double share)> &part)
+                     const std::function<void(qint64 first, qint64 last, double share)> &part, int keys)
 {
     conn.checkFile();
     rt.theSQL = keyBoundsSql(table, within);
@@ -36,7 +36,7 @@ void forEachKeyRange(db::Connection &conn, const QString &table, const QString &
             high = r.integer(1);
         }
     });
-    const qint64 step = partKeys();
+    const qint64 step = keys > 0 ? keys : partKeys();
     for (qint64 at = low; at <= high;) {
         const qint64 last = high - at < step ? high : at + step - 1;
         conn.checkFile();

@@ -18,8 +18,9 @@ namespace lists {
 // `table`, in order, after checking that the file is still the one the
 // connection opened (db::Connection::checkFile); `share` is the share of
 // the ranges read so far (0 to 1) when `part` is called.
+// `keys` keys make a range (0: partKeys()).
 void forEachKeyRange(db::Connection &conn, const QString &table,
-                     const std::function<void(qint64 first, qint64 last, double share)> &part);
+                     const std::function<void(qint64 first, qint64 last, double share)> &part, int keys = 0);
 // The same over the IDs of the rows of `table` that `within` keeps: a
 // condition on the table's own columns, `params` bound to it, that one of
 // its indexes serves (a range of dates). The ranges then span the keys of
@@ -27,7 +28,7 @@ void forEachKeyRange(db::Connection &conn, const QString &table,
 // days; each part still reads by its range of keys and applies the
 // condition itself.
 void forEachKeyRange(db::Connection &conn, const QString &table, const QString &within, const QVariantList &params,
-                     const std::function<void(qint64 first, qint64 last, double share)> &part);
+                     const std::function<void(qint64 first, qint64 last, double share)> &part, int keys = 0);
 
 // The statement of the least and the greatest ID of `table`, each found at
 // its end of the table's key; of the rows `within` keeps (its SQL, without

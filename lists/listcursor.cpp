@@ -1,5 +1,6 @@
 #include "lists/listcursor.h"
 
+#include "lists/keyranges.h"
 #include "lists/listkeys.h"
 
 #include "platform/db.h"
@@ -233,6 +234,33 @@ QModelIndexList ListCursor::match(const QModelIndex &start, int role, const QVar
     return found;
 }
 
+namespace {
+int g_sortReadsInParts = 0;
+} // namespace
+
+void setSortReadsInParts(int mode)
+{
+    g_sortReadsInParts = mode;
+}
+
+bool ListCursor::readsInParts(qsizetype rows) const
+{
+    if (m_select.partTable.isEmpty() || rows == 0 || g_sortReadsInParts < 0)
+        return false;
+    if (g_sortReadsInParts > 0)
+        return true;
+    qint64 low = 0, high = -1;
+    m_conn->checkFile();
+    rt.theSQL = keyBoundsSql(m_select.keyTable);
+    m_conn->eachRow(rt.theSQL, {}, [&](const db::Row &r) {
+        if (r.kind(0) != db::Row::Kind::Null) {
+            low = r.integer(0);
+            high = r.integer(1);
+        }
+    });
+    return rows * 4 > high - low + 1;
+}
+
 void ListCursor::sort(int column, Qt::SortOrder order)
 {
     if (!m_conn || column < 0 || column >= m_select.columns.size())
@@ -253,6 +281,38 @@ void ListCursor::sort(int column, Qt::SortOrder order)
     std::sort(byKey.begin(), byKey.end());
     QHash<QByteArray, qint32> textIds;
     QVector<QString> texts;
+    auto place = [&](SortValue &v, SortValueOf::Kind kind, double number, const QByteArray &text) {
+        switch (kind) {
+        case SortValueOf::Null:
+            v.kind = SortValue::Null;
+            break;
+        case SortValueOf::Number:
+            v.kind = SortValue::Number;
+            v.order = orderOf(number);
+            break;
+        case SortValueOf::Text: {
+            // Each text once: looked up as the file holds it, copied
+            // only when new.
+            auto id = textIds.constFind(text);
+            if (id == textIds.constEnd()) {
+                id = textIds.insert(QByteArray(text.constData(), text.size()), qint32(texts.size()));
+                texts.append(QString::fromUtf8(text));
+            }
+            v.kind = SortValue::Text;
+            v.order = quint64(*id);
+        }
+        }
+    };
+    const bool inParts = readsInParts(n);
+    if (inParts) {
+        // Most rows of a list read in parts: its values read in the same
+        // parts, through the index of its lines as the 查询 reads them.
+        readValues(*m_conn, m_select, m_select.columns.at(column).expr, [&](qint64 key, const SortValueOf &value) {
+            const auto it = std::lower_bound(byKey.cbegin(), byKey.cend(), std::pair<qint64, qint32>{key, 0});
+            if (it != byKey.cend() && it->first == key)
+                place(values[size_t(it->second)], value.kind, value.number, value.text);
+        });
+    }
     Select s;
     s.columns = {col(QStringLiteral("rowKey"), m_key, QString()),
                  col(QStringLiteral("sortValue"), m_select.columns.at(column).expr, QString())};
@@ -260,7 +320,7 @@ void ListCursor::sort(int column, Qt::SortOrder order)
     s.where = m_select.where;
     const QString range = selectSql(s, Where{QStringLiteral(" AND (%1 BETWEEN ? AND ?) ").arg(m_key), {}});
     const QString listed = selectSql(s, Where{keyIn(m_key, kPageRows), {}});
-    for (size_t at = 0; at < size_t(n);) {
+    for (size_t at = inParts ? size_t(n) : 0; at < size_t(n);) {
         size_t end = qMin(size_t(n), at + kSortRange);
         const qint64 lo = byKey[at].first, hi = byKey[end - 1].first;
         db::Params params;
@@ -280,28 +340,11 @@ void ListCursor::sort(int column, Qt::SortOrder order)
             const auto it = std::lower_bound(first, last, std::pair<qint64, qint32>{k, 0});
             if (it == last || it->first != k)
                 return;   // a row of the range outside the list
-            SortValue &v = values[size_t(it->second)];
             switch (r.kind(1)) {
-            case db::Row::Kind::Null:
-                v.kind = SortValue::Null;
-                break;
+            case db::Row::Kind::Null: place(values[size_t(it->second)], SortValueOf::Null, 0, {}); break;
             case db::Row::Kind::Integer:
-            case db::Row::Kind::Real:
-                v.kind = SortValue::Number;
-                v.order = orderOf(r.real(1));
-                break;
-            default: {
-                // Each text once: looked up as the file holds it, copied
-                // only when new.
-                const QByteArray t = r.utf8(1);
-                auto id = textIds.constFind(t);
-                if (id == textIds.constEnd()) {
-                    id = textIds.insert(QByteArray(t.constData(), t.size()), qint32(texts.size()));
-                    texts.append(QString::fromUtf8(t));
-                }
-                v.kind = SortValue::Text;
-                v.order = quint64(*id);
-            }
+            case db::Row::Kind::Real: place(values[size_t(it->second)], SortValueOf::Number, r.real(1), {}); break;
+            default: place(values[size_t(it->second)], SortValueOf::Text, 0, r.utf8(1));
             }
         });
         at = end;

@@ -25,7 +25,9 @@
 // nothing else, in grey: no row shows twice, and none drops out unseen.
 //
 // A title sort (sort) orders the same keys: the column's values are read by
-// key, a range of keys at a time, and sorted in memory, as QueryModel::sort
+// key, a range of keys at a time (or, for most of a list read in parts of
+// its documents or items, in those parts: listkeys.h readValues), and
+// sorted in memory, as QueryModel::sort
 // orders loaded rows (NULL first, numbers by value, texts in the order of
 // db::localeSortKeys, equal values in the list's own order; descending
 // reverses all but the ties). Rows gone since the 查询 come last; the
@@ -48,6 +50,10 @@
 #include <vector>
 
 namespace lists {
+
+// How a title sort reads its values, for tests: 0 as the list's size
+// suggests, 1 always in the parts of the 查询, -1 always by key.
+void setSortReadsInParts(int mode);
 
 class ListCursor : public GridModel {
     Q_OBJECT
@@ -95,6 +101,11 @@ private:
     // a time; `gone` gets a flag per row.
     QVector<QVariantList> read(const Keys &keys, qsizetype from, qsizetype n, std::vector<bool> *gone) const;
     PageCache::Page readPage(qint64 index) const;
+    // Whether a title sort of `rows` rows reads its values in the parts of
+    // the 查询: a list read in parts of documents or items that holds more
+    // than a quarter of its key table's rows; a shorter one reads its rows
+    // by key.
+    bool readsInParts(qsizetype rows) const;
     // The page holding row `row`: read when the grid does not hold it
     // (null when it cannot be read, or while match() looks at held rows).
     const PageCache::Page *pageOf(int row) const;

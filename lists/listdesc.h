@@ -90,6 +90,14 @@ struct Select {
     // table of `from` in a keyed list, and empty there for the key table
     // itself. Empty in a grouping: one statement.
     QString partTable;
+    // In a keyed list: the part table is the item (or partner) of each row
+    // rather than its document, as a flow log is read in ranges of its
+    // items, each range through the index of the log's items. A part then
+    // covers an eighth of partKeys() items, and reads the rows of the key
+    // table up to the greatest key it had when the 查询 began: a row saved
+    // since, for an item of a range still to come, comes with the next
+    // 查询, as every other.
+    bool partsOfItems = false;
 
     const Column *column(const QString &alias) const;
     int indexOf(const QString &alias) const;
@@ -111,6 +119,9 @@ struct Total {
 struct Where {
     QString sql;
     QVariantList params;
+    // The clauses of `sql` one by one, as buildWhere makes them; empty in a
+    // filter made otherwise.
+    QStringList clauses = {};
     bool operator==(const Where &o) const { return sql == o.sql && params == o.params; }
 };
 

@@ -1,6 +1,7 @@
 #include "lists/listkeys.h"
 
 #include "lists/collation.h"
+#include "lists/groupread.h"
 #include "lists/keyranges.h"
 #include "lists/listquery.h"
 #include "lists/sum.h"
@@ -9,14 +10,19 @@
 #include "shell/schema/schema.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace lists {
 
 namespace {
+
+int g_foundReadMs = kFoundReadMs;
 
 // One term of a keyed list's order, as the engine compares its values.
 struct Term {
@@ -73,15 +79,155 @@ QString partTableOf(const Select &s)
     return s.partTable.isEmpty() ? s.keyTable : s.partTable;
 }
 
-// The FROM of a part: the part table, its first table, read by its ID alone.
-QString keyedFrom(const Select &s)
+// The column by which `from` joins `table` on that table's ID alone
+// ("… INNER JOIN UCL ON UCG_List.theID = UCL.ID" gives "UCG_List.theID");
+// empty when it joins it otherwise or not at all.
+QString joinKey(const QString &from, const QString &table)
+{
+    static const QRegularExpression join(
+        QStringLiteral("JOIN\\s+(\\w+)\\s+ON\\s+([\\w.]+)\\s*=\\s*([\\w.]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString id = table + QStringLiteral(".ID");
+    for (auto it = join.globalMatch(from); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString left = m.captured(2), right = m.captured(3);
+        if (left.compare(id, Qt::CaseInsensitive) == 0 && !right.startsWith(table + QLatin1Char('.'), Qt::CaseInsensitive))
+            return right;
+        if (right.compare(id, Qt::CaseInsensitive) == 0 && !left.startsWith(table + QLatin1Char('.'), Qt::CaseInsensitive))
+            return left;
+    }
+    return QString();
+}
+
+// The joins of `from` after its first table, in order (groupread.h Join).
+// A FROM of another shape (another kind of join) is refused.
+QVector<Join> joinsOf(const QString &from)
+{
+    static const QRegularExpression first(QStringLiteral("^\\s*\\w+"));
+    static const QRegularExpression join(
+        QStringLiteral("\\s+(?:INNER|CROSS)\\s+JOIN\\s+(\\w+)\\s+ON\\s+(.*?)(?=\\s+(?:INNER|CROSS)\\s+JOIN\\s|\\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QVector<Join> out;
+    qsizetype at = first.match(from).capturedEnd();
+    for (auto it = join.globalMatch(from, at); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() != at)
+            break;
+        out.push_back({m.captured(1), m.captured(2).trimmed()});
+        at = m.capturedEnd();
+    }
+    if (!from.mid(at).trimmed().isEmpty())
+        throw refused(from);
+    return out;
+}
+
+// The FROM of a part: the part table, its first table, read by its ID
+// alone, without the tables of `left` (joins whose rows the part checks
+// itself).
+QString keyedFrom(const Select &s, const QStringList &left = {})
 {
     const QString table = partTableOf(s);
     const QString from = s.from.trimmed();
     if (table.isEmpty() || !from.startsWith(table, Qt::CaseInsensitive)
         || (from.size() > table.size() && !from.at(table.size()).isSpace()))
         throw refused(QStringLiteral("%1 不是 %2 的第一个表").arg(table, from));
-    return table + QStringLiteral(" NOT INDEXED") + from.mid(table.size());
+    // Joined in the order written: the planner might otherwise start at an
+    // index of the filter and reach the part table from there.
+    QString out = table + QStringLiteral(" NOT INDEXED");
+    for (const Join &j : joinsOf(from))
+        if (!left.contains(j.table, Qt::CaseInsensitive))
+            out += QStringLiteral(" CROSS JOIN %1 ON %2").arg(j.table, j.on);
+    return out;
+}
+
+// The IDs of a table of items or partners, for a look-up in memory.
+class IdSet {
+public:
+    static IdSet of(db::Connection &conn, const QString &table)
+    {
+        IdSet set;
+        rt.theSQL = QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(schema::checkedTable(table));
+        conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) { set.m_ids.push_back(r.integer(0)); });
+        if (!set.m_ids.empty() && set.m_ids.front() >= 0 && set.m_ids.back() < kBitsAtMost) {
+            set.m_bits.assign(size_t(set.m_ids.back()) + 1, false);
+            for (const qint64 id : set.m_ids)
+                set.m_bits[size_t(id)] = true;
+        }
+        return set;
+    }
+    bool contains(qint64 id) const
+    {
+        if (!m_bits.empty())
+            return id >= 0 && id < qint64(m_bits.size()) && m_bits[size_t(id)];
+        return std::binary_search(m_ids.cbegin(), m_ids.cend(), id);
+    }
+
+private:
+    static constexpr qint64 kBitsAtMost = qint64(1) << 26;
+    std::vector<qint64> m_ids;   // in order
+    std::vector<bool> m_bits;    // by ID, where the IDs are small enough
+};
+
+// A table a part does not join: joined by its ID alone and read for
+// nothing else (the item or the partner of a line, when no filter asks for
+// them), so that the join only drops the rows whose item or partner is no
+// longer there at all. The part reads the joined key instead (`column`),
+// and a row counts when that key is one of the table's IDs, read once as
+// the 查询 begins: a look-up in memory in place of one in the file for
+// each of hundreds of thousands of lines.
+struct Existence {
+    QString table;
+    int column = 0;
+};
+
+// The IDs of the tables a part checks in memory, one set for each.
+std::vector<IdSet> idsOf(db::Connection &conn, const QVector<Existence> &checked)
+{
+    std::vector<IdSet> ids;
+    for (const Existence &e : checked)
+        ids.push_back(IdSet::of(conn, e.table));
+    return ids;
+}
+
+// Whether a row of a part is in the list: each table checked in memory
+// has the row's key among its IDs.
+bool present(const db::Row &r, const QVector<Existence> &checked, const std::vector<IdSet> &ids)
+{
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int column = checked.at(qsizetype(i)).column;
+        if (r.kind(column) != db::Row::Kind::Integer || !ids[i].contains(r.integer(column)))
+            return false;
+    }
+    return true;
+}
+
+// The tables of `s` a part can check in memory, and the column of each
+// that the join compares with its ID.
+QVector<std::pair<QString, QString>> checkedInMemory(const Select &s, const Where &where, const QStringList &read)
+{
+    QVector<std::pair<QString, QString>> out;
+    const QVector<Join> joins = joinsOf(s.from);
+    for (const Join &j : joins) {
+        if (j.table.compare(s.keyTable, Qt::CaseInsensitive) == 0
+            || j.table.compare(partTableOf(s), Qt::CaseInsensitive) == 0)
+            continue;
+        const QString key = joinKey(QStringLiteral(" INNER JOIN %1 ON %2").arg(j.table, j.on), j.table);
+        if (key.isEmpty())
+            continue;
+        // Read for nothing else: not by the columns, the conditions or the
+        // other joins.
+        const QRegularExpression used(QStringLiteral("\\b%1\\.").arg(j.table), QRegularExpression::CaseInsensitiveOption);
+        bool alone = !used.match(s.where).hasMatch() && !used.match(where.sql).hasMatch();
+        for (const QString &r : read)
+            alone = alone && !used.match(r).hasMatch();
+        for (const Join &other : joins)
+            alone = alone && (&other == &j || !used.match(other.on).hasMatch());
+        if (alone)
+            out.push_back({j.table, key});
+    }
+    return out;
 }
 
 // A value of an order term as read (a few hundred thousand of these are
@@ -414,11 +560,173 @@ private:
     std::vector<Texts> m_texts;    // their texts, per term
 };
 
-// The statement of a part; `summed` gets, per total, its column in it, and
-// `orderColumn` the column of the first order value.
-QString partStatement(const Select &s, const Where &where, const QVector<Total> &totals, const QVector<Term> &terms,
-                      QVector<int> *summed, int *orderColumn)
+// The beginnings of the numbers of the program's shape (prefix, then ten
+// digits: schema::numberShape) that can hold `typed`, as LIKE '%typed%'
+// finds it, Latin letters without regard to case: each number holding it
+// begins with one of them. None: no such number holds it. Nothing: it
+// cannot be told so briefly (a wildcard typed, a text every number holds,
+// a few digits that may stand anywhere among the ten).
+std::optional<QStringList> numberBeginnings(const QString &prefix, const QString &typed)
 {
+    constexpr int kDigits = 10;
+    constexpr int kMostBeginnings = 111;   // three places for eight digits or more
+    if (typed.isEmpty() || typed.contains(QLatin1Char('%')) || typed.contains(QLatin1Char('_')))
+        return std::nullopt;
+    const QString text = typed.toUpper();
+    const QString upperPrefix = prefix.toUpper();
+    qsizetype last = text.size() - 1;   // the last character that is no digit
+    while (last >= 0 && text.at(last) >= QLatin1Char('0') && text.at(last) <= QLatin1Char('9'))
+        --last;
+    const QString digits = text.mid(last + 1);
+    if (last < 0) {
+        // Digits alone: at any place among the ten.
+        const int places = kDigits - int(digits.size()) + 1;
+        if (places <= 0)
+            return QStringList();
+        // 1 + 10 + 100 + … beginnings for the places after the first.
+        int beginnings = 0;
+        for (int p = 0, n = 1; p < places && beginnings <= kMostBeginnings; ++p, n *= 10)
+            beginnings += n;
+        if (beginnings > kMostBeginnings)
+            return std::nullopt;
+        QStringList out;
+        for (int p = 0, n = 1; p < places; ++p, n *= 10)
+            for (int before = 0; before < n; ++before)
+                out << upperPrefix + (p > 0 ? QString::number(before).rightJustified(p, QLatin1Char('0')) : QString())
+                           + digits;
+        return out;
+    }
+    // Letters (or other characters) then digits: the letters end the
+    // prefix and the digits begin the ten.
+    const QString head = text.left(last + 1);
+    if (!upperPrefix.endsWith(head))
+        return digits.isEmpty() && upperPrefix.contains(head) ? std::nullopt : std::optional<QStringList>(QStringList());
+    if (digits.isEmpty())
+        return std::nullopt;   // the end of the prefix: every number holds it
+    if (digits.size() > kDigits)
+        return QStringList();
+    return QStringList{upperPrefix + digits};
+}
+
+// The numbers of header table `table` that hold `typed` (LIKE), found by
+// their beginnings in the index of the numbers and among the numbers of
+// another shape; nothing when their beginnings cannot be told or they are
+// more than a short list.
+std::optional<QStringList> numbersHolding(db::Connection &conn, const QString &table, const QString &typed)
+{
+    constexpr int kMostNumbers = 500;
+    const QString shape = schema::numberShape(table);
+    if (shape.isEmpty())
+        return std::nullopt;
+    const std::optional<QStringList> beginnings = numberBeginnings(schema::numberPrefix(table), typed);
+    if (!beginnings)
+        return std::nullopt;
+    QStringList out;
+    auto collect = [&](const db::Row &r) { out << QString::fromUtf8(r.utf8(0)); };
+    rt.theSQL = QStringLiteral("SELECT theNum FROM %1 WHERE (theNum >= ?) AND (theNum < ?) AND (theNum LIKE '%' || ? || '%')")
+                    .arg(table);
+    for (const QString &b : *beginnings) {
+        conn.eachRow(rt.theSQL, {b, b + QChar(0x7F), typed}, collect);
+        if (out.size() > kMostNumbers)
+            return std::nullopt;
+    }
+    rt.theSQL = QStringLiteral("SELECT theNum FROM %1 WHERE (theNum NOT GLOB '%2') AND (theNum LIKE '%' || ? || '%')")
+                    .arg(table, shape);
+    conn.eachRow(rt.theSQL, {typed}, collect);
+    if (out.size() > kMostNumbers)
+        return std::nullopt;
+    out.removeDuplicates();
+    return out;
+}
+
+// The filter with each document number typed looked up first, where its
+// numbers are few: the clause then names them ("<table>.theNum IN (?, …)").
+// `none` is set when a number typed is held by no number at all.
+Where numbersLookedUp(db::Connection &conn, const Where &where, bool *none)
+{
+    static const QRegularExpression number(QStringLiteral("^ AND \\((\\w+)\\.theNum LIKE '%' \\|\\| \\? \\|\\| '%'\\) $"));
+    *none = false;
+    if (where.clauses.join(QString()) != where.sql)
+        return where;
+    Where out;
+    qsizetype param = 0;
+    for (const QString &clause : where.clauses) {
+        const qsizetype count = clause.count(QLatin1Char('?'));
+        const QRegularExpressionMatch m = number.match(clause);
+        const std::optional<QStringList> numbers =
+            m.hasMatch() ? numbersHolding(conn, m.captured(1), where.params.value(param).toString()) : std::nullopt;
+        if (numbers) {
+            if (numbers->isEmpty())
+                *none = true;
+            const QString c = QStringLiteral(" AND (%1.theNum IN (%2)) ")
+                                  .arg(schema::checkedTable(m.captured(1)),
+                                       numbers->isEmpty() ? QStringLiteral("NULL")
+                                                          : QStringList(numbers->size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+            out.sql += c;
+            out.clauses << c;
+            for (const QString &n : *numbers)
+                out.params << n;
+        } else {
+            out.sql += clause;
+            out.clauses << clause;
+            for (qsizetype i = 0; i < count; ++i)
+                out.params << where.params.value(param + i);
+        }
+        param += count;
+    }
+    return out;
+}
+
+// The filter of the one read. A clause on the columns of one table that
+// the list joins by that table's ID (an item, a partner, a header's
+// partner) looks up that table's IDs first, "<key> IN (SELECT ID FROM
+// <table> WHERE …)": the same rows, and the rows are reached through the
+// index of <key> instead of by reading every row to join it.
+Where foundWhere(const Select &s, const Where &where)
+{
+    if (where.clauses.join(QString()) != where.sql)
+        return where;
+    static const QRegularExpression columnOf(QStringLiteral("\\b([A-Za-z_]\\w*)\\.[A-Za-z_]"));
+    static const QRegularExpression number(QStringLiteral("^ AND \\((\\w+)\\.theNum LIKE '%' \\|\\| \\? \\|\\| '%'\\) $"));
+    Where out = where;
+    out.sql.clear();
+    out.clauses.clear();
+    for (const QString &clause : where.clauses) {
+        // A document number typed whole or in part: looked for in the
+        // index of the numbers, which is far smaller than the documents.
+        if (const QRegularExpressionMatch m = number.match(clause); m.hasMatch() && schema::hasNumberIndex(m.captured(1))) {
+            const QString c = QStringLiteral(" AND (%1.theNum IN (SELECT theNum FROM %1 WHERE theNum LIKE '%' || ? || '%')) ")
+                                  .arg(schema::checkedTable(m.captured(1)));
+            out.sql += c;
+            out.clauses << c;
+            continue;
+        }
+        QSet<QString> tables;
+        for (auto it = columnOf.globalMatch(clause); it.hasNext();)
+            tables.insert(it.next().captured(1).toUpper());
+        QString c = clause;
+        const qsizetype open = clause.indexOf(QLatin1Char('(')), close = clause.lastIndexOf(QLatin1Char(')'));
+        const schema::Table *t = tables.size() == 1 ? schema::table(*tables.cbegin()) : nullptr;
+        if (t && open >= 0 && close > open) {
+            const QString table = t->name;
+            const QString key = joinKey(s.from, table);
+            if (!key.isEmpty())
+                c = QStringLiteral(" AND (%1 IN (SELECT ID FROM %2 WHERE %3)) ")
+                        .arg(key, table, clause.mid(open + 1, close - open - 1));
+        }
+        out.sql += c;
+        out.clauses << c;
+    }
+    return out;
+}
+
+// The statement of a part; `summed` gets, per total, its column in it, and
+// `orderColumn` the column of the first order value. Without `keyed`, the
+// statement of the whole filtered list, planned from its filter.
+QString partStatement(const Select &s, const Where &where, const QVector<Total> &totals, const QVector<Term> &terms,
+                      QVector<int> *summed, int *orderColumn, QVector<Existence> *checked = nullptr)
+{
+    const bool keyed = checked != nullptr;
     Select part;
     part.columns = {col(QStringLiteral("rowKey"), s.keyTable + QStringLiteral(".ID"), QString())};
     for (const Total &t : totals) {
@@ -433,20 +741,178 @@ QString partStatement(const Select &s, const Where &where, const QVector<Total> 
         for (const Term &t : terms)
             if (!t.key)
                 part.columns << col(QStringLiteral("order%1").arg(part.columns.size()), t.expr, QString());
-    part.from = keyedFrom(s);
     part.where = s.where;
     Where w = where;
+    if (keyed) {
+        QStringList read, left;
+        for (const Column &c : std::as_const(part.columns))
+            read << c.expr;
+        for (const auto &[table, key] : checkedInMemory(s, where, read)) {
+            checked->push_back({table, int(part.columns.size())});
+            part.columns << col(QStringLiteral("exists%1").arg(part.columns.size()), key, QString());
+            left << table;
+        }
+        part.from = keyedFrom(s, left);
+    } else {
+        // The tables in the order the filter's indexes suggest: a join
+        // order fixed for the parts is let go.
+        part.from = QString(s.from).replace(QStringLiteral(" CROSS JOIN "), QStringLiteral(" INNER JOIN "));
+        return selectSql(part, foundWhere(s, w));
+    }
+    if (s.partsOfItems)
+        w.sql += QStringLiteral(" AND (%1.ID <= ?) ").arg(s.keyTable);
     w.sql += QStringLiteral(" AND (%1.ID BETWEEN ? AND ?) ").arg(partTableOf(s));
     return selectSql(part, w);
 }
 
+// Whether the plan of the whole filtered list reaches its rows through
+// the indexes of the filter: it may walk the items, the partners and the
+// stock rows (as many as the business has items, whatever the years) and
+// the index of a table's document numbers (a number typed in part is
+// looked for there), never a table of the documents, their lines or the
+// logs, which grow with the years.
+bool planFindsByIndex(const QStringList &plan)
+{
+    static const QRegularExpression scan(QStringLiteral("^SCAN TABLE (\\w+)( USING (COVERING )?INDEX (\\w+))?"));
+    static const QStringList few{"UCL", "USP", "SUnits", "UCL_KC", "USP_KC"};
+    for (const QString &line : plan) {
+        const QRegularExpressionMatch m = scan.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString table = m.captured(1);
+        if (few.contains(table))
+            continue;
+        if (!m.captured(3).isEmpty() && schema::hasNumberIndex(table)
+            && m.captured(4).compare(schema::numberIndex(table), Qt::CaseInsensitive) == 0)
+            continue;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void readValues(db::Connection &conn, const Select &s, const QString &expr,
+                const std::function<void(qint64 key, const SortValueOf &value)> &row)
+{
+    auto valueOf = [](const db::Row &r, int column) {
+        SortValueOf v;
+        switch (r.kind(column)) {
+        case db::Row::Kind::Null: break;
+        case db::Row::Kind::Integer:
+        case db::Row::Kind::Real:
+            v.kind = SortValueOf::Number;
+            v.number = r.real(column);
+            break;
+        default:
+            v.kind = SortValueOf::Text;
+            v.text = r.utf8(column);
+        }
+        return v;
+    };
+    Select part;
+    part.columns = {col(QStringLiteral("rowKey"), s.keyTable + QStringLiteral(".ID"), QString())};
+    // A column of a table joined by its ID alone: its values once for each
+    // of its IDs, and the rows read with the joined key.
+    static const QRegularExpression qualified(QStringLiteral("^(\\w+)\\.(\\w+)$"));
+    const QRegularExpressionMatch m = qualified.match(expr.trimmed());
+    const schema::Table *dimension = m.hasMatch() ? schema::table(m.captured(1)) : nullptr;
+    QString through;
+    if (dimension && dimension->name.compare(s.keyTable, Qt::CaseInsensitive) != 0
+        && dimension->name.compare(partTableOf(s), Qt::CaseInsensitive) != 0) {
+        // Only where the table is joined for its columns alone: no
+        // condition and no other join reads it.
+        const QRegularExpression used(QStringLiteral("\\b%1\\.").arg(dimension->name),
+                                      QRegularExpression::CaseInsensitiveOption);
+        bool alone = !used.match(s.where).hasMatch();
+        for (const Join &j : joinsOf(s.from))
+            alone = alone && (j.table.compare(dimension->name, Qt::CaseInsensitive) == 0 || !used.match(j.on).hasMatch());
+        if (alone)
+            through = joinKey(s.from, dimension->name);
+    }
+    QHash<qint64, SortValueOf> byId;
+    if (!through.isEmpty()) {
+        rt.theSQL = QStringLiteral("SELECT ID, %1 FROM %2").arg(m.captured(2), dimension->name);
+        conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
+            SortValueOf v = valueOf(r, 1);
+            v.text = QByteArray(v.text.constData(), v.text.size());   // kept: a copy
+            byId.insert(r.integer(0), v);
+        });
+        part.columns << col(QStringLiteral("through"), through, QString());
+    } else {
+        part.columns << col(QStringLiteral("sortValue"), expr, QString());
+    }
+    QVector<Existence> checked;
+    QStringList read, left;
+    for (const Column &c : std::as_const(part.columns))
+        read << c.expr;
+    for (const auto &[table, key] : checkedInMemory(s, Where{}, read)) {
+        if (!through.isEmpty() && table.compare(dimension->name, Qt::CaseInsensitive) == 0)
+            continue;   // the values' own look-up tells whether the row is there
+        checked.push_back({table, int(part.columns.size())});
+        part.columns << col(QStringLiteral("exists%1").arg(part.columns.size()), key, QString());
+        left << table;
+    }
+    if (!through.isEmpty())
+        left << dimension->name;
+    part.from = keyedFrom(s, left);
+    part.where = s.where;
+    const QString sql = selectSql(part, Where{QStringLiteral(" AND (%1.ID BETWEEN ? AND ?) ").arg(partTableOf(s)), {}});
+    const std::vector<IdSet> ids = idsOf(conn, checked);
+    forEachKeyRange(
+        conn, partTableOf(s),
+        [&](qint64 first, qint64 last, double) {
+            rt.theSQL = sql;
+            conn.eachRow(sql, {first, last}, [&](const db::Row &r) {
+                if (!present(r, checked, ids))
+                    return;
+                if (through.isEmpty()) {
+                    row(r.integer(0), valueOf(r, 1));
+                    return;
+                }
+                if (r.kind(1) != db::Row::Kind::Integer)
+                    return;
+                const auto it = byId.constFind(r.integer(1));
+                if (it != byId.constEnd())
+                    row(r.integer(0), *it);
+            });
+        },
+        s.partsOfItems ? qMax(1, partKeys() / 8) : 0);
+}
 
 QString partSql(const Select &s, const Where &where, const QVector<Total> &totals)
 {
     QVector<int> summed;
     int orderColumn = 0;
+    QVector<Existence> checked;
+    return partStatement(s, where, totals, orderOf(s), &summed, &orderColumn, &checked);
+}
+
+int foundReadMs()
+{
+    return g_foundReadMs;
+}
+
+void setFoundReadMs(int ms)
+{
+    g_foundReadMs = ms;
+}
+
+void resetFoundReadMs()
+{
+    g_foundReadMs = kFoundReadMs;
+}
+
+QString foundSql(const Select &s, const Where &where, const QVector<Total> &totals)
+{
+    QVector<int> summed;
+    int orderColumn = 0;
     return partStatement(s, where, totals, orderOf(s), &summed, &orderColumn);
+}
+
+bool findsByIndex(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals)
+{
+    return planFindsByIndex(conn.plan(foundSql(s, where, totals), where.params));
 }
 
 ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals)
@@ -455,12 +921,61 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     const QVector<Term> terms = orderOf(s);
     QVector<int> summed;
     int orderColumn = 0;
-    const QString sql = partStatement(s, where, totals, terms, &summed, &orderColumn);
+    QVector<Existence> checked;
+    const QString sql = partStatement(s, where, totals, terms, &summed, &orderColumn, &checked);
+
+    ListKeys out;
+    QVector<Sum> sums;
+    auto total = [&] {
+        for (const Sum &sum : std::as_const(sums))
+            out.totals << sum.value();
+        return out;
+    };
+
+    // A filter that an index answers: one statement through that index,
+    // given up for the parts below once it has read more than a short read
+    // may (the filter finds many rows after all).
+    if (!where.sql.trimmed().isEmpty() && foundReadMs() >= 0) {
+        conn.checkFile();
+        bool none = false;
+        const Where looked = numbersLookedUp(conn, where, &none);
+        if (none) {
+            // A number typed that no document number holds.
+            sums = QVector<Sum>(totals.size());
+            return total();
+        }
+        QVector<int> foundSummed;
+        int foundOrder = 0;
+        const QString found = partStatement(s, looked, totals, terms, &foundSummed, &foundOrder);
+        rt.theSQL = found;
+        if (planFindsByIndex(conn.plan(found, looked.params))) {
+            Ordering order(terms, foundOrder, true);
+            sums = QVector<Sum>(totals.size());
+            const bool whole = conn.eachRowWithin(found, looked.params, foundReadMs(), [&](const db::Row &r) {
+                order.add(r, r.integer(0));
+                for (int i = 0; i < foundSummed.size(); ++i)
+                    sums[i].add(r, foundSummed.at(i));
+            });
+            if (whole && order.take(&out.keys))
+                return total();
+        }
+    }
+
+    // The greatest key when the 查询 begins, where the parts are items.
+    db::Params bound;
+    if (s.partsOfItems) {
+        rt.theSQL = QStringLiteral("SELECT MAX(ID) FROM %1").arg(s.keyTable);
+        conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) { bound << r.value(0); });
+        if (bound.value(0).isNull()) {
+            sums = QVector<Sum>(totals.size());
+            return total();
+        }
+    }
+
+    const std::vector<IdSet> ids = idsOf(conn, checked);
 
     // Each run put in order as it ends; when runs share a value, read again
     // with every row's values kept.
-    ListKeys out;
-    QVector<Sum> sums;
     for (const bool kept : {false, true}) {
         Ordering order(terms, orderColumn, kept);
         sums = QVector<Sum>(totals.size());
@@ -469,20 +984,20 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
             if (share > 0 && order.rows() > 0 && !order.reserved())
                 order.reserve(qint64(double(order.rows()) / share * 1.05) + 1024);
             db::Params params = where.params;
-            params << first << last;
+            params << bound << first << last;
             rt.theSQL = sql;
             conn.eachRow(sql, params, [&](const db::Row &r) {
+                if (!present(r, checked, ids))
+                    return;
                 order.add(r, r.integer(0));
                 for (int i = 0; i < summed.size(); ++i)
                     sums[i].add(r, summed.at(i));
             });
-        });
+        }, s.partsOfItems ? qMax(1, partKeys() / 8) : 0);
         if (order.take(&out.keys))
             break;
     }
-    for (const Sum &sum : std::as_const(sums))
-        out.totals << sum.value();
-    return out;
+    return total();
 }
 
 } // namespace lists

@@ -19,6 +19,17 @@
 // with all its lines or, deleted before its part was read, not at all.
 // Documents saved after the 查询 began come in no part.
 //
+// A filter that an index answers is read otherwise: when the plan of the
+// whole filtered list reads its part and key tables through the indexes of
+// the filter (a date range, a partner or an item found by name and their
+// rows by key, an operation, a document number looked for in the index of
+// the numbers) and never walks them, the list is one statement, planned
+// from the filter, that costs what it finds. It may take a tenth of a
+// second at most (kFoundReadMs); a filter that finds
+// many rows after all (a date range over years) is given up there and read
+// in the parts above. Either way the rows, their order, the count and the
+// totals are the same, and every document lies whole in the one read.
+//
 // The parts' rows are put in the list's order in memory, as ORDER BY puts
 // them: by each term in turn (NULL first, then numbers by value, then texts
 // as their column compares them: a text column of the schema without
@@ -29,6 +40,10 @@
 // parts.
 
 #include "lists/listdesc.h"
+
+#include <QByteArray>
+
+#include <functional>
 
 namespace db { class Connection; }
 
@@ -46,8 +61,40 @@ struct ListKeys {
 // the schema, a part table that does not open its FROM).
 ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals);
 
+// The value of a column for a title sort, as a row holds it: a number, a
+// text (UTF-8, valid during the call that hands it on) or NULL.
+struct SortValueOf {
+    enum Kind { Null, Number, Text } kind = Null;
+    double number = 0;
+    QByteArray text;
+};
+
+// Reads `expr`, a column of `s`, for every row of `s` under its fixed
+// condition (the filter left out: the caller knows its rows by their
+// keys), in the parts of the 查询, each part a short read of its own, and
+// hands each row's key and value on. A column of an item or a partner that
+// the list joins by its ID alone is read once for each item, not for each
+// of its lines. For a list read in parts of documents or items
+// (Select::partTable); a row no longer in the list is not handed on.
+void readValues(db::Connection &conn, const Select &s, const QString &expr,
+                const std::function<void(qint64 key, const SortValueOf &value)> &row);
+
 // The statement of one part, for a look at its plan: `where` with two
 // more parameters, the part's first and last key.
 QString partSql(const Select &s, const Where &where, const QVector<Total> &totals);
+
+// The statement of the whole filtered list as one read, planned from its
+// filter, and whether its plan reads the part and key tables through the
+// filter's indexes only (never walking them).
+QString foundSql(const Select &s, const Where &where, const QVector<Total> &totals);
+bool findsByIndex(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals);
+
+// The time the one read may take before the parts take over, in ms
+// (db::Connection::eachRowWithin). Tests set another: 0 gives the one read
+// up after its first steps, less than 0 reads in parts only.
+constexpr int kFoundReadMs = 100;
+int foundReadMs();
+void setFoundReadMs(int ms);
+void resetFoundReadMs();
 
 } // namespace lists

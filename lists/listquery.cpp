@@ -6,6 +6,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 
+#include <QScopeGuard>
 
 namespace lists {
 
@@ -46,6 +47,11 @@ Where buildWhere(const QVector<Filter> &filters, const QVector<FilterValue> &val
         const FilterValue &v = values.at(i);
         if (!v.ticked || (f.columns.isEmpty() && f.input != Input::Choice))
             continue;
+        const qsizetype before = w.sql.size();
+        const auto clause = qScopeGuard([&] {
+            if (w.sql.size() > before)
+                w.clauses << w.sql.mid(before);
+        });
         switch (f.input) {
         case Input::Edit:
             if (f.op.isEmpty()) {

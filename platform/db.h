@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -148,6 +149,16 @@ public:
     // The same with the row read in place (millions of rows of a few
     // numbers each).
     qint64 eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row);
+    // The same within a time budget: the statement gives up once it has
+    // run for about `ms` milliseconds, and the call returns false; the rows
+    // handed on by then are a beginning only. A read that finds few rows
+    // through an index ends well within it; one that would walk a whole
+    // table is stopped early.
+    bool eachRowWithin(const QString &sql, const Params &params, int ms, const std::function<void(const Row &)> &row);
+    // How the engine would run the statement: the detail of each line of
+    // its EXPLAIN QUERY PLAN, outermost loop first ("SEARCH TABLE UCG USING
+    // INDEX IX_UCG_myDate (myDate>? AND myDate<?)", "SCAN TABLE UCL").
+    QStringList plan(const QString &sql, const Params &params = {});
     // Runs several statements without parameters (schema scripts).
     void execScript(const QString &sql);
     // Key of the row this connection inserted last, into any table.
@@ -248,6 +259,15 @@ private:
     std::unique_ptr<TurnFile> m_turn;
     qint64 m_turnSince = 0;   // ms clock when the turn held came
     qint64 m_beatAt = 0;      // ms clock of the last sign of life given
+    // The time left to the read of eachRowWithin, while it runs.
+    struct ReadBudget {
+        int ms = 0;
+        qint64 until = 0;   // ms clock, from the first look
+        bool started = false, spent = false;
+    };
+    std::optional<ReadBudget> m_budget;
+    // The read within a budget has spent it (called by the progress handler).
+    bool budgetSpent();
     int m_turnScopes = 0;
     quint64 m_turnsTaken = 0;
 };

@@ -240,8 +240,10 @@ int busyWait(void *connection, int count)
 
 int progressBeat(void *connection)
 {
-    static_cast<Connection *>(connection)->beat();
-    return 0;
+    auto *c = static_cast<Connection *>(connection);
+    c->beat();
+    // A read within a budget that has spent it is interrupted.
+    return c->budgetSpent() ? 1 : 0;
 }
 
 bool Connection::takeTurn(qint64 deadline)

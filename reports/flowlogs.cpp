@@ -77,10 +77,15 @@ lists::ListDesc itemLog(bool material)
         col("Remark", item + ".Remark", "备注", 100),
     };
     d.list.columns += moveColumns(log, true);
-    d.list.from = log + " INNER JOIN " + item + " ON " + item + ".ID = " + log + "." + key;
+    // Read in ranges of the items: each range reads its items' rows of the
+    // log through the index of the log's items, which holds the two
+    // quantities, instead of every row of the log and its item in turn.
+    d.list.from = item + " INNER JOIN " + log + " ON " + log + "." + key + " = " + item + ".ID";
     d.list.where = item + ".theDel = '否'";
     d.list.orderBy = log + ".ID DESC";
     d.list.keyTable = log;
+    d.list.partTable = item;
+    d.list.partsOfItems = true;
     d.totals = {{"ICount", {}}, {"OCount", {}}};
     // In the order of their clauses; `place` lays them out in three rows:
     // warehouse, category, code, name / attributes, unit, remark /
@@ -116,10 +121,12 @@ lists::ListDesc cashLog()
         col("theAdd", "SUnits.theAdd", "联系地址", 120),
     };
     d.list.columns += moveColumns(log, false);
-    d.list.from = QStringLiteral("SA_List INNER JOIN SUnits ON SUnits.ID = SA_List.UID");
+    d.list.from = QStringLiteral("SUnits INNER JOIN SA_List ON SA_List.UID = SUnits.ID");
     d.list.where = QStringLiteral("SUnits.theDel = '否'");
     d.list.orderBy = QStringLiteral("SA_List.ID DESC");
     d.list.keyTable = QStringLiteral("SA_List");
+    d.list.partTable = QStringLiteral("SUnits");
+    d.list.partsOfItems = true;
     d.totals = {{"IMoney", {}}, {"OMoney", {}}};
     d.filters = {
         lookup("单位类型", "SUnits.theType", dm::Lookup::SUType, 0),

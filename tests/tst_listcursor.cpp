@@ -7,6 +7,8 @@
 // A document the other copy deleted is named by every action of the
 // popup menu before anything asks or opens; a row gone offers no action.
 #include "documents/effects.h"
+#include "lists/groupread.h"
+#include "lists/listcursor.h"
 #include "lists/listwindow.h"
 #include "platform/report/render.h"
 #include "platform/xlsx.h"
@@ -26,6 +28,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
@@ -47,6 +50,8 @@ private slots:
     void scrollingHoldsAFewPages();
     void sortOrdersTheSameDocuments_data();
     void sortOrdersTheSameDocuments();
+    void sortReadInPartsAsByKey_data();
+    void sortReadInPartsAsByKey();
     void exportWritesTheGridsRows_data();
     void exportWritesTheGridsRows();
     void exportLetsTheOtherCopySave();
@@ -533,6 +538,63 @@ void TestListCursor::sortOrdersTheSameDocuments()
 
 // The export after the other copy wrote: the sheet has the grid's rows,
 // read or not, in the grid's order, and its 合计 adds them up.
+// A title sort of most of a long list reads its values in the parts of the
+// 查询 (an item's name once for the item); it orders the rows as the sort
+// that reads them by key: ties in the list's order, a document deleted and
+// an item gone since the 查询 last, both directions.
+void TestListCursor::sortReadInPartsAsByKey_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("材料采购明细 by 材料名称") << "TfrmCG_MX" << "itemName";
+    QTest::newRow("材料采购明细 by 型号 (NULL, empty)") << "TfrmCG_MX" << "theF3";
+    QTest::newRow("材料采购明细 by 金额") << "TfrmCG_MX" << "theMoney";
+    QTest::newRow("材料采购明细 by 供应商") << "TfrmCG_MX" << "theName";
+    QTest::newRow("材料采购明细 by 采购日期") << "TfrmCG_MX" << "myDate";
+    QTest::newRow("材料流动日志 by 材料名称") << "TfrmCL_List" << "itemName";
+    QTest::newRow("材料流动日志 by 入库数量") << "TfrmCL_List" << "ICount";
+}
+
+void TestListCursor::sortReadInPartsAsByKey()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, column);
+    testkit::Env env;
+    fixture::longPurchaseList(env, 14, 40);
+    auto w = testkit::openList(list);
+    w->BitBtn1Click();
+    const QString number = env.scalar(QStringLiteral("SELECT theNum FROM UCG WHERE theDel = '否' ORDER BY ID LIMIT 1"));
+    QVERIFY(OtherCopy().run([&] { docs::remove(reg::get(reg::Doc::CG), number); }));
+    env.conn().exec(QStringLiteral("DELETE FROM UCL WHERE theName = '螺丝'"));
+    const auto restore = qScopeGuard([] {
+        lists::setSortReadsInParts(0);
+        lists::setPartKeys(0);
+    });
+    const int at = w->headerModel()->columnIndex(column);
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        // Every row as the grid shows it, in the grid's order.
+        auto rowsAfter = [&](int mode) {
+            lists::setSortReadsInParts(mode);
+            lists::GridModel *m = w->headerModel();
+            m->sort(at, order);
+            QStringList rows;
+            for (int row = 0; row < m->rowCount(); ++row) {
+                QStringList cells;
+                for (int c = 0; c < m->columnCount(); ++c)
+                    cells << m->data(m->index(row, c)).toString();
+                rows << cells.join(QLatin1Char('|'));
+            }
+            return rows;
+        };
+        const QStringList byKey = rowsAfter(-1);
+        QVERIFY(!byKey.filter(ListCursor::kGone).isEmpty());
+        lists::setPartKeys(3);
+        QCOMPARE(rowsAfter(1), byKey);
+        lists::setPartKeys(0);
+        QCOMPARE(rowsAfter(1), byKey);
+    }
+}
+
 void TestListCursor::exportWritesTheGridsRows_data()
 {
     QTest::addColumn<QString>("list");

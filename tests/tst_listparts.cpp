@@ -24,8 +24,11 @@ class TestListParts : public QObject {
 private slots:
     void initTestCase();
     void everyPartStartsAtItsKeyRange();
+    void filtersFindThroughTheirIndexes();
     void partsGiveTheListOfOneRead_data();
     void partsGiveTheListOfOneRead();
+    void numbersTypedInPart_data();
+    void numbersTypedInPart();
     void totalsAreExact_data();
     void totalsAreExact();
 };
@@ -149,7 +152,10 @@ void TestListParts::everyPartStartsAtItsKeyRange()
                 values[f] = ticked(d.filters.at(f));
             const lists::Where where = lists::buildWhere(d.filters, values);
             db::Params params = where.params;
-            params << 1 << 4000;
+            if (d.list.partsOfItems)
+                params << 4000 << 1 << 500;   // the greatest key, then a range of items
+            else
+                params << 1 << 4000;
             const QStringList steps = plan(env.conn(), lists::partSql(d.list, where, d.totals), params);
             const QString shown = form + QStringLiteral(", pair %1:\n  ").arg(f) + steps.join(QStringLiteral("\n  "));
             QVERIFY2(!steps.isEmpty() && start.match(steps.first()).hasMatch(), qPrintable(shown));
@@ -160,14 +166,73 @@ void TestListParts::everyPartStartsAtItsKeyRange()
     QVERIFY2(keyed > 60, qPrintable(QString::number(keyed)));
 }
 
+// Over every list window and each of its filter pairs ticked alone, a
+// pair a clerk looks things up by (a document number, a date, an item or a
+// partner by any of its boxes, an operation of a flow log) is read as one
+// statement through the index of that pair: the plan reaches the rows of
+// the list's tables by a search and never walks them. Every other pair (a
+// warehouse, a handler, a remark, a user) finds many rows or has no index,
+// and is read in parts. A list of the items, partners or stock rows
+// themselves reads them as one statement whatever is ticked: they are as
+// many as the business has items, whatever the years.
+void TestListParts::filtersFindThroughTheirIndexes()
+{
+    testkit::Env env;
+    const QStringList masters{"UCL", "USP", "SUnits", "UCL_KC", "USP_KC"};
+    const QRegularExpression byIndex(QStringLiteral(
+        "^(UCL|USP|SUnits)\\.\\w+$|\\.(theNum|myDate|JHDate|SHDate)$|^(SCL_List|SSP_List|SA_List)\\.(theDate|theType)$"));
+    int indexed = 0, walked = 0;
+    for (const QString &form : listForms()) {
+        auto w = testkit::openList(form);
+        if (!w || w->desc().list.keyTable.isEmpty())
+            continue;
+        const lists::ListDesc &d = w->desc();
+        const bool master = masters.contains(d.list.keyTable);
+        for (int f = 0; f < d.filters.size(); ++f) {
+            const lists::Filter &filter = d.filters.at(f);
+            QVector<lists::FilterValue> values(d.filters.size());
+            values[f] = ticked(filter);
+            const lists::Where where = lists::buildWhere(d.filters, values);
+            bool expected = master || !filter.columns.isEmpty();
+            for (const QString &c : filter.columns)
+                expected = expected && (master || byIndex.match(c).hasMatch());
+            const QStringList steps = plan(env.conn(), lists::foundSql(d.list, where, d.totals), where.params);
+            const QString shown = QStringLiteral("%1, pair %2 %3:\n  ").arg(form).arg(f).arg(filter.caption)
+                                  + steps.join(QStringLiteral("\n  "));
+            QVERIFY2(lists::findsByIndex(env.conn(), d.list, where, d.totals) == expected,
+                     qPrintable(shown + (expected ? QStringLiteral("\n  (expected a search)") : QString())));
+            if (!expected || master) {
+                ++walked;
+                continue;
+            }
+            ++indexed;
+            // Some step searches; no step scans a table of the list but the
+            // items' or the partners', or the index of the numbers.
+            QVERIFY2(!steps.filter(QRegularExpression(QStringLiteral("^SEARCH TABLE \\w+ USING"))).isEmpty(),
+                     qPrintable(shown));
+            for (const QString &step : steps)
+                if (step.startsWith(QLatin1String("SCAN")))
+                    QVERIFY2(step.contains(QRegularExpression(QStringLiteral("^SCAN TABLE (UCL|USP|SUnits)$|_theNum$"))),
+                             qPrintable(shown));
+        }
+    }
+    QVERIFY2(indexed > 250 && walked > 100, qPrintable(QStringLiteral("%1 %2").arg(indexed).arg(walked)));
+}
+
 // Parts of one to five documents (or rows of a log) give the keys in the
-// order of one statement, and the count and totals of one part.
+// order of one statement, and the count and totals of one part; so does
+// the one read through the filter's indexes, whole or given up at once.
 void TestListParts::partsGiveTheListOfOneRead_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("filter");   // "index=text" of a filter pair, or empty
     QTest::newRow("材料采购明细") << "TfrmCG_MX" << "";
     QTest::newRow("材料采购明细, one supplier") << "TfrmCG_MX" << "2=宏达";
+    QTest::newRow("材料采购明细, numbers in part") << "TfrmCG_MX" << "0=24000";
+    QTest::newRow("材料采购明细, material codes") << "TfrmCG_MX" << "3=CL00001";
+    QTest::newRow("材料采购明细, one day") << "TfrmCG_MX" << "1=2024-01-02..2024-01-02";
+    QTest::newRow("材料流水, material names") << "TfrmCL_List" << "2=钢";
+    QTest::newRow("材料采购管理, numbers in part") << "TfrmCG_M" << "0=cg24";
     QTest::newRow("材料采购管理") << "TfrmCG_M" << "";
     QTest::newRow("材料流水") << "TfrmCL_List" << "";
     QTest::newRow("材料管理") << "TfrmCL_M" << "";
@@ -181,6 +246,9 @@ void TestListParts::partsGiveTheListOfOneRead()
     QFETCH(QString, filter);
     testkit::Env env;
     scrambled(env);
+    // An item whose row is gone altogether (材料信息 cleared and entered
+    // again): its lines are in no list.
+    env.conn().exec(QStringLiteral("DELETE FROM UCL WHERE theName = '螺丝'"));
     lists::ListDesc d;
     lists::Where where;
     if (list.isEmpty()) {
@@ -204,7 +272,11 @@ void TestListParts::partsGiveTheListOfOneRead()
         where = w->myWhere();
     }
     QVERIFY(!where.sql.isEmpty() || filter.isEmpty());
-    const auto restore = qScopeGuard([] { lists::setPartKeys(0); });
+    const auto restore = qScopeGuard([] {
+        lists::setPartKeys(0);
+        lists::resetFoundReadMs();
+    });
+    lists::setFoundReadMs(-1);
     lists::setPartKeys(1 << 30);
     const lists::ListKeys whole = lists::readKeys(env.conn(), d.list, where, d.totals);
     QVERIFY(whole.keys.size() > 10);
@@ -227,6 +299,76 @@ void TestListParts::partsGiveTheListOfOneRead()
         const lists::ListKeys parts = lists::readKeys(env.conn(), d.list, where, d.totals);
         QCOMPARE(parts.keys, whole.keys);
         QCOMPARE(parts.totals, whole.totals);
+    }
+    for (const int ms : {1 << 30, 0}) {
+        lists::setFoundReadMs(ms);
+        const lists::ListKeys found = lists::readKeys(env.conn(), d.list, where, d.totals);
+        QCOMPARE(found.keys, whole.keys);
+        QCOMPARE(found.totals, whole.totals);
+    }
+}
+
+// A number typed whole or in part, in 材料采购管理 and 材料采购明细, finds
+// the documents whose numbers hold it, Latin letters without regard to
+// case, as the LIKE of the parts finds them: numbers of the shape the
+// program gives, and numbers of any other shape (a sequence past 9999, a
+// number in small letters, one of another kind).
+void TestListParts::numbersTypedInPart_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("documents");
+    QTest::newRow("a whole number") << "CG2401050004" << 1;
+    QTest::newRow("its tail") << "g2401050004" << 1;
+    QTest::newRow("its ten digits") << "2401050004" << 1;
+    QTest::newRow("nine digits") << "401050004" << 1;
+    QTest::newRow("eight digits") << "01050004" << 1;
+    QTest::newRow("seven digits") << "1050004" << 1;
+    QTest::newRow("four digits") << "0004" << 1;
+    QTest::newRow("a deleted one") << "CG2401050003" << 0;
+    QTest::newRow("one digit") << "1" << 15;
+    QTest::newRow("the day") << "cg240105" << 14;
+    QTest::newRow("the prefix") << "CG" << 15;
+    QTest::newRow("a letter of it") << "g" << 15;
+    QTest::newRow("a sequence past 9999") << "240105123" << 1;
+    QTest::newRow("small letters stored") << "cg2312" << 1;
+    QTest::newRow("held by none") << "CT2401" << 0;
+    QTest::newRow("letters after digits") << "05CG" << 0;
+    QTest::newRow("too many digits") << "24010500041" << 0;
+    QTest::newRow("wildcards") << "CG2401_5000_" << 8;
+    QTest::newRow("another kind") << "X-9" << 1;
+}
+
+void TestListParts::numbersTypedInPart()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, documents);
+    testkit::Env env;
+    fixture::longPurchaseList(env, 14, 3);
+    // Three more of other shapes; the third purchase is deleted.
+    const QStringList odd{"CG24010512345", "cg2312300001", "X-9"};
+    const qint64 supplier = env.scalar(QStringLiteral("SELECT ID FROM SUnits")).toLongLong();
+    const qint64 material = env.scalar(QStringLiteral("SELECT MIN(ID) FROM UCL")).toLongLong();
+    for (const QString &n : odd) {
+        QString was;
+        dm::runAction(nullptr, [&] { was = fixture::save(reg::Doc::CG, {{"UID", supplier}}, {{material, 1, 1, 1}}); });
+        env.conn().exec(QStringLiteral("UPDATE UCG_List SET theNum = ? WHERE theNum = ?"), {n, was});
+        env.conn().exec(QStringLiteral("UPDATE UCG SET theNum = ? WHERE theNum = ?"), {n, was});
+    }
+    const auto restore = qScopeGuard([] { lists::resetFoundReadMs(); });
+    for (const QString &form : {QStringLiteral("TfrmCG_M"), QStringLiteral("TfrmCG_MX")}) {
+        auto w = testkit::openList(form);
+        testkit::applyFilter(*w, QStringLiteral("0=") + typed);
+        w->BitBtn1Click();
+        const lists::ListDesc &d = w->desc();
+        lists::setFoundReadMs(-1);
+        const lists::ListKeys parts = lists::readKeys(env.conn(), d.list, w->myWhere(), d.totals);
+        lists::setFoundReadMs(1 << 30);
+        const lists::ListKeys found = lists::readKeys(env.conn(), d.list, w->myWhere(), d.totals);
+        QCOMPARE(found.keys, parts.keys);
+        QCOMPARE(found.totals, parts.totals);
+        QCOMPARE(found.keys, oneStatement(env, d.list, w->myWhere()));
+        if (form == QLatin1String("TfrmCG_M"))
+            QCOMPARE(found.keys.size(), documents);
     }
 }
 

@@ -66,7 +66,7 @@ ListDesc partnerDetail(reg::Doc doc)
     // Clauses in this order; on screen the warehouse and handler stand
     // before the item code and name, in the second row.
     d.filters = {
-        pair("单        号", Input::Edit, {l + ".theNum"}, 0, 1),
+        pair("单        号", Input::Edit, {h + ".theNum"}, 0, 1),
         pair(qs(m.dateCaption), Input::DateRange, {h + ".myDate"}, 1, 2),
         pair(partnerBox(t->partner), Input::Edit, {"SUnits.theName", "SUnits.thePY"}, 3, 3),
         placed(itemCodeFilter(material), 6, 4),

@@ -100,7 +100,7 @@ ListDesc lineDetail(const StockDetailMember &m)
 
     Filter dates = pair(qs(m.date), Input::DateRange, {h + ".myDate"});
     dates.dateBase = m.dateBase;
-    const Filter number = pair("单        号", Input::Edit, {l + ".theNum"});
+    const Filter number = pair("单        号", Input::Edit, {h + ".theNum"});
     const Filter code = itemCodeFilter(material);
     const Filter name = itemNameFilter(material);
     const Filter store = lookupPair(qs(m.warehouse), h + "." + qs(m.warehouseColumn), stores);

@@ -232,6 +232,40 @@ QString checkedTable(const QString &name)
     return t->name;
 }
 
+bool hasNumberIndex(const QString &table)
+{
+    if (table.compare(QLatin1String("UDD_P"), Qt::CaseInsensitive) == 0)
+        return true;
+    for (const auto &d : reg::docTypes())
+        if (table.compare(QLatin1String(d.header), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString numberPrefix(const QString &header)
+{
+    for (const auto &d : reg::docTypes())
+        if (header.compare(QLatin1String(d.header), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(d.prefix);
+    return QString();
+}
+
+QString numberShape(const QString &header)
+{
+    const QString prefix = numberPrefix(header);
+    return prefix.isEmpty() ? QString() : prefix + QStringLiteral("[0-9]").repeated(10);
+}
+
+QString otherNumbersIndex(const QString &header)
+{
+    return QStringLiteral("IX_%1_theNumOther").arg(header);
+}
+
+QString numberIndex(const QString &table)
+{
+    return QStringLiteral("IX_%1_theNum").arg(table);
+}
+
 QStringList createStatements()
 {
     QStringList s;
@@ -255,6 +289,11 @@ QStringList createStatements()
         // = ?)" of the deletes, details, printing and settlements, the
         // lists' "ORDER BY theNum DESC"; and a number stands once.
         index(h, QStringLiteral("theNum"), true);
+        // The numbers of another shape than the program gives, none as a
+        // rule: a list filtered by a number typed in part looks for it by
+        // its place in that shape in the index above, and among these.
+        s << QStringLiteral("CREATE INDEX %1 ON %2 (theNum) WHERE theNum NOT GLOB '%3'")
+                 .arg(otherNumbersIndex(h), h, numberShape(h));
         // The numbering counts the day's rows: "(SELECT COUNT(*) FROM
         // <header> WHERE (theDate = ?))".
         index(h, QStringLiteral("theDate"));
@@ -276,16 +315,30 @@ QStringList createStatements()
                 cover += QStringLiteral(", theCK");
             index(h, cover + QStringLiteral(", theJSR"));
         }
+        // An order's due date, one day of the order lists: "... WHERE
+        // (JHDate = ?)".
+        if (d.shape == reg::Shape::Order)
+            index(h, h == QLatin1String("UDD") ? QStringLiteral("JHDate") : QStringLiteral("SHDate"));
+        // The documents of one partner: a list filtered by the partner's
+        // name (or contact, phone, address) finds the partners first and
+        // reads their documents through this index.
+        if (d.partner != reg::Partner::None)
+            index(h, QStringLiteral("UID"));
         // The lines of one document in line order: "SELECT theID, thePrice,
         // theCount, theMoney FROM <lines> WHERE (theNum = ?) ORDER BY theBH,
         // ID" of the reversal, the details and printing; the item, quantity
         // and amount after the key let the statistics, the line details'
         // totals and the summaries sum the lines of each header from the
-        // index alone. Lines have no index by item: grouped by item, they
-        // are read through their headers like this and sorted once.
+        // index alone. Grouped by item, lines are read through their
+        // headers like this and sorted once.
         for (const char *lines : d.lines)
-            if (lines)
+            if (lines) {
                 index(QString::fromLatin1(lines), QStringLiteral("theNum, theBH, theID, theCount, theMoney"));
+                // The lines of one item: a list of lines filtered by the
+                // item's code or name finds the items first and reads their
+                // lines through this index.
+                index(QString::fromLatin1(lines), QStringLiteral("theID"));
+            }
     }
     // The stock move and the flow log's stock after it: "UPDATE UCL_KC SET
     // theCount = round4(theCount + ?) WHERE (theCK = ?) AND (CLID = ?)",

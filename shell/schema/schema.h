@@ -28,6 +28,20 @@ bool isTable(const QString &name);
 // Throws db::Error unless `name` is a table of this schema.
 QString checkedTable(const QString &name);
 
+// The index of a table's document numbers (theNum), where it has one of
+// its own: every document header, and UDD_P.
+bool hasNumberIndex(const QString &table);
+QString numberIndex(const QString &table);
+// The shape of the numbers the program gives the documents of header
+// table `header`: its prefix, then the date (yymmdd) and a sequence of
+// four digits, as a GLOB pattern ("CG[0-9]…[0-9]", ten digits). A number
+// of any other shape (a sequence past 9999 in a day, a file edited by
+// other means) stands in the index otherNumbersIndex, which holds those
+// numbers alone. Empty for a table that is no document header.
+QString numberPrefix(const QString &header);
+QString numberShape(const QString &header);
+QString otherNumbersIndex(const QString &header);
+
 // CREATE TABLE and CREATE INDEX statements of the whole schema.
 QStringList createStatements();
 void createSchema(db::Connection &conn);
