@@ -110,6 +110,16 @@ QString linesAddUp(const Opened &o)
 }
 
 // Each line's amount is its price times its quantity, as shown.
+// "ID|price|count|amount" of each line holding an item, as the grid shows it.
+QStringList itemLines(const md::LineGrid &g)
+{
+    QStringList lines;
+    for (int r : g.itemLines())
+        lines << QStringList{g.cell(col::ID, r), g.cell(col::Price, r), g.cell(col::Count, r), g.cell(col::Money, r)}
+                     .join(QLatin1Char('|'));
+    return lines;
+}
+
 bool amountsAgree(const md::LineGrid &g)
 {
     for (int r : g.itemLines())
@@ -317,13 +327,7 @@ void TestGridKeys::refusedEditGivenBackEveryWay()
     g.focusCell(col::Count, 2);
     typeFocused(QStringLiteral("2"));
     keyFocused(Qt::Key_Tab);
-    const auto shown = [&] {
-        QStringList lines;
-        for (int r : g.itemLines())
-            lines << QStringList{g.cell(col::ID, r), g.cell(col::Price, r), g.cell(col::Count, r), g.cell(col::Money, r)}
-                         .join(QLatin1Char('|'));
-        return lines;
-    };
+    const auto shown = [&] { return itemLines(g); };
     const QStringList before = shown();
     QCOMPARE(before, (QStringList{QString::number(steel) + "|3|7|21", QString::number(copper) + "|5|2|10"}));
     const QString totals = o.totals();
@@ -668,13 +672,7 @@ void TestGridKeys::totalBeyondTheRuleRefusedAsTheLineArrives()
     } else if (how == QLatin1String("count")) {
         line2(QStringLiteral("纸片"));   // paper at 0 beside one of steel
     }
-    const auto shown = [&] {
-        QStringList lines;
-        for (int r : g.itemLines())
-            lines << QStringList{g.cell(col::ID, r), g.cell(col::Price, r), g.cell(col::Count, r), g.cell(col::Money, r)}
-                         .join(QLatin1Char('|'));
-        return lines;
-    };
+    const auto shown = [&] { return itemLines(g); };
     const QStringList before = shown();
     const QString totals = o.totals();
     QVERIFY(!g.hasItem(3));
