@@ -79,28 +79,6 @@ QString partTableOf(const Select &s)
     return s.partTable.isEmpty() ? s.keyTable : s.partTable;
 }
 
-// The column by which `from` joins `table` on that table's ID alone
-// ("… INNER JOIN UCL ON UCG_List.theID = UCL.ID" gives "UCG_List.theID");
-// empty when it joins it otherwise or not at all.
-QString joinKey(const QString &from, const QString &table)
-{
-    static const QRegularExpression join(
-        QStringLiteral("JOIN\\s+(\\w+)\\s+ON\\s+([\\w.]+)\\s*=\\s*([\\w.]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QString id = table + QStringLiteral(".ID");
-    for (auto it = join.globalMatch(from); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(1).compare(table, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString left = m.captured(2), right = m.captured(3);
-        if (left.compare(id, Qt::CaseInsensitive) == 0 && !right.startsWith(table + QLatin1Char('.'), Qt::CaseInsensitive))
-            return right;
-        if (right.compare(id, Qt::CaseInsensitive) == 0 && !left.startsWith(table + QLatin1Char('.'), Qt::CaseInsensitive))
-            return left;
-    }
-    return QString();
-}
-
 // The joins of `from` after its first table, in order (groupread.h Join).
 // A FROM of another shape (another kind of join) is refused.
 QVector<Join> joinsOf(const QString &from)
@@ -121,6 +99,41 @@ QVector<Join> joinsOf(const QString &from)
     if (!from.mid(at).trimmed().isEmpty())
         throw refused(from);
     return out;
+}
+
+// The column `j` compares with its table's ID ("UCG_List.theID" of "UCL ON
+// UCG_List.theID = UCL.ID"); empty when it joins its table otherwise.
+QString idKey(const Join &j)
+{
+    static const QRegularExpression equal(QStringLiteral("^([\\w.]+)\\s*=\\s*([\\w.]+)$"));
+    const QRegularExpressionMatch m = equal.match(j.on);
+    if (!m.hasMatch())
+        return QString();
+    const QString id = j.table + QStringLiteral(".ID"), own = j.table + QLatin1Char('.');
+    const QString left = m.captured(1), right = m.captured(2);
+    if (left.compare(id, Qt::CaseInsensitive) == 0 && !right.startsWith(own, Qt::CaseInsensitive))
+        return right;
+    if (right.compare(id, Qt::CaseInsensitive) == 0 && !left.startsWith(own, Qt::CaseInsensitive))
+        return left;
+    return QString();
+}
+
+// The column by which `from` joins `table` on that table's ID alone
+// ("… INNER JOIN UCL ON UCG_List.theID = UCL.ID" gives "UCG_List.theID");
+// empty when it joins it otherwise or not at all.
+QString joinKey(const QString &from, const QString &table)
+{
+    for (const Join &j : joinsOf(from))
+        if (j.table.compare(table, Qt::CaseInsensitive) == 0)
+            return idKey(j);
+    return QString();
+}
+
+// The keys of the part table one part covers: an eighth of a document
+// part's where the parts are items (each item brings all its rows).
+int partStep(const Select &s)
+{
+    return s.partsOfItems ? qMax(1, partKeys() / 8) : partKeys();
 }
 
 // The FROM of a part: the part table, its first table, read by its ID
@@ -213,7 +226,7 @@ QVector<std::pair<QString, QString>> checkedInMemory(const Select &s, const Wher
         if (j.table.compare(s.keyTable, Qt::CaseInsensitive) == 0
             || j.table.compare(partTableOf(s), Qt::CaseInsensitive) == 0)
             continue;
-        const QString key = joinKey(QStringLiteral(" INNER JOIN %1 ON %2").arg(j.table, j.on), j.table);
+        const QString key = idKey(j);
         if (key.isEmpty())
             continue;
         // Read for nothing else: not by the columns, the conditions or the
@@ -639,12 +652,20 @@ std::optional<QStringList> numbersHolding(db::Connection &conn, const QString &t
     return out;
 }
 
+// The header table of a clause of a "单号" pair, "<table>.theNum LIKE …";
+// empty for any other clause.
+QString numberTable(const QString &clause)
+{
+    static const QRegularExpression number(QStringLiteral("^ AND \\((\\w+)\\.theNum LIKE '%' \\|\\| \\? \\|\\| '%'\\) $"));
+    const QRegularExpressionMatch m = number.match(clause);
+    return m.hasMatch() && schema::hasNumberIndex(m.captured(1)) ? schema::checkedTable(m.captured(1)) : QString();
+}
+
 // The filter with each document number typed looked up first, where its
 // numbers are few: the clause then names them ("<table>.theNum IN (?, …)").
 // `none` is set when a number typed is held by no number at all.
 Where numbersLookedUp(db::Connection &conn, const Where &where, bool *none)
 {
-    static const QRegularExpression number(QStringLiteral("^ AND \\((\\w+)\\.theNum LIKE '%' \\|\\| \\? \\|\\| '%'\\) $"));
     *none = false;
     if (where.clauses.join(QString()) != where.sql)
         return where;
@@ -652,14 +673,14 @@ Where numbersLookedUp(db::Connection &conn, const Where &where, bool *none)
     qsizetype param = 0;
     for (const QString &clause : where.clauses) {
         const qsizetype count = clause.count(QLatin1Char('?'));
-        const QRegularExpressionMatch m = number.match(clause);
+        const QString table = numberTable(clause);
         const std::optional<QStringList> numbers =
-            m.hasMatch() ? numbersHolding(conn, m.captured(1), where.params.value(param).toString()) : std::nullopt;
+            table.isEmpty() ? std::nullopt : numbersHolding(conn, table, where.params.value(param).toString());
         if (numbers) {
             if (numbers->isEmpty())
                 *none = true;
             const QString c = QStringLiteral(" AND (%1.theNum IN (%2)) ")
-                                  .arg(schema::checkedTable(m.captured(1)),
+                                  .arg(table,
                                        numbers->isEmpty() ? QStringLiteral("NULL")
                                                           : QStringList(numbers->size(), QStringLiteral("?")).join(QStringLiteral(", ")));
             out.sql += c;
@@ -687,16 +708,15 @@ Where foundWhere(const Select &s, const Where &where)
     if (where.clauses.join(QString()) != where.sql)
         return where;
     static const QRegularExpression columnOf(QStringLiteral("\\b([A-Za-z_]\\w*)\\.[A-Za-z_]"));
-    static const QRegularExpression number(QStringLiteral("^ AND \\((\\w+)\\.theNum LIKE '%' \\|\\| \\? \\|\\| '%'\\) $"));
     Where out = where;
     out.sql.clear();
     out.clauses.clear();
     for (const QString &clause : where.clauses) {
         // A document number typed whole or in part: looked for in the
         // index of the numbers, which is far smaller than the documents.
-        if (const QRegularExpressionMatch m = number.match(clause); m.hasMatch() && schema::hasNumberIndex(m.captured(1))) {
-            const QString c = QStringLiteral(" AND (%1.theNum IN (SELECT theNum FROM %1 WHERE theNum LIKE '%' || ? || '%')) ")
-                                  .arg(schema::checkedTable(m.captured(1)));
+        if (const QString table = numberTable(clause); !table.isEmpty()) {
+            const QString c =
+                QStringLiteral(" AND (%1.theNum IN (SELECT theNum FROM %1 WHERE theNum LIKE '%' || ? || '%')) ").arg(table);
             out.sql += c;
             out.clauses << c;
             continue;
@@ -721,8 +741,9 @@ Where foundWhere(const Select &s, const Where &where)
 }
 
 // The statement of a part; `summed` gets, per total, its column in it, and
-// `orderColumn` the column of the first order value. Without `keyed`, the
-// statement of the whole filtered list, planned from its filter.
+// `orderColumn` the column of the first order value, and `checked` the
+// tables it checks in memory. Without `checked`, the statement of the
+// whole filtered list as one read, planned from its filter.
 QString partStatement(const Select &s, const Where &where, const QVector<Total> &totals, const QVector<Term> &terms,
                       QVector<int> *summed, int *orderColumn, QVector<Existence> *checked = nullptr)
 {
@@ -812,23 +833,19 @@ void readValues(db::Connection &conn, const Select &s, const QString &expr,
     };
     Select part;
     part.columns = {col(QStringLiteral("rowKey"), s.keyTable + QStringLiteral(".ID"), QString())};
-    // A column of a table joined by its ID alone: its values once for each
-    // of its IDs, and the rows read with the joined key.
+    // A column of a table the part need not join (checkedInMemory, were the
+    // row read by the joined key): its values once for each of the table's
+    // IDs, and the rows read with that key.
     static const QRegularExpression qualified(QStringLiteral("^(\\w+)\\.(\\w+)$"));
     const QRegularExpressionMatch m = qualified.match(expr.trimmed());
     const schema::Table *dimension = m.hasMatch() ? schema::table(m.captured(1)) : nullptr;
     QString through;
-    if (dimension && dimension->name.compare(s.keyTable, Qt::CaseInsensitive) != 0
-        && dimension->name.compare(partTableOf(s), Qt::CaseInsensitive) != 0) {
-        // Only where the table is joined for its columns alone: no
-        // condition and no other join reads it.
-        const QRegularExpression used(QStringLiteral("\\b%1\\.").arg(dimension->name),
-                                      QRegularExpression::CaseInsensitiveOption);
-        bool alone = !used.match(s.where).hasMatch();
-        for (const Join &j : joinsOf(s.from))
-            alone = alone && (j.table.compare(dimension->name, Qt::CaseInsensitive) == 0 || !used.match(j.on).hasMatch());
-        if (alone)
-            through = joinKey(s.from, dimension->name);
+    if (dimension) {
+        const QString key = joinKey(s.from, dimension->name);
+        const QStringList read{part.columns.first().expr, key};
+        for (const auto &c : checkedInMemory(s, Where{}, read))
+            if (!key.isEmpty() && c.first.compare(dimension->name, Qt::CaseInsensitive) == 0)
+                through = key;
     }
     QHash<qint64, SortValueOf> byId;
     if (!through.isEmpty()) {
@@ -847,14 +864,12 @@ void readValues(db::Connection &conn, const Select &s, const QString &expr,
     for (const Column &c : std::as_const(part.columns))
         read << c.expr;
     for (const auto &[table, key] : checkedInMemory(s, Where{}, read)) {
+        left << table;
         if (!through.isEmpty() && table.compare(dimension->name, Qt::CaseInsensitive) == 0)
             continue;   // the values' own look-up tells whether the row is there
         checked.push_back({table, int(part.columns.size())});
         part.columns << col(QStringLiteral("exists%1").arg(part.columns.size()), key, QString());
-        left << table;
     }
-    if (!through.isEmpty())
-        left << dimension->name;
     part.from = keyedFrom(s, left);
     part.where = s.where;
     const QString sql = selectSql(part, Where{QStringLiteral(" AND (%1.ID BETWEEN ? AND ?) ").arg(partTableOf(s)), {}});
@@ -877,7 +892,7 @@ void readValues(db::Connection &conn, const Select &s, const QString &expr,
                     row(r.integer(0), *it);
             });
         },
-        s.partsOfItems ? qMax(1, partKeys() / 8) : 0);
+        partStep(s));
 }
 
 QString partSql(const Select &s, const Where &where, const QVector<Total> &totals)
@@ -925,7 +940,7 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     const QString sql = partStatement(s, where, totals, terms, &summed, &orderColumn, &checked);
 
     ListKeys out;
-    QVector<Sum> sums;
+    QVector<Sum> sums(totals.size());
     auto total = [&] {
         for (const Sum &sum : std::as_const(sums))
             out.totals << sum.value();
@@ -939,11 +954,8 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
         conn.checkFile();
         bool none = false;
         const Where looked = numbersLookedUp(conn, where, &none);
-        if (none) {
-            // A number typed that no document number holds.
-            sums = QVector<Sum>(totals.size());
-            return total();
-        }
+        if (none)
+            return total();   // a number typed that no document number holds
         QVector<int> foundSummed;
         int foundOrder = 0;
         const QString found = partStatement(s, looked, totals, terms, &foundSummed, &foundOrder);
@@ -966,10 +978,8 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     if (s.partsOfItems) {
         rt.theSQL = QStringLiteral("SELECT MAX(ID) FROM %1").arg(s.keyTable);
         conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) { bound << r.value(0); });
-        if (bound.value(0).isNull()) {
-            sums = QVector<Sum>(totals.size());
+        if (bound.value(0).isNull())
             return total();
-        }
     }
 
     const std::vector<IdSet> ids = idsOf(conn, checked);
@@ -993,7 +1003,7 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
                 for (int i = 0; i < summed.size(); ++i)
                     sums[i].add(r, summed.at(i));
             });
-        }, s.partsOfItems ? qMax(1, partKeys() / 8) : 0);
+        }, partStep(s));
         if (order.take(&out.keys))
             break;
     }
