@@ -8,13 +8,11 @@
 #include "shell/schema/schema.h"
 
 #include <map>
-#include <sqlcipher/sqlite3.h>
 
 namespace lists {
 
 namespace {
 
-int g_partKeys = kPartKeys;
 std::function<void()> g_afterPart;
 
 // A value of the grouping as the database compares it.
@@ -194,32 +192,9 @@ void requireReadable(const Select &s)
 
 } // namespace
 
-bool sumOverflowed(const db::Error &e)
-{
-    return e.code() == SQLITE_ERROR;
-}
-
-int partKeys()
-{
-    return g_partKeys;
-}
-
-void setPartKeys(int keys)
-{
-    g_partKeys = keys > 0 ? keys : kPartKeys;
-}
-
 void setAfterPart(std::function<void()> hook)
 {
     g_afterPart = std::move(hook);
-}
-
-QString partFrom(const QString &header, const QVector<Join> &joins)
-{
-    QString from = header + QStringLiteral(" NOT INDEXED");
-    for (const Join &j : joins)
-        from += QStringLiteral(" CROSS JOIN %1 ON %2").arg(j.table, j.on);
-    return from;
 }
 
 Collation collationOf(const QString &table, const QString &column)
@@ -245,8 +220,7 @@ QString partSql(const Select &s, const Where &where)
     const QString key = partKey(s);
     QStringList cols{key};
     for (const Measure &m : measuresOf(s))
-        cols << (m.count ? QStringLiteral("COUNT(%1)").arg(m.arg)
-                         : QStringLiteral("SUM(CAST(ROUND((%1) * 10000) AS INTEGER))").arg(m.arg));
+        cols << (m.count ? QStringLiteral("COUNT(%1)").arg(m.arg) : unitsSum(m.arg));
     return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + partTail(s, where) + QStringLiteral(" GROUP BY ")
            + key;
 }
@@ -282,11 +256,12 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
     forEachKeyRange(conn, s.partTable, [&](qint64 first, qint64 last, double) {
         db::Params params = where.params;
         params << first << last;
-        // A part's groups join the others once the whole part is read.
+        // A part's groups join the others once the whole part is read;
+        // beyond 64 bits of ten-thousandths, the lines added up here.
         GroupMap part(partLess);
-        try {
-            rt.theSQL = sql;
-            conn.eachRow(sql, params, [&](const db::Row &r) {
+        readSummed(
+            conn, sql, lineSql(s, measures, where), params,
+            [&](const db::Row &r) {
                 Group &g = groupAt(part, Key::of(r, 0), n);
                 g.value = r.value(0);
                 for (int i = 0; i < n; ++i)
@@ -296,20 +271,14 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
                         else
                             g.sums[i].addUnits(r.integer(i + 1));
                     }
-            });
-        } catch (const db::Error &e) {
-            if (!sumOverflowed(e))
-                throw;
-            // Beyond 64 bits of ten-thousandths: the lines added up here.
-            part = GroupMap(partLess);
-            rt.theSQL = lineSql(s, measures, where);
-            conn.eachRow(rt.theSQL, params, [&](const db::Row &r) {
+            },
+            [&] { part = GroupMap(partLess); },
+            [&](const db::Row &r) {
                 Group &g = groupAt(part, Key::of(r, 0), n);
                 g.value = r.value(0);
                 for (int i = 0; i < n; ++i)
                     g.sums[i].add(r, i + 1);
             });
-        }
         merge(groups, std::move(part), n);
         if (g_afterPart)
             g_afterPart();

@@ -48,7 +48,10 @@
 // A group whose texts differ only in the case of Latin letters shows the
 // text of the last part (or record) that has it.
 
+#include "lists/joins.h"
+#include "lists/keyranges.h"
 #include "lists/listdesc.h"
+#include "lists/unitsum.h"
 
 #include <functional>
 
@@ -62,37 +65,9 @@ struct Groups {
     QVariantList totals;          // one per total
 };
 
-// Whether a statement that sums whole ten-thousandths (SUM(CAST(ROUND(x *
-// 10000) AS INTEGER)), made here over the schema's own columns) failed as
-// the engine fails a SUM whose whole numbers leave 64 bits: by the result
-// code of a statement error, SQLITE_ERROR, not by the words of the
-// engine's message. Such a statement has no other error of that code
-// except one of its own text or of the file's tables (or a search text the
-// engine refuses): its reader then reads the same rows one by one, adding
-// them up itself, and that read fails as well and tells that error.
-bool sumOverflowed(const db::Error &e);
-
-// Keys of `Select::partTable` one part reads at most.
-constexpr int kPartKeys = 4000;
-// The part size in use: kPartKeys unless a test made parts smaller, so
-// that groups and documents span several of them (0 restores kPartKeys).
-int partKeys();
-void setPartKeys(int keys);
 // Runs after each part has been read and merged (tests: another copy's
 // change between two parts); an empty function removes it.
 void setAfterPart(std::function<void()> hook);
-
-// A table joined after the header in a read in parts: `on` reaches its
-// rows by their key or by an index on the joined column.
-struct Join {
-    QString table;
-    QString on;
-};
-// The FROM of a read in parts: `header` read by its rowid alone (NOT
-// INDEXED: no index of its own, which would serve a grouping or a date
-// criterion, can take the place of its key range), then the joined tables
-// in the order given, which CROSS JOIN makes the planner keep.
-QString partFrom(const QString &header, const QVector<Join> &joins);
 
 // How the schema compares the values of a column: a text column without
 // regard to the case of Latin letters, a number by value; Unknown for a

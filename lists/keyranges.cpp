@@ -1,10 +1,23 @@
 #include "lists/keyranges.h"
 
-#include "lists/groupread.h"
 #include "platform/db.h"
 #include "shell/runtime.h"
 
 namespace lists {
+
+namespace {
+int g_partKeys = kPartKeys;
+} // namespace
+
+int partKeys()
+{
+    return g_partKeys;
+}
+
+void setPartKeys(int keys)
+{
+    g_partKeys = keys > 0 ? keys : kPartKeys;
+}
 
 QString keyBoundsSql(const QString &table, const QString &within)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The key ranges of a read in parts: the IDs of a table there are now,
-// from the least to the greatest, partKeys() keys a range (groupread.h).
+// from the least to the greatest, partKeys() keys a range.
 // Each range is read by a statement of its own outside any transaction, so
 // another copy's save waits for one range at most; rows saved after the
 // ranges were taken come in none.
@@ -13,6 +13,13 @@
 namespace db { class Connection; }
 
 namespace lists {
+
+// Keys of a table one part reads at most.
+constexpr int kPartKeys = 4000;
+// The part size in use: kPartKeys unless a test made parts smaller, so
+// that groups and documents span several of them (0 restores kPartKeys).
+int partKeys();
+void setPartKeys(int keys);
 
 // Calls `part` with the first and the last key of each range of the IDs of
 // `table`, in order, after checking that the file is still the one the

@@ -1,5 +1,7 @@
 #include "lists/listcursor.h"
 
+#include "lists/joins.h"
+
 #include "lists/keyranges.h"
 #include "lists/listkeys.h"
 
@@ -74,6 +76,14 @@ void ListCursor::setList(db::Connection &conn, const Select &select, const Where
     m_select = select;
     m_select.orderBy.clear();
     m_key = select.keyTable + QStringLiteral(".ID");
+    // Rows read by their keys: the key table first, by key, every other
+    // table then reached by its key or the index of its joined column, so
+    // that a page costs its rows, whatever the order the description's
+    // FROM fixes for its parts.
+    QString text = select.where;
+    for (const Column &c : select.columns)
+        text += QLatin1Char(' ') + c.expr;
+    m_keyFrom = rootedFrom(select.from, select.keyTable, QStringLiteral(" NOT INDEXED"), {}, text);
     m_keys = std::move(found.keys);
     m_totals = std::move(found.totals);
     m_goneColumn = 0;
@@ -137,6 +147,7 @@ QVector<QVariantList> ListCursor::read(const Keys &keys, qsizetype from, qsizety
 {
     const int cols = int(m_select.columns.size());
     Select s = m_select;
+    s.from = m_keyFrom;
     s.columns << col(QStringLiteral("rowKey"), m_key, QString());
     // Always as many places: one statement, prepared once; a short page
     // repeats its last key.
@@ -316,7 +327,7 @@ void ListCursor::sort(int column, Qt::SortOrder order)
     Select s;
     s.columns = {col(QStringLiteral("rowKey"), m_key, QString()),
                  col(QStringLiteral("sortValue"), m_select.columns.at(column).expr, QString())};
-    s.from = m_select.from;
+    s.from = m_keyFrom;
     s.where = m_select.where;
     const QString range = selectSql(s, Where{QStringLiteral(" AND (%1 BETWEEN ? AND ?) ").arg(m_key), {}});
     const QString listed = selectSql(s, Where{keyIn(m_key, kPageRows), {}});

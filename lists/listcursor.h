@@ -116,6 +116,7 @@ private:
     db::Connection *m_conn = nullptr;
     Select m_select;
     QString m_key;              // the key expression ("UXS_List.ID")
+    QString m_keyFrom;          // the FROM of the reads by key
     QVector<qint64> m_keys;     // every row's key, in the list's order
     QVector<qint32> m_order;    // the grid's order as positions in m_keys; empty: the list's
     mutable PageCache m_pages;

@@ -7,7 +7,7 @@
 // as long as it reads, and another copy's save waits that long. The keys
 // are read instead by ranges of the ID of the part table (the document
 // header of a list of lines or documents, the key table itself in a log or
-// a list of items), partKeys() keys a part (groupread.h): each part is the
+// a list of items), partKeys() keys a part (keyranges.h): each part is the
 // list's statement for the key, the summed columns and the order values,
 // with " AND (<part table>.ID BETWEEN ? AND ?)" added to its filter, a
 // short read of its own outside any transaction, so another copy's save
@@ -24,11 +24,21 @@
 // the filter (a date range, a partner or an item found by name and their
 // rows by key, an operation, a document number looked for in the index of
 // the numbers) and never walks them, the list is one statement, planned
-// from the filter, that costs what it finds. It may take a tenth of a
-// second at most (kFoundReadMs); a filter that finds
-// many rows after all (a date range over years) is given up there and read
-// in the parts above. Either way the rows, their order, the count and the
-// totals are the same, and every document lies whole in the one read.
+// from the filter, that costs what it finds. It may do the work of a few
+// tenths of a second at most, counted in the engine's steps
+// (kFoundReadSteps), never in time: a wait for another copy's save, or a
+// first read from a cold disk, does not change which way a list is read.
+// A filter that finds many rows after all (a date range over years) is
+// given up there and read in the parts above. Either way the rows, their
+// order, the count and the totals are the same, and every document lies
+// whole in the one read.
+//
+// Every way costs one pass over the rows it reads at most: each part
+// reads its own range of keys and reaches every other row by its key or
+// through the index of the column it is joined by, never by searching
+// another index for each row of its range (joins.h); the filters that an
+// index of the part table serves bound the ranges to the keys of the rows
+// they find.
 //
 // The parts' rows are put in the list's order in memory, as ORDER BY puts
 // them: by each term in turn (NULL first, then numbers by value, then texts
@@ -79,8 +89,10 @@ struct SortValueOf {
 void readValues(db::Connection &conn, const Select &s, const QString &expr,
                 const std::function<void(qint64 key, const SortValueOf &value)> &row);
 
-// The statement of one part, for a look at its plan: `where` with two
-// more parameters, the part's first and last key.
+// The statement of one part, for a look at its plan: the parameters of
+// the filter (but those of a table checked in memory), the greatest key
+// when the 查询 began where the parts are items, then the part's first and
+// last key.
 QString partSql(const Select &s, const Where &where, const QVector<Total> &totals);
 
 // The statement of the whole filtered list as one read, planned from its
@@ -89,12 +101,13 @@ QString partSql(const Select &s, const Where &where, const QVector<Total> &total
 QString foundSql(const Select &s, const Where &where, const QVector<Total> &totals);
 bool findsByIndex(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals);
 
-// The time the one read may take before the parts take over, in ms
-// (db::Connection::eachRowWithin). Tests set another: 0 gives the one read
-// up after its first steps, less than 0 reads in parts only.
-constexpr int kFoundReadMs = 100;
-int foundReadMs();
-void setFoundReadMs(int ms);
-void resetFoundReadMs();
+// The work the one read may do before the parts take over, in steps of the
+// engine (db::Connection::eachRowWithin): about a tenth of a second's on a
+// desktop of today. Tests set another: 0 gives the one read up after its
+// first steps, less than 0 reads in parts only.
+constexpr qint64 kFoundReadSteps = 4'000'000;
+qint64 foundReadSteps();
+void setFoundReadSteps(qint64 steps);
+void resetFoundReadSteps();
 
 } // namespace lists

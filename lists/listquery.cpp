@@ -1,6 +1,6 @@
 #include "lists/listquery.h"
 
-#include "lists/groupread.h"
+#include "lists/unitsum.h"
 #include "lists/sum.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -155,49 +155,6 @@ void runList(db::Connection &conn, const Select &s, const Where &where, db::Quer
         model.setCaption(c.alias, c.caption);
 }
 
-namespace {
-
-// The totals of runTotals once their statement's sums of whole
-// ten-thousandths left the engine's 64 bits: each column's values read row
-// by row and added up here, exactly (sum.h); an aggregate of its own by a
-// statement of its own.
-QVariantList rowTotals(db::Connection &conn, const Select &s, const QVector<Total> &totals, const Where &where)
-{
-    QStringList values, own;
-    for (const Total &t : totals) {
-        const Column *c = s.column(t.column);
-        if (t.expr.isEmpty())
-            values << QStringLiteral("(%1)").arg(c ? c->expr : t.column);
-        else
-            own << t.expr;
-    }
-    QVector<Sum> sums(values.size());
-    if (!values.isEmpty()) {
-        rt.theSQL = QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) + tail(s, where);
-        conn.eachRow(rt.theSQL, where.params, [&](const db::Row &r) {
-            for (int i = 0; i < sums.size(); ++i)
-                sums[i].add(r, i);
-        });
-    }
-    QVariantList figures;
-    if (!own.isEmpty()) {
-        rt.theSQL = QStringLiteral("SELECT ") + own.join(QStringLiteral(", ")) + tail(s, where);
-        conn.eachRow(rt.theSQL, where.params, [&](const db::Row &r) {
-            for (int i = 0; i < own.size(); ++i) {
-                Sum figure;
-                figure.add(r, i);
-                figures << figure.value();
-            }
-        });
-    }
-    QVariantList out;
-    for (int i = 0, v = 0, o = 0; i < totals.size(); ++i)
-        out << (totals.at(i).expr.isEmpty() ? sums.at(v++).value() : figures.value(o++));
-    return out;
-}
-
-} // namespace
-
 QVariantList runTotals(db::Connection &conn, const Select &s, const QVector<Total> &totals, const Where &where)
 {
     QVariantList out;
@@ -205,32 +162,50 @@ QVariantList runTotals(db::Connection &conn, const Select &s, const QVector<Tota
         return out;
     // A column's sum counts whole ten-thousandths, which the engine adds
     // exactly; an aggregate of its own is taken to ten-thousandths as read.
-    QStringList cols;
+    // Beyond 64 bits of ten-thousandths (unitsum.h) each column's values
+    // are read row by row and added up here, and an aggregate of its own
+    // is read by a statement of its own.
+    QStringList summed, values, own;
     for (const Total &t : totals) {
         const Column *c = s.column(t.column);
-        cols << (t.expr.isEmpty() ? QStringLiteral("SUM(CAST(ROUND((%1) * 10000) AS INTEGER))").arg(c ? c->expr : t.column)
-                                  : t.expr)
-                    + QStringLiteral(" AS ") + t.column;
+        const QString expr = c ? c->expr : t.column;
+        summed << (t.expr.isEmpty() ? unitsSum(expr) : t.expr) + QStringLiteral(" AS ") + t.column;
+        values << (t.expr.isEmpty() ? QStringLiteral("(%1)").arg(expr) : QStringLiteral("NULL"));
+        if (!t.expr.isEmpty())
+            own << t.expr;
     }
-    rt.theSQL = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + tail(s, where);
-    try {
-        conn.eachRow(rt.theSQL, where.params, [&](const db::Row &r) {
+    QVector<Sum> sums(totals.size());
+    bool rowByRow = false;
+    readSummed(
+        conn, QStringLiteral("SELECT ") + summed.join(QStringLiteral(", ")) + tail(s, where),
+        QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) + tail(s, where), where.params,
+        [&](const db::Row &r) {
             for (int i = 0; i < totals.size(); ++i) {
-                Sum sum;
                 if (!totals.at(i).expr.isEmpty())
-                    sum.add(r, i);
+                    sums[i].add(r, i);
                 else if (r.kind(i) != db::Row::Kind::Null)
-                    sum.addUnits(r.integer(i));
-                out << sum.value();
+                    sums[i].addUnits(r.integer(i));
             }
+        },
+        [&] {
+            sums = QVector<Sum>(totals.size());
+            rowByRow = true;
+        },
+        [&](const db::Row &r) {
+            for (int i = 0; i < totals.size(); ++i)
+                if (totals.at(i).expr.isEmpty())
+                    sums[i].add(r, i);
         });
-    } catch (const db::Error &e) {
-        // Beyond 64 bits of ten-thousandths, as a grouping's part
-        // (groupread.h): the rows added up here.
-        if (!sumOverflowed(e))
-            throw;
-        out = rowTotals(conn, s, totals, where);
+    if (rowByRow && !own.isEmpty()) {
+        rt.theSQL = QStringLiteral("SELECT ") + own.join(QStringLiteral(", ")) + tail(s, where);
+        conn.eachRow(rt.theSQL, where.params, [&](const db::Row &r) {
+            for (int i = 0, o = 0; i < totals.size(); ++i)
+                if (!totals.at(i).expr.isEmpty())
+                    sums[i].add(r, o++);
+        });
     }
+    for (const Sum &sum : std::as_const(sums))
+        out << sum.value();
     return out;
 }
 

@@ -439,6 +439,7 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
         row(r);
         ++count;
     }
+    watchWork(st, sql);
     if (rc != SQLITE_DONE)
         engineError(*this, rc, errmsg(m_db), sql);
     return count;
@@ -628,6 +629,8 @@ void Query::open()
         bool active = true;
     };
     std::vector<Pool> pools(size_t(qMax(n, 0)));
+    if (m_conn.m_workWatch)
+        m_conn.watchWork(st, QString());   // a cached statement: its earlier runs' counts let go
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         QVariantList row;
@@ -660,6 +663,7 @@ void Query::open()
         }
         m_rows.append(std::move(row));
     }
+    m_conn.watchWork(st, m_sql);
     if (rc != SQLITE_DONE) {
         QString msg = errmsg(handle);
         sqlite3_reset(st);

@@ -149,12 +149,16 @@ public:
     // The same with the row read in place (millions of rows of a few
     // numbers each).
     qint64 eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row);
-    // The same within a time budget: the statement gives up once it has
-    // run for about `ms` milliseconds, and the call returns false; the rows
-    // handed on by then are a beginning only. A read that finds few rows
-    // through an index ends well within it; one that would walk a whole
-    // table is stopped early.
-    bool eachRowWithin(const QString &sql, const Params &params, int ms, const std::function<void(const Row &)> &row);
+    // The same within a budget of work: the statement gives up once the
+    // engine has run about `steps` steps of its program for it, and the
+    // call returns false; the rows handed on by then are a beginning only.
+    // The budget counts the read's own work, never a wait for the file or
+    // a slow disk: the same statement over the same rows is given up at
+    // the same point whatever else the machine or another copy is doing.
+    // A read that finds few rows through an index ends well within it; one
+    // that would walk a whole table is stopped early.
+    bool eachRowWithin(const QString &sql, const Params &params, qint64 steps,
+                       const std::function<void(const Row &)> &row);
     // How the engine would run the statement: the detail of each line of
     // its EXPLAIN QUERY PLAN, outermost loop first ("SEARCH TABLE UCG USING
     // INDEX IX_UCG_myDate (myDate>? AND myDate<?)", "SCAN TABLE UCL").
@@ -198,6 +202,17 @@ public:
 
     // Number of statements run since the connection was made (benchmarks).
     quint64 statementCount() const { return m_statements; }
+    // The work the engine did for one statement, as it counts it: the
+    // steps of its program, the rows it stepped through walking a table or
+    // an index from end to end (a full scan), the sorts it made, and the
+    // rows it put into indexes of its own making (automatic indexes).
+    struct Work {
+        qint64 steps = 0, fullScanSteps = 0, sorts = 0, autoIndexRows = 0;
+    };
+    // Called after each read (eachRow, each, Query::open, eachRowWithin)
+    // with its statement and its work (tests bound the work of a list's
+    // reads by these); an empty function removes it.
+    void setWorkWatch(std::function<void(const QString &sql, const Work &work)> watch) { m_workWatch = std::move(watch); }
     // Time spent waiting for a file another copy held, in ms, since the
     // connection was made (benchmarks).
     qint64 waitedMs() const { return m_waitedMs; }
@@ -259,17 +274,20 @@ private:
     std::unique_ptr<TurnFile> m_turn;
     qint64 m_turnSince = 0;   // ms clock when the turn held came
     qint64 m_beatAt = 0;      // ms clock of the last sign of life given
-    // The time left to the read of eachRowWithin, while it runs.
+    // The work left to the read of eachRowWithin, while it runs: the
+    // progress handler's calls, one per kBeatSteps steps.
+    static constexpr int kBeatSteps = 1000;
     struct ReadBudget {
-        int ms = 0;
-        qint64 until = 0;   // ms clock, from the first look
-        bool started = false, spent = false;
+        qint64 beats = 0;   // calls left
+        bool spent = false;
     };
     std::optional<ReadBudget> m_budget;
     // The read within a budget has spent it (called by the progress handler).
     bool budgetSpent();
     int m_turnScopes = 0;
     quint64 m_turnsTaken = 0;
+    std::function<void(const QString &, const Work &)> m_workWatch;
+    void watchWork(void *statement, const QString &sql);
 };
 
 // A long action of many short statements and transactions (a report read

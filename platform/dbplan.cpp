@@ -5,20 +5,21 @@
 
 #include <QScopeGuard>
 
-// The reads a list plans: how the engine would run a statement, and a read
-// that gives up once it has run longer than its budget.
+// The reads a list plans: how the engine would run a statement, a read
+// that gives up once it has done more work than its budget, and the work
+// each read did.
 
 namespace db {
 
-bool Connection::eachRowWithin(const QString &sql, const Params &params, int ms,
+bool Connection::eachRowWithin(const QString &sql, const Params &params, qint64 steps,
                                const std::function<void(const Row &)> &row)
 {
     ensureOpen();
-    // The progress handler (progressBeat) looks at the clock every thousand
-    // steps of the engine's program; the time counts from its first look,
-    // so a wait for another copy's save before the read began is no work
-    // of the read's.
-    m_budget = ReadBudget{.ms = ms};
+    // The progress handler (progressBeat) is called once every kBeatSteps
+    // steps of the engine's program: the budget is a number of its calls.
+    // A wait for another copy's save runs no step, nor does a page read
+    // from the disk: they cost the read nothing.
+    m_budget = ReadBudget{.beats = qMax<qint64>(0, steps / kBeatSteps)};
     const auto off = qScopeGuard([this] { m_budget.reset(); });
     try {
         eachRow(sql, params, row);
@@ -34,13 +35,25 @@ bool Connection::budgetSpent()
 {
     if (!m_budget)
         return false;
-    const qint64 now = clockMs();
-    if (!m_budget->started) {
-        m_budget->started = true;
-        m_budget->until = now + m_budget->ms;
-    }
-    m_budget->spent = now >= m_budget->until;
+    if (m_budget->beats <= 0)
+        m_budget->spent = true;
+    else
+        --m_budget->beats;
     return m_budget->spent;
+}
+
+void Connection::watchWork(void *statement, const QString &sql)
+{
+    if (!m_workWatch)
+        return;
+    auto *st = static_cast<sqlite3_stmt *>(statement);
+    Work w;
+    w.steps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+    w.fullScanSteps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    w.sorts = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1);
+    w.autoIndexRows = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_AUTOINDEX, 1);
+    if (!sql.isEmpty())   // else only the counts of an earlier run let go
+        m_workWatch(sql, w);
 }
 
 QStringList Connection::plan(const QString &sql, const Params &params)

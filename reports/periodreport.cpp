@@ -3,6 +3,7 @@
 #include "lists/groupread.h"
 #include "lists/keyranges.h"
 #include "lists/sum.h"
+#include "lists/unitsum.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
@@ -316,7 +317,7 @@ PartStatement partOf(Kind kind, const DocKind &k, bool handler, const Criteria &
     const QString key = len == 10 ? QStringLiteral("myDate") : QStringLiteral("substr(myDate, 1, %1)").arg(len);
     QStringList grouped{key, QStringLiteral("COUNT(ID)")}, each{key, QStringLiteral("1")};
     for (const QString &col : summed(k.measures)) {
-        grouped << QStringLiteral("SUM(CAST(ROUND(%1 * 10000) AS INTEGER))").arg(col);
+        grouped << lists::unitsSum(col);
         each << col;
     }
     PartStatement p;
@@ -380,20 +381,16 @@ void collectKind(db::Connection &conn, const DocKind &k, PartStatement part, int
             part.params[0] = first;
             part.params[1] = last;
             std::map<int, Cells> read;
-            try {
-                rt.theSQL = part.sql;
-                conn.eachRow(part.sql, part.params, [&](const db::Row &row) {
+            lists::readSummed(
+                conn, part.sql, part.lines, part.params,
+                [&](const db::Row &row) {
                     if (Cells *cells = cellsOf(read, row))
                         for (int i = 0; i < n; ++i)
                             if (row.kind(1 + i) != db::Row::Kind::Null)
                                 (*cells)[size_t(i)] += row.integer(1 + i);
-                });
-            } catch (const db::Error &e) {
-                if (!lists::sumOverflowed(e))
-                    throw;
-                read.clear();
-                rt.theSQL = part.lines;
-                conn.eachRow(part.lines, part.params, [&](const db::Row &row) {
+                },
+                [&] { read.clear(); },
+                [&](const db::Row &row) {
                     Cells *cells = cellsOf(read, row);
                     if (!cells)
                         return;
@@ -410,7 +407,6 @@ void collectKind(db::Connection &conn, const DocKind &k, PartStatement part, int
                         }
                     }
                 });
-            }
             for (const auto &[p, cells] : read) {
                 std::vector<__int128> &values = sums.rows[p];
                 if (values.empty())

@@ -4,6 +4,7 @@
 #include "lists/groupread.h"
 #include "lists/listquery.h"
 #include "lists/sum.h"
+#include "lists/unitsum.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
@@ -170,8 +171,8 @@ void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &val
     }
     // The stock rows, one per warehouse and item, are few: one statement,
     // summing whole ten-thousandths as every other path does.
-    rt.theSQL = QStringLiteral("SELECT %1, SUM(CAST(ROUND(theCount * 10000) AS INTEGER)) FROM %2 GROUP BY %1")
-                    .arg(L(s.key), L(s.stockTable));
+    rt.theSQL = QStringLiteral("SELECT %1, %3 FROM %2 GROUP BY %1")
+                    .arg(L(s.key), L(s.stockTable), lists::unitsSum(QStringLiteral("theCount")));
     conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
         lists::Sum stock;
         if (r.kind(1) != db::Row::Kind::Null)

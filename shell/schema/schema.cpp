@@ -266,22 +266,17 @@ QString numberIndex(const QString &table)
     return QStringLiteral("IX_%1_theNum").arg(table);
 }
 
-QStringList createStatements()
+namespace {
+
+std::vector<Index> buildIndexes()
 {
-    QStringList s;
-    for (const auto &t : tables()) {
-        QStringList cols{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
-        for (const auto &c : t.columns)
-            cols << columnSql(c);
-        s << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
-    }
+    std::vector<Index> s;
     // Every index costs each save that writes its table; one is kept only
     // where a window's, a report's or a save's own statement reads through
     // it, and the comment names that statement.
     auto index = [&](const QString &table, const QString &cols, bool unique = false) {
-        QString name = QStringLiteral("IX_%1_%2").arg(table, QString(cols).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('_')));
-        s << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                 .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, cols);
+        const QString name = QStringLiteral("IX_%1_%2").arg(table, QString(cols).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('_')));
+        s.push_back({name, table, QString(cols).remove(QLatin1Char(' ')).split(QLatin1Char(',')), unique, QString()});
     };
     for (const auto &d : reg::docTypes()) {
         const QString h = QString::fromLatin1(d.header);
@@ -292,8 +287,8 @@ QStringList createStatements()
         // The numbers of another shape than the program gives, none as a
         // rule: a list filtered by a number typed in part looks for it by
         // its place in that shape in the index above, and among these.
-        s << QStringLiteral("CREATE INDEX %1 ON %2 (theNum) WHERE theNum NOT GLOB '%3'")
-                 .arg(otherNumbersIndex(h), h, numberShape(h));
+        s.push_back({otherNumbersIndex(h), h, {QStringLiteral("theNum")}, false,
+                     QStringLiteral("theNum NOT GLOB '%1'").arg(numberShape(h))});
         // The numbering counts the day's rows: "(SELECT COUNT(*) FROM
         // <header> WHERE (theDate = ?))".
         index(h, QStringLiteral("theDate"));
@@ -400,6 +395,58 @@ QStringList createStatements()
         for (const reg::StockMove &m : d.stock)
             if (m.kept)
                 index(QString::fromLatin1(m.kept), QStringLiteral("DocID"));   // the delete reads what its document took
+    return s;
+}
+
+} // namespace
+
+const std::vector<Index> &indexes()
+{
+    static const std::vector<Index> i = buildIndexes();
+    return i;
+}
+
+const Index *indexLedBy(const QString &table, const QString &column, const QStringList &covering)
+{
+    const Index *found = nullptr;
+    for (const Index &i : indexes()) {
+        if (i.table.compare(table, Qt::CaseInsensitive) != 0 || !i.where.isEmpty()
+            || i.columns.first().compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        bool covers = true;
+        for (const QString &c : covering)
+            covers = covers && (c.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || i.columns.contains(c, Qt::CaseInsensitive));
+        if (covers && (!found || i.columns.size() < found->columns.size()))
+            found = &i;
+    }
+    if (found || covering.isEmpty())
+        return found;
+    return indexLedBy(table, column, {});
+}
+
+const Index *indexOfColumn(const QString &table, const QString &column)
+{
+    for (const Index &i : indexes())
+        if (i.table.compare(table, Qt::CaseInsensitive) == 0 && i.where.isEmpty() && i.columns.size() == 1
+            && i.columns.first().compare(column, Qt::CaseInsensitive) == 0)
+            return &i;
+    return nullptr;
+}
+
+QStringList createStatements()
+{
+    QStringList s;
+    for (const auto &t : tables()) {
+        QStringList cols{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
+        for (const auto &c : t.columns)
+            cols << columnSql(c);
+        s << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
+    }
+    for (const Index &i : indexes())
+        s << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+                 .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table,
+                      i.columns.join(QStringLiteral(", ")),
+                      i.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + i.where);
     return s;
 }
 

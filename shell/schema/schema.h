@@ -42,6 +42,24 @@ QString numberPrefix(const QString &header);
 QString numberShape(const QString &header);
 QString otherNumbersIndex(const QString &header);
 
+// An index of the schema: its columns in order, the rows' key (ID) after
+// them; `where` the condition of a partial index, else empty.
+struct Index {
+    QString name, table;
+    QStringList columns;
+    bool unique = false;
+    QString where;
+};
+const std::vector<Index> &indexes();
+// The index of `table` (not a partial one) whose first column is `column`:
+// among those that hold every column of `covering` (a read from the index
+// alone), the narrowest; else the narrowest of them all; null when none.
+const Index *indexLedBy(const QString &table, const QString &column, const QStringList &covering = {});
+// The index of `table` on `column` alone (its rows in the order of their
+// keys for each value: a search for one value can keep to a range of
+// keys); null when there is none.
+const Index *indexOfColumn(const QString &table, const QString &column);
+
 // CREATE TABLE and CREATE INDEX statements of the whole schema.
 QStringList createStatements();
 void createSchema(db::Connection &conn);

@@ -1,0 +1,355 @@
+// What every read of a list costs, counted by the engine itself: the steps
+// of its program and the rows it walks from end to end (sqlite3_stmt_status),
+// which read the same on any engine and any machine, where the wording of a
+// plan does not.
+//
+// A file of a few years in a small factory's shape: three thousand
+// documents of every kind, a material flow log that a few items and one
+// operation fill, and a few hundred items. Over every list window, each of
+// its filter pairs ticked alone and the pairs a clerk uses with a date
+// range, the 查询 that reads through its filter's index and the 查询 that
+// reads in parts cost one pass over the list's rows at most: a part that
+// searched another index for each item, or a page that walked the
+// headers to find its lines, costs many passes here and fails.
+#include "lists/listcursor.h"
+#include "lists/listkeys.h"
+#include "lists/listquery.h"
+#include "lists/listwindow.h"
+#include "shell/forms.h"
+#include "shell/schema/menu.h"
+#include "shell/schema/registry.h"
+#include "shell/schema/schema.h"
+#include "tests/testkit.h"
+
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTest>
+
+class TestListWork : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyReadCostsOnePass();
+    void pagesReadTheirRowsByKey();
+};
+
+namespace {
+
+constexpr int kDocuments = 3000;   // of every kind
+constexpr int kLogRows = 24000;    // of the material flow log, half of them one operation
+constexpr int kMaterials = 400, kProducts = 200, kPartners = 50;
+
+// The engine's work for every statement run while it is watched.
+struct Watched {
+    struct Statement {
+        QString sql;
+        db::Connection::Work work;
+    };
+    QVector<Statement> statements;
+    explicit Watched(db::Connection &conn) : m_conn(conn)
+    {
+        conn.setWorkWatch([this](const QString &sql, const db::Connection::Work &w) { statements.push_back({sql, w}); });
+    }
+    ~Watched() { m_conn.setWorkWatch({}); }
+    qint64 steps() const
+    {
+        qint64 n = 0;
+        for (const Statement &s : statements)
+            n += s.work.steps;
+        return n;
+    }
+    QString shown() const
+    {
+        QStringList out;
+        for (const Statement &s : statements)
+            out << QStringLiteral("  %1 steps, %2 scanned: %3").arg(s.work.steps).arg(s.work.fullScanSteps).arg(s.sql.left(600));
+        return out.join(QLatin1Char('\n'));
+    }
+
+private:
+    db::Connection &m_conn;
+};
+
+bool has(const QString &table, const QString &column)
+{
+    return schema::table(table)->columnNames().contains(column, Qt::CaseInsensitive);
+}
+
+// The file: items, partners, the documents of every kind with two lines
+// each (a production two of each side), the order progress, the three flow
+// logs, all in one transaction, straight into the tables.
+void buildFile(testkit::Env &env)
+{
+    db::Connection &c = env.conn();
+    db::Transaction t(c);
+    const QString count = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    c.exec(count.arg(kMaterials)
+           + QStringLiteral("INSERT INTO UCL (theNum, theName, thePY, theType, theUnit, theF3, theF4, Remark, theDel) "
+                            "SELECT printf('CL%06d', i), '材料' || i, 'CL' || i, '原料', '个', '', '', '', '否' FROM n"));
+    c.exec(count.arg(kProducts)
+           + QStringLiteral("INSERT INTO USP (theNum, theName, thePY, theType, theUnit, theF3, theF4, Remark, theDel) "
+                            "SELECT printf('SP%06d', i), '商品' || i, 'SP' || i, '成品', '个', '', '', '', '否' FROM n"));
+    c.exec(count.arg(kPartners)
+           + QStringLiteral("INSERT INTO SUnits (theName, thePY, theType, thePro, thePhone, theDel) "
+                            "SELECT '单位' || i, 'DW' || i, '两者皆是', '', '', '否' FROM n"));
+    for (const reg::DocType &d : reg::docTypes()) {
+        const QString h = QLatin1String(d.header);
+        const QString day = QStringLiteral("date('2021-01-01', '+' || (i * 1400 / %1) || ' days')").arg(kDocuments);
+        QStringList cols{"theNum", "myDate", "theDate", "theDel"};
+        QStringList values{QStringLiteral("'") + QLatin1String(d.prefix) + QStringLiteral("' || printf('24%04d%04d', i % 1000, i)"),
+                           day, day, QStringLiteral("'否'")};
+        const std::pair<const char *, const char *> more[] = {
+            {"UID", "1 + i % 50"}, {"theCK", "'材料仓库'"}, {"theJSR", "'张三'"}, {"JHDate", "'2024-01-05'"},
+            {"SHDate", "'2024-01-05'"}, {"CLCK", "'材料仓库'"}, {"SPCK", "'商品仓库'"}, {"theCount", "2"},
+            {"theMoney", "10"}, {"theSJ", "10"}, {"theYE", "0"}};
+        for (const auto &[column, value] : more)
+            if (has(h, QLatin1String(column))) {
+                cols << QLatin1String(column);
+                values << QString::fromUtf8(value);
+            }
+        c.exec(count.arg(kDocuments)
+               + QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM n").arg(h, cols.join(','), values.join(',')));
+        for (int side = 0; side < 2; ++side) {
+            if (!d.lines[size_t(side)])
+                continue;
+            const QString l = QLatin1String(d.lines[size_t(side)]);
+            const bool products = d.shape == reg::Shape::Production ? side == 1 : d.itemSide == reg::Side::Product;
+            const int items = products ? kProducts : kMaterials;
+            QStringList lc{"theNum", "theID", "theBH", "theCount", "theMoney"};
+            QStringList lv{"theNum", QStringLiteral("1 + (ID * 7 + b) % %1").arg(items), "b", "1", "5"};
+            if (has(l, QStringLiteral("thePrice"))) {
+                lc << "thePrice";
+                lv << "5";
+            }
+            c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4, (SELECT 1 AS b UNION ALL SELECT 2)")
+                       .arg(l, lc.join(','), lv.join(','), h));
+        }
+    }
+    c.exec(QStringLiteral("INSERT INTO UCL_KC (theCK, CLID, theCount) SELECT '材料仓库', ID, 5 FROM UCL"));
+    c.exec(QStringLiteral("INSERT INTO USP_KC (theCK, SPID, theCount) SELECT '商品仓库', ID, 5 FROM USP"));
+    c.exec(QStringLiteral("INSERT INTO UDD_P (theNum, theTNum, theType, myDate, theJSR) "
+                          "SELECT theNum, 'SC' || substr(theNum, 3), '生产', myDate, '张三' FROM UDD"));
+    // The material log: half its rows one operation of a few items, the
+    // rest spread over every item and the other operations.
+    c.exec(count.arg(kLogRows)
+           + QStringLiteral("INSERT INTO SCL_List (theDate, theType, theNum, theCK, CLID, ICount, OCount, thePrice, WCount, UName) "
+                            "SELECT date('2021-01-01', '+' || (i * 1400 / %1) || ' days'), "
+                            "CASE WHEN i % 2 = 0 THEN '材料领用单' WHEN i % 3 = 0 THEN '材料采购单' ELSE '生产单' END, "
+                            "'CG' || i, CASE WHEN i % 5 = 0 THEN '辅料仓库' ELSE '材料仓库' END, "
+                            "CASE WHEN i % 2 = 0 THEN 1 + i % 10 ELSE 1 + i % %2 END, 1, 0, 1, i, "
+                            "CASE WHEN i % 7 = 0 THEN '李四' ELSE '管理员' END FROM n")
+                 .arg(kLogRows)
+                 .arg(kMaterials));
+    c.exec(count.arg(kLogRows / 2)
+           + QStringLiteral("INSERT INTO SSP_List (theDate, theType, theNum, theCK, SPID, ICount, OCount, thePrice, WCount, UName) "
+                            "SELECT date('2021-01-01', '+' || (i * 1400 / %1) || ' days'), "
+                            "CASE WHEN i % 2 = 0 THEN '商品销售单' ELSE '商品完成单' END, 'XS' || i, '商品仓库', "
+                            "1 + i % %2, 0, 1, 1, i, '管理员' FROM n")
+                 .arg(kLogRows / 2)
+                 .arg(kProducts));
+    c.exec(count.arg(kLogRows / 2)
+           + QStringLiteral("INSERT INTO SA_List (theDate, theType, theNum, UID, IMoney, OMoney, UName) "
+                            "SELECT date('2021-01-01', '+' || (i * 1400 / %1) || ' days'), "
+                            "CASE WHEN i % 2 = 0 THEN '商品销售单' ELSE '材料采购单' END, 'XS' || i, 1 + i % %2, 1, 0, '管理员' FROM n")
+                 .arg(kLogRows / 2)
+                 .arg(kPartners));
+    t.commit();
+}
+
+// The list windows of the main menu, and the order progress window.
+QStringList listForms()
+{
+    QStringList forms;
+    for (const menu::TopMenu &top : menu::topMenus())
+        for (const menu::Item &item : top.items)
+            if (item.kind == menu::Kind::Window && item.form)
+                forms << menu::qs(item.form);
+    forms << QStringLiteral("TfrmDD_JD");
+    forms.removeDuplicates();
+    return forms;
+}
+
+// A pair ticked with a value that finds many of the file's rows: every
+// document of the file's years, the operation most of the log has, the
+// warehouse and the user most rows name, "1" in a text box.
+lists::FilterValue ticked(const lists::Filter &f)
+{
+    lists::FilterValue v;
+    v.ticked = true;
+    v.text = QStringLiteral("1");
+    const QString column = f.columns.value(0);
+    if (column.endsWith(QLatin1String(".theType")) && column.contains(QLatin1String("_List")))
+        v.text = column.startsWith(QLatin1String("SCL")) ? QStringLiteral("材料领用单") : QStringLiteral("商品销售单");
+    else if (column.endsWith(QLatin1String(".theCK")) || column.endsWith(QLatin1String("CK")))
+        v.text = column.startsWith(QLatin1String("SSP")) ? QStringLiteral("商品仓库") : QStringLiteral("材料仓库");
+    else if (column.endsWith(QLatin1String(".UName")))
+        v.text = QStringLiteral("管理员");
+    else if (f.input == lists::Input::Lookup)
+        v.text = QStringLiteral("张三");
+    v.from = QDate(2021, 1, 1);
+    v.to = QDate(2024, 12, 31);
+    v.choice = f.choices.isEmpty() ? -1 : 0;
+    return v;
+}
+
+// The pairs of `d` to tick together: each alone, and a date range with
+// each pair of a partner, an item, an operation or a warehouse.
+QVector<QVector<int>> pairsOf(const lists::ListDesc &d)
+{
+    QVector<QVector<int>> out{{}};
+    int dates = -1;
+    for (int f = 0; f < d.filters.size(); ++f) {
+        out.push_back({f});
+        if (dates < 0 && d.filters.at(f).input == lists::Input::DateRange)
+            dates = f;
+    }
+    static const QRegularExpression withDates(
+        QStringLiteral("^(SUnits|UCL|USP)\\.|\\.(theType|theCK|CLCK|SPCK|theRK)$"));
+    if (dates >= 0)
+        for (int f = 0; f < d.filters.size(); ++f)
+            if (f != dates && withDates.match(d.filters.at(f).columns.value(0)).hasMatch())
+                out.push_back({dates, f});
+    return out;
+}
+
+// The rows of the tables a list reads: what one pass over them reads.
+qint64 rowsOf(const QHash<QString, qint64> &rows, const lists::Select &s)
+{
+    static const QRegularExpression table(QStringLiteral("\\b([A-Z]\\w*)\\b"));
+    qint64 n = 0;
+    QStringList seen;
+    for (auto it = table.globalMatch(s.from); it.hasNext();) {
+        const QString t = it.next().captured(1);
+        if (schema::isTable(t) && !seen.contains(t)) {
+            seen << t;
+            n += rows.value(t);
+        }
+    }
+    return n;
+}
+
+// The most a statement may walk from end to end: the items, partners and
+// stock rows (read whole into memory for a look-up, as many as the
+// business has items; twice where the planner looks up the items a filter
+// finds for the lines and for the join to the items alike), or the numbers
+// of one kind of document (a number typed in part, looked for in their
+// index).
+qint64 walkable(const QHash<QString, qint64> &rows, const QString &sql)
+{
+    static const QRegularExpression number(QStringLiteral("FROM (\\w+)(?: INDEXED BY \\w+)? WHERE \\(?theNum"));
+    const QRegularExpressionMatch m = number.match(sql);
+    if (m.hasMatch())
+        return rows.value(m.captured(1));
+    qint64 most = 0;
+    for (const QString &t : {"UCL", "USP", "SUnits", "UCL_KC", "USP_KC"})
+        most = qMax(most, rows.value(t));
+    return 2 * most;
+}
+
+// The rows of every table of the schema.
+QHash<QString, qint64> tableRows(testkit::Env &env)
+{
+    QHash<QString, qint64> out;
+    for (const schema::Table &t : schema::tables())
+        out.insert(t.name, env.count(t.name));
+    return out;
+}
+
+} // namespace
+
+void TestListWork::initTestCase()
+{
+    forms::registerAll();
+}
+
+// Every way a 查询 reads, for every list window and the pairs a clerk ticks:
+// no statement walks a table of the documents, their lines or the logs
+// from end to end (a part reads its range of keys, a page its keys), and
+// the whole 查询 costs at most one pass over the rows of the list's tables,
+// the steps of the engine counted, whether the one read finds the rows or
+// the parts take over.
+void TestListWork::everyReadCostsOnePass()
+{
+    testkit::Env env;
+    buildFile(env);
+    const QHash<QString, qint64> rows = tableRows(env);
+    const auto restore = qScopeGuard([] { lists::resetFoundReadSteps(); });
+    // Steps of the engine a row of one pass may take: the joins of a line
+    // (its header, item and partner), the sums and order values read.
+    constexpr qint64 kStepsPerRow = 60;
+    int cases = 0;
+    for (const QString &form : listForms()) {
+        auto w = testkit::openList(form);
+        if (!w || w->desc().list.keyTable.isEmpty())
+            continue;
+        const lists::ListDesc &d = w->desc();
+        const qint64 onePass = kStepsPerRow * rowsOf(rows, d.list) + 20000;
+        for (const QVector<int> &pair : pairsOf(d)) {
+            QVector<lists::FilterValue> values(d.filters.size());
+            QStringList captions;
+            for (const int f : pair) {
+                values[f] = ticked(d.filters.at(f));
+                captions << d.filters.at(f).caption;
+            }
+            const lists::Where where = lists::buildWhere(d.filters, values);
+            for (const qint64 budget : {lists::kFoundReadSteps, qint64(-1)}) {
+                lists::setFoundReadSteps(budget);
+                Watched watched(env.conn());
+                const lists::ListKeys keys = lists::readKeys(env.conn(), d.list, where, d.totals);
+                const QString shown = QStringLiteral("%1 [%2]%3: %4 rows, %5 steps against %6\n%7")
+                                          .arg(form, captions.join(QLatin1String(", ")),
+                                               budget < 0 ? QStringLiteral(" in parts") : QString())
+                                          .arg(keys.keys.size())
+                                          .arg(watched.steps())
+                                          .arg(onePass)
+                                          .arg(watched.shown());
+                QVERIFY2(watched.steps() <= onePass, qPrintable(shown));
+                for (const Watched::Statement &s : std::as_const(watched.statements))
+                    QVERIFY2(s.work.fullScanSteps <= walkable(rows, s.sql) && s.work.autoIndexRows == 0,
+                             qPrintable(QStringLiteral("%1 walked, %2 into automatic indexes, %3 walkable\n")
+                                            .arg(s.work.fullScanSteps)
+                                            .arg(s.work.autoIndexRows)
+                                            .arg(walkable(rows, s.sql))
+                                        + shown));
+                ++cases;
+            }
+        }
+    }
+    QVERIFY2(cases > 1000, qPrintable(QString::number(cases)));
+}
+
+// A page of a list is read by its keys, whatever order the description
+// fixes for its parts: the first and the last page of each list cost what
+// their rows do, and no statement walks a table whole.
+void TestListWork::pagesReadTheirRowsByKey()
+{
+    testkit::Env env;
+    buildFile(env);
+    int lists = 0;
+    for (const QString &form : listForms()) {
+        auto w = testkit::openList(form);
+        if (!w || w->desc().list.keyTable.isEmpty())
+            continue;
+        const lists::ListDesc &d = w->desc();
+        lists::ListCursor rows;
+        Watched watched(env.conn());
+        rows.setList(env.conn(), d.list, lists::Where{}, d.totals);
+        QVERIFY2(rows.rowCount() > 0, qPrintable(form));
+        const int last = rows.rowCount() - 1;
+        QVERIFY(rows.index(last, 0).data().isValid() || rows.isGone(last));
+        int pages = 0;
+        for (const Watched::Statement &s : std::as_const(watched.statements)) {
+            if (!s.sql.contains(QStringLiteral(".ID IN (?")))
+                continue;
+            ++pages;
+            QVERIFY2(s.work.fullScanSteps == 0 && s.work.steps <= 400 * lists::ListCursor::kPageRows,
+                     qPrintable(form + QLatin1Char('\n') + watched.shown()));
+        }
+        QVERIFY2(pages == (last < lists::ListCursor::kPageRows ? 1 : 2), qPrintable(form + QLatin1Char('\n') + watched.shown()));
+        ++lists;
+    }
+    QVERIFY2(lists > 60, qPrintable(QString::number(lists)));
+}
+
+QTEST_MAIN(TestListWork)
+#include "tst_listwork.moc"
