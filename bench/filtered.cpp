@@ -1,5 +1,6 @@
 #include "bench/filtered.h"
 
+#include "bench/concurrentsave.h"
 #include "bench/listrun.h"
 #include "bench/timing.h"
 #include "documents/detail/linedetail.h"
@@ -7,9 +8,13 @@
 #include "lists/listcursor.h"
 #include "lists/listkeys.h"
 #include "lists/listquery.h"
+#include "documents/detail/stockdetail.h"
 #include "reports/flowlogs.h"
+#include "shell/runtime.h"
+#include "shell/schema/schema.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -46,6 +51,111 @@ void timeQuery(db::Connection &conn, QTextStream &out, const QString &window, co
                .arg(lists::findsByIndex(conn, d.list, where, d.totals) ? QString()
                                                                         : QStringLiteral(" [read in parts]"))
         << Qt::flush;
+}
+
+// The same rows counted and summed by one plain statement, as a reference.
+QString oneStatement(const lists::ListDesc &d, const lists::Where &where)
+{
+    return lists::totalsSql(d.list, d.totals, where).replace(0, 7, QStringLiteral("SELECT COUNT(*), "));
+}
+
+// A connection of its own on the same file: a copy's first read, with
+// none of the file's pages in its cache.
+double firstRead(db::Connection &conn, const std::function<void(db::Connection &)> &run)
+{
+    db::Connection fresh;
+    fresh.setDatabase(conn.path(), app::databaseKey(rt.theAppPath));
+    fresh.open();
+    QElapsedTimer t;
+    t.start();
+    run(fresh);
+    return bench::ms(t);
+}
+
+// A 查询 against one statement of the same rows: a copy's first read of
+// each, then the median of repeated runs of each, and their ratios; then
+// the 查询 again while another copy saves back to back, with the longest
+// wait of its saves.
+void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &window, const lists::ListDesc &d,
+                    const QString &filter, const lists::Where &where, double ratio)
+{
+    const QString reference = oneStatement(d, where);
+    auto query = [&](db::Connection &c) {
+        lists::ListCursor rows;
+        rows.setList(c, d.list, where, d.totals);
+    };
+    auto one = [&](db::Connection &c) { c.eachRow(reference, where.params, [](const db::Row &) {}); };
+    const double firstQuery = firstRead(conn, query), firstOne = firstRead(conn, one);
+    lists::ListCursor rows;
+    const bench::Timing warm = bench::timeIt(5, [&] { rows.setList(conn, d.list, where, d.totals); });
+    const bench::Timing warmOne = bench::timeIt(5, [&] { one(conn); });
+    if (qEnvironmentVariableIsSet("PROBE")) {
+        QVector<std::pair<qint64, QString>> st;
+        conn.setWorkWatch([&](const QString &sql, const db::Connection::Work &w) { st.push_back({w.steps, sql.left(300)}); });
+        query(conn);
+        conn.setWorkWatch({});
+        std::sort(st.begin(), st.end(), [](auto &a, auto &b) { return a.first > b.first; });
+        out << "  " << filter << ": statements " << st.size() << "\n";
+        for (int i = 0; i < qMin(3, int(st.size())); ++i)
+            out << "  " << st[i].first << " steps: " << st[i].second << "\n";
+    }
+    const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { query(conn); });
+    out << QStringLiteral("%1 查询 %2: %3 rows, first %4 ms (one SELECT %5 ms, x%6), warm %7 ms (one SELECT %8 ms, "
+                          "x%9; limit x%10); beside a saving copy %11 ms, its saves waited at most %12 ms%13\n")
+               .arg(window, filter)
+               .arg(rows.count())
+               .arg(firstQuery, 0, 'f', 1)
+               .arg(firstOne, 0, 'f', 1)
+               .arg(firstQuery / qMax(firstOne, 0.1), 0, 'f', 2)
+               .arg(warm.median, 0, 'f', 1)
+               .arg(warmOne.median, 0, 'f', 1)
+               .arg(warm.median / qMax(warmOne.median, 0.1), 0, 'f', 2)
+               .arg(ratio, 0, 'f', 1)
+               .arg(bench::median(b.runs), 0, 'f', 1)
+               .arg(b.saves.waited)
+               .arg(b.saves.allOk ? QString() : QStringLiteral(", SOME REFUSED"))
+        << Qt::flush;
+}
+
+// A flow log by its operations (the largest and a middle one), its
+// warehouse and its user (the most common), and a year of its dates.
+void benchLogFilters(db::Connection &conn, QTextStream &out, reports::Log which, const QString &window,
+                     const QString &table)
+{
+    const lists::ListDesc d = reports::flowLog(which);
+    QStringList types;
+    conn.eachRow(QStringLiteral("SELECT theType FROM %1 GROUP BY theType ORDER BY COUNT(*) DESC").arg(table), {},
+                 [&](const db::Row &r) { types << QString::fromUtf8(r.utf8(0)); });
+    if (types.isEmpty())
+        return;
+    for (const QString &type : {types.first(), types.at(types.size() / 2)})
+        timeAgainstOne(conn, out, window, d, QStringLiteral("操作名称 %1").arg(type), ticked(d, QStringLiteral("操作名称"), type), 4);
+    for (const auto &[column, caption] : {std::pair{QStringLiteral("theCK"), QStringLiteral("仓库")},
+                                          std::pair{QStringLiteral("UName"), QStringLiteral("用户名")}}) {
+        if (!schema::table(table)->columnNames().contains(column))
+            continue;
+        const QString value = bench::scalar(
+            conn, QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY COUNT(*) DESC LIMIT 1").arg(column, table));
+        int pair = -1;
+        for (int i = 0; i < d.filters.size(); ++i)
+            if (d.filters.at(i).columns.value(0) == table + QLatin1Char('.') + column)
+                pair = i;
+        if (pair < 0 || value.isEmpty())
+            continue;
+        QVector<lists::FilterValue> v(d.filters.size());
+        v[pair].ticked = true;
+        v[pair].text = value;
+        timeAgainstOne(conn, out, window, d, QStringLiteral("%1 %2").arg(caption, value), lists::buildWhere(d.filters, v), 4);
+    }
+    const int year = bench::scalar(conn, QStringLiteral("SELECT substr(MAX(theDate), 1, 4) FROM %1").arg(table)).toInt() - 1;
+    QVector<lists::FilterValue> v(d.filters.size());
+    for (int i = 0; i < d.filters.size(); ++i)
+        if (d.filters.at(i).input == lists::Input::DateRange) {
+            v[i].ticked = true;
+            v[i].from = QDate(year, 1, 1);
+            v[i].to = QDate(year, 12, 31);
+        }
+    timeAgainstOne(conn, out, window, d, QStringLiteral("操作日期 %1").arg(year), lists::buildWhere(d.filters, v), 4);
 }
 
 } // namespace
@@ -107,4 +217,20 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
                .arg(t.first, 0, 'f', 1)
                .arg(t.worst, 0, 'f', 1)
         << Qt::flush;
+    // The stock-line windows by 单号: the first rows of one document.
+    for (const lists::StockDetailMember &m : lists::stockDetailMembers()) {
+        const lists::ListDesc d = lists::lineDetail(m);
+        const QString header = QString::fromUtf8(reg::get(m.doc).header);
+        const QString number = bench::scalar(conn, QStringLiteral("SELECT MAX(theNum) FROM %1").arg(header));
+        if (number.isEmpty())
+            continue;
+        timeQuery(conn, out, QString::fromUtf8(m.cls), d, QStringLiteral("单号 %1").arg(number),
+                  ticked(d, QStringLiteral("单        号"), number), 10);
+    }
+
+    // The flow logs by their own columns, against one statement.
+    benchLogFilters(conn, out, reports::Log::Material, QStringLiteral("TfrmCL_List"), QStringLiteral("SCL_List"));
+    benchLogFilters(conn, out, reports::Log::Product, QStringLiteral("TfrmSP_List"), QStringLiteral("SSP_List"));
+    benchLogFilters(conn, out, reports::Log::Cash, QStringLiteral("TfrmA_List"), QStringLiteral("SA_List"));
+    timeAgainstOne(conn, out, QStringLiteral("TfrmCL_List"), log, QStringLiteral("unfiltered"), lists::Where{}, 2.5);
 }

@@ -3,6 +3,8 @@
 #include "platform/db.h"
 #include "shell/runtime.h"
 
+#include <QRegularExpression>
+
 namespace lists {
 
 namespace {
@@ -19,16 +21,30 @@ void setPartKeys(int keys)
     g_partKeys = keys > 0 ? keys : kPartKeys;
 }
 
+namespace {
+
+// A condition of one value of one column, "(T.c = ?)": the keys of its rows
+// lie in order in the index of that column, each end found at once.
+bool oneValue(const QString &within)
+{
+    static const QRegularExpression equal(QStringLiteral("^\\(*\\w+\\.\\w+ = \\?\\)*$"));
+    return equal.match(within).hasMatch();
+}
+
+} // namespace
+
 QString keyBoundsSql(const QString &table, const QString &within)
 {
     // Each bound by a statement of its own: the engine finds MIN or MAX of
-    // the key at one end of the table only when it is alone, and otherwise
-    // reads the whole table. Under a criterion neither end of the key
-    // serves: the index of the criterion gives the rows' keys, read once
-    // for both bounds.
-    if (!within.isEmpty())
-        return QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1 WHERE %2").arg(table, within);
-    return QStringLiteral("SELECT (SELECT MIN(ID) FROM %1), (SELECT MAX(ID) FROM %1)").arg(table);
+    // the key at one end of the table (or of one value of an index) only
+    // when it is alone, and otherwise reads every row. Under a range of
+    // values neither end of the key serves: the index of the range gives
+    // the rows' keys, read once for both bounds.
+    if (within.isEmpty())
+        return QStringLiteral("SELECT (SELECT MIN(ID) FROM %1), (SELECT MAX(ID) FROM %1)").arg(table);
+    if (oneValue(within))
+        return QStringLiteral("SELECT (SELECT MIN(ID) FROM %1 WHERE %2), (SELECT MAX(ID) FROM %1 WHERE %2)").arg(table, within);
+    return QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1 WHERE %2").arg(table, within);
 }
 
 void forEachKeyRange(db::Connection &conn, const QString &table,
@@ -41,14 +57,22 @@ void forEachKeyRange(db::Connection &conn, const QString &table, const QString &
                      const std::function<void(qint64 first, qint64 last, double share)> &part, int keys)
 {
     conn.checkFile();
-    rt.theSQL = keyBoundsSql(table, within);
     qint64 low = 0, high = -1;
-    conn.eachRow(rt.theSQL, params, [&](const db::Row &r) {
+    auto bounds = [&](const db::Row &r) {
         if (r.kind(0) != db::Row::Kind::Null) {
             low = r.integer(0);
             high = r.integer(1);
         }
-    });
+    };
+    rt.theSQL = keyBoundsSql(table, within);
+    // The bounds of a range of values read as a short read may: a range
+    // that holds more rows is spanned by the table's own bounds.
+    if (within.isEmpty() || !conn.eachRowWithin(rt.theSQL, oneValue(within) ? params + params : params, kBoundsSteps, bounds)) {
+        low = 0;
+        high = -1;
+        rt.theSQL = keyBoundsSql(table);
+        conn.eachRow(rt.theSQL, {}, bounds);
+    }
     const qint64 step = keys > 0 ? keys : partKeys();
     for (qint64 at = low; at <= high;) {
         const qint64 last = high - at < step ? high : at + step - 1;

@@ -30,16 +30,22 @@ void forEachKeyRange(db::Connection &conn, const QString &table,
                      const std::function<void(qint64 first, qint64 last, double share)> &part, int keys = 0);
 // The same over the IDs of the rows of `table` that `within` keeps: a
 // condition on the table's own columns, `params` bound to it, that one of
-// its indexes serves (a range of dates). The ranges then span the keys of
-// those rows only, so a report of a few days reads the parts of those
-// days; each part still reads by its range of keys and applies the
-// condition itself.
+// its indexes serves (a range of dates, one operation). The ranges then
+// span the keys of those rows only, so a report of a few days reads the
+// parts of those days; each part still reads by its range of keys and
+// applies the condition itself. The bounds of a range of values are read
+// as a short read may, kBoundsSteps steps of the engine at most (some
+// 120,000 rows of an index); a range that holds more rows is spanned by the
+// table's bounds.
+constexpr qint64 kBoundsSteps = 1'000'000;
 void forEachKeyRange(db::Connection &conn, const QString &table, const QString &within, const QVariantList &params,
                      const std::function<void(qint64 first, qint64 last, double share)> &part, int keys = 0);
 
 // The statement of the least and the greatest ID of `table`, each found at
 // its end of the table's key; of the rows `within` keeps (its SQL, without
-// the parameters), both from one reading of the index that serves it.
+// the parameters): one value of an indexed column, each at its end of the
+// value in the index (the parameters then bound twice), else both from one
+// reading of the index that serves it.
 QString keyBoundsSql(const QString &table, const QString &within = QString());
 
 } // namespace lists

@@ -268,22 +268,28 @@ PartRead planParts(const Select &s, const Where &where, QVector<Column> columns)
     // index of its own finds.
     static const QRegularExpression equal(QStringLiteral("^\\((\\w+)\\.(\\w+) = \\?\\)$"));
     static const QRegularExpression range(QStringLiteral("^\\((\\w+)\\.(\\w+) BETWEEN \\? AND \\?\\)$"));
+    // One value: its ends found at once; else a range: one reading of its
+    // index.
     QString rootAccess = QStringLiteral(" NOT INDEXED");
-    QVector<Condition> spanning;
+    std::optional<Condition> value, span;
     for (const Condition &c : std::as_const(conditions)) {
         if (!c.namesOnly(p.root))
             continue;
         if (const QRegularExpressionMatch m = equal.match(c.sql); m.hasMatch()) {
-            if (const schema::Index *i = schema::indexOfColumn(p.root, m.captured(2))) {
+            const schema::Index *i = schema::indexOfColumn(p.root, m.captured(2));
+            if (i && !value) {
                 rootAccess = QStringLiteral(" INDEXED BY ") + i->name;
-                spanning << c;
+                value = c;
             }
         } else if (const QRegularExpressionMatch r = range.match(c.sql); r.hasMatch()) {
-            if (schema::indexLedBy(p.root, r.captured(2)))
-                spanning << c;
+            if (schema::indexLedBy(p.root, r.captured(2)) && !span)
+                span = c;
         }
     }
-    std::tie(p.within, p.withinParams) = joined(spanning);
+    if (value || span) {
+        p.within = (value ? value : span)->sql;
+        p.withinParams = (value ? value : span)->params;
+    }
 
     Select part;
     part.columns = columns;

@@ -102,10 +102,11 @@ QString foundSql(const Select &s, const Where &where, const QVector<Total> &tota
 bool findsByIndex(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals);
 
 // The work the one read may do before the parts take over, in steps of the
-// engine (db::Connection::eachRowWithin): about a tenth of a second's on a
-// desktop of today. Tests set another: 0 gives the one read up after its
+// engine (db::Connection::eachRowWithin): some 60,000 rows of a flow log
+// through the index of its operations, a few hundredths of a second on a
+// desktop of today with the file's pages at hand. Tests set another: 0 gives the one read up after its
 // first steps, less than 0 reads in parts only.
-constexpr qint64 kFoundReadSteps = 4'000'000;
+constexpr qint64 kFoundReadSteps = 1'000'000;
 qint64 foundReadSteps();
 void setFoundReadSteps(qint64 steps);
 void resetFoundReadSteps();

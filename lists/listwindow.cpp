@@ -303,8 +303,16 @@ bool ListWindow::myRef()
                                  + totalText(m_totals.value(i)));
         }
     });
-    if (!ok)
+    if (!ok) {
+        // What the last 查询 found is gone from the grid: its count, totals
+        // and lines go with it, and nothing is left to export.
+        clearTotals();
+        for (auto *m : std::as_const(m_lineModels))
+            m->clear();
+        if (m_excel)
+            m_excel->setEnabled(false);
         return false;
+    }
     myList();
     emit refreshed();
     return true;

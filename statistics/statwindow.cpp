@@ -288,13 +288,4 @@ void StatWindow::prepareQuery()
     setGrouping(mutableDesc(), m_group);
 }
 
-bool StatWindow::myRef()
-{
-    if (ListWindow::myRef())
-        return true;
-    // The grid is empty: so are the bar and the export's 合计.
-    clearTotals();
-    return false;
-}
-
 } // namespace stats

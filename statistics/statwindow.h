@@ -71,9 +71,6 @@ public:
     const QString &myGroup() const { return m_group.expr; }
     const QString &myGroupCap() const { return m_group.caption; }
 
-public slots:
-    bool myRef() override;
-
 protected:
     void prepareQuery() override;
 

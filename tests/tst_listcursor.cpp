@@ -31,6 +31,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTableView>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -798,8 +799,12 @@ void TestListCursor::queryOnAReplacedFileSaysSo()
     const qint64 steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
     fixture::save(reg::Doc::CG, {{"UID", partner}}, {{steel, 2, 3, 6}});
     auto w = testkit::openList(QStringLiteral("TfrmCG_Q"));
+    auto *excel = w->findChild<QPushButton *>(QStringLiteral("BitBtn3"));
+    QVERIFY(excel);
     w->BitBtn1Click();
     QCOMPARE(w->headerModel()->rowCount(), 1);
+    QCOMPARE(w->totalTexts().first(), QStringLiteral("记录：1"));
+    QVERIFY(excel->isEnabled());
     testkit::replaceDatabaseFile(env, how);
     for (int run = 1; run <= 2; ++run) {
         w->BitBtn1Click();
@@ -807,7 +812,11 @@ void TestListCursor::queryOnAReplacedFileSaysSo()
         QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
         QVERIFY2(env.messages.last().startsWith(db::kFileReplaced), qPrintable(env.messages.last()));
         QCOMPARE(w->headerModel()->rowCount(), 0);
-        QCOMPARE(w->totalTexts().first(), QStringLiteral("记录：1"));   // the bar as it was
+        // Nothing of the last 查询 stays: no count, no totals, nothing to
+        // export until a 查询 finds its rows again.
+        for (const QString &t : w->totalTexts())
+            QVERIFY2(t.isEmpty(), qPrintable(t));
+        QVERIFY(!excel->isEnabled());
     }
 }
 
