@@ -646,13 +646,21 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
     QVector<double> floorTimes;
     const std::string workDate = rt.theWorkDate.toStdString();
     const std::string user = rt.theUserName.toStdString();
-    QVector<double> timesOurs, baseline;
+    QVector<double> timesOurs, baseline, pagesOurs, pagesFloor;
     quint64 statements = 0;
     QElapsedTimer t;
+    // The pages a save writes to the file (each written to the journal
+    // first): what its indexes cost it, whatever the disk's speed.
+    auto pagesWritten = [](sqlite3 *handle) {
+        int current = 0, highest = 0;
+        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 1);
+        return double(current);
+    };
     // Alternating, so both meet the same cache and the same table sizes.
     for (int i = 0; i < kRuns; ++i) {
         docs::NewDocument d = make();
         const quint64 before = conn.statementCount();
+        pagesWritten(conn.handle());
         t.start();
         {
             db::Transaction tx(conn);
@@ -660,6 +668,7 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
             tx.commit();
         }
         timesOurs << ms(t);
+        pagesOurs << pagesWritten(conn.handle());
         statements += conn.statementCount() - before;
 
         const Plain p = plain(make());
@@ -668,17 +677,20 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
         baseline << ms(t);
 
         if (floor) {   // the very rows the bare statements just wrote
+            pagesWritten(minimal->connection().handle());
             t.start();
             floor->save(p, workDate, user);
             floorTimes << ms(t);
+            pagesFloor << pagesWritten(minimal->connection().handle());
         }
     }
     const double oursMedian = median(timesOurs), bareMedian = median(baseline);
-    out << QStringLiteral("%1 median %2 ms, worst %3 ms, %4 statements\n")
+    out << QStringLiteral("%1 median %2 ms, worst %3 ms, %4 statements, %5 pages written\n")
                .arg(what)
                .arg(oursMedian, 0, 'f', 2)
                .arg(*std::max_element(timesOurs.begin(), timesOurs.end()), 0, 'f', 2)
-               .arg(statements / kRuns);
+               .arg(statements / kRuns)
+               .arg(median(pagesOurs), 0, 'f', 0);
     out << QStringLiteral("  the same statements bare on SQLite: median %1 ms (COMMIT alone %2 ms), %3 statements; "
                           "ratio %4\n")
                .arg(bareMedian, 0, 'f', 2)
@@ -688,12 +700,13 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
         << Qt::flush;
     if (floor)
         out << QStringLiteral("  the same rows on a minimal schema (only the keys, a date index on the header, a number "
-                              "index on the lines, a date index on the flow log; %1): median %2 ms (COMMIT alone %3 ms); "
-                              "ratio %4\n")
+                              "index on the lines, a date index on the flow log; %1): median %2 ms (COMMIT alone %3 ms), "
+                              "%5 pages written; ratio %4\n")
                    .arg(minimal->description())
                    .arg(median(floorTimes), 0, 'f', 2)
                    .arg(median(floor->commits), 0, 'f', 2)
                    .arg(oursMedian / median(floorTimes), 0, 'f', 2)
+                   .arg(median(pagesFloor), 0, 'f', 0)
             << Qt::flush;
 }
 
