@@ -163,6 +163,8 @@ void benchStatisticsWhileSaving(db::Connection &conn, QTextStream &out)
     QTemporaryDir dir;
     whileSaving(out, QStringLiteral("TfrmTJ_XS 统计 by 客户"), statistics("TfrmTJ_XS", QStringLiteral("客户")));
     whileSaving(out, QStringLiteral("TfrmTJ_CG 统计 by 供应商"), statistics("TfrmTJ_CG", QStringLiteral("供应商")));
+    // Grouped by the document itself: a group for each of its numbers.
+    whileSaving(out, QStringLiteral("TfrmTJ_CDD 统计 by 单号"), statistics("TfrmTJ_CDD", QStringLiteral("单号")));
     // Grouped by the document's date, the default of five windows.
     whileSaving(out, QStringLiteral("TfrmTJ_XS 统计 by 销售日期"), statistics("TfrmTJ_XS", QStringLiteral("销售日期")));
     whileSaving(out, QStringLiteral("TfrmTJ_LY 统计 by 领用日期"), statistics("TfrmTJ_LY", QStringLiteral("领用日期")));

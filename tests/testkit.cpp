@@ -6,6 +6,7 @@
 #include "lists/listwindow.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
+#include "shell/schema/menu.h"
 #include "shell/schema/schema.h"
 #include "shell/startup.h"
 #include "tests/fakecallers.h"
@@ -91,6 +92,18 @@ std::unique_ptr<lists::ListWindow> openList(const QString &cls)
     if (w)
         w->setAttribute(Qt::WA_DeleteOnClose, false);
     return std::unique_ptr<lists::ListWindow>(w);
+}
+
+QStringList listForms()
+{
+    QStringList forms;
+    for (const menu::TopMenu &top : menu::topMenus())
+        for (const menu::Item &item : top.items)
+            if (item.kind == menu::Kind::Window && item.form)
+                forms << menu::qs(item.form);
+    forms << QStringLiteral("TfrmDD_JD");
+    forms.removeDuplicates();
+    return forms;
 }
 
 QStringList titles(const QTableView *v)

@@ -131,6 +131,8 @@ void applyFilter(lists::ListWindow &window, const QString &step);
 // A window of a registered list class (every form is registered on the
 // first call), owned by the test: closing it does not delete it.
 std::unique_ptr<lists::ListWindow> openList(const QString &cls);
+// The list windows of the main menu, and the order progress window.
+QStringList listForms();
 // Visible column titles of a grid.
 QStringList titles(const QTableView *v);
 // One column of the rows of a model, or of a list window's header grid.

@@ -11,7 +11,6 @@
 #include "lists/listwindow.h"
 #include "lists/sum.h"
 #include "shell/forms.h"
-#include "shell/schema/menu.h"
 #include "tests/longpurchases.h"
 #include "tests/testkit.h"
 
@@ -33,19 +32,6 @@ private slots:
 };
 
 namespace {
-
-// The list windows of the main menu, and the order progress window.
-QStringList listForms()
-{
-    QStringList forms;
-    for (const menu::TopMenu &top : menu::topMenus())
-        for (const menu::Item &item : top.items)
-            if (item.kind == menu::Kind::Window && item.form)
-                forms << menu::qs(item.form);
-    forms << QStringLiteral("TfrmDD_JD");
-    forms.removeDuplicates();
-    return forms;
-}
 
 // Each filter pair ticked with a value of its kind.
 lists::FilterValue ticked(const lists::Filter &f)
@@ -135,7 +121,7 @@ void TestListParts::filtersFindThroughTheirIndexes()
     const QRegularExpression byIndex(QStringLiteral(
         "^(UCL|USP|SUnits)\\.\\w+$|\\.(theNum|myDate|JHDate|SHDate)$|^(SCL_List|SSP_List|SA_List)\\.(theDate|theType)$"));
     int indexed = 0, walked = 0;
-    for (const QString &form : listForms()) {
+    for (const QString &form : testkit::listForms()) {
         auto w = testkit::openList(form);
         if (!w || w->desc().list.keyTable.isEmpty())
             continue;

@@ -16,7 +16,6 @@
 #include "lists/listquery.h"
 #include "lists/listwindow.h"
 #include "shell/forms.h"
-#include "shell/schema/menu.h"
 #include "shell/schema/registry.h"
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"
@@ -156,19 +155,6 @@ void buildFile(testkit::Env &env)
     t.commit();
 }
 
-// The list windows of the main menu, and the order progress window.
-QStringList listForms()
-{
-    QStringList forms;
-    for (const menu::TopMenu &top : menu::topMenus())
-        for (const menu::Item &item : top.items)
-            if (item.kind == menu::Kind::Window && item.form)
-                forms << menu::qs(item.form);
-    forms << QStringLiteral("TfrmDD_JD");
-    forms.removeDuplicates();
-    return forms;
-}
-
 // A pair ticked with a value that finds many of the file's rows: every
 // document of the file's years, the operation most of the log has, the
 // warehouse and the user most rows name, "1" in a text box.
@@ -278,7 +264,7 @@ void TestListWork::everyReadCostsOnePass()
     // (its header, item and partner), the sums and order values read.
     constexpr qint64 kStepsPerRow = 60;
     int cases = 0;
-    for (const QString &form : listForms()) {
+    for (const QString &form : testkit::listForms()) {
         auto w = testkit::openList(form);
         if (!w || w->desc().list.keyTable.isEmpty())
             continue;
@@ -326,7 +312,7 @@ void TestListWork::pagesReadTheirRowsByKey()
     testkit::Env env;
     buildFile(env);
     int lists = 0;
-    for (const QString &form : listForms()) {
+    for (const QString &form : testkit::listForms()) {
         auto w = testkit::openList(form);
         if (!w || w->desc().list.keyTable.isEmpty())
             continue;
