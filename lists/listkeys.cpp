@@ -365,9 +365,16 @@ Where foundWhere(const Select &s, const Where &where)
         if (t && open >= 0 && close > open) {
             const QString table = t->name;
             const QString key = joinKey(s.from, table);
-            if (!key.isEmpty())
-                c = QStringLiteral(" AND (%1 IN (SELECT ID FROM %2 WHERE %3)) ")
-                        .arg(key, table, clause.mid(open + 1, close - open - 1));
+            const QString items =
+                QStringLiteral("SELECT ID FROM %1 WHERE %2").arg(table, clause.mid(open + 1, close - open - 1));
+            const qsizetype dot = key.indexOf(QLatin1Char('.'));
+            const QString lines = key.left(dot);
+            if (!key.isEmpty() && key.mid(dot + 1).compare(QLatin1String("theID"), Qt::CaseInsensitive) == 0
+                && schema::hasItemLinesIndex(lines))
+                // Lines: the items' lines found group by group.
+                c = QStringLiteral(" AND (%1.ID IN (%2)) ").arg(lines, schema::itemLinesSql(lines, items));
+            else if (!key.isEmpty())
+                c = QStringLiteral(" AND (%1 IN (%2)) ").arg(key, items);
         }
         out.sql += c;
         out.clauses << c;
@@ -424,7 +431,9 @@ bool planFindsByIndex(const QStringList &plan)
         if (!m.hasMatch())
             continue;
         const QString table = m.captured(1);
-        if (isMaster(table))
+        // The items, partners and stock rows, and the groups of lines
+        // a search for the lines of some items counts through.
+        if (isMaster(table) || table == QLatin1String("theGroups") || table == QLatin1String("SUBQUERY"))
             continue;
         if (!m.captured(3).isEmpty() && schema::hasNumberIndex(table)
             && m.captured(4).compare(schema::numberIndex(table), Qt::CaseInsensitive) == 0)

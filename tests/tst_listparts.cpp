@@ -146,12 +146,15 @@ void TestListParts::filtersFindThroughTheirIndexes()
             }
             ++indexed;
             // Some step searches; no step scans a table of the list but the
-            // items' or the partners', or the index of the numbers.
+            // items' or the partners', the index of the numbers, or the
+            // groups of lines through which the lines of some items are
+            // searched.
             QVERIFY2(!steps.filter(QRegularExpression(QStringLiteral("^SEARCH (TABLE )?\\w+ USING"))).isEmpty(),
                      qPrintable(shown));
             for (const QString &step : steps)
                 if (step.startsWith(QLatin1String("SCAN")))
-                    QVERIFY2(step.contains(QRegularExpression(QStringLiteral("^SCAN (TABLE )?(UCL|USP|SUnits)$|_theNum$"))),
+                    QVERIFY2(step.contains(QRegularExpression(
+                                 QStringLiteral("^SCAN (TABLE )?(UCL|USP|SUnits|theGroups)$|_theNum$|^SCAN SUBQUERY"))),
                              qPrintable(shown));
         }
     }

@@ -261,6 +261,37 @@ QString otherNumbersIndex(const QString &header)
     return QStringLiteral("IX_%1_theNumOther").arg(header);
 }
 
+QString lineGroup()
+{
+    return QStringLiteral("ID / %1").arg(kLineGroup);
+}
+
+QString itemLinesIndex(const QString &lines)
+{
+    return QStringLiteral("IX_%1_theID").arg(lines);
+}
+
+bool hasItemLinesIndex(const QString &table)
+{
+    for (const auto &d : reg::docTypes())
+        for (const char *lines : d.lines)
+            if (lines && table.compare(QLatin1String(lines), Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+QString itemLinesSql(const QString &lines, const QString &items)
+{
+    const QString t = checkedTable(lines);
+    // The groups from the first line's to the last's, each searched for
+    // the items' lines (a group whose lines are all gone finds none).
+    return QStringLiteral("WITH RECURSIVE theGroups(n) AS (SELECT (SELECT MIN(ID) FROM %1) / %3 UNION ALL "
+                          "SELECT n + 1 FROM theGroups WHERE n < (SELECT MAX(ID) FROM %1) / %3) "
+                          "SELECT %1.ID FROM theGroups CROSS JOIN %1 INDEXED BY %4 ON %1.%5 = theGroups.n "
+                          "WHERE %1.theID IN (%2)")
+        .arg(t, items, QString::number(kLineGroup), itemLinesIndex(t), lineGroup());
+}
+
 QString numberIndex(const QString &table)
 {
     return QStringLiteral("IX_%1_theNum").arg(table);
@@ -329,10 +360,16 @@ std::vector<Index> buildIndexes()
         for (const char *lines : d.lines)
             if (lines) {
                 index(QString::fromLatin1(lines), QStringLiteral("theNum, theBH, theID, theCount, theMoney"));
-                // The lines of one item: a list of lines filtered by the
-                // item's code or name finds the items first and reads their
-                // lines through this index.
-                index(QString::fromLatin1(lines), QStringLiteral("theID"));
+                // The lines of one item, group by group of kLineGroup
+                // lines in the order they were written: a list of lines
+                // filtered by the item's code or name finds the items
+                // first and reads their lines through this index, a search
+                // in each group (itemLinesSql). By the item alone, a save
+                // of 99 lines of 99 items would write 99 pages of this
+                // index all over the file; grouped, it writes the few pages
+                // of its own group.
+                s.push_back({itemLinesIndex(QString::fromLatin1(lines)), QString::fromLatin1(lines),
+                             {lineGroup(), QStringLiteral("theID")}, false, QString()});
             }
     }
     // The stock move and the flow log's stock after it: "UPDATE UCL_KC SET

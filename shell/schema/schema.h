@@ -42,6 +42,18 @@ QString numberPrefix(const QString &header);
 QString numberShape(const QString &header);
 QString otherNumbersIndex(const QString &header);
 
+// The lines of one item are found in groups of kLineGroup lines in the
+// order they were written (the lines' IDs; lineGroup() is the expression
+// of a line's group): the index itemLinesIndex of a table of lines holds
+// each line by its group, then its item. itemLinesSql(lines, items) is the
+// statement of the IDs of the lines whose item is one of `items` (a
+// statement of item IDs), a search in each group.
+constexpr int kLineGroup = 256;
+QString lineGroup();
+QString itemLinesIndex(const QString &lines);
+bool hasItemLinesIndex(const QString &table);
+QString itemLinesSql(const QString &lines, const QString &items);
+
 // An index of the schema: its columns in order, the rows' key (ID) after
 // them; `where` the condition of a partial index, else empty.
 struct Index {
