@@ -20,8 +20,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <csignal>
 #include <cstdio>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -45,27 +50,36 @@ bool reddish(const QString &file)
     return c.red() > 200 && c.blue() < 60;
 }
 
-// --uploader <program folder> <picture> <step>: uploads the picture as the
-// one of product SP000007 and kills itself (SIGKILL) once the replacement
-// has done `step`; says "done" when it was never reached.
-QByteArray g_killAt;
+// --uploader <program folder> <picture> <step> [stop]: uploads the picture
+// as the one of product SP000007 and kills itself (SIGKILL) once the
+// change has done `step`, or with "stop" stops itself there (SIGSTOP) and
+// goes on once resumed; prints the text of each box it shows, then
+// "done". `step` "none" is never reached.
+QByteArray g_stopAt;
+int g_signal = SIGKILL;
 
 int uploader(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 5)
         return 2;
-    class Silent : public ui::MessageSink {
+    class Printed : public ui::MessageSink {
     public:
-        void shown(const ui::Box &) override {}
+        void shown(const ui::Box &box) override
+        {
+            std::puts(box.text.toUtf8().constData());
+            std::fflush(stdout);
+        }
         bool answer(const ui::Box &, bool defaultYes) override { return defaultYes; }
-    } silent;
-    ui::setMessageSink(&silent);
+    } printed;
+    ui::setMessageSink(&printed);
     rt.theAppPath = QString::fromLocal8Bit(argv[2]);
-    g_killAt = argv[4];
+    g_stopAt = argv[4];
+    if (argc > 5 && qstrcmp(argv[5], "stop") == 0)
+        g_signal = SIGSTOP;
     pictures::setStepHook([](const char *step) {
-        if (g_killAt == step)
-            std::raise(SIGKILL);
+        if (g_stopAt == step)
+            std::raise(g_signal);
     });
     TfrmPic_M m;
     m.myFile = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
@@ -75,6 +89,54 @@ int uploader(int argc, char **argv)
     std::fflush(stdout);
     return 0;
 }
+
+// The state of a process: 'T' once it is stopped.
+char processState(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray stat = f.readAll();
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && end + 2 < stat.size() ? stat.at(end + 2) : '?';
+}
+
+// An upload of `picture` by another copy (the uploader), stopped once it
+// has done `step`.
+class StoppedUpload {
+public:
+    StoppedUpload(const QString &home, const QString &picture, const QByteArray &step)
+    {
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--uploader"), home, picture, QString::fromLatin1(step), QStringLiteral("stop")});
+        QElapsedTimer wait;
+        wait.start();
+        while (p.waitForStarted() && processState(p.processId()) != 'T' && p.state() == QProcess::Running
+               && wait.elapsed() < 120000)
+            QThread::msleep(1);
+    }
+    ~StoppedUpload()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+        }
+    }
+    bool stopped() const { return p.state() == QProcess::Running && processState(p.processId()) == 'T'; }
+    // Resumed: the texts of the boxes it showed, once it is done.
+    QStringList resume()
+    {
+        ::kill(pid_t(p.processId()), SIGCONT);
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+            return {QStringLiteral("not finished")};
+        QStringList said = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (said.isEmpty() || said.takeLast() != QLatin1String("done"))
+            said << QStringLiteral("not done");
+        return said;
+    }
+    QProcess p;
+};
 
 } // namespace
 
@@ -87,6 +149,9 @@ private slots:
     void picturesReplacedWhole();
     void pairUnderAKilledUpload_data();
     void pairUnderAKilledUpload();
+    void uploadReadByAnotherCopy_data();
+    void uploadReadByAnotherCopy();
+    void uploadMissingItsNewFileFails();
     void percentageTakesDigitsOnly();
     void unreadableFile();
     void tileList();
@@ -294,6 +359,117 @@ void TestPictures::pairUnderAKilledUpload()
     QCOMPARE(m.myWidth, replaced ? 300 : 640);
     check("manager");
     QCOMPARE(env->messages.texts(), QStringList{QStringLiteral("图片上传 成功！")});   // the red one's
+}
+
+void TestPictures::uploadReadByAnotherCopy_data()
+{
+    QTest::addColumn<QByteArray>("step");
+    QTest::addColumn<bool>("newPicture");   // the new picture in its place by then
+    QTest::newRow("lock taken") << QByteArray("locked") << false;
+    QTest::newRow("new picture written") << QByteArray("picture written") << false;
+    QTest::newRow("new thumbnail written") << QByteArray("thumbnail written") << false;
+    QTest::newRow("both marked complete") << QByteArray("marked") << false;
+    QTest::newRow("picture in its place") << QByteArray("picture in place") << true;
+    QTest::newRow("thumbnail in its place") << QByteArray("thumbnail in place") << true;
+}
+
+// Another copy sharing the program folder uploads a blue picture over the
+// red pair and is stopped (SIGSTOP) after `step`, while this copy shows
+// the item in the viewer, the thumbnail list and the manager: they show
+// the picture that is there, and take none of the upload's files. The
+// upload, resumed, says "图片上传 成功！" and leaves the blue pair and
+// nothing else.
+void TestPictures::uploadReadByAnotherCopy()
+{
+    QFETCH(QByteArray, step);
+    QFETCH(bool, newPicture);
+    QTemporaryDir src;
+    const QString red = makeJpeg(src.filePath("red.jpg"), 640, 480, Qt::red);
+    const QString blue = makeJpeg(src.filePath("blue.jpg"), 300, 100, Qt::blue);
+    const QString file = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
+    const QString thumb = pictures::thumbOf(file);
+    {
+        TfrmPic_M m;
+        m.myFile = file;
+        m.myOpen(red);
+        m.BitBtn2Click();
+    }
+    env->messages.clear();
+    const qint64 id = env->addItem(QStringLiteral("USP"), QStringLiteral("SP000007"), QStringLiteral("齿轮"));
+
+    StoppedUpload upload(env->home(), blue, step);
+    QVERIFY(upload.stopped());
+    const QStringList during = testkit::entries(pictures::folder());
+    QVERIFY2(during.contains(QStringLiteral("SPSP000007.jpg.lock")), qPrintable(during.join(' ')));
+    {
+        TfrmPic_V v;
+        v.myFile = file;
+        v.show();
+        QCOMPARE(v.Image1->pixmap().size(), newPicture ? QSize(300, 100) : QSize(640, 480));
+        TfrmPic_L l;
+        l.myKind = QStringLiteral("SP");
+        l.show();
+        auto *tile = l.tiles()->findChild<QLabel *>(QStringLiteral("Img_%1").arg(id));
+        QVERIFY(tile);
+        QCOMPARE(tile->pixmap().size(), QSize(200, 200));
+        TfrmPic_M m;
+        m.myFile = file;
+        m.show();
+        QCOMPARE(m.myWidth, newPicture ? 300 : 640);
+    }
+    QCOMPARE(testkit::entries(pictures::folder()), during);
+    QVERIFY(env->messages.boxes.isEmpty());
+
+    QCOMPARE(upload.resume(), QStringList{QStringLiteral("图片上传 成功！")});
+    QCOMPARE(testkit::fileBytes(file), testkit::fileBytes(blue));
+    QCOMPARE(sizeOf(thumb), QSize(200, 200));
+    QVERIFY(!reddish(thumb));
+    QCOMPARE(testkit::entries(pictures::folder()),
+             (QStringList{QStringLiteral("SPSP000007.jpg"), QStringLiteral("SPSP000007.jpg_YS.jpg")}));
+}
+
+// While another copy's upload holds the item's pictures, a deletion here
+// waits a while and then says that another copy is changing them,
+// deleting nothing; a new file of the upload's taken away meanwhile by
+// another hand makes the upload fail, saying so, and leaves the old pair.
+void TestPictures::uploadMissingItsNewFileFails()
+{
+    QTemporaryDir src;
+    const QString red = makeJpeg(src.filePath("red.jpg"), 640, 480, Qt::red);
+    const QString blue = makeJpeg(src.filePath("blue.jpg"), 300, 100, Qt::blue);
+    const QString file = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
+    const QString thumb = pictures::thumbOf(file);
+    {
+        TfrmPic_M m;
+        m.myFile = file;
+        m.myOpen(red);
+        m.BitBtn2Click();
+    }
+    env->messages.clear();
+    const QByteArray oldPicture = testkit::fileBytes(file), oldThumb = testkit::fileBytes(thumb);
+
+    StoppedUpload upload(env->home(), blue, "marked");
+    QVERIFY(upload.stopped());
+    {
+        TfrmPic_M m;
+        m.myFile = file;
+        m.show();
+        m.BitBtn4Click();   // 删除
+        QCOMPARE(env->messages.boxes.size(), 1);
+        QCOMPARE(env->messages.boxes.first().kind, ui::BoxKind::Error);
+        QVERIFY2(env->messages.last().contains(QStringLiteral("正被另一个运行中的本软件修改")),
+                 qPrintable(env->messages.last()));
+        QCOMPARE(testkit::fileBytes(file), oldPicture);
+    }
+    QVERIFY(QFile::remove(file + QStringLiteral(".new")));
+    const QStringList said = upload.resume();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QStringLiteral("无法保存")), qPrintable(said.join(' ')));
+    QVERIFY2(!said.first().contains(QStringLiteral("成功")), qPrintable(said.join(' ')));
+    QCOMPARE(testkit::fileBytes(file), oldPicture);
+    QCOMPARE(testkit::fileBytes(thumb), oldThumb);
+    QCOMPARE(testkit::entries(pictures::folder()),
+             (QStringList{QStringLiteral("SPSP000007.jpg"), QStringLiteral("SPSP000007.jpg_YS.jpg")}));
 }
 
 void TestPictures::percentageTakesDigitsOnly()
