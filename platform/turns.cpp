@@ -81,9 +81,13 @@ bool TurnFile::open()
     }
     m_refusal.clear();
     m_fd = fd;
-    // Where it cannot be made (a folder that may not be written to), the
-    // engine's own waiting decides.
-    m_unavailable = m_fd < 0 || !takePlace();
+    // Where it cannot be made (a folder that may not be written to) or
+    // locked, the engine's own waiting decides.
+    if (m_fd >= 0 && !takePlace()) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_unavailable = m_fd < 0;
     return !m_unavailable;
 }
 
@@ -97,8 +101,7 @@ bool TurnFile::takePlace()
         const int refused = lock(F_WRLCK, kPlaceBase + place, 1);
         if (refused == 0) {
             m_place = place;
-            m_beatAt = -kBeatMs;
-            beat();
+            writeLife();
             return true;
         }
         if (refused != EAGAIN && refused != EACCES && refused != EINTR)
@@ -107,22 +110,38 @@ bool TurnFile::takePlace()
     return false;   // every place taken: the engine's own waiting decides
 }
 
-void TurnFile::beat()
+// A lock taken (here the place's own, taken again) is where a network file
+// system's client writes out what was written to the file and reads it
+// anew: a lease is written before and read after one, so that copies on
+// two machines see each other's signs of life. It keeps no other copy
+// waiting.
+void TurnFile::sync()
 {
-    const qint64 now = clockMs();
-    if (now - m_beatAt < kBeatMs || !open())
-        return;
-    m_beatAt = now;
+    lock(F_WRLCK, kPlaceBase + m_place, 1);
+}
+
+void TurnFile::writeLife()
+{
     uchar bytes[8];
     qToLittleEndian<quint64>(++m_life, bytes);
     (void)!::pwrite(m_fd, bytes, sizeof bytes, kLeaseBase + 8 * off_t(m_place));
+    sync();
+}
+
+void TurnFile::beat()
+{
+    const qint64 now = clockMs();
+    if (now - m_beatAt < kBeatMs)
+        return;
+    m_beatAt = now;
+    if (open())
+        writeLife();
 }
 
 void TurnFile::hold(bool holding)
 {
-    if (holding == m_holding || (holding && !open()))
-        return;
-    if (m_fd < 0 || m_place < 0)
+    // Opened by the sign of life that starts each statement.
+    if (holding == m_holding || m_fd < 0)
         return;
     if (lock(holding ? F_RDLCK : F_UNLCK, kHoldBase + m_place, 1) == 0)
         m_holding = holding;
@@ -169,6 +188,8 @@ TurnFile::Holders TurnFile::holders()
     QList<int> places;
     heldPlaces(kHoldBase, kHoldBase + kPlaces, places);
     h.count = int(places.size());
+    if (!places.isEmpty())
+        sync();
     for (int place : std::as_const(places))
         if (stalled(place))
             h.stalled = true;
@@ -263,6 +284,8 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
         // The copy ahead is watched by its own lease: other copies working
         // meanwhile do not hide that it has stopped.
         const qint64 now = clockMs();
+        if (owner >= 0 && polls % 8 == 0)
+            sync();
         if (now >= deadline || (owner >= 0 && owner != m_place && stalled(owner))) {
             *waitedMs = now - start;
             return now >= deadline ? Result::TimedOut : Result::Stalled;

@@ -70,7 +70,7 @@ public:
 
     // The file can be used (opened, locked, with a place of this
     // connection's).
-    bool usable() { return open() && m_place >= 0; }
+    bool usable() { return open(); }
     bool held() const { return m_slot >= 0; }
     // Takes the next ticket and waits until the copy before it is done, or
     // until `deadline` (clockMs), or until that copy shows no sign of life
@@ -106,6 +106,8 @@ private:
     static constexpr off_t kLeaseBase = kHoldBase + kPlaces;
     bool open();
     bool takePlace();
+    void sync();
+    void writeLife();
     // 0, or the error of a lock refused.
     int lock(short type, off_t start, off_t length);
     bool heldByAnother(off_t start);
