@@ -234,18 +234,23 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
     const qint64 start = clockMs();
     using std::chrono::microseconds;
     // The counter, held for a moment by whichever copy takes a ticket: one
-    // that keeps it for kQuietMs has stalled taking it.
+    // that keeps it for kQuietMs (from when this connection first found it
+    // held) has stalled taking it.
     for (;;) {
         const int refused = lock(F_WRLCK, 0, 8);
-        if (refused == 0)
+        if (refused == 0) {
+            m_counterHeldSince = -1;
             break;
+        }
         if (refused != EAGAIN && refused != EACCES && refused != EINTR) {
             m_unavailable = true;   // no locks on this file system
             return Result::Unavailable;
         }
         beat();
         const qint64 now = clockMs();
-        if (now >= deadline || now - start >= kQuietMs) {
+        if (m_counterHeldSince < 0)
+            m_counterHeldSince = now;
+        if (now >= deadline || now - m_counterHeldSince >= kQuietMs) {
             *waitedMs = now - start;
             return now >= deadline ? Result::TimedOut : Result::Stalled;
         }

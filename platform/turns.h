@@ -133,6 +133,7 @@ private:
         qint64 since = 0;
     };
     QHash<int, Seen> m_seen;
+    qint64 m_counterHeldSince = -1;   // clockMs when the counter was first found held, -1: not held
 };
 
 // Ends a statement: the turn goes, unless the connection keeps it.

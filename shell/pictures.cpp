@@ -190,8 +190,9 @@ public:
     {
         QDeadlineTimer until(ms);
         for (;;) {
+            // Made as the pictures are, for whoever may change them.
             const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                                  0600);
+                                  0666);
             if (fd < 0)
                 return Result::Unusable;
             struct flock fl {};
@@ -229,9 +230,11 @@ private:
 // Something a change of the item's pictures left beside them.
 bool leftovers(const QString &file)
 {
-    for (const QString &name : {nextOf(file), nextOf(thumbOf(file)), markOf(file), lockOf(file)})
-        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+    for (const QString &name : {nextOf(file), nextOf(thumbOf(file)), markOf(file), lockOf(file)}) {
+        const QFileInfo left(name);
+        if (left.exists() || left.isSymLink())
             return true;
+    }
     return false;
 }
 
@@ -451,6 +454,8 @@ void TfrmPic_M::myLoadImg()
 void TfrmPic_M::myImage_YS(const QString &file, int width, int height)
 {
     pictures::checkInFolder(file);
+    if (!QFile::exists(file) && !pictures::leftovers(file))
+        return;
     const pictures::Change change(file);
     if (!QFile::exists(file))
         return;

@@ -6,6 +6,7 @@
 
 #include "tests/testkit.h"
 #include "tests/fakecallers.h"
+#include "tests/otherrun.h"
 #include "tests/wholefile.h"
 
 #include "shell/pictures.h"
@@ -20,13 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <csignal>
 #include <cstdio>
-
-#include <sys/types.h>
 
 namespace {
 
@@ -90,53 +86,32 @@ int uploader(int argc, char **argv)
     return 0;
 }
 
-// The state of a process: 'T' once it is stopped.
-char processState(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return '?';
-    const QByteArray stat = f.readAll();
-    const qsizetype end = stat.lastIndexOf(')');
-    return end >= 0 && end + 2 < stat.size() ? stat.at(end + 2) : '?';
-}
-
-// An upload of `picture` by another copy (the uploader), stopped once it
-// has done `step`.
-class StoppedUpload {
-public:
-    StoppedUpload(const QString &home, const QString &picture, const QByteArray &step)
+// A red picture with its thumbnail, uploaded as product SP000007's, and a
+// blue one to upload over it.
+struct RedPair {
+    QTemporaryDir src;
+    const QString red = makeJpeg(src.filePath("red.jpg"), 640, 480, Qt::red);
+    const QString blue = makeJpeg(src.filePath("blue.jpg"), 300, 100, Qt::blue);
+    const QString file = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
+    const QString thumb = pictures::thumbOf(file);
+    const QStringList both{QStringLiteral("SPSP000007.jpg"), QStringLiteral("SPSP000007.jpg_YS.jpg")};
+    RedPair()
     {
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--uploader"), home, picture, QString::fromLatin1(step), QStringLiteral("stop")});
-        QElapsedTimer wait;
-        wait.start();
-        while (p.waitForStarted() && processState(p.processId()) != 'T' && p.state() == QProcess::Running
-               && wait.elapsed() < 120000)
-            QThread::msleep(1);
+        TfrmPic_M m;
+        m.myFile = file;
+        m.myOpen(red);
+        m.BitBtn2Click();
     }
-    ~StoppedUpload()
-    {
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished();
-        }
-    }
-    bool stopped() const { return p.state() == QProcess::Running && processState(p.processId()) == 'T'; }
-    // Resumed: the texts of the boxes it showed, once it is done.
-    QStringList resume()
-    {
-        ::kill(pid_t(p.processId()), SIGCONT);
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return {QStringLiteral("not finished")};
-        QStringList said = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (said.isEmpty() || said.takeLast() != QLatin1String("done"))
-            said << QStringLiteral("not done");
-        return said;
-    }
-    QProcess p;
 };
+
+// An upload of the blue picture by another copy (the uploader), stopped
+// once it has done `step`.
+testkit::OtherRun stoppedUpload(const QString &home, const RedPair &pair, const QByteArray &step)
+{
+    return testkit::OtherRun(
+        {QStringLiteral("--uploader"), home, pair.blue, QString::fromLatin1(step), QStringLiteral("stop")}, QByteArray(),
+        true);
+}
 
 } // namespace
 
@@ -299,17 +274,8 @@ void TestPictures::pairUnderAKilledUpload()
 {
     QFETCH(QByteArray, step);
     QFETCH(bool, replaced);
-    QTemporaryDir src;
-    const QString red = makeJpeg(src.filePath("red.jpg"), 640, 480, Qt::red);
-    const QString blue = makeJpeg(src.filePath("blue.jpg"), 300, 100, Qt::blue);
-    const QString file = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
-    const QString thumb = pictures::thumbOf(file);
-    {
-        TfrmPic_M m;
-        m.myFile = file;
-        m.myOpen(red);
-        m.BitBtn2Click();
-    }
+    const RedPair pair;
+    const QString &file = pair.file, &thumb = pair.thumb, &blue = pair.blue;
     const QByteArray oldPicture = testkit::fileBytes(file), oldThumb = testkit::fileBytes(thumb);
     QVERIFY(reddish(thumb));
 
@@ -331,8 +297,7 @@ void TestPictures::pairUnderAKilledUpload()
             QVERIFY2(picture == oldPicture, reader);
             QVERIFY2(thumbnail == oldThumb, reader);
         }
-        QCOMPARE(testkit::entries(pictures::folder()),
-                 (QStringList{QStringLiteral("SPSP000007.jpg"), QStringLiteral("SPSP000007.jpg_YS.jpg")}));
+        QCOMPARE(testkit::entries(pictures::folder()), pair.both);
     };
     const QStringList left = testkit::entries(pictures::folder());
     // The viewer of the item, the first to read it after the kill.
@@ -383,27 +348,17 @@ void TestPictures::uploadReadByAnotherCopy()
 {
     QFETCH(QByteArray, step);
     QFETCH(bool, newPicture);
-    QTemporaryDir src;
-    const QString red = makeJpeg(src.filePath("red.jpg"), 640, 480, Qt::red);
-    const QString blue = makeJpeg(src.filePath("blue.jpg"), 300, 100, Qt::blue);
-    const QString file = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
-    const QString thumb = pictures::thumbOf(file);
-    {
-        TfrmPic_M m;
-        m.myFile = file;
-        m.myOpen(red);
-        m.BitBtn2Click();
-    }
+    const RedPair pair;
     env->messages.clear();
     const qint64 id = env->addItem(QStringLiteral("USP"), QStringLiteral("SP000007"), QStringLiteral("齿轮"));
 
-    StoppedUpload upload(env->home(), blue, step);
+    testkit::OtherRun upload = stoppedUpload(env->home(), pair, step);
     QVERIFY(upload.stopped());
     const QStringList during = testkit::entries(pictures::folder());
     QVERIFY2(during.contains(QStringLiteral("SPSP000007.jpg.lock")), qPrintable(during.join(' ')));
     {
         TfrmPic_V v;
-        v.myFile = file;
+        v.myFile = pair.file;
         v.show();
         QCOMPARE(v.Image1->pixmap().size(), newPicture ? QSize(300, 100) : QSize(640, 480));
         TfrmPic_L l;
@@ -413,19 +368,19 @@ void TestPictures::uploadReadByAnotherCopy()
         QVERIFY(tile);
         QCOMPARE(tile->pixmap().size(), QSize(200, 200));
         TfrmPic_M m;
-        m.myFile = file;
+        m.myFile = pair.file;
         m.show();
         QCOMPARE(m.myWidth, newPicture ? 300 : 640);
     }
     QCOMPARE(testkit::entries(pictures::folder()), during);
     QVERIFY(env->messages.boxes.isEmpty());
 
-    QCOMPARE(upload.resume(), QStringList{QStringLiteral("图片上传 成功！")});
-    QCOMPARE(testkit::fileBytes(file), testkit::fileBytes(blue));
-    QCOMPARE(sizeOf(thumb), QSize(200, 200));
-    QVERIFY(!reddish(thumb));
-    QCOMPARE(testkit::entries(pictures::folder()),
-             (QStringList{QStringLiteral("SPSP000007.jpg"), QStringLiteral("SPSP000007.jpg_YS.jpg")}));
+    upload.resume();
+    QCOMPARE(upload.said(), (QList<QByteArray>{"图片上传 成功！", "done"}));
+    QCOMPARE(testkit::fileBytes(pair.file), testkit::fileBytes(pair.blue));
+    QCOMPARE(sizeOf(pair.thumb), QSize(200, 200));
+    QVERIFY(!reddish(pair.thumb));
+    QCOMPARE(testkit::entries(pictures::folder()), pair.both);
 }
 
 // While another copy's upload holds the item's pictures, a deletion here
@@ -434,42 +389,32 @@ void TestPictures::uploadReadByAnotherCopy()
 // another hand makes the upload fail, saying so, and leaves the old pair.
 void TestPictures::uploadMissingItsNewFileFails()
 {
-    QTemporaryDir src;
-    const QString red = makeJpeg(src.filePath("red.jpg"), 640, 480, Qt::red);
-    const QString blue = makeJpeg(src.filePath("blue.jpg"), 300, 100, Qt::blue);
-    const QString file = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
-    const QString thumb = pictures::thumbOf(file);
-    {
-        TfrmPic_M m;
-        m.myFile = file;
-        m.myOpen(red);
-        m.BitBtn2Click();
-    }
+    const RedPair pair;
     env->messages.clear();
-    const QByteArray oldPicture = testkit::fileBytes(file), oldThumb = testkit::fileBytes(thumb);
+    const QByteArray oldPicture = testkit::fileBytes(pair.file), oldThumb = testkit::fileBytes(pair.thumb);
 
-    StoppedUpload upload(env->home(), blue, "marked");
+    testkit::OtherRun upload = stoppedUpload(env->home(), pair, "marked");
     QVERIFY(upload.stopped());
     {
         TfrmPic_M m;
-        m.myFile = file;
+        m.myFile = pair.file;
         m.show();
         m.BitBtn4Click();   // 删除
         QCOMPARE(env->messages.boxes.size(), 1);
         QCOMPARE(env->messages.boxes.first().kind, ui::BoxKind::Error);
         QVERIFY2(env->messages.last().contains(QStringLiteral("正被另一个运行中的本软件修改")),
                  qPrintable(env->messages.last()));
-        QCOMPARE(testkit::fileBytes(file), oldPicture);
+        QCOMPARE(testkit::fileBytes(pair.file), oldPicture);
     }
-    QVERIFY(QFile::remove(file + QStringLiteral(".new")));
-    const QStringList said = upload.resume();
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said.first().contains(QStringLiteral("无法保存")), qPrintable(said.join(' ')));
-    QVERIFY2(!said.first().contains(QStringLiteral("成功")), qPrintable(said.join(' ')));
-    QCOMPARE(testkit::fileBytes(file), oldPicture);
-    QCOMPARE(testkit::fileBytes(thumb), oldThumb);
-    QCOMPARE(testkit::entries(pictures::folder()),
-             (QStringList{QStringLiteral("SPSP000007.jpg"), QStringLiteral("SPSP000007.jpg_YS.jpg")}));
+    QVERIFY(QFile::remove(pair.file + QStringLiteral(".new")));
+    upload.resume();
+    const QList<QByteArray> said = upload.said();
+    QCOMPARE(said.size(), 2);
+    const QString box = QString::fromUtf8(said.first());
+    QVERIFY2(box.contains(QStringLiteral("无法保存")) && !box.contains(QStringLiteral("成功")), qPrintable(box));
+    QCOMPARE(testkit::fileBytes(pair.file), oldPicture);
+    QCOMPARE(testkit::fileBytes(pair.thumb), oldThumb);
+    QCOMPARE(testkit::entries(pictures::folder()), pair.both);
 }
 
 void TestPictures::percentageTakesDigitsOnly()

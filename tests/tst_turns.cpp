@@ -20,6 +20,7 @@
 #include "masterdata/mdmanage.h"
 #include "reports/periodreport.h"
 #include "tests/testkit.h"
+#include "tests/otherrun.h"
 #include "tests/wholefile.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -181,61 +182,6 @@ int reader(int argc, char **argv)
         QThread::msleep(20);
     }
 }
-
-// The state of a process: 'T' once it is stopped.
-char processState(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return '?';
-    const QByteArray stat = f.readAll();
-    const qsizetype end = stat.lastIndexOf(')');
-    return end >= 0 && end + 2 < stat.size() ? stat.at(end + 2) : '?';
-}
-
-// Another process of this program: started with `args`, ready once it has
-// said `word` (and, when it stops itself there, once it is stopped);
-// killed at the end whatever its state.
-class Other {
-public:
-    Other(const QStringList &args, const QByteArray &word, bool stops)
-    {
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationFilePath(), args);
-        if (!p.waitForStarted())
-            return;
-        QByteArray said;
-        while (!said.contains(word) && p.state() == QProcess::Running) {
-            p.waitForReadyRead(10000);
-            said += p.readAllStandardOutput();
-        }
-        if (!said.contains(word))
-            return;
-        if (stops) {
-            QElapsedTimer wait;
-            wait.start();
-            while (processState(p.processId()) != 'T' && wait.elapsed() < 10000)
-                QThread::msleep(1);
-            if (processState(p.processId()) != 'T')
-                return;
-        }
-        m_ready = true;
-    }
-    ~Other()
-    {
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished();
-        }
-    }
-    Other(const Other &) = delete;
-    Other &operator=(const Other &) = delete;
-    bool ready() const { return m_ready; }
-    QProcess p;
-
-private:
-    bool m_ready = false;
-};
 
 // What a clerk saw of an action: the box on screen (its text and details,
 // dismissed by its key), and how long the action took.
@@ -507,7 +453,7 @@ void TestTurns::stalledCopy()
     const QString path = app::databasePath(env.home());
     const QStringList words = holder.split(QLatin1Char(' '));
     db::Connection other;
-    std::optional<Other> copy, third;
+    std::optional<testkit::OtherRun> copy, third;
     if (holder == QLatin1String("connection")) {
         other.setDatabase(path, kKey);
         other.exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -581,7 +527,8 @@ void TestTurns::readMeetsALockedFile()
     list.show();
     const QStringList args = holder.split(QLatin1Char(' '));
     {
-        Other copy(QStringList{args.first(), path, args.at(1)}, "holding", args.first() == QLatin1String("--holder"));
+        testkit::OtherRun copy(QStringList{args.first(), path, args.at(1)}, "holding",
+                               args.first() == QLatin1String("--holder"));
         QVERIFY(copy.ready());
         const Refusal seen = watchBoxes(env, [&] { list.BitBtn1Click(); });
         qInfo("refused after %lld ms", seen.tookMs);
@@ -613,7 +560,7 @@ void TestTurns::linkedDatabaseOneQueue()
     QVERIFY(QFile::link(QStringLiteral("../elsewhere/books.edb"), link));
     QCOMPARE(env.count(QStringLiteral("SW_CL")), 1);   // read through the link
 
-    Other copy(QStringList{QStringLiteral("--holder"), real, QStringLiteral("working")}, "holding", false);
+    testkit::OtherRun copy(QStringList{QStringLiteral("--holder"), real, QStringLiteral("working")}, "holding", false);
     QVERIFY(copy.ready());
     const Refusal seen = saveMine(env);
     qInfo("%s after %lld ms", seen.saved ? "saved" : "refused", seen.tookMs);

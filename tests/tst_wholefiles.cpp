@@ -7,6 +7,7 @@
 
 #include "tests/testkit.h"
 #include "tests/fakecallers.h"
+#include "tests/otherrun.h"
 #include "tests/wholefile.h"
 
 #include "lists/export.h"
@@ -30,6 +31,8 @@
 #include <cstdio>
 
 #include <csignal>
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/types.h>
@@ -375,19 +378,9 @@ void TestWholeFiles::setUpSaysAnotherIsRunning()
     const QString data = dir.filePath(QStringLiteral("Data"));
     const QString path = data + QStringLiteral("/db.edb");
     QVERIFY(QDir().mkpath(data));
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), QStringLiteral("set-up alone"), data});
-    const auto ended = qScopeGuard([&] {
-        if (p.state() != QProcess::NotRunning) {
-            ::kill(pid_t(p.processId()), SIGKILL);
-            p.waitForFinished();
-        }
-    });
-    QByteArray said;
-    while (!said.contains("alone") && p.state() != QProcess::NotRunning && p.waitForReadyRead(60000))
-        said += p.readAllStandardOutput();
-    QVERIFY(said.contains("alone"));
+    std::optional<testkit::OtherRun> alone;
+    alone.emplace(QStringList{QStringLiteral("--writer"), QStringLiteral("set-up alone"), data}, "alone", true);
+    QVERIFY(alone->ready());
 
     QString refused;
     QElapsedTimer took;
@@ -403,8 +396,7 @@ void TestWholeFiles::setUpSaysAnotherIsRunning()
     QVERIFY2(refused.contains(QDir::toNativeSeparators(data)), qPrintable(refused));
     QCOMPARE(testkit::entries(data), QStringList());
 
-    ::kill(pid_t(p.processId()), SIGKILL);
-    QVERIFY(p.waitForFinished());
+    alone.reset();   // killed
     schema::createDatabase(path, kKey);
     QCOMPARE(testkit::entries(data), QStringList{"db.edb"});
 }
