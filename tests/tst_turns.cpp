@@ -495,7 +495,9 @@ void TestTurns::stalledCopy()
 // A 查询 (of 材料管理, through its button) that meets a file kept locked
 // says that the read could not finish and that nothing was changed, never
 // that nothing was saved: after about 2 s past a stopped copy, and after
-// its wait past another program, named in the box.
+// its wait past another program, named in the box. Where the turn file
+// cannot be used (a folder in its place), nobody can tell who holds the
+// file, and the box names both.
 void TestTurns::readMeetsALockedFile_data()
 {
     QTest::addColumn<QString>("holder");
@@ -507,6 +509,8 @@ void TestTurns::readMeetsALockedFile_data()
         << "--holder writing" << 0 << db::lockedMessage(db::Holder::Copy, false) << 1900 << 6000;
     QTest::newRow("another program keeps the file past the wait")
         << "--program exclusive" << 3000 << db::lockedMessage(db::Holder::Program, false) << 2900 << 10000;
+    QTest::newRow("another program keeps the file, no turn file")
+        << "--program exclusive folder" << 3000 << db::lockedMessage(db::Holder::Unknown, false) << 2900 << 10000;
 }
 
 void TestTurns::readMeetsALockedFile()
@@ -523,9 +527,14 @@ void TestTurns::readMeetsALockedFile()
     if (timeoutMs)
         env.conn().setBusyTimeout(timeoutMs);
     const QString path = app::databasePath(env.home());
+    const QStringList args = holder.split(QLatin1Char(' '));
+    if (args.contains(QStringLiteral("folder"))) {
+        env.conn().close();
+        QVERIFY(QFile::remove(path + QStringLiteral("-turn")));
+        QVERIFY(QDir().mkdir(path + QStringLiteral("-turn")));
+    }
     TfrmCL_M list;
     list.show();
-    const QStringList args = holder.split(QLatin1Char(' '));
     {
         testkit::OtherRun copy(QStringList{args.first(), path, args.at(1)}, "holding",
                                args.first() == QLatin1String("--holder"));
