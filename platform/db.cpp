@@ -11,6 +11,7 @@
 #include <QSet>
 #include <chrono>
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cmath>
 #include <thread>
@@ -65,14 +66,9 @@ QString errmsg(sqlite3 *handle)
     return QString::fromUtf8(sqlite3_errmsg(handle));
 }
 
-// An error the engine gave for a statement of `c`. When the file at the
-// connection's path is no longer the file it opened, that is the cause, and
-// the message says so whatever the engine made of it.
-[[noreturn]] void engineError(const Connection &c, int rc, const QString &text, const QString &sql = QString())
+bool locked(int rc)
 {
-    if (c.fileReplaced())
-        throw Error(kFileReplaced, sql, rc & 0xff, text);
-    throw Error(engineMessage(rc, text), sql, rc & 0xff, text);
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
 // The first bytes of the open database file as they are on disk now (its
@@ -100,7 +96,8 @@ QByteArray fileHead(sqlite3 *handle)
 // Sets the key and reads the catalogue, which tells a wrong key or a file
 // that is no database of ours. An empty catalogue is refused too: an empty
 // (or zero-length) file is no database of this program.
-void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, bool mayBeEmpty)
+void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, bool mayBeEmpty,
+                      const std::function<QString()> &lockedWords)
 {
     if (key.isEmpty())
         openError(path, QStringLiteral("数据库密码为空（请检查 TOVANEL_DB_KEY 或 tovanel.ini 中的 Key 设置）"));
@@ -132,7 +129,7 @@ void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, 
                       .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
                   rc, text);
     if (rc != SQLITE_OK)
-        openError(path, engineMessage(rc, text), rc, text);
+        openError(path, locked(rc) ? lockedWords() : engineMessage(rc, text), rc, text);
     if (objects == 0 && !mayBeEmpty)
         openError(path, QStringLiteral("不是本软件的数据库文件（文件是空的）"), SQLITE_NOTADB);
 }
@@ -175,11 +172,17 @@ void Connection::attach(sqlite3 *handle, const QString &path, const QString &key
 {
     // The wait comes first: reading the catalogue to check the key already
     // needs the file, which another copy may be committing to right now.
+    // The turn file goes beside the file the engine opened, where its
+    // journal goes too: beside the file a link leads to, so that copies
+    // reaching one file by two names take turns on one queue.
+    m_turnPath = QByteArray(sqlite3_db_filename(handle, "main")) + "-turn";
     sqlite3_busy_handler(handle, busyWait, this);
     try {
-        applyKeyAndCheck(handle, key, path, mayBeEmpty);
+        applyKeyAndCheck(handle, key, path, mayBeEmpty, [this] { return lockedMessage(lockedBy(), false); });
     } catch (...) {
         sqlite3_close(handle);
+        m_turn.reset();
+        m_turnPath.clear();
         throw;
     }
     configure(handle);
@@ -189,7 +192,7 @@ void Connection::attach(sqlite3 *handle, const QString &path, const QString &key
     m_inserted.clear();
     sqlite3_update_hook(m_db, &Connection::insertHook, this);
     // A long statement gives signs of life as it runs (see TurnFile).
-    sqlite3_progress_handler(m_db, 1000, progressBeat, this);
+    sqlite3_progress_handler(m_db, kBeatSteps, progressBeat, this);
 }
 
 void Connection::open()
@@ -291,6 +294,7 @@ void Connection::checkFile()
 void Connection::close()
 {
     m_turn.reset();
+    m_turnPath.clear();
     m_cache->clear();
     if (m_db) {
         sqlite3_close(m_db);
@@ -302,7 +306,7 @@ void Connection::close()
 
 namespace {
 
-sqlite3_stmt *prepare(const Connection &c, StatementCache &cache, sqlite3 *handle, const QString &sql)
+sqlite3_stmt *prepare(Connection &c, StatementCache &cache, sqlite3 *handle, const QString &sql, bool writing)
 {
     auto it = cache.map.constFind(sql);
     if (it != cache.map.constEnd()) {
@@ -315,7 +319,7 @@ sqlite3_stmt *prepare(const Connection &c, StatementCache &cache, sqlite3 *handl
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, &tail);
     if (rc != SQLITE_OK)
-        engineError(c, rc, errmsg(handle), sql);
+        c.engineError(rc, errmsg(handle), sql, writing);
     if (!st)
         throw Error(QStringLiteral("空语句"), sql);
     if (cache.map.size() >= 256)
@@ -386,11 +390,30 @@ QVariant columnValue(sqlite3_stmt *st, int i)
 
 } // namespace
 
+bool Connection::writing(sqlite3_stmt *statement) const
+{
+    return m_depth > 0 || m_deadline != 0 || (statement && !sqlite3_stmt_readonly(statement));
+}
+
+// An error the engine gave for a statement. When the file at the
+// connection's path is no longer the file it opened, that is the cause, and
+// the message says so whatever the engine made of it. A file found locked
+// is told by who held it and by what was refused: a save wrote nothing, a
+// read could not finish and changed nothing.
+void Connection::engineError(int rc, const QString &text, const QString &sql, bool writing)
+{
+    if (fileReplaced())
+        throw Error(kFileReplaced, sql, rc & 0xff, text);
+    if (locked(rc))
+        throw Error(lockedMessage(lockedBy(), writing), sql, rc & 0xff, text);
+    throw Error(engineMessage(rc, text), sql, rc & 0xff, text);
+}
+
 int Connection::exec(const QString &sql, const Params &params)
 {
     ensureOpen();
     const StatementDone done{*this};
-    sqlite3_stmt *st = prepare(*this, *m_cache, m_db, sql);
+    sqlite3_stmt *st = prepare(*this, *m_cache, m_db, sql, writing(nullptr));
     bindAll(m_db, st, params, sql);
     ++m_statements;
     int rc;
@@ -398,8 +421,9 @@ int Connection::exec(const QString &sql, const Params &params)
     }
     if (rc != SQLITE_DONE) {
         QString msg = errmsg(m_db);
+        const bool writes = writing(st);
         sqlite3_reset(st);
-        engineError(*this, rc, msg, sql);
+        engineError(rc, msg, sql, writes);
     }
     int changed = sqlite3_changes(m_db);
     sqlite3_reset(st);
@@ -426,7 +450,7 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
     sqlite3_stmt *st = nullptr;
     const QByteArray text = sql.toUtf8();
     if (const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK)
-        engineError(*this, rc, errmsg(m_db), sql);
+        engineError(rc, errmsg(m_db), sql, writing(nullptr));
     if (!st)
         throw Error(QStringLiteral("空语句"), sql);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(st, sqlite3_finalize);
@@ -441,7 +465,7 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
     }
     watchWork(st, sql);
     if (rc != SQLITE_DONE)
-        engineError(*this, rc, errmsg(m_db), sql);
+        engineError(rc, errmsg(m_db), sql, writing(st));
     return count;
 }
 
@@ -494,7 +518,7 @@ void Connection::execScript(const QString &sql)
     if (const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         QString msg = err ? QString::fromUtf8(err) : errmsg(m_db);
         sqlite3_free(err);
-        engineError(*this, rc, msg, sql.left(400));
+        engineError(rc, msg, sql.left(400), true);
     }
 }
 
@@ -521,7 +545,6 @@ void Connection::begin()
         // runs once: it may do more than write to the database.
         using namespace std::chrono;
         m_deadline = clockMs() + m_busyTimeoutMs;
-        watchOthers();
         try {
             takeTurn(m_deadline);
             // Something else in the place of the turn file: nothing is
@@ -533,7 +556,7 @@ void Connection::begin()
                     exec(QStringLiteral("BEGIN IMMEDIATE"));
                     break;
                 } catch (const Error &e) {
-                    if (!e.busy() || clockMs() >= m_deadline || quiet())
+                    if (!e.busy() || !waitOn(m_deadline))
                         throw;
                 }
                 const int ms = QRandomGenerator::global()->bounded(2, 20);
@@ -612,7 +635,7 @@ void Query::open()
     m_conn.ensureOpen();
     const StatementDone done{m_conn};
     sqlite3 *handle = m_conn.m_db;
-    sqlite3_stmt *st = prepare(m_conn, *m_conn.m_cache, handle, m_sql);
+    sqlite3_stmt *st = prepare(m_conn, *m_conn.m_cache, handle, m_sql, m_conn.writing(nullptr));
     bindAll(handle, st, m_params, m_sql);
     ++m_conn.m_statements;
     const int n = sqlite3_column_count(st);
@@ -666,9 +689,10 @@ void Query::open()
     m_conn.watchWork(st, m_sql);
     if (rc != SQLITE_DONE) {
         QString msg = errmsg(handle);
+        const bool writes = m_conn.writing(st);
         sqlite3_reset(st);
         m_rows.clear();
-        engineError(m_conn, rc, msg, m_sql);
+        m_conn.engineError(rc, msg, m_sql, writes);
     }
     sqlite3_reset(st);
 }

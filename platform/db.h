@@ -21,6 +21,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db { struct StatementCache; class TurnFile; }
 
@@ -62,7 +63,15 @@ QString engineMessage(int code, const QString &engineText);
 // connection (another file now at its path).
 inline const QString kFileReplaced =
     QStringLiteral("数据库文件已被移动、删除或替换，数据无法读写，请关闭软件后重新打开");
-// The words of a file another copy of the program keeps locked.
+// Who kept the file locked past a wait: another copy of the program (a
+// connection that holds its place on the turn file), a program other than
+// this one (nothing of ours held it), or nobody can tell (the turn file
+// cannot be used).
+enum class Holder { Copy, Program, Unknown };
+// The words of a file kept locked by `who`, for a save that wrote nothing
+// (`save`) or a read that could not finish and changed nothing.
+QString lockedMessage(Holder who, bool save);
+// The words of a file another copy of the program keeps locked, for a save.
 inline const QString kFileInUse =
     QStringLiteral("数据库文件正被另一个运行中的本软件使用，这次没有保存任何内容，请稍后再试");
 
@@ -119,10 +128,10 @@ public:
     // Where the file is and its key. The connection stays closed until the
     // first statement runs; the file is never created by opening.
     void setDatabase(const QString &path, const QString &key);
-    // How long a statement waits for a file another copy of the program is
-    // writing, before it fails with the "in use" message (kFileInUse). A
-    // wait ends sooner, after TurnFile::kQuietMs (2 s), when the copies
-    // using the file show no sign of life that long: the copy it waits for
+    // How long a statement waits for a file another copy of the program or
+    // another program holds, before it fails with the "in use" message
+    // (lockedMessage). A wait ends sooner, after TurnFile::kQuietMs (2 s),
+    // when a copy that holds the file shows no sign of life that long: it
     // is stopped or hangs (see "Copies take turns" at begin()).
     static constexpr int kDefaultBusyTimeoutMs = 30000;
     void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
@@ -185,16 +194,20 @@ public:
     // same way. So the copy that saves back to back waits behind the others
     // that want the file, and none of them waits more than the turns of
     // the copies ahead of it (one each). A copy that ends or dies leaves
-    // the queue with its locks. A copy running statements gives a sign of
-    // life on the turn file every quarter of a second; a wait, for the
-    // turn or for the engine's lock, that sees none for 2 s ends: past a
-    // stalled turn the save goes on, and a file a stalled copy keeps locked
-    // fails the action with kFileInUse, nothing of it written. Where the
-    // file cannot be made or locked (a folder that may not be written to),
-    // the engine's own waiting decides as before. Where something other
-    // than a turn file of ours is in its place (a link, a folder, a file of
-    // another name), it is never written and every save is refused with a
-    // sentence naming it. Writes by other programs are not queued.
+    // the queue with its locks. A copy running statements or waiting gives
+    // a sign of life on its own place of the turn file every quarter of a
+    // second; a wait, for the turn or for the engine's lock, that sees none
+    // for 2 s from the copy it waits for (the one ahead in the queue, or a
+    // copy holding the file) ends: past a stalled turn the save goes on,
+    // and a file a stalled copy keeps locked fails the action with
+    // kFileInUse, nothing of it written. A file that no copy of ours holds
+    // (another program reads or writes it) is waited for the whole wait.
+    // Where the file cannot be made or locked (a folder that may not be
+    // written to), the engine's own waiting decides as before. Where
+    // something other than a turn file of ours is in its place (a link, a
+    // folder, a file of another name), it is never written and every save
+    // is refused with a sentence naming it. Writes by other programs are
+    // not queued.
     void begin();
     void commit();
     void rollback();
@@ -233,6 +246,14 @@ public:
     // connection was made (tests, benchmarks).
     quint64 turnsTaken() const { return m_turnsTaken; }
 
+    // The statement (or, when null, the one about to run) writes, or
+    // belongs to a save.
+    bool writing(sqlite3_stmt *statement) const;
+    // Throws the error the engine gave (`rc`, its text) for the statement
+    // `sql`, in words of the program: for a file found locked, a save that
+    // wrote nothing (`writing`) or a read that could not finish.
+    [[noreturn]] void engineError(int rc, const QString &text, const QString &sql, bool writing);
+
 private:
     friend class Query;
     friend class TurnScope;
@@ -241,13 +262,19 @@ private:
     friend struct StatementDone;
     friend int progressBeat(void *connection);
     void ensureOpen();
+    // The turn file beside the file the engine opened (made once needed);
+    // null while the connection is closed.
+    TurnFile *turnFile();
+    // A statement starts: a sign of life, and the file held.
+    void startStatement();
     // A sign of life on the turn file, at most one every kBeatMs.
     void beat();
-    // A wait for the file begins; quiet() counts from here.
-    void watchOthers();
-    // No copy using the file has shown a sign of life since the wait began,
-    // for TurnFile::kQuietMs.
-    bool quiet();
+    // One step of a wait for a file the engine found locked: a sign of
+    // life, and who holds the file. False when the wait is over: `limit`
+    // (clockMs) has passed or a copy holding the file has stalled.
+    bool waitOn(qint64 limit);
+    // Who kept the file locked at the last wait of the statement running.
+    Holder lockedBy();
     // The turn: queue for it unless held; false when turns are not kept.
     bool takeTurn(qint64 deadline);
     // After a statement or a transaction: the turn goes unless a TurnScope
@@ -271,9 +298,12 @@ private:
     qint64 m_busySince = 0;   // ms clock when the current wait began
     qint64 m_deadline = 0;    // ms clock: the end of the wait of begin(), 0 outside it
     qint64 m_waitedMs = 0;
+    QByteArray m_turnPath;   // the turn file's name, beside the file the engine opened
     std::unique_ptr<TurnFile> m_turn;
     qint64 m_turnSince = 0;   // ms clock when the turn held came
-    qint64 m_beatAt = 0;      // ms clock of the last sign of life given
+    // Who held the file at the last look of a wait, since the statement
+    // running began (empty: no wait).
+    std::optional<Holder> m_lockedBy;
     // The work left to the read of eachRowWithin, while it runs: the
     // progress handler's calls, one per kBeatSteps steps.
     static constexpr int kBeatSteps = 1000;

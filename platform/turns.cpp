@@ -30,13 +30,12 @@ qint64 clockMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-TurnFile::TurnFile(const QString &databasePath)
-    : m_path(QFile::encodeName(databasePath + QStringLiteral("-turn"))), m_life(QRandomGenerator::system()->generate64())
-{
-}
+TurnFile::TurnFile(const QByteArray &path) : m_path(path), m_life(QRandomGenerator::system()->generate64()) {}
 
 TurnFile::~TurnFile()
 {
+    // Closing the file lets every lock of this connection go: its place,
+    // its hold of the file and its ticket.
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -82,37 +81,128 @@ bool TurnFile::open()
     }
     m_refusal.clear();
     m_fd = fd;
-    // Where it cannot be made (a folder that may not be written to), the
-    // engine's own waiting decides.
+    // Where it cannot be made (a folder that may not be written to) or
+    // locked, the engine's own waiting decides.
+    if (m_fd >= 0 && !takePlace()) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
     m_unavailable = m_fd < 0;
     return !m_unavailable;
 }
 
-void TurnFile::beat()
+// A free place, from a random one on: its byte locked for as long as the
+// file is open, and a first sign of life in its lease.
+bool TurnFile::takePlace()
 {
-    if (!open())
-        return;
-    uchar bytes[8];
-    qToLittleEndian<quint64>(++m_life, bytes);
-    (void)!::pwrite(m_fd, bytes, sizeof bytes, kLife);
+    const int first = int(QRandomGenerator::global()->bounded(kPlaces));
+    for (int i = 0; i < kPlaces; ++i) {
+        const int place = (first + i) % kPlaces;
+        const int refused = lock(F_WRLCK, kPlaceBase + place, 1);
+        if (refused == 0) {
+            m_place = place;
+            writeLife();
+            return true;
+        }
+        if (refused != EAGAIN && refused != EACCES && refused != EINTR)
+            return false;   // no locks on this file system
+    }
+    return false;   // every place taken: the engine's own waiting decides
 }
 
-bool TurnFile::quiet()
+// A lock taken (here the place's own, taken again) is where a network file
+// system's client writes out what was written to the file and reads it
+// anew: a lease is written before and read after one, so that copies on
+// two machines see each other's signs of life. It keeps no other copy
+// waiting.
+void TurnFile::sync()
 {
-    if (!open())
-        return false;
+    lock(F_WRLCK, kPlaceBase + m_place, 1);
+}
+
+void TurnFile::writeLife()
+{
+    uchar bytes[8];
+    qToLittleEndian<quint64>(++m_life, bytes);
+    (void)!::pwrite(m_fd, bytes, sizeof bytes, kLeaseBase + 8 * off_t(m_place));
+    sync();
+}
+
+void TurnFile::beat()
+{
+    const qint64 now = clockMs();
+    if (now - m_beatAt < kBeatMs)
+        return;
+    m_beatAt = now;
+    if (open())
+        writeLife();
+}
+
+void TurnFile::hold(bool holding)
+{
+    // Opened by the sign of life that starts each statement.
+    if (holding == m_holding || m_fd < 0)
+        return;
+    if (lock(holding ? F_RDLCK : F_UNLCK, kHoldBase + m_place, 1) == 0)
+        m_holding = holding;
+}
+
+bool TurnFile::stalled(int place)
+{
     uchar bytes[8] = {};
-    const quint64 life = ::pread(m_fd, bytes, sizeof bytes, kLife) == ssize_t(sizeof bytes)
+    const quint64 life = ::pread(m_fd, bytes, sizeof bytes, kLeaseBase + 8 * off_t(place)) == ssize_t(sizeof bytes)
                              ? qFromLittleEndian<quint64>(bytes)
                              : 0;
     const qint64 now = clockMs();
-    // A value of this copy's own is no other copy's sign of life.
-    if (!m_watching || (life != m_seen && life != m_life)) {
-        m_watching = true;
-        m_seen = life;
-        m_seenSince = now;
-    }
-    return now - m_seenSince >= kQuietMs;
+    auto it = m_seen.find(place);
+    if (it == m_seen.end() || it->life != life)
+        it = m_seen.insert(place, Seen{life, now});
+    return now - it->since >= kQuietMs;
+}
+
+// The places in [from, to) of the hold bytes that other connections lock.
+void TurnFile::heldPlaces(off_t from, off_t to, QList<int> &places)
+{
+    if (from >= to)
+        return;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = from;
+    fl.l_len = to - from;
+    if (::fcntl(m_fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK)
+        return;
+    const off_t first = qMax(fl.l_start, from);
+    const off_t end = fl.l_len == 0 ? to : qMin(to, fl.l_start + fl.l_len);
+    for (off_t b = first; b < end; ++b)
+        places.append(int(b - kHoldBase));
+    heldPlaces(from, first, places);
+    heldPlaces(end, to, places);
+}
+
+TurnFile::Holders TurnFile::holders()
+{
+    Holders h;
+    if (!usable())
+        return h;
+    QList<int> places;
+    heldPlaces(kHoldBase, kHoldBase + kPlaces, places);
+    h.count = int(places.size());
+    if (!places.isEmpty())
+        sync();
+    for (int place : std::as_const(places))
+        if (stalled(place))
+            h.stalled = true;
+    return h;
+}
+
+int TurnFile::ownerOf(quint64 ticket)
+{
+    uchar bytes[4] = {};
+    if (::pread(m_fd, bytes, sizeof bytes, kOwnerBase + 4 * off_t(ticket % kSlots)) != ssize_t(sizeof bytes))
+        return -1;
+    const quint32 owner = qFromLittleEndian<quint32>(bytes);
+    return owner >= 1 && owner <= quint32(kPlaces) ? int(owner) - 1 : -1;
 }
 
 int TurnFile::lock(short type, off_t start, off_t length)
@@ -139,22 +229,30 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
 {
     Q_ASSERT(!held());
     *waitedMs = 0;
-    if (!open())
+    if (!usable())
         return Result::Unavailable;
     const qint64 start = clockMs();
     using std::chrono::microseconds;
-    // The counter, held for a moment by whichever copy takes a ticket.
+    // The counter, held for a moment by whichever copy takes a ticket: one
+    // that keeps it for kQuietMs (from when this connection first found it
+    // held) has stalled taking it.
     for (;;) {
         const int refused = lock(F_WRLCK, 0, 8);
-        if (refused == 0)
+        if (refused == 0) {
+            m_counterHeldSince = -1;
             break;
+        }
         if (refused != EAGAIN && refused != EACCES && refused != EINTR) {
             m_unavailable = true;   // no locks on this file system
             return Result::Unavailable;
         }
-        if (clockMs() >= deadline || quiet()) {
-            *waitedMs = clockMs() - start;
-            return clockMs() >= deadline ? Result::TimedOut : Result::Stalled;
+        beat();
+        const qint64 now = clockMs();
+        if (m_counterHeldSince < 0)
+            m_counterHeldSince = now;
+        if (now >= deadline || now - m_counterHeldSince >= kQuietMs) {
+            *waitedMs = now - start;
+            return now >= deadline ? Result::TimedOut : Result::Stalled;
         }
         std::this_thread::sleep_for(microseconds(100));
     }
@@ -169,8 +267,11 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
         ++ticket;
     if (tries < kSlots) {
         m_slot = kSlotBase + off_t(ticket % kSlots);
+        uchar owner[4];
+        qToLittleEndian<quint32>(quint32(m_place + 1), owner);
         qToLittleEndian<quint64>(ticket + 1, bytes);
-        if (::pwrite(m_fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+        if (::pwrite(m_fd, owner, sizeof owner, kOwnerBase + 4 * off_t(ticket % kSlots)) != ssize_t(sizeof owner)
+            || ::pwrite(m_fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
             lock(F_UNLCK, m_slot, 1);
             m_slot = -1;
         }
@@ -180,11 +281,19 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
         m_unavailable = true;
         return Result::Unavailable;
     }
-    const off_t before = kSlotBase + off_t((ticket + kSlots - 1) % kSlots);
+    const quint64 previous = ticket + kSlots - 1;
+    const off_t before = kSlotBase + off_t(previous % kSlots);
+    const int owner = ownerOf(previous);
     for (int polls = 0; heldByAnother(before); ++polls) {
-        if (clockMs() >= deadline || quiet()) {
-            *waitedMs = clockMs() - start;
-            return clockMs() >= deadline ? Result::TimedOut : Result::Stalled;
+        beat();
+        // The copy ahead is watched by its own lease: other copies working
+        // meanwhile do not hide that it has stopped.
+        const qint64 now = clockMs();
+        if (owner >= 0 && polls % 8 == 0)
+            sync();
+        if (now >= deadline || (owner >= 0 && owner != m_place && stalled(owner))) {
+            *waitedMs = now - start;
+            return now >= deadline ? Result::TimedOut : Result::Stalled;
         }
         std::this_thread::sleep_for(microseconds(polls < 50 ? 200 : 1000));
     }
@@ -209,29 +318,37 @@ int lockState(sqlite3 *handle)
     return state;
 }
 
+bool statementRunning(sqlite3 *handle)
+{
+    for (sqlite3_stmt *st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st))
+        if (sqlite3_stmt_busy(st))
+            return true;
+    return false;
+}
+
 } // namespace
 
-// Waits for a file another copy of the program is writing. SQLite calls
-// this each time it finds the file locked; returning 0 gives up. A
-// connection that holds no lock of the file (a statement about to read,
-// a transaction about to begin) queues for its turn and tries again when
-// the copies ahead of it are done. One that holds a lock (its save
+// Waits for a file another copy of the program or another program holds.
+// SQLite calls this each time it finds the file locked; returning 0 gives
+// up. A connection that holds no lock of the file (a statement about to
+// read, a transaction about to begin) queues for its turn and tries again
+// when the copies ahead of it are done. One that holds a lock (its save
 // commits and waits for readers to finish) or already has its turn waits
-// in short, a little random steps.
+// in short, a little random steps, for as long as the copies of the
+// program that hold the file show signs of life, and for the whole wait
+// when none of ours holds it (another program does).
 int busyWait(void *connection, int count)
 {
     auto *c = static_cast<Connection *>(connection);
     const qint64 now = clockMs();
-    if (count == 0) {
+    if (count == 0)
         c->m_busySince = now;
-        if (!c->m_deadline)
-            c->watchOthers();
-    }
     const qint64 limit = c->m_deadline ? c->m_deadline : c->m_busySince + c->m_busyTimeoutMs;
-    if (now >= limit || c->quiet())
-        return 0;
-    if (c->m_db && !(c->m_turn && c->m_turn->held()) && lockState(c->m_db) == SQLITE_LOCK_NONE && c->takeTurn(limit))
+    if (c->m_db && !(c->m_turn && c->m_turn->held()) && lockState(c->m_db) == SQLITE_LOCK_NONE && now < limit
+        && c->takeTurn(limit))
         return 1;
+    if (!c->waitOn(limit))
+        return 0;
     const int ms = count < 20 ? QRandomGenerator::global()->bounded(1, 5) : QRandomGenerator::global()->bounded(2, 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     c->m_waitedMs += ms;
@@ -246,16 +363,24 @@ int progressBeat(void *connection)
     return c->budgetSpent() ? 1 : 0;
 }
 
+TurnFile *Connection::turnFile()
+{
+    if (!m_turn && !m_turnPath.isEmpty())
+        m_turn = std::make_unique<TurnFile>(m_turnPath);
+    return m_turn.get();
+}
+
 bool Connection::takeTurn(qint64 deadline)
 {
-    if (!m_turn)
-        m_turn = std::make_unique<TurnFile>(m_path);
-    if (m_turn->held())
+    TurnFile *turn = turnFile();
+    if (!turn)
+        return false;
+    if (turn->held())
         return true;
     qint64 waited = 0;
-    const TurnFile::Result r = m_turn->take(deadline, &waited);
+    const TurnFile::Result r = turn->take(deadline, &waited);
     m_waitedMs += waited;
-    if (m_turn->held())
+    if (turn->held())
         m_turnSince = clockMs();
     if (r == TurnFile::Result::Turn)
         ++m_turnsTaken;
@@ -264,32 +389,52 @@ bool Connection::takeTurn(qint64 deadline)
 
 void Connection::beat()
 {
-    // Not while begin() waits: a wait is no work.
-    const qint64 now = clockMs();
-    if (now - m_beatAt < TurnFile::kBeatMs || m_path.isEmpty() || m_deadline != 0)
-        return;
-    m_beatAt = now;
-    if (!m_turn)
-        m_turn = std::make_unique<TurnFile>(m_path);
-    m_turn->beat();
+    if (TurnFile *turn = turnFile())
+        turn->beat();
 }
 
-void Connection::watchOthers()
+void Connection::startStatement()
 {
-    if (!m_turn && !m_path.isEmpty())
-        m_turn = std::make_unique<TurnFile>(m_path);
-    if (m_turn)
-        m_turn->watch();
+    m_lockedBy.reset();
+    if (TurnFile *turn = turnFile()) {
+        turn->beat();
+        turn->hold(true);
+    }
 }
 
-bool Connection::quiet()
+bool Connection::waitOn(qint64 limit)
 {
-    return m_turn && m_turn->quiet();
+    TurnFile *turn = turnFile();
+    if (!turn || !turn->usable()) {
+        m_lockedBy = Holder::Unknown;
+        return clockMs() < limit;
+    }
+    turn->beat();
+    const TurnFile::Holders h = turn->holders();
+    m_lockedBy = h.count > 0 ? Holder::Copy : Holder::Program;
+    return clockMs() < limit && !h.stalled;
+}
+
+Holder Connection::lockedBy()
+{
+    if (m_lockedBy)
+        return *m_lockedBy;
+    // Refused without a wait (where waiting could deadlock): who holds
+    // the file now.
+    TurnFile *turn = turnFile();
+    if (!turn || !turn->usable())
+        return Holder::Unknown;
+    return turn->holders().count > 0 ? Holder::Copy : Holder::Program;
 }
 
 void Connection::passTurn()
 {
-    if (!m_turn || !m_turn->held())
+    if (!m_turn)
+        return;
+    // The file is let go once no statement runs and no transaction is open.
+    if (m_db && m_depth == 0 && sqlite3_get_autocommit(m_db) && !statementRunning(m_db))
+        m_turn->hold(false);
+    if (!m_turn->held())
         return;
     // Inside a transaction, or while begin() waits for the write lock.
     if (m_depth > 0 || m_deadline != 0 || (m_db && !sqlite3_get_autocommit(m_db)))
@@ -313,10 +458,8 @@ TurnScope::TurnScope(Connection &conn) : m_conn(conn)
         // The action queues once, at its start: another copy's saves then
         // wait for the action's turn instead of writing between its steps,
         // each write making it read again what it had read.
-        if (m_conn.m_db && m_conn.m_depth == 0 && sqlite3_get_autocommit(m_conn.m_db)) {
-            m_conn.watchOthers();
+        if (m_conn.m_db && m_conn.m_depth == 0 && sqlite3_get_autocommit(m_conn.m_db))
             m_conn.takeTurn(clockMs() + m_conn.m_busyTimeoutMs);
-        }
         // An event loop about to wait (a box, a dialog): no copy waits for
         // the user, the turn goes. Outside a transaction only: none is open
         // while a box shows.

@@ -6,6 +6,7 @@
 #include "platform/db.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <sys/types.h>
@@ -22,20 +23,34 @@ int busyWait(void *connection, int count);
 // its signs of life as it runs.
 int progressBeat(void *connection);
 
-// The queue of the copies that want the file, kept on "<database>-turn":
-// a ticket counter in its first 8 bytes, taken under a lock of those
-// bytes, and one lock byte per ticket (kSlotBase + ticket % kSlots) that
-// the ticket's copy holds while it waits and while its turn lasts. A
-// copy's turn comes when the byte of the ticket before its own is free:
-// that copy is done, or gone (a process's locks go with it). A copy whose
-// wait ran out goes on as the engine lets it and frees its byte when done:
-// the copies behind it then no longer wait for those before it.
+// The file "<database>-turn" beside the file the engine opened (beside the
+// file a link leads to, where the journal is too), on which the copies of
+// the program take turns and show that they live:
 //
-// Bytes 8 to 15 are the copies' sign of life: a copy running statements
-// writes a new value there every kBeatMs. A copy that waits (for its turn
-// or for the engine's lock) and sees no new value for kQuietMs takes the
-// copy it waits for as stalled (stopped, or hanging on its folder) and
-// waits no longer.
+// - A place per connection. Each connection holds the lock of one byte of
+//   its own (kPlaceBase + place) while its turn file is open, and writes
+//   its sign of life, a number that changes, into its lease (kLeaseBase +
+//   8 × place) every kBeatMs while it runs statements and while it waits.
+//   While it holds the database file (from the start of a statement to the
+//   end of its transaction) it also holds the byte kHoldBase + place: the
+//   other copies find there which copies of the program hold the file, and
+//   when none does, that another program holds it.
+// - The queue: a ticket counter in the first 8 bytes, taken under a lock
+//   of those bytes, and one lock byte per ticket (kSlotBase + ticket %
+//   kSlots) that the ticket's copy holds while it waits and while its turn
+//   lasts, with the place of that copy (kOwnerBase + 4 × slot). A copy's
+//   turn comes when the byte of the ticket before its own is free: that
+//   copy is done, or gone (a process's locks go with it). A copy whose
+//   wait ran out goes on as the engine lets it and frees its byte when
+//   done: the copies behind it then no longer wait for those before it.
+//
+// A copy that waits looks at the lease of the copy it waits for: the one
+// queued before it, or every copy of the program that holds the database
+// file. A lease that stays the same for kQuietMs from the moment this
+// connection first saw it tells a copy that has stalled (stopped, or
+// hanging on its folder), whatever other copies do meanwhile. What was
+// seen is kept for the connection's life: a wait for the turn and the
+// wait at the commit of the same save count the same 2 s.
 //
 // The file is opened without following a link and used only when it is a
 // regular file with no other name; it is made readable and writable by its
@@ -47,15 +62,19 @@ public:
     enum class Result { Turn, TimedOut, Stalled, Unavailable };
     static constexpr int kBeatMs = 250;
     static constexpr int kQuietMs = 2000;
-    explicit TurnFile(const QString &databasePath);
+    // `path` is the turn file's own name.
+    explicit TurnFile(const QByteArray &path);
     ~TurnFile();
     TurnFile(const TurnFile &) = delete;
     TurnFile &operator=(const TurnFile &) = delete;
 
+    // The file can be used (opened, locked, with a place of this
+    // connection's).
+    bool usable() { return open(); }
     bool held() const { return m_slot >= 0; }
     // Takes the next ticket and waits until the copy before it is done, or
-    // until `deadline` (clockMs), or until the copies show no sign of life
-    // (quiet()). TimedOut and Stalled keep the ticket (the copies behind
+    // until `deadline` (clockMs), or until that copy shows no sign of life
+    // for kQuietMs. TimedOut and Stalled keep the ticket (the copies behind
     // still wait for this one), unless none could be taken.
     Result take(qint64 deadline, qint64 *waitedMs);
     void release();
@@ -64,40 +83,65 @@ public:
     // file of ours is in its place; empty when there is none.
     QString refusal() const { return m_refusal; }
 
-    // A sign of life of this copy.
+    // A sign of life of this connection, at most one every kBeatMs.
     void beat();
-    // A wait begins: quiet() counts from now.
-    void watch() { m_watching = false; }
-    // No copy has shown a sign of life for kQuietMs since watch() (false
-    // where the file cannot be used: nothing tells then).
-    bool quiet();
+    // This connection holds the database file, or no longer does.
+    void hold(bool holding);
+
+    // The copies of the program (other connections) that hold the database
+    // file now, and whether one of them has stalled.
+    struct Holders {
+        int count = 0;
+        bool stalled = false;
+    };
+    Holders holders();
 
 private:
     static constexpr off_t kSlotBase = 4096;
     static constexpr quint64 kSlots = 4096;
-    static constexpr off_t kLife = 8;
+    static constexpr off_t kOwnerBase = kSlotBase + off_t(kSlots);
+    static constexpr int kPlaces = 1024;
+    static constexpr off_t kPlaceBase = kOwnerBase + 4 * off_t(kSlots);
+    static constexpr off_t kHoldBase = kPlaceBase + kPlaces;
+    static constexpr off_t kLeaseBase = kHoldBase + kPlaces;
     bool open();
+    bool takePlace();
+    void sync();
+    void writeLife();
     // 0, or the error of a lock refused.
     int lock(short type, off_t start, off_t length);
     bool heldByAnother(off_t start);
+    void heldPlaces(off_t from, off_t to, QList<int> &places);
+    // The place whose lease has not changed for kQuietMs since this
+    // connection first saw it.
+    bool stalled(int place);
+    // The place of the copy that holds the ticket's slot (-1: unknown).
+    int ownerOf(quint64 ticket);
 
     QByteArray m_path;
     int m_fd = -1;
     bool m_unavailable = false;
     QString m_refusal;
     off_t m_slot = -1;
-    quint64 m_life = 0;   // the value of the last sign of life this copy gave
-    bool m_watching = false;
-    quint64 m_seen = 0;       // the sign of life last seen while watching
-    qint64 m_seenSince = 0;   // clockMs when it was first seen
+    int m_place = -1;
+    bool m_holding = false;
+    quint64 m_life = 0;      // the value of the last sign of life this copy gave
+    qint64 m_beatAt = -kBeatMs;   // clockMs of that sign
+    // The lease each place showed, and since when (clockMs).
+    struct Seen {
+        quint64 life = 0;
+        qint64 since = 0;
+    };
+    QHash<int, Seen> m_seen;
+    qint64 m_counterHeldSince = -1;   // clockMs when the counter was first found held, -1: not held
 };
 
 // Ends a statement: the turn goes, unless the connection keeps it.
 // Starts a statement with a sign of life of the connection (at most one
-// every TurnFile::kBeatMs).
+// every TurnFile::kBeatMs), holding the file for the other copies to see.
 struct StatementDone {
     Connection &c;
-    explicit StatementDone(Connection &conn) : c(conn) { c.beat(); }
+    explicit StatementDone(Connection &conn) : c(conn) { c.startStatement(); }
     ~StatementDone() { c.passTurn(); }
     StatementDone(const StatementDone &) = delete;
     StatementDone &operator=(const StatementDone &) = delete;

@@ -19,9 +19,22 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Locks of an open file description: two windows of one program lock
+// against each other as two copies do.
+#ifndef F_OFD_SETLK
+#define F_OFD_SETLK F_SETLK
+#endif
 
 namespace pictures {
 
@@ -130,13 +143,148 @@ QString markOf(const QString &file)
     return file + QStringLiteral(".pair");
 }
 
-// Puts `from` in the place of `to` when it is there (it took its place
-// already otherwise).
+QString lockOf(const QString &file)
+{
+    return file + QStringLiteral(".lock");
+}
+
+// Puts `from` in the place of `to`. False when it cannot, or when `from`
+// is not there.
 bool putInPlace(const QString &from, const QString &to)
 {
     const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
-    return ::rename(f.constData(), t.constData()) == 0 || errno == ENOENT;
+    return ::rename(f.constData(), t.constData()) == 0;
 }
+
+// The same for a replacement a dead change left marked complete: a new file
+// that is not there took its place already.
+bool putLeftInPlace(const QString &from, const QString &to)
+{
+    return putInPlace(from, to) || errno == ENOENT;
+}
+
+// The lock of one item's pictures: the file "<picture>.lock" beside the
+// picture, with an advisory lock of the open file. A change of the
+// pictures (an upload, a compression, a deletion) holds it from before its
+// first new file to after the last takes its place, so that no other copy
+// of the program takes its files for those of a dead one; a clean-up holds
+// it while it completes or undoes what a dead change left. Its holder
+// removes the file before letting it go, and it is taken only while its
+// name still leads to the file locked. Never opened through a link.
+class PictureLock {
+public:
+    explicit PictureLock(const QString &file) : m_path(QFile::encodeName(lockOf(file))) {}
+    ~PictureLock()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+    }
+    PictureLock(const PictureLock &) = delete;
+    PictureLock &operator=(const PictureLock &) = delete;
+
+    enum class Result { Held, Busy, Unusable };
+    // Waits up to `ms` for it.
+    Result take(int ms)
+    {
+        QDeadlineTimer until(ms);
+        for (;;) {
+            // Made as the pictures are, for whoever may change them.
+            const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                                  0666);
+            if (fd < 0)
+                return Result::Unusable;
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            const int locked = ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+            struct stat mine {}, named {};
+            if (locked == 0 || (locked != EAGAIN && locked != EACCES && locked != EINTR)) {
+                // Held (or no locks on this file system: then as before,
+                // alone): the name must still lead to this file.
+                if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_nlink > 1) {
+                    ::close(fd);
+                    return Result::Unusable;
+                }
+                if (::lstat(m_path.constData(), &named) == 0 && named.st_dev == mine.st_dev
+                    && named.st_ino == mine.st_ino) {
+                    m_fd = fd;
+                    return Result::Held;
+                }
+                ::close(fd);   // removed by its holder meanwhile: a new one
+                continue;
+            }
+            ::close(fd);
+            if (until.hasExpired())
+                return Result::Busy;
+            QThread::msleep(10);
+        }
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
+// Something a change of the item's pictures left beside them.
+bool leftovers(const QString &file)
+{
+    for (const QString &name : {nextOf(file), nextOf(thumbOf(file)), markOf(file), lockOf(file)}) {
+        const QFileInfo left(name);
+        if (left.exists() || left.isSymLink())
+            return true;
+    }
+    return false;
+}
+
+// Completes a replacement that a dead change cut short when its mark is
+// there, and undoes it (removes its new files) when it is not. The caller
+// holds the item's lock.
+bool settleHeld(const QString &file)
+{
+    const QString picture = nextOf(file), thumb = nextOf(thumbOf(file)), mark = markOf(file);
+    if (!QFileInfo::exists(mark)) {
+        // Not both complete: the old pair stays.
+        if (QFileInfo::exists(picture))
+            QFile::remove(picture);
+        if (QFileInfo::exists(thumb))
+            QFile::remove(thumb);
+        return true;
+    }
+    return putLeftInPlace(picture, file) && putLeftInPlace(thumb, thumbOf(file)) && QFile::remove(mark);
+}
+
+// How long a change waits for another copy's change of the same pictures.
+constexpr int kChangeWaitMs = 5000;
+
+// A change of an item's pictures: holds their lock, waiting for another
+// copy's change for up to kChangeWaitMs, and settles what a dead one left
+// first. Throws (the error box's text) when the lock cannot be had.
+class Change {
+public:
+    explicit Change(const QString &file) : m_lock(file)
+    {
+        switch (m_lock.take(kChangeWaitMs)) {
+        case PictureLock::Result::Held:
+            break;
+        case PictureLock::Result::Busy:
+            throw std::runtime_error(QStringLiteral("图片 %1 正被另一个运行中的本软件修改，这次没有改动图片，请稍后再试")
+                                         .arg(QDir::toNativeSeparators(file))
+                                         .toStdString());
+        case PictureLock::Result::Unusable:
+            throw std::runtime_error(QStringLiteral("图片 %1 旁的锁文件 %2 无法使用，这次没有改动图片")
+                                         .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(lockOf(file)))
+                                         .toStdString());
+        }
+        step("locked");
+        if (!settleHeld(file))
+            cannotSave(file);
+    }
+
+private:
+    PictureLock m_lock;
+};
 
 // Item table of a picture kind; the kind is spliced into statements.
 QString itemTable(const QString &kind)
@@ -163,32 +311,25 @@ void setStepHook(void (*hook)(const char *))
 
 bool settle(const QString &file)
 {
-    const QString picture = nextOf(file), thumb = nextOf(thumbOf(file)), mark = markOf(file);
-    if (!QFileInfo::exists(mark)) {
-        // Not both complete: the old pair stays.
-        if (QFileInfo::exists(picture))
-            QFile::remove(picture);
-        if (QFileInfo::exists(thumb))
-            QFile::remove(thumb);
+    if (!leftovers(file))
         return true;
-    }
-    if (!putInPlace(picture, file))
-        return false;
-    step("picture in place");
-    if (!putInPlace(thumb, thumbOf(file)))
-        return false;
-    step("thumbnail in place");
-    return QFile::remove(mark);
+    // A change running in another copy holds the lock: its files are its
+    // own, and stay.
+    PictureLock lock(file);
+    return lock.take(0) == PictureLock::Result::Held && settleHeld(file);
 }
 
 // The picture copied from `from` and its thumbnail in place of the pair
 // there, as a pair. False when `from` cannot be read or the picture cannot
 // be written: the old pair stays. Throws when the thumbnail cannot be made
-// (the old pair stays too).
+// or the new files cannot take their places (the old pair stays, or the
+// new one is completed by whoever next reads the pictures). The caller
+// holds the item's lock (Change).
 bool replacePair(const QString &from, const QString &file)
 {
     const QString picture = nextOf(file), thumb = nextOf(thumbOf(file)), mark = markOf(file);
     const auto undo = [&] {
+        QFile::remove(mark);
         QFile::remove(picture);
         QFile::remove(thumb);
     };
@@ -211,8 +352,16 @@ bool replacePair(const QString &from, const QString &file)
     }
     m.close();
     step("marked");
-    if (!settle(file))
+    // Each new file must be there to take its place: one gone is a failure.
+    if (!putInPlace(picture, file)) {
+        undo();
         cannotSave(file);
+    }
+    step("picture in place");
+    if (!putInPlace(thumb, thumbOf(file)))
+        cannotSave(thumbOf(file));   // marked: completed by the next to look
+    step("thumbnail in place");
+    QFile::remove(mark);
     return true;
 }
 
@@ -305,7 +454,9 @@ void TfrmPic_M::myLoadImg()
 void TfrmPic_M::myImage_YS(const QString &file, int width, int height)
 {
     pictures::checkInFolder(file);
-    pictures::settle(file);
+    if (!QFile::exists(file) && !pictures::leftovers(file))
+        return;
+    const pictures::Change change(file);
     if (!QFile::exists(file))
         return;
     const QImage thumb = pictures::stretched(pictures::loadJpeg(file), width, height);
@@ -335,13 +486,21 @@ void TfrmPic_M::BitBtn2Click()
     ui::guarded(this, [this] {
         pictures::checkInFolder(myFile);
         QDir().mkpath(QFileInfo(myFile).absolutePath());
-        pictures::settle(myFile);
-        // The new picture and its thumbnail take the place of the old pair
-        // together; a failed copy leaves the old pair as it was.
-        if (QFileInfo(mySrcFile).canonicalFilePath() == QFileInfo(myFile).canonicalFilePath()) {
-            // The picture itself again: only its thumbnail is new.
-            pictures::saveJpeg(pictures::stretched(pictures::loadJpeg(myFile), 200, 200), pictures::thumbOf(myFile));
-        } else if (!pictures::replacePair(mySrcFile, myFile)) {
+        bool replaced = true;
+        {
+            // The new picture and its thumbnail take the place of the old
+            // pair together, under the item's lock; a failed copy leaves
+            // the old pair as it was.
+            const pictures::Change change(myFile);
+            if (QFileInfo(mySrcFile).canonicalFilePath() == QFileInfo(myFile).canonicalFilePath()) {
+                // The picture itself again: only its thumbnail is new.
+                pictures::saveJpeg(pictures::stretched(pictures::loadJpeg(myFile), 200, 200),
+                                   pictures::thumbOf(myFile));
+            } else {
+                replaced = pictures::replacePair(mySrcFile, myFile);
+            }
+        }
+        if (!replaced) {
             ui::info(this, QStringLiteral("图片上传 失败！"));
             return;
         }
@@ -361,8 +520,10 @@ void TfrmPic_M::BitBtn3Click()
         return;   // no picture of that size can be written
     ui::guarded(this, [&] {
         pictures::checkInFolder(myFile);
-        pictures::settle(myFile);
-        pictures::saveJpeg(pictures::stretched(pictures::loadJpeg(myFile), width, height), myFile);
+        {
+            const pictures::Change change(myFile);
+            pictures::saveJpeg(pictures::stretched(pictures::loadJpeg(myFile), width, height), myFile);
+        }
         ui::info(this, QStringLiteral("图片压缩 成功！"));
         myLoadImg();
     });
@@ -370,12 +531,24 @@ void TfrmPic_M::BitBtn3Click()
 
 void TfrmPic_M::BitBtn4Click()
 {
-    if (pictures::inFolder(myFile))
-        pictures::settle(myFile);
-    if (!QFile::exists(myFile) || !ui::guarded(this, [this] { pictures::checkInFolder(myFile); }))
+    if (!pictures::inFolder(myFile)) {
+        if (QFile::exists(myFile))
+            ui::guarded(this, [this] { pictures::checkInFolder(myFile); });
         return;
-    QFile::remove(myFile);
-    QFile::remove(pictures::thumbOf(myFile));
+    }
+    if (!QFile::exists(myFile) && !pictures::leftovers(myFile))
+        return;
+    bool deleted = false;
+    ui::guarded(this, [&] {
+        const pictures::Change change(myFile);
+        if (!QFile::exists(myFile))
+            return;
+        QFile::remove(myFile);
+        QFile::remove(pictures::thumbOf(myFile));
+        deleted = true;
+    });
+    if (!deleted)
+        return;
     ui::info(this, QStringLiteral("图片删除 成功！"));
     Image1->clear();
     myWidth = myHeight = 0;

@@ -41,15 +41,20 @@ QImage loadJpeg(const QString &file);
 // A picture and its thumbnail are replaced as a pair. The new two are
 // written whole beside them ("<picture>.new", "<thumbnail>.new"), then a
 // mark "<picture>.pair" says both are complete, then each takes its place
-// and the mark goes. settle() completes a replacement that was cut short
-// (a kill, a crash) when its mark is there and undoes it (removes the new
-// files) when it is not, so a reader finds the old pair or the new one.
-// Every reader and writer of an item's pictures settles them first. True
-// when nothing is left to complete.
+// and the mark goes. Every change of an item's pictures (an upload, a
+// compression, a deletion) holds the item's lock, the file
+// "<picture>.lock" locked, from before its first new file to after the
+// last took its place. settle() completes a replacement that a dead change
+// cut short (a kill, a crash) when its mark is there and undoes it
+// (removes the new files) when it is not, so a reader finds the old pair
+// or the new one; it touches nothing while a change in another copy holds
+// the lock. Every reader and writer of an item's pictures settles them
+// first. True when nothing is left to complete.
 bool settle(const QString &file);
-// Tests only: called with the name of each step of a replacement as it is
-// done ("picture written", "thumbnail written", "marked", "picture in
-// place", "thumbnail in place"), so a test can stop the program there.
+// Tests only: called with the name of each step of a change as it is done
+// ("locked", and for a replacement "picture written", "thumbnail written",
+// "marked", "picture in place", "thumbnail in place"), so a test can stop
+// the program there.
 void setStepHook(void (*hook)(const char *step));
 
 } // namespace pictures

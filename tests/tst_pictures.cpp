@@ -6,6 +6,7 @@
 
 #include "tests/testkit.h"
 #include "tests/fakecallers.h"
+#include "tests/otherrun.h"
 #include "tests/wholefile.h"
 
 #include "shell/pictures.h"
@@ -45,27 +46,36 @@ bool reddish(const QString &file)
     return c.red() > 200 && c.blue() < 60;
 }
 
-// --uploader <program folder> <picture> <step>: uploads the picture as the
-// one of product SP000007 and kills itself (SIGKILL) once the replacement
-// has done `step`; says "done" when it was never reached.
-QByteArray g_killAt;
+// --uploader <program folder> <picture> <step> [stop]: uploads the picture
+// as the one of product SP000007 and kills itself (SIGKILL) once the
+// change has done `step`, or with "stop" stops itself there (SIGSTOP) and
+// goes on once resumed; prints the text of each box it shows, then
+// "done". `step` "none" is never reached.
+QByteArray g_stopAt;
+int g_signal = SIGKILL;
 
 int uploader(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 5)
         return 2;
-    class Silent : public ui::MessageSink {
+    class Printed : public ui::MessageSink {
     public:
-        void shown(const ui::Box &) override {}
+        void shown(const ui::Box &box) override
+        {
+            std::puts(box.text.toUtf8().constData());
+            std::fflush(stdout);
+        }
         bool answer(const ui::Box &, bool defaultYes) override { return defaultYes; }
-    } silent;
-    ui::setMessageSink(&silent);
+    } printed;
+    ui::setMessageSink(&printed);
     rt.theAppPath = QString::fromLocal8Bit(argv[2]);
-    g_killAt = argv[4];
+    g_stopAt = argv[4];
+    if (argc > 5 && qstrcmp(argv[5], "stop") == 0)
+        g_signal = SIGSTOP;
     pictures::setStepHook([](const char *step) {
-        if (g_killAt == step)
-            std::raise(SIGKILL);
+        if (g_stopAt == step)
+            std::raise(g_signal);
     });
     TfrmPic_M m;
     m.myFile = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
@@ -74,6 +84,33 @@ int uploader(int argc, char **argv)
     std::puts("done");
     std::fflush(stdout);
     return 0;
+}
+
+// A red picture with its thumbnail, uploaded as product SP000007's, and a
+// blue one to upload over it.
+struct RedPair {
+    QTemporaryDir src;
+    const QString red = makeJpeg(src.filePath("red.jpg"), 640, 480, Qt::red);
+    const QString blue = makeJpeg(src.filePath("blue.jpg"), 300, 100, Qt::blue);
+    const QString file = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
+    const QString thumb = pictures::thumbOf(file);
+    const QStringList both{QStringLiteral("SPSP000007.jpg"), QStringLiteral("SPSP000007.jpg_YS.jpg")};
+    RedPair()
+    {
+        TfrmPic_M m;
+        m.myFile = file;
+        m.myOpen(red);
+        m.BitBtn2Click();
+    }
+};
+
+// An upload of the blue picture by another copy (the uploader), stopped
+// once it has done `step`.
+testkit::OtherRun stoppedUpload(const QString &home, const RedPair &pair, const QByteArray &step)
+{
+    return testkit::OtherRun(
+        {QStringLiteral("--uploader"), home, pair.blue, QString::fromLatin1(step), QStringLiteral("stop")}, QByteArray(),
+        true);
 }
 
 } // namespace
@@ -87,6 +124,9 @@ private slots:
     void picturesReplacedWhole();
     void pairUnderAKilledUpload_data();
     void pairUnderAKilledUpload();
+    void uploadReadByAnotherCopy_data();
+    void uploadReadByAnotherCopy();
+    void uploadMissingItsNewFileFails();
     void percentageTakesDigitsOnly();
     void unreadableFile();
     void tileList();
@@ -234,17 +274,8 @@ void TestPictures::pairUnderAKilledUpload()
 {
     QFETCH(QByteArray, step);
     QFETCH(bool, replaced);
-    QTemporaryDir src;
-    const QString red = makeJpeg(src.filePath("red.jpg"), 640, 480, Qt::red);
-    const QString blue = makeJpeg(src.filePath("blue.jpg"), 300, 100, Qt::blue);
-    const QString file = pictures::fileOf(QStringLiteral("SP"), QStringLiteral("SP000007"));
-    const QString thumb = pictures::thumbOf(file);
-    {
-        TfrmPic_M m;
-        m.myFile = file;
-        m.myOpen(red);
-        m.BitBtn2Click();
-    }
+    const RedPair pair;
+    const QString &file = pair.file, &thumb = pair.thumb, &blue = pair.blue;
     const QByteArray oldPicture = testkit::fileBytes(file), oldThumb = testkit::fileBytes(thumb);
     QVERIFY(reddish(thumb));
 
@@ -266,8 +297,7 @@ void TestPictures::pairUnderAKilledUpload()
             QVERIFY2(picture == oldPicture, reader);
             QVERIFY2(thumbnail == oldThumb, reader);
         }
-        QCOMPARE(testkit::entries(pictures::folder()),
-                 (QStringList{QStringLiteral("SPSP000007.jpg"), QStringLiteral("SPSP000007.jpg_YS.jpg")}));
+        QCOMPARE(testkit::entries(pictures::folder()), pair.both);
     };
     const QStringList left = testkit::entries(pictures::folder());
     // The viewer of the item, the first to read it after the kill.
@@ -294,6 +324,97 @@ void TestPictures::pairUnderAKilledUpload()
     QCOMPARE(m.myWidth, replaced ? 300 : 640);
     check("manager");
     QCOMPARE(env->messages.texts(), QStringList{QStringLiteral("图片上传 成功！")});   // the red one's
+}
+
+void TestPictures::uploadReadByAnotherCopy_data()
+{
+    QTest::addColumn<QByteArray>("step");
+    QTest::addColumn<bool>("newPicture");   // the new picture in its place by then
+    QTest::newRow("lock taken") << QByteArray("locked") << false;
+    QTest::newRow("new picture written") << QByteArray("picture written") << false;
+    QTest::newRow("new thumbnail written") << QByteArray("thumbnail written") << false;
+    QTest::newRow("both marked complete") << QByteArray("marked") << false;
+    QTest::newRow("picture in its place") << QByteArray("picture in place") << true;
+    QTest::newRow("thumbnail in its place") << QByteArray("thumbnail in place") << true;
+}
+
+// Another copy sharing the program folder uploads a blue picture over the
+// red pair and is stopped (SIGSTOP) after `step`, while this copy shows
+// the item in the viewer, the thumbnail list and the manager: they show
+// the picture that is there, and take none of the upload's files. The
+// upload, resumed, says "图片上传 成功！" and leaves the blue pair and
+// nothing else.
+void TestPictures::uploadReadByAnotherCopy()
+{
+    QFETCH(QByteArray, step);
+    QFETCH(bool, newPicture);
+    const RedPair pair;
+    env->messages.clear();
+    const qint64 id = env->addItem(QStringLiteral("USP"), QStringLiteral("SP000007"), QStringLiteral("齿轮"));
+
+    testkit::OtherRun upload = stoppedUpload(env->home(), pair, step);
+    QVERIFY(upload.stopped());
+    const QStringList during = testkit::entries(pictures::folder());
+    QVERIFY2(during.contains(QStringLiteral("SPSP000007.jpg.lock")), qPrintable(during.join(' ')));
+    {
+        TfrmPic_V v;
+        v.myFile = pair.file;
+        v.show();
+        QCOMPARE(v.Image1->pixmap().size(), newPicture ? QSize(300, 100) : QSize(640, 480));
+        TfrmPic_L l;
+        l.myKind = QStringLiteral("SP");
+        l.show();
+        auto *tile = l.tiles()->findChild<QLabel *>(QStringLiteral("Img_%1").arg(id));
+        QVERIFY(tile);
+        QCOMPARE(tile->pixmap().size(), QSize(200, 200));
+        TfrmPic_M m;
+        m.myFile = pair.file;
+        m.show();
+        QCOMPARE(m.myWidth, newPicture ? 300 : 640);
+    }
+    QCOMPARE(testkit::entries(pictures::folder()), during);
+    QVERIFY(env->messages.boxes.isEmpty());
+
+    upload.resume();
+    QCOMPARE(upload.said(), (QList<QByteArray>{"图片上传 成功！", "done"}));
+    QCOMPARE(testkit::fileBytes(pair.file), testkit::fileBytes(pair.blue));
+    QCOMPARE(sizeOf(pair.thumb), QSize(200, 200));
+    QVERIFY(!reddish(pair.thumb));
+    QCOMPARE(testkit::entries(pictures::folder()), pair.both);
+}
+
+// While another copy's upload holds the item's pictures, a deletion here
+// waits a while and then says that another copy is changing them,
+// deleting nothing; a new file of the upload's taken away meanwhile by
+// another hand makes the upload fail, saying so, and leaves the old pair.
+void TestPictures::uploadMissingItsNewFileFails()
+{
+    const RedPair pair;
+    env->messages.clear();
+    const QByteArray oldPicture = testkit::fileBytes(pair.file), oldThumb = testkit::fileBytes(pair.thumb);
+
+    testkit::OtherRun upload = stoppedUpload(env->home(), pair, "marked");
+    QVERIFY(upload.stopped());
+    {
+        TfrmPic_M m;
+        m.myFile = pair.file;
+        m.show();
+        m.BitBtn4Click();   // 删除
+        QCOMPARE(env->messages.boxes.size(), 1);
+        QCOMPARE(env->messages.boxes.first().kind, ui::BoxKind::Error);
+        QVERIFY2(env->messages.last().contains(QStringLiteral("正被另一个运行中的本软件修改")),
+                 qPrintable(env->messages.last()));
+        QCOMPARE(testkit::fileBytes(pair.file), oldPicture);
+    }
+    QVERIFY(QFile::remove(pair.file + QStringLiteral(".new")));
+    upload.resume();
+    const QList<QByteArray> said = upload.said();
+    QCOMPARE(said.size(), 2);
+    const QString box = QString::fromUtf8(said.first());
+    QVERIFY2(box.contains(QStringLiteral("无法保存")) && !box.contains(QStringLiteral("成功")), qPrintable(box));
+    QCOMPARE(testkit::fileBytes(pair.file), oldPicture);
+    QCOMPARE(testkit::fileBytes(pair.thumb), oldThumb);
+    QCOMPARE(testkit::entries(pictures::folder()), pair.both);
 }
 
 void TestPictures::percentageTakesDigitsOnly()

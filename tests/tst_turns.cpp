@@ -17,8 +17,11 @@
 // is this program again with "--holder", stopped by itself once it holds
 // what it was asked to. A copy that works that long is waited for.
 #include "lists/groupread.h"
+#include "masterdata/mdmanage.h"
 #include "reports/periodreport.h"
 #include "tests/testkit.h"
+#include "tests/otherrun.h"
+#include "tests/wholefile.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -33,6 +36,9 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -72,10 +78,13 @@ void say(const char *what)
     std::fflush(stdout);
 }
 
-// --holder <database> turn|file|working: holds its turn between two
-// statements of a long action, or the file in a save, and stops itself
-// there; or holds the file in a save that works for 4 s (2 s of short
-// statements, then one statement of 2 s) and commits it.
+// --holder <database> turn|read|file|writing|working: holds its turn
+// between two statements of a long action ("turn"), its turn and the file
+// in a read ("read", as a 查询 that met a save), or the file in a save
+// ("file"; "writing": past what the save's cache keeps, the file locked
+// against readers too), and stops itself there; or holds the file in a
+// save that works for 4 s (2 s of short statements, then one statement of
+// 2 s) and commits it.
 int holder(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -85,8 +94,11 @@ int holder(int argc, char **argv)
     conn.setDatabase(QString::fromLocal8Bit(argv[2]), kKey);
     conn.open();
     const QByteArray mode = argv[3];
-    if (mode == "turn") {
+    if (mode == "turn" || mode == "read") {
         const db::TurnScope scope(conn);
+        std::optional<db::ReadTransaction> read;
+        if (mode == "read")
+            read.emplace(conn);
         conn.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
         say("holding");
         std::raise(SIGSTOP);
@@ -99,10 +111,20 @@ int holder(int argc, char **argv)
             sqlite3_result_int64(ctx, static_cast<QElapsedTimer *>(sqlite3_user_data(ctx))->elapsed());
         },
         nullptr, nullptr);
+    if (mode == "writing")
+        conn.exec(QStringLiteral("PRAGMA cache_size = 8"));
     db::Transaction tx(conn);
     conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"), {QString::fromLatin1(mode)});
+    if (mode == "writing") {
+        conn.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                 "INSERT INTO UBB (theRun, myDate) SELECT -2, 'copy' FROM n"));
+        int state = 0;
+        sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_LOCKSTATE, &state);
+        if (state != SQLITE_LOCK_EXCLUSIVE)
+            return 3;
+    }
     say("holding");
-    if (mode == "file") {
+    if (mode == "file" || mode == "writing") {
         std::raise(SIGSTOP);
         return 0;
     }
@@ -116,15 +138,111 @@ int holder(int argc, char **argv)
     return 0;
 }
 
-// The state of a process: 'T' once it is stopped.
-char processState(qint64 pid)
+// --program <database> read MS|keep|exclusive: another program on the file
+// (the database shell, a backup script), through the engine alone: a read
+// of MS milliseconds, a read kept until it is killed, or the file kept
+// locked against every other reader and writer.
+int program(int argc, char **argv)
 {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return '?';
-    const QByteArray stat = f.readAll();
-    const qsizetype end = stat.lastIndexOf(')');
-    return end >= 0 && end + 2 < stat.size() ? stat.at(end + 2) : '?';
+    if (argc < 4)
+        return 2;
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(argv[2], &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return 2;
+    const QByteArray key = kKey.toUtf8(), mode = argv[3];
+    sqlite3_key(handle, key.constData(), int(key.size()));
+    if (sqlite3_exec(handle, mode == "exclusive" ? "BEGIN EXCLUSIVE" : "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(handle, "SELECT COUNT(*) FROM SW_CL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 3;
+    say("holding");
+    if (mode == "read") {
+        QThread::msleep(QByteArray(argc > 4 ? argv[4] : "0").toULong());
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(handle);
+        say("done");
+        return 0;
+    }
+    for (;;)
+        ::pause();
+}
+
+// --reader <database>: a copy that reads without a pause, a statement every
+// few milliseconds, until it is killed.
+int reader(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    db::Connection conn;
+    conn.setDatabase(QString::fromLocal8Bit(argv[2]), kKey);
+    for (bool first = true;; first = false) {
+        conn.exec(QStringLiteral("SELECT COUNT(*) FROM UBB"));
+        if (first)
+            say("reading");
+        QThread::msleep(20);
+    }
+}
+
+// What a clerk saw of an action: the box on screen (its text and details,
+// dismissed by its key), and how long the action took.
+struct Refusal {
+    bool saved = false;
+    qint64 tookMs = 0;
+    QString shownText, shownDetails;
+    int dismissed = 0;
+    // One box, showing `words` in Chinese only, the engine's text among its
+    // details.
+    bool boxSays(testkit::Env &env, const QString &words) const
+    {
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        return env.messages.boxes.size() == 1 && dismissed == 1 && env.messages.last() == ui::errorText(words)
+               && shownText == ui::errorText(words) && !shownText.contains(latin)
+               && shownDetails.startsWith(QLatin1String("database is locked"));
+    }
+};
+
+// Runs `action` with real boxes, watching what they show: it took until
+// it returned, or until its box showed.
+Refusal watchBoxes(testkit::Env &env, const std::function<bool()> &action)
+{
+    Refusal seen;
+    QElapsedTimer took;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && seen.shownText.isEmpty()) {
+            seen.tookMs = took.elapsed();
+            seen.shownText = box->text();
+            seen.shownDetails = box->detailedText();
+        }
+    });
+    watch.start(5);
+    testkit::RealBoxes boxes(env.messages);
+    took.start();
+    seen.saved = action();
+    if (seen.shownText.isEmpty())
+        seen.tookMs = took.elapsed();
+    seen.dismissed = boxes.dismissed;
+    return seen;
+}
+
+Refusal watchBoxes(testkit::Env &env, const std::function<void()> &action)
+{
+    return watchBoxes(env, std::function<bool()>([&] {
+                          action();
+                          return true;
+                      }));
+}
+
+// A save of this copy (dm::runAction, one row of SW_SP): how long it took
+// to be saved, or to be refused (its box shown and dismissed).
+Refusal saveMine(testkit::Env &env)
+{
+    return watchBoxes(env, std::function<bool()>([&] {
+                          return dm::runAction(nullptr, [&] {
+                              env.dm().myESQL(QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES (?, '')"),
+                                              {QStringLiteral("mine")});
+                          });
+                      }));
 }
 
 // The other copy, saving from its start to stop().
@@ -198,6 +316,9 @@ private slots:
     void monthlyReportTakesTurns();
     void stalledCopy_data();
     void stalledCopy();
+    void readMeetsALockedFile_data();
+    void readMeetsALockedFile();
+    void linkedDatabaseOneQueue();
 };
 
 // Each of eight saves of this copy gets the file after at most the save
@@ -279,105 +400,189 @@ void TestTurns::monthlyReportTakesTurns()
 
 void TestTurns::stalledCopy_data()
 {
+    // Who holds what: "connection" (another connection of this process
+    // that keeps the file and does nothing more), "copy MODE" (--holder),
+    // "program MODE [MS]" (--program).
     QTest::addColumn<QString>("holder");
-    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("thirdReads");   // a third copy reads all along
+    QTest::addColumn<int>("timeoutMs");     // the save's wait, 0: the default 30 s
+    QTest::addColumn<QString>("refused");   // the box's words; empty: saved
     QTest::addColumn<int>("atLeastMs");
     QTest::addColumn<int>("atMostMs");
     // Bounds: the 2 s of quiet, and room for a busy machine, far below the
-    // 30 s a wait may last while the copy ahead works.
-    QTest::newRow("another connection keeps the file") << "connection" << false << 1900 << 6000;
-    QTest::newRow("a stopped copy keeps its turn") << "turn" << true << 1900 << 6000;
-    QTest::newRow("a stopped copy keeps the file") << "file" << false << 1900 << 6000;
-    QTest::newRow("a copy works on the file for 4 s") << "working" << true << 3500 << 20000;
+    // 30 s a wait may last while the copy ahead works. A copy stopped in
+    // a read keeps the save waiting 2 s once, not once for its turn and
+    // again at the commit.
+    const QString copy = db::kFileInUse, program = db::lockedMessage(db::Holder::Program, true);
+    QTest::newRow("another connection keeps the file") << "connection" << false << 0 << copy << 1900 << 6000;
+    QTest::newRow("a stopped copy keeps its turn") << "copy turn" << false << 0 << QString() << 1900 << 6000;
+    QTest::newRow("a stopped copy keeps its turn, a third copy reads")
+        << "copy turn" << true << 0 << QString() << 1900 << 6000;
+    QTest::newRow("a stopped copy keeps the file") << "copy file" << false << 0 << copy << 1900 << 6000;
+    QTest::newRow("a stopped copy keeps the file, a third copy reads")
+        << "copy file" << true << 0 << copy << 1900 << 6000;
+    QTest::newRow("a copy stopped in a read keeps its turn and the file")
+        << "copy read" << false << 0 << copy << 1900 << 3600;
+    QTest::newRow("a copy stopped in a read, a third copy reads") << "copy read" << true << 0 << copy << 1900 << 3600;
+    QTest::newRow("a copy works on the file for 4 s") << "copy working" << false << 0 << QString() << 3500 << 20000;
+    QTest::newRow("another program reads for 4 s") << "program read 4000" << false << 0 << QString() << 3500 << 20000;
+    QTest::newRow("another program keeps the file past the wait")
+        << "program keep" << false << 3000 << program << 2900 << 10000;
 }
 
-// A save of this copy (dm::runAction, the default wait of 30 s) beside a
-// copy that holds its turn or the file: past a stalled turn it saves after
-// about 2 s; a file a stalled holder keeps fails it after about 2 s with
-// the box a clerk reads (in Chinese only, the engine's text among the
-// details, dismissed by its key) and nothing of it written; a holder that
-// works is waited for and both saves stand.
+// A save of this copy (dm::runAction) beside a copy that holds its turn or
+// the file, or another program that holds the file: past a stalled turn it
+// saves after about 2 s, whatever a third copy does meanwhile; a file a
+// stalled copy keeps fails it after about 2 s with the box a clerk reads
+// (in Chinese only, the engine's text among the details, dismissed by its
+// key) and nothing of it written; a copy that works, and another program,
+// are waited for and both saves stand; another program that keeps the
+// file past the wait is named in the box.
 void TestTurns::stalledCopy()
 {
     QFETCH(QString, holder);
-    QFETCH(bool, saved);
+    QFETCH(bool, thirdReads);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, refused);
     QFETCH(int, atLeastMs);
     QFETCH(int, atMostMs);
     testkit::Env env;
     QCOMPARE(env.conn().busyTimeout(), db::Connection::kDefaultBusyTimeoutMs);
+    if (timeoutMs)
+        env.conn().setBusyTimeout(timeoutMs);
     const QString path = app::databasePath(env.home());
+    const QStringList words = holder.split(QLatin1Char(' '));
     db::Connection other;
-    QProcess copy;
-    const auto stop = qScopeGuard([&] {
-        if (copy.state() != QProcess::NotRunning) {
-            copy.kill();
-            copy.waitForFinished();
-        }
-    });
+    std::optional<testkit::OtherRun> copy, third;
     if (holder == QLatin1String("connection")) {
         other.setDatabase(path, kKey);
         other.exec(QStringLiteral("BEGIN IMMEDIATE"));
         other.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('connection', '')"));
     } else {
-        copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--holder"), path, holder});
-        QVERIFY(copy.waitForStarted());
-        QByteArray said;
-        while (!said.contains("holding") && copy.state() == QProcess::Running) {
-            copy.waitForReadyRead(10000);
-            said += copy.readAllStandardOutput();
-        }
-        QVERIFY(said.contains("holding"));
-        if (holder != QLatin1String("working")) {
-            QElapsedTimer wait;
-            wait.start();
-            while (processState(copy.processId()) != 'T' && wait.elapsed() < 10000)
-                QThread::msleep(1);
-            QCOMPARE(processState(copy.processId()), 'T');
-        }
+        const bool stops = words.first() == QLatin1String("copy") && words.at(1) != QLatin1String("working");
+        copy.emplace(QStringList{QStringLiteral("--") + (words.first() == QLatin1String("copy") ? QStringLiteral("holder")
+                                                                                                : QStringLiteral("program")),
+                                 path} + words.mid(1),
+                     "holding", stops);
+        QVERIFY(copy->ready());
+    }
+    if (thirdReads) {
+        third.emplace(QStringList{QStringLiteral("--reader"), path}, "reading", false);
+        QVERIFY(third->ready());
     }
 
-    // What the box on screen says, and its details.
-    QString shownText, shownDetails;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && shownText.isEmpty()) {
-            shownText = box->text();
-            shownDetails = box->detailedText();
-        }
-    });
-    watch.start(5);
-    testkit::RealBoxes boxes(env.messages);
-    QElapsedTimer waited;
-    waited.start();
-    qint64 savedAfter = 0;
-    const bool ok = dm::runAction(nullptr, [&] {
-        env.dm().myESQL(QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES (?, '')"), {QStringLiteral("mine")});
-        savedAfter = waited.elapsed();
-    });
-    const qint64 took = ok ? savedAfter : waited.elapsed();
-    watch.stop();
-    qInfo("%s after %lld ms", ok ? "saved" : "refused", took);
-    QCOMPARE(ok, saved);
-    QVERIFY2(took >= atLeastMs && took <= atMostMs, qPrintable(QString::number(took)));
+    const Refusal seen = saveMine(env);
+    qInfo("%s after %lld ms", seen.saved ? "saved" : "refused", seen.tookMs);
+    QCOMPARE(seen.saved, refused.isEmpty());
+    QVERIFY2(seen.tookMs >= atLeastMs && seen.tookMs <= atMostMs, qPrintable(QString::number(seen.tookMs)));
     QCOMPARE(env.conn().transactionDepth(), 0);
-    QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), saved ? 1 : 0);
-    if (saved) {
+    QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), seen.saved ? 1 : 0);
+    if (seen.saved)
         QVERIFY(env.messages.boxes.isEmpty());
-    } else {
-        QCOMPARE(env.messages.boxes.size(), 1);
-        QCOMPARE(boxes.dismissed, 1);
-        QCOMPARE(env.messages.last(), ui::errorText(db::kFileInUse));
-        QCOMPARE(shownText, ui::errorText(db::kFileInUse));
-        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
-        QVERIFY2(!shownText.contains(latin), qPrintable(shownText));
-        QVERIFY2(shownDetails.startsWith(QLatin1String("database is locked")), qPrintable(shownDetails));
-    }
-    if (holder == QLatin1String("working")) {
-        QVERIFY(copy.waitForFinished(30000));
+    else
+        QVERIFY2(seen.boxSays(env, refused), qPrintable(seen.shownText));
+    if (holder == QLatin1String("copy working")) {
+        QVERIFY(copy->p.waitForFinished(30000));
         QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'working'")), 1);
+    } else if (words.first() == QLatin1String("program") && words.at(1) == QLatin1String("read")) {
+        QVERIFY(copy->p.waitForFinished(30000));
+        QCOMPARE(copy->p.exitCode(), 0);
     } else if (holder == QLatin1String("connection")) {
         other.exec(QStringLiteral("ROLLBACK"));
     }
+}
+
+// A 查询 (of 材料管理, through its button) that meets a file kept locked
+// says that the read could not finish and that nothing was changed, never
+// that nothing was saved: after about 2 s past a stopped copy, and after
+// its wait past another program, named in the box. Where the turn file
+// cannot be used (a folder in its place), nobody can tell who holds the
+// file, and the box names both.
+void TestTurns::readMeetsALockedFile_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<int>("atLeastMs");
+    QTest::addColumn<int>("atMostMs");
+    QTest::newRow("a copy stopped while it writes a large save")
+        << "--holder writing" << 0 << db::lockedMessage(db::Holder::Copy, false) << 1900 << 6000;
+    QTest::newRow("another program keeps the file past the wait")
+        << "--program exclusive" << 3000 << db::lockedMessage(db::Holder::Program, false) << 2900 << 10000;
+    QTest::newRow("another program keeps the file, no turn file")
+        << "--program exclusive folder" << 3000 << db::lockedMessage(db::Holder::Unknown, false) << 2900 << 10000;
+}
+
+void TestTurns::readMeetsALockedFile()
+{
+    QFETCH(QString, holder);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, refused);
+    QFETCH(int, atLeastMs);
+    QFETCH(int, atMostMs);
+    QVERIFY(!refused.contains(QStringLiteral("保存")));
+    testkit::Env env;
+    env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
+    const QStringList before = env.snapshot({QStringLiteral("UCL"), QStringLiteral("SW_CL")});
+    if (timeoutMs)
+        env.conn().setBusyTimeout(timeoutMs);
+    const QString path = app::databasePath(env.home());
+    const QStringList args = holder.split(QLatin1Char(' '));
+    if (args.contains(QStringLiteral("folder"))) {
+        env.conn().close();
+        QVERIFY(QFile::remove(path + QStringLiteral("-turn")));
+        QVERIFY(QDir().mkdir(path + QStringLiteral("-turn")));
+    }
+    TfrmCL_M list;
+    list.show();
+    {
+        testkit::OtherRun copy(QStringList{args.first(), path, args.at(1)}, "holding",
+                               args.first() == QLatin1String("--holder"));
+        QVERIFY(copy.ready());
+        const Refusal seen = watchBoxes(env, [&] { list.BitBtn1Click(); });
+        qInfo("refused after %lld ms", seen.tookMs);
+        QVERIFY2(seen.tookMs >= atLeastMs && seen.tookMs <= atMostMs, qPrintable(QString::number(seen.tookMs)));
+        QVERIFY2(seen.boxSays(env, refused), qPrintable(seen.shownText));
+    }
+    // Once the other is gone, the file holds what it held.
+    QCOMPARE(env.snapshot({QStringLiteral("UCL"), QStringLiteral("SW_CL")}), before);
+    env.messages.clear();
+    list.BitBtn1Click();
+    QVERIFY(env.messages.boxes.isEmpty());
+    QCOMPARE(list.recordCount(), 1);
+}
+
+// Data/db.edb a link to the file elsewhere: this copy reaches the file by
+// the link, another by its own name, and both take turns on one queue,
+// beside the file itself (the engine keeps its journal there too). A copy
+// working on the file for 4 s is waited for, not taken for stalled.
+void TestTurns::linkedDatabaseOneQueue()
+{
+    testkit::Env env;
+    const QString link = app::databasePath(env.home());
+    const QString real = env.home() + QStringLiteral("elsewhere/books.edb");
+    env.conn().close();
+    QVERIFY(QDir().mkpath(env.home() + QStringLiteral("elsewhere")));
+    QVERIFY(QFile::rename(link, real));
+    QFile::remove(link + QStringLiteral("-journal"));
+    QFile::remove(link + QStringLiteral("-turn"));
+    QVERIFY(QFile::link(QStringLiteral("../elsewhere/books.edb"), link));
+    QCOMPARE(env.count(QStringLiteral("SW_CL")), 1);   // read through the link
+
+    testkit::OtherRun copy(QStringList{QStringLiteral("--holder"), real, QStringLiteral("working")}, "holding", false);
+    QVERIFY(copy.ready());
+    const Refusal seen = saveMine(env);
+    qInfo("%s after %lld ms", seen.saved ? "saved" : "refused", seen.tookMs);
+    QVERIFY2(seen.saved, qPrintable(seen.shownText));
+    QVERIFY2(seen.tookMs >= 3500, qPrintable(QString::number(seen.tookMs)));
+    QVERIFY(copy.p.waitForFinished(30000));
+    QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'working'")), 1);
+    QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), 1);
+    // One queue, beside the file; nothing made beside the link.
+    QVERIFY(QFileInfo(real + QStringLiteral("-turn")).isFile());
+    QVERIFY(!QFileInfo(real + QStringLiteral("-turn")).isSymLink());
+    QCOMPARE(testkit::entries(env.home() + QStringLiteral("Data")), QStringList{QStringLiteral("db.edb")});
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 int main(int argc, char **argv)
@@ -386,6 +591,10 @@ int main(int argc, char **argv)
         return saver(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--holder") == 0)
         return holder(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--program") == 0)
+        return program(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--reader") == 0)
+        return reader(argc, argv);
     QApplication app(argc, argv);
     TestTurns test;
     QTEST_SET_MAIN_SOURCE_PATH

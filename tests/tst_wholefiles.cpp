@@ -7,6 +7,7 @@
 
 #include "tests/testkit.h"
 #include "tests/fakecallers.h"
+#include "tests/otherrun.h"
 #include "tests/wholefile.h"
 
 #include "lists/export.h"
@@ -30,7 +31,12 @@
 #include <cstdio>
 
 #include <csignal>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,8 +106,8 @@ report::Document pages(int count, const QString &title)
     return doc;
 }
 
-// The writer: "workbook PATH ROWS TITLE", "pdf PATH PAGES TITLE" or
-// "database PATH". It says "start" (and for a workbook "row 1", "half" and
+// The writer: "workbook PATH ROWS TITLE", "pdf PATH PAGES TITLE",
+// "database PATH" or "set-up alone FOLDER". It says "start" (and for a workbook "row 1", "half" and
 // "packing") as it goes and "done" once the file is written.
 int writer(const QStringList &args)
 {
@@ -121,6 +127,15 @@ int writer(const QStringList &args)
             ok = true;
         } catch (const db::Error &e) {
             std::fprintf(stderr, "%s\n", e.what());
+        }
+    } else if (what == QLatin1String("set-up alone")) {
+        // A set-up that holds the folder alone, as one does while it
+        // clears what dead ones left, and stops there.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (ok) {
+            say("alone");
+            std::raise(SIGSTOP);
         }
     }
     say(ok ? "done" : "failed");
@@ -202,6 +217,7 @@ private slots:
     void databaseUnderAKilledSetUp_data();
     void databaseUnderAKilledSetUp();
     void setUpLeavesARunningSetUpsFiles();
+    void setUpSaysAnotherIsRunning();
     void workbookLeftAsItWas_data();
     void workbookLeftAsItWas();
     void pdfAndPrintedPdfReplaceTheOldFile();
@@ -349,6 +365,39 @@ void TestWholeFiles::setUpLeavesARunningSetUpsFiles()
     ::kill(pid_t(p.processId()), SIGCONT);
     QVERIFY(p.waitForFinished(120000));
     QCOMPARE(p.exitCode(), 1);   // the database was there
+    QCOMPARE(testkit::entries(data), QStringList{"db.edb"});
+}
+
+// A set-up stopped (SIGSTOP) while it holds the folder alone: another
+// set-up waits for it a few seconds, then says that another set-up is
+// running and makes nothing. Once the stopped one is gone, a set-up makes
+// the database.
+void TestWholeFiles::setUpSaysAnotherIsRunning()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    const QString path = data + QStringLiteral("/db.edb");
+    QVERIFY(QDir().mkpath(data));
+    std::optional<testkit::OtherRun> alone;
+    alone.emplace(QStringList{QStringLiteral("--writer"), QStringLiteral("set-up alone"), data}, "alone", true);
+    QVERIFY(alone->ready());
+
+    QString refused;
+    QElapsedTimer took;
+    took.start();
+    try {
+        schema::createDatabase(path, kKey);
+    } catch (const db::Error &e) {
+        refused = e.message();
+    }
+    qInfo("refused after %lld ms", took.elapsed());
+    QVERIFY2(took.elapsed() <= 20000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY2(refused.contains(QStringLiteral("另一个数据库设置程序（tovanel-setup）正在")), qPrintable(refused));
+    QVERIFY2(refused.contains(QDir::toNativeSeparators(data)), qPrintable(refused));
+    QCOMPARE(testkit::entries(data), QStringList());
+
+    alone.reset();   // killed
+    schema::createDatabase(path, kKey);
     QCOMPARE(testkit::entries(data), QStringList{"db.edb"});
 }
 

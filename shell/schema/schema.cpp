@@ -5,11 +5,13 @@
 #include "shell/schema/menu.h"
 #include "shell/schema/registry.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -570,11 +572,27 @@ public:
     SetUpLock(const SetUpLock &) = delete;
     SetUpLock &operator=(const SetUpLock &) = delete;
     bool alone() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
-    void share()
+    // Held shared. Another set-up holds it alone only while it clears what
+    // dead ones left, a moment: one that keeps it for kWaitMs (stopped
+    // there, or hanging on its folder) makes this one fail, saying so.
+    // Where the folder cannot be locked, the set-up goes on without.
+    static constexpr int kWaitMs = 5000;
+    void share(const QString &folder)
     {
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_SH) != 0 && errno == EINTR) {
-            }
+        if (m_fd < 0)
+            return;
+        QDeadlineTimer until(kWaitMs);
+        for (;;) {
+            if (::flock(m_fd, LOCK_SH | LOCK_NB) == 0)
+                return;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            if (until.hasExpired())
+                throw db::Error(QStringLiteral("另一个数据库设置程序（tovanel-setup）正在文件夹“%1”中运行，"
+                                               "这次没有创建数据库。请等它结束后再试")
+                                    .arg(QDir::toNativeSeparators(folder)));
+            QThread::msleep(10);
+        }
     }
 
 private:
@@ -628,7 +646,7 @@ void createDatabase(const QString &path, const QString &key, const InitialOption
     SetUpLock lock(folder.absoluteFilePath());
     if (lock.alone())
         removeLeftovers(path);
-    lock.share();
+    lock.share(folder.absoluteFilePath());
     if (QFileInfo::exists(path))
         throw db::Error(QStringLiteral("数据库文件“%1”已存在").arg(path));
     // Made under a name of its own beside the file and given the file's name
