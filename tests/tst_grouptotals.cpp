@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -32,6 +33,7 @@ private slots:
     void exactOnEveryPath();
     void sumsBeyond64Bits_data();
     void sumsBeyond64Bits();
+    void largestSumsShownExactly();
     void renameBetweenParts_data();
     void renameBetweenParts();
     void comparisonFromTheSchema();
@@ -106,12 +108,15 @@ QString unitsOf(const QString &expr)
     return QString("SUM(CAST(ROUND((%1) * 10000) AS INTEGER))").arg(expr);
 }
 
-// A number cell of a written sheet as a figure shows it: the double
-// nearest the exact decimal reads back as that decimal.
+// A figure of a written sheet as a spreadsheet shows it: a number cell to
+// the 15 significant digits a spreadsheet shows of a double, a figure
+// written as its digits (a text cell aligned to the right) as it stands.
 QString shownNumber(const xlsx::Sheet &s, int row, int column)
 {
     const xlsx::Cell c = s.cell(row, column);
-    return c.isNumber ? db::valueToText(c.value.toDouble()) : "text " + c.value;
+    if (c.isNumber)
+        return QString::number(c.value.toDouble(), 'g', 15);
+    return c.hAlign == "right" ? c.value : "text " + c.value;
 }
 
 // A statement's value of ten-thousandths (a sum of units) as a figure.
@@ -439,6 +444,118 @@ void TestGroupTotals::sumsBeyond64Bits()
     lines.columns = {lists::col("theCount", "UCG_List.theCount", "数量"), lists::col("theMoney", "UCG_List.theMoney", "金额")};
     const QVariantList totals = lists::runTotals(env.conn(), lines, {{"theCount", {}}, {"theMoney", {}}}, lists::Where{});
     QCOMPARE(db::valueToText(totals.value(0)) + ' ' + db::valueToText(totals.value(1)), "16384 " + money);
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// The largest sums a list reaches under the number rule: documents of up
+// to 99,999,999,999.9999 each (quantity and amount), by the thousand. Every
+// figure is its exact decimal, where the double nearest it prints other
+// digits: the groups of 材料采购统计 and its totals bar, drawn whole; a
+// title sort by 金额 among three sums that one double holds; the export's
+// groups and 合计 (a figure of more than 15 digits as its digits, which a
+// spreadsheet's number would round); 材料汇总统计's 采购数量 and 合计; and
+// the totals bar and export of 材料采购明细.
+void TestGroupTotals::largestSumsShownExactly()
+{
+    testkit::Env env("2024-06-30");
+    const double most = 99999999999.9999;
+    const struct {
+        const char *partner, *item;
+        QVector<double> amounts;
+        const char *sum;
+    } sets[] = {
+        {"Alpha", "CL000001", QVector<double>(60, most), "5999999999999.994"},
+        {"Beta", "CL000002", QVector<double>(60, most) << 0.0001, "5999999999999.9941"},
+        {"Delta", "CL000003", QVector<double>(1000, 12345678901.2347), "12345678901234.7"},
+        {"Gamma", "CL000004", QVector<double>(59, most) << 99999999999.9998, "5999999999999.9939"},
+        {"Omega", "CL000005", QVector<double>(1000, most), "99999999999999.9"},
+    };
+    const QString all = QStringLiteral("130345678901234.582");
+    QStringList groups, perItem;
+    {
+        db::Transaction tx(env.conn());
+        int n = 0;
+        for (const auto &set : sets) {
+            const qint64 partner = env.addPartner(set.partner, "供应商");
+            const qint64 item = env.addItem("UCL", set.item, set.item);
+            for (const double x : set.amounts)
+                insertDoc(env.conn(), reg::Doc::CG, QString("CG%1").arg(++n, 6, 10, QChar('0')), "2024-06-01",
+                          partner, "店小二", {Line{item, x, x}});
+            groups << QString("%1|%2|%2").arg(set.partner, set.sum);
+            perItem << QString("%1:%2").arg(set.item, set.sum);
+        }
+        tx.commit();
+    }
+    std::reverse(perItem.begin(), perItem.end());   // the summary: newest item first
+    QVERIFY(db::valueToText(60 * most) != "5999999999999.994");   // a double would not show it
+
+    rt.theCompany = QStringLiteral("星辰机械");
+    QDir().mkpath(env.home() + "Export");
+    const QString path = env.home() + "Export/最大.xlsx";
+    StatWindow w(*stats::member("TfrmTJ_CG"));
+    w.resize(700, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.groupCombo()->setEditText(QStringLiteral("供应商"));
+    w.BitBtn1Click();
+    QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
+    QCOMPARE(shownGroups(w), groups);
+    QCOMPARE(w.totalTexts().mid(1, 2), (QStringList{"数量：" + all, "金额：" + all}));
+    QCOMPARE(testkit::cutFigures(*w.headerGrid()).join(", "), QString());
+    QCOMPARE(testkit::cutTotals(w).join(", "), QString());
+
+    // Clicked twice, the title of 金额 orders the groups by their exact
+    // sums: Gamma, Alpha and Beta share one double.
+    const auto *m = w.headerModel();
+    const int money = m->columnIndex("theMoney");
+    QHeaderView *h = w.headerGrid()->horizontalHeader();
+    for (const QString &order : {"Gamma Alpha Beta Delta Omega", "Omega Delta Beta Alpha Gamma"}) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(money) + h->sectionSize(money) / 2, h->height() / 2));
+        QCOMPARE(testkit::column(m, m->columns().first()).join(' '), order);
+    }
+
+    // The export: the groups in the grid's order, then 合计.
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    xlsx::Sheet sheet = testkit::readBack(path);
+    QStringList exported;
+    for (int r = 2; r < sheet.lastRow; ++r)
+        exported << sheet.text(r, 1) + ' ' + shownNumber(sheet, r, 2) + ' ' + shownNumber(sheet, r, 3);
+    QCOMPARE(exported, (QStringList{"Omega 99999999999999.9 99999999999999.9", "Delta 12345678901234.7 12345678901234.7",
+                                    "Beta 5999999999999.9941 5999999999999.9941", "Alpha 5999999999999.994 5999999999999.994",
+                                    "Gamma 5999999999999.9939 5999999999999.9939"}));
+    QCOMPARE(sheet.text(sheet.lastRow, 0) + ' ' + shownNumber(sheet, sheet.lastRow, 2) + ' ' + shownNumber(sheet, sheet.lastRow, 3),
+             "合计 " + all + ' ' + all);
+    QVERIFY(sheet.cell(2, 3).isNumber);   // 15 digits: a number
+    QVERIFY(sheet.cell(4, 3).isText);     // 17 digits: its digits
+
+    // 材料汇总统计: each item's 采购数量, and their 合计.
+    TfrmBB_CL d;
+    QCOMPARE(d.myRun(path), lists::ExportResult::Written);
+    sheet = testkit::readBack(path);
+    QStringList summed;
+    for (int r = 2; r < sheet.lastRow; ++r)
+        summed << sheet.text(r, 2) + ':' + shownNumber(sheet, r, 9);
+    QCOMPARE(summed, perItem);
+    QCOMPARE(sheet.text(sheet.lastRow, 0) + ' ' + shownNumber(sheet, sheet.lastRow, 9), "合计 " + all);
+
+    // 材料采购明细: its totals bar and its export's 合计 over the lines.
+    auto list = testkit::openList(QStringLiteral("TfrmCG_MX"));
+    list->resize(1200, 500);
+    list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+    list->BitBtn1Click();
+    QVERIFY2(list->totalTexts().contains("数量：" + all) && list->totalTexts().contains("金额：" + all),
+             qPrintable(list->totalTexts().join(", ")));
+    QCOMPARE(testkit::cutTotals(*list).join(", "), QString());
+    QCOMPARE(list->myExcel(path), lists::ExportResult::Written);
+    sheet = testkit::readBack(path);
+    QCOMPARE(sheet.text(sheet.lastRow, 0), QStringLiteral("合计"));
+    QStringList totals;
+    for (int c = 1; c < 60; ++c)
+        if (!sheet.text(sheet.lastRow, c).isEmpty())
+            totals << shownNumber(sheet, sheet.lastRow, c);
+    QCOMPARE(totals, (QStringList{all, all}));
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
