@@ -107,17 +107,6 @@ QString unitsOf(const QString &expr)
     return QString("SUM(CAST(ROUND((%1) * 10000) AS INTEGER))").arg(expr);
 }
 
-// A figure of a written sheet as a spreadsheet shows it: a number cell to
-// the 15 significant digits a spreadsheet shows of a double, a figure
-// written as its digits (a text cell aligned to the right) as it stands.
-QString shownNumber(const xlsx::Sheet &s, int row, int column)
-{
-    const xlsx::Cell c = s.cell(row, column);
-    if (c.isNumber)
-        return QString::number(c.value.toDouble(), 'g', 15);
-    return c.hAlign == "right" ? c.value : "text " + c.value;
-}
-
 // A statement's value of ten-thousandths (a sum of units) as a figure.
 QString figure(testkit::Env &env, const QString &sql, const db::Params &params = {})
 {
@@ -356,7 +345,7 @@ void TestGroupTotals::exactOnEveryPath()
             QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
             const xlsx::Sheet s = testkit::readBack(path);
             QCOMPARE(at + s.text(s.lastRow, 0), at + "合计");
-            QCOMPARE(at + shownNumber(s, s.lastRow, 2) + ' ' + shownNumber(s, s.lastRow, 3), at + count + ' ' + money);
+            QCOMPARE(at + testkit::shownFigure(s, s.lastRow, 2) + ' ' + testkit::shownFigure(s, s.lastRow, 3), at + count + ' ' + money);
         }
 
         // 材料汇总统计: each item's 采购数量 and their 合计.
@@ -365,9 +354,9 @@ void TestGroupTotals::exactOnEveryPath()
         const xlsx::Sheet s = testkit::readBack(path);
         QStringList perItem;
         for (int r = 2; r < s.lastRow; ++r)
-            perItem << s.text(r, 2) + ':' + shownNumber(s, r, 9);
+            perItem << s.text(r, 2) + ':' + testkit::shownFigure(s, r, 9);
         QCOMPARE(parts + perItem.join(", "), parts + plainPerItem.join(", "));
-        QCOMPARE(parts + s.text(s.lastRow, 0) + ' ' + shownNumber(s, s.lastRow, 9), parts + "合计 " + count);
+        QCOMPARE(parts + s.text(s.lastRow, 0) + ' ' + testkit::shownFigure(s, s.lastRow, 9), parts + "合计 " + count);
     }
 
     // 材料采购明细: the list's own totals of the same lines.
@@ -507,9 +496,9 @@ void TestGroupTotals::largestSumsShownExactly()
     xlsx::Sheet sheet = testkit::readBack(path);
     QStringList exported;
     for (int r = 2; r < sheet.lastRow; ++r)
-        exported << sheet.text(r, 1) + '|' + shownNumber(sheet, r, 2) + '|' + shownNumber(sheet, r, 3);
+        exported << sheet.text(r, 1) + '|' + testkit::shownFigure(sheet, r, 2) + '|' + testkit::shownFigure(sheet, r, 3);
     QCOMPARE(exported.join(", ").toLower(), groups.join(", "));
-    QCOMPARE(sheet.text(sheet.lastRow, 0) + ' ' + shownNumber(sheet, sheet.lastRow, 2) + ' ' + shownNumber(sheet, sheet.lastRow, 3),
+    QCOMPARE(sheet.text(sheet.lastRow, 0) + ' ' + testkit::shownFigure(sheet, sheet.lastRow, 2) + ' ' + testkit::shownFigure(sheet, sheet.lastRow, 3),
              "合计 " + all + ' ' + all);
     QVERIFY(sheet.cell(4, 3).isNumber);   // 15 digits: a number
     QVERIFY(sheet.cell(5, 3).isText);     // 17 digits: its digits
@@ -520,9 +509,9 @@ void TestGroupTotals::largestSumsShownExactly()
     sheet = testkit::readBack(path);
     QStringList summed;
     for (int r = 2; r < sheet.lastRow; ++r)
-        summed << sheet.text(r, 2) + ':' + shownNumber(sheet, r, 9);
+        summed << sheet.text(r, 2) + ':' + testkit::shownFigure(sheet, r, 9);
     QCOMPARE(summed, perItem);
-    QCOMPARE(sheet.text(sheet.lastRow, 0) + ' ' + shownNumber(sheet, sheet.lastRow, 9), "合计 " + all);
+    QCOMPARE(sheet.text(sheet.lastRow, 0) + ' ' + testkit::shownFigure(sheet, sheet.lastRow, 9), "合计 " + all);
 
     // 材料采购明细: its totals bar and its export's 合计 over the lines.
     auto list = testkit::openList(QStringLiteral("TfrmCG_MX"));
@@ -539,7 +528,7 @@ void TestGroupTotals::largestSumsShownExactly()
     QStringList totals;
     for (int c = 1; c < 60; ++c)
         if (!sheet.text(sheet.lastRow, c).isEmpty())
-            totals << shownNumber(sheet, sheet.lastRow, c);
+            totals << testkit::shownFigure(sheet, sheet.lastRow, c);
     QCOMPARE(totals, (QStringList{all, all}));
     QVERIFY(env.messages.boxes.isEmpty());
 }

@@ -1144,14 +1144,6 @@ void TestPeriodReports::largestSumsShownExactly()
 
     QDir().mkpath(env.home() + "Export");
     const QString path = env.home() + "Export/bb.xlsx";
-    // A figure of the sheet as a spreadsheet shows it: a number to 15
-    // significant digits, a figure written as its digits as it stands.
-    const auto shown = [](const xlsx::Sheet &s, int row, int column) {
-        const xlsx::Cell c = s.cell(row, column);
-        if (c.isNumber)
-            return QString::number(c.value.toDouble(), 'g', 15);
-        return c.hAlign == "right" ? c.value : "text " + c.value;
-    };
     TfrmBB_D d;
     TfrmBB_M m;
     for (period::ReportWindow *w : {static_cast<period::ReportWindow *>(&d), static_cast<period::ReportWindow *>(&m)}) {
@@ -1175,9 +1167,9 @@ void TestPeriodReports::largestSumsShownExactly()
         const xlsx::Sheet sheet = testkit::readBack(path);
         QStringList rows;
         for (int r = 2; r < sheet.lastRow; ++r)
-            rows << sheet.text(r, 1) + '=' + shown(sheet, r, 33);   // AH: 商品销售金额
+            rows << sheet.text(r, 1) + '=' + testkit::shownFigure(sheet, r, 33);   // AH: 商品销售金额
         QCOMPARE(rows, want);
-        QCOMPARE(sheet.text(sheet.lastRow, 0) + ' ' + shown(sheet, sheet.lastRow, 33) + ' ' + shown(sheet, sheet.lastRow, 35),
+        QCOMPARE(sheet.text(sheet.lastRow, 0) + ' ' + testkit::shownFigure(sheet, sheet.lastRow, 33) + ' ' + testkit::shownFigure(sheet, sheet.lastRow, 35),
                  "合计 " + all + ' ' + all);
     }
     QVERIFY(env.messages.boxes.isEmpty());
