@@ -244,15 +244,17 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
     for (int i = 0; i < cols.size(); ++i)
         w.writeText(1, i + 1, cols.at(i).caption, fHead);
 
+    // A figure as the grid shows it.
     auto put = [&](int r, int c, const Column &col, const QVariant &v) {
+        const QString text = db::valueToText(v);
         if (v.isNull() || !v.isValid())
             w.writeBlank(r, c, fCell);
         else if ((col.flags & Text) || !db::isNumber(v))
-            w.writeText(r, c, db::valueToText(v), fCell);
-        else if (db::isDecimal(v) && v.value<db::Decimal>().significantDigits() > kSheetDigits)
-            w.writeText(r, c, db::valueToText(v), fDigits);   // a number would show other digits
+            w.writeText(r, c, text, fCell);
+        else if (db::significantDigits(text) > kSheetDigits)
+            w.writeText(r, c, text, fDigits);   // a number would show other digits
         else
-            w.writeNumber(r, c, db::valueToText(v).toDouble(), fCell);   // as the grid shows it
+            w.writeNumber(r, c, text.toDouble(), fCell);
     };
 
     // The columns whose 合计 adds up the rows written.

@@ -53,14 +53,6 @@ QString Decimal::text() const
     return u < 0 ? QLatin1Char('-') + s : s;
 }
 
-int Decimal::significantDigits() const
-{
-    QString digits = wholeDigits(magnitude(units()));   // the figure times 10^4
-    while (digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
-    return int(digits.size());
-}
-
 double Decimal::toDouble() const
 {
     const __int128 u = units();
@@ -78,6 +70,25 @@ QDebug operator<<(QDebug debug, const Decimal &d)
     const QDebugStateSaver saver(debug);
     debug.nospace() << "Decimal(" << qPrintable(d.text()) << ')';
     return debug;
+}
+
+int significantDigits(const QString &figure)
+{
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < figure.size(); ++i) {
+        const QChar c = figure.at(i);
+        if (!c.isDigit() || c == QLatin1Char('0'))
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    if (first < 0)
+        return 0;
+    int n = 0;
+    for (qsizetype i = first; i <= last; ++i)
+        n += figure.at(i).isDigit() ? 1 : 0;
+    return n;
 }
 
 QVariant nearestNumber(const Decimal &d)

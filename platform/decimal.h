@@ -41,9 +41,6 @@ public:
     // The decimal: "5999999999999.994", "-0.5", "12"; no zero after the
     // last other digit of the fraction, no point for a whole figure.
     QString text() const;
-    // The digits from the first to the last that is not 0 ("0.0012": 2,
-    // "1200": 2, "0": 0).
-    int significantDigits() const;
     // The double nearest the figure.
     double toDouble() const;
 
@@ -68,6 +65,10 @@ QDebug operator<<(QDebug debug, const Decimal &d);
 // within 64 bits, reads back from it as the same decimal (valueToText);
 // a larger one may not.
 QVariant nearestNumber(const Decimal &d);
+
+// The digits of a figure's text from the first to the last that is not 0
+// ("-0.0012": 2, "1200": 2, "0": 0).
+int significantDigits(const QString &figure);
 
 // A Decimal in a QVariant. Its conversions (toString, toDouble) are made
 // known to Qt before the first one is made.

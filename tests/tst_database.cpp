@@ -467,7 +467,7 @@ void TestDatabase::exactFiguresDigitByDigit()
         const QVariant v = db::decimalValue(c.units);
         QCOMPARE(db::valueToText(v), QString::fromLatin1(c.text));
         QCOMPARE(v.toString(), QString::fromLatin1(c.text));
-        QCOMPARE(v.value<db::Decimal>().significantDigits(), c.digits);
+        QCOMPARE(db::significantDigits(v.toString()), c.digits);
         QCOMPARE(v.toDouble(), QString::fromLatin1(c.text).toDouble());   // the nearest double
     }
     QCOMPARE(db::decimalValue(59999999999999940).toDouble(), 5999999999999.994);
