@@ -2,6 +2,7 @@
 #include "lists/sum.h"
 
 #include "platform/busy.h"
+#include "platform/decimal.h"
 #include "platform/msgbox.h"
 #include "platform/xlsx.h"
 #include "shell/runtime.h"
@@ -195,20 +196,9 @@ QString pageFooter()
     return QStringLiteral("&C") + app::kTitle + QLatin1Char(' ') + kWebAddress + QStringLiteral(" 共&N页，第&P页");
 }
 
-static bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
+// The significant digits a spreadsheet keeps and shows of a number (a
+// double): a figure of more is written as its digits.
+constexpr int kSheetDigits = 15;
 
 bool writeSheet(const QString &path, const SheetSource &src, QString *error, SheetProgress *progress)
 {
@@ -239,8 +229,10 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
     cell.border = true;
     xlsx::Format number = cell;
     number.hCenter = true;
+    xlsx::Format digits = cell;
+    digits.hRight = true;
     const int fTitle = w.addFormat(title), fHead = w.addFormat(head), fCell = w.addFormat(cell),
-              fNo = w.addFormat(number);
+              fNo = w.addFormat(number), fDigits = w.addFormat(digits);
 
     w.setColumnWidth(0, 0, 4);
     for (int i = 0; i < cols.size(); ++i)
@@ -252,13 +244,17 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
     for (int i = 0; i < cols.size(); ++i)
         w.writeText(1, i + 1, cols.at(i).caption, fHead);
 
+    // A figure as the grid shows it.
     auto put = [&](int r, int c, const Column &col, const QVariant &v) {
+        const QString text = db::valueToText(v);
         if (v.isNull() || !v.isValid())
             w.writeBlank(r, c, fCell);
-        else if (!(col.flags & Text) && isNumber(v))
-            w.writeNumber(r, c, db::valueToText(v).toDouble(), fCell);   // as the grid shows it
+        else if ((col.flags & Text) || !db::isNumber(v))
+            w.writeText(r, c, text, fCell);
+        else if (db::significantDigits(text) > kSheetDigits)
+            w.writeText(r, c, text, fDigits);   // a number would show other digits
         else
-            w.writeText(r, c, db::valueToText(v), fCell);
+            w.writeNumber(r, c, text.toDouble(), fCell);
     };
 
     // The columns whose 合计 adds up the rows written.
@@ -277,7 +273,11 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
             for (int i = 0; i < cols.size(); ++i) {
                 const QVariant v = row.value(at.at(i));
                 put(r, i + 1, cols.at(i), v);
-                if (summed.at(i) && isNumber(v) && !(cols.at(i).flags & Text))
+                if (!summed.at(i) || !db::isNumber(v) || (cols.at(i).flags & Text))
+                    continue;
+                if (db::isDecimal(v))
+                    sums[i].add(v);   // a sum, exactly
+                else
                     sums[i].addReal(db::valueToText(v).toDouble());
             }
             ++r;

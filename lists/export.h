@@ -10,7 +10,12 @@
 //   centre footer "Tovanel生产管理软件 <our address> 共&N页，第&P页"
 //
 // Text columns (codes, dates, phone numbers) are written as text cells;
-// stored numbers as numbers; a null as an empty cell.
+// numbers as numbers, as the grid shows them; a null as an empty cell. A
+// spreadsheet keeps a number as a double and shows 15 significant digits
+// of it: a figure of more digits (a sum past 10^11 with its decimals,
+// 5999999999999.994) is written as a text cell of its exact digits,
+// right-aligned, so the sheet shows the figure the window shows; a figure
+// of 15 digits or fewer, as every stored one, is a number.
 
 #include "lists/listdesc.h"
 #include "platform/tablemodel.h"

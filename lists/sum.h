@@ -1,16 +1,16 @@
 #pragma once
 // SUM of money and quantities, exactly. Every stored amount has at most
 // four decimals (MONEY is written rounded), so each value is added as whole
-// ten-thousandths: the sum is exact, whatever the order of the values and
-// however they fall into parts, and every path (a list's totals, the parts
-// of a grouping, an export's 合计) gives the same figure for the same values.
-// The result is a whole number when only whole numbers were added (a
-// COUNT), NULL when nothing was added, as SUM gives it; otherwise the
-// double nearest the exact decimal sum (unitsValue).
-// A value beyond what four decimals keep in a double (|x| >= 9e14) is added
-// as it stands, on a long double of its own.
+// ten-thousandths, on 128 bits: the sum is exact, whatever the order of the
+// values and however they fall into parts, and every path (a list's totals,
+// the parts of a grouping, an export's 合计) gives the same figure for the
+// same values. The result is a whole number when only whole numbers were
+// added (a COUNT), NULL when nothing was added, as SUM gives it; otherwise
+// the exact figure itself (db::Decimal), which every window, sheet and
+// sort takes as it is, never through a double.
 
 #include "platform/db.h"
+#include "platform/decimal.h"
 
 #include <QVariant>
 #include <algorithm>
@@ -18,18 +18,6 @@
 #include <limits>
 
 namespace lists {
-
-// The double nearest the decimal that `units` ten-thousandths stand for:
-// every figure to its fourth decimal below 9 * 10^14, whole numbers exactly
-// up to 9 * 10^15, and beyond that the nearest a double holds.
-inline double unitsValue(__int128 units)
-{
-    constexpr __int128 exact = __int128(1) << 53;   // a double holds every integer below
-    if (units > -exact && units < exact)
-        return static_cast<double>(units) / 1e4;     // one rounding
-    const __int128 whole = units / 10000;
-    return static_cast<double>(whole) + static_cast<double>(units % 10000) / 1e4;
-}
 
 // The ten-thousandths of a stored amount or quantity, as a statement's
 // CAST(ROUND(x * 10000) AS INTEGER) counts them (a half away from zero),
@@ -55,14 +43,11 @@ public:
     {
         m_any = true;
         m_real = true;
-        if (std::fabs(x) < 9e14)
-            m_units += std::llround(x * 1e4);
-        else
-            m_beyond += x;   // no decimals left at this size anyway
+        m_units += unitsOf(x);
     }
     // Ten-thousandths counted elsewhere (a statement summing
     // CAST(ROUND(x * 10000) AS INTEGER)); `real` marks them as amounts.
-    void addUnits(qint64 units, bool real = true)
+    void addUnits(__int128 units, bool real = true)
     {
         m_any = true;
         m_real = m_real || real;
@@ -76,11 +61,15 @@ public:
         default: addReal(r.real(column));
         }
     }
+    // A value of a grid: a whole number, an exact figure (a sum) or a
+    // double.
     void add(const QVariant &v)
     {
         if (v.isNull())
             return;
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        if (db::isDecimal(v))
+            addUnits(v.value<db::Decimal>().units());
+        else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
             addWhole(v.toLongLong());
         else
             addReal(v.toDouble());
@@ -90,25 +79,22 @@ public:
         m_any = m_any || other.m_any;
         m_real = m_real || other.m_real;
         m_units += other.m_units;
-        m_beyond += other.m_beyond;
     }
     bool isNull() const { return !m_any; }
     QVariant value() const
     {
         if (!m_any)
             return QVariant();
-        if (!m_real && m_beyond == 0 && m_units % 10000 == 0) {
+        if (!m_real && m_units % 10000 == 0) {
             const __int128 whole = m_units / 10000;
             if (whole >= std::numeric_limits<qint64>::min() && whole <= std::numeric_limits<qint64>::max())
                 return qlonglong(whole);
         }
-        const double exact = unitsValue(m_units);
-        return m_beyond == 0 ? exact : db::roundMoney(exact + static_cast<double>(m_beyond));
+        return db::decimalValue(m_units);
     }
 
 private:
     __int128 m_units = 0;   // ten-thousandths
-    long double m_beyond = 0;
     bool m_any = false, m_real = false;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/db.h"
+#include "platform/decimal.h"
 #include "platform/turns.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -338,6 +339,13 @@ void bindAll(sqlite3 *handle, sqlite3_stmt *st, const Params &params, const QStr
         int rc;
         if (v.metaType() == QMetaType::fromType<Exact>()) {
             rc = sqlite3_bind_double(st, i + 1, v.value<Exact>().value);
+        } else if (isDecimal(v)) {
+            // The number nearest it (decimal.h).
+            const QVariant n = nearestNumber(v.value<Decimal>());
+            if (n.typeId() == QMetaType::LongLong)
+                rc = sqlite3_bind_int64(st, i + 1, n.toLongLong());
+            else
+                rc = sqlite3_bind_double(st, i + 1, n.toDouble());
         } else if (!v.isValid() || v.isNull()) {
             rc = sqlite3_bind_null(st, i + 1);
         } else {

@@ -95,7 +95,7 @@ struct Exact {
 
 // Turns a stored value into the text a user sees: whole numbers bare,
 // amounts and quantities rounded to four decimals with trailing zeros
-// dropped (so sums never show binary noise), NULL as "".
+// dropped, an exact figure (a sum, decimal.h) as its decimal, NULL as "".
 QString valueToText(const QVariant &v);
 
 // A row of a statement as Connection::eachRow hands it on: its values read

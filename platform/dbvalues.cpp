@@ -1,4 +1,5 @@
 #include "platform/db.h"
+#include "platform/decimal.h"
 
 #include <cmath>
 
@@ -37,6 +38,8 @@ QString valueToText(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return QString();
+    if (isDecimal(v))
+        return v.value<Decimal>().text();
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: {

@@ -1,5 +1,7 @@
 #include "platform/fitfigures.h"
 
+#include "platform/decimal.h"
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,21 +12,6 @@
 namespace ui {
 
 namespace {
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Watches the paint events of one view's viewport: before the view paints,
 // each column in view gets the width its figures in the rows in view need.
@@ -71,7 +58,7 @@ private:
                 if (m_view->isRowHidden(r))
                     continue;
                 const QModelIndex index = model->index(r, c);
-                if (m_columns.isEmpty() && !isNumber(index.data(Qt::EditRole)))
+                if (m_columns.isEmpty() && !db::isNumber(index.data(Qt::EditRole)))
                     continue;
                 const QString text = index.data(Qt::DisplayRole).toString();
                 if (text.isEmpty())

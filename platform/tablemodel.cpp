@@ -1,5 +1,7 @@
 #include "platform/tablemodel.h"
 
+#include "platform/decimal.h"
+
 #include <algorithm>
 
 namespace db {
@@ -101,14 +103,11 @@ QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int ro
 
 static int compareValues(const QVariant &a, const QVariant &b)
 {
-    const bool an = a.typeId() == QMetaType::LongLong || a.typeId() == QMetaType::Double;
-    const bool bn = b.typeId() == QMetaType::LongLong || b.typeId() == QMetaType::Double;
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (an && bn) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
+    // Sums (exact figures) by their value, to the last digit.
+    if (isNumber(a) && isNumber(b))
+        return compareNumbers(a, b);
     return QString::localeAwareCompare(a.toString(), b.toString());
 }
 

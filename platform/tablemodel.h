@@ -1,10 +1,10 @@
 #pragma once
 // Read-only table model over the rows of a query, for the grids. Sorting
-// happens on the loaded rows (NULL first, numbers as numbers, texts by
-// QString::localeAwareCompare, ties in their order); the database is not
-// asked again. A model that reads its rows a page at a time as the grid
-// shows them (a long list) builds on it: it gives the row count and each
-// row's values (rowCount, rowValues) itself.
+// happens on the loaded rows (NULL first, numbers by value, a sum to its
+// last digit, texts by QString::localeAwareCompare, ties in their order);
+// the database is not asked again. A model that reads its rows a page at
+// a time as the grid shows them (a long list) builds on it: it gives the
+// row count and each row's values (rowCount, rowValues) itself.
 
 #include "platform/db.h"
 

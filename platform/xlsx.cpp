@@ -364,6 +364,8 @@ int Writer::addFormat(const Format &f)
         x.bold(fmt);
     if (f.hCenter)
         x.align(fmt, LXW_ALIGN_CENTER);
+    else if (f.hRight)
+        x.align(fmt, LXW_ALIGN_RIGHT);
     if (f.vCenter)
         x.align(fmt, LXW_ALIGN_VERTICAL_CENTER);
     if (f.border)

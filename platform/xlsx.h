@@ -24,6 +24,7 @@ struct Format {
     double fontSize = 0;
     bool bold = false;
     bool hCenter = false;
+    bool hRight = false;   // without hCenter
     bool vCenter = false;
     bool border = false;   // thin continuous border on all four sides
 };

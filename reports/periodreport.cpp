@@ -5,6 +5,7 @@
 #include "lists/sum.h"
 #include "lists/unitsum.h"
 #include "platform/db.h"
+#include "platform/decimal.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 
@@ -423,7 +424,39 @@ QVariant Sums::value(int column, __int128 units)
 {
     if (measureColumns().at(column).count)
         return qlonglong(units);
-    return lists::unitsValue(units);
+    return db::decimalValue(units);
+}
+
+ExactCells Sums::exactCells() const
+{
+    // Below 10^11 (10^15 ten-thousandths) the number is the figure.
+    constexpr __int128 read = __int128(1000000000000000);
+    const QVector<MeasureColumn> &cols = measureColumns();
+    ExactCells out;
+    for (const auto &[p, values] : rows) {
+        for (int i = 0; i < cols.size(); ++i) {
+            const __int128 units = values.at(size_t(i));
+            if (cols.at(i).count || (units < read && units > -read))
+                continue;
+            const QVariant figure = value(i, units);
+            const db::Decimal d = figure.value<db::Decimal>();
+            if (db::valueToText(db::nearestNumber(d)) != d.text())
+                out[periods.key(p)].append({i, figure});
+        }
+    }
+    return out;
+}
+
+void putExact(const ExactCells &exact, QVariantList &row)
+{
+    if (exact.isEmpty() || row.isEmpty())
+        return;
+    const auto it = exact.constFind(row.at(0).toString());
+    if (it == exact.cend())
+        return;
+    for (const ExactCell &c : *it)
+        if (1 + c.column < row.size())
+            row[1 + c.column] = c.value;
 }
 
 QVariantList Sums::totals() const
@@ -503,7 +536,7 @@ void write(db::Connection &conn, const Sums &sums, qint64 run)
     for (const auto &[p, values] : sums.rows) {
         db::Params row{p};
         for (int i = 0; i < cols.size(); ++i)
-            row << Sums::value(i, values.at(size_t(i)));
+            row << Sums::value(i, values.at(size_t(i)));   // a figure as the number nearest it
         rt.theSQL = stage;
         conn.exec(stage, row);
     }
@@ -579,7 +612,8 @@ QStringList rowColumns()
     return c;
 }
 
-RunSheet::RunSheet(db::Connection &conn, qint64 run) : m_conn(conn), m_run(run)
+RunSheet::RunSheet(db::Connection &conn, qint64 run, ExactCells exact)
+    : m_conn(conn), m_run(run), m_exact(std::move(exact))
 {
     const QStringList columns = rowColumns();
     setColumns(columns, columns);
@@ -600,6 +634,7 @@ void RunSheet::forEachRow(const std::function<void(const QVariantList &)> &row) 
         m_conn.each(sql, {m_run, before, kPage}, [&](const QVariantList &values) { page << values; });
         for (QVariantList &values : page) {
             before = values.takeFirst().toLongLong();
+            putExact(m_exact, values);
             row(values);
         }
         if (page.size() < kPage)

@@ -25,11 +25,17 @@
 // figure and the totals are exact however the documents fall into parts,
 // also past 64 bits of ten-thousandths: in memory on 128 bits, and a part
 // whose sum the engine refuses so large is added up document by document.
+// The grid and the export show each figure as its exact decimal. UBB's
+// columns keep numbers (an integer or a double): a figure past 10^11 that
+// no such number reads back as (more digits than a double holds) is kept
+// beside the run by its window (ExactCells) and takes its number's place
+// wherever the run's rows are read.
 
 #include "platform/tablemodel.h"
 #include "shell/schema/registry.h"
 
 #include <QDate>
+#include <QHash>
 #include <QStringList>
 #include <QVariantList>
 #include <array>
@@ -126,6 +132,18 @@ qint64 newRunKey();
 // progress bar's maximum.
 int runSteps(const Criteria &c);
 
+// The figures of a run's rows that UBB's numbers do not read back as, by
+// period key: each the index of its column in measureColumns() and the
+// exact figure (db::Decimal).
+struct ExactCell {
+    int column;
+    QVariant value;
+};
+using ExactCells = QHash<QString, QVector<ExactCell>>;
+// Puts the exact figures of `exact` into a row of rowColumns() (the key
+// first) read from UBB.
+void putExact(const ExactCells &exact, QVariantList &row);
+
 // The values of a run before they are written: the periods of the range
 // and, for each period that has documents, its values in measureColumns()
 // order: counts, and quantities and amounts in ten-thousandths, exactly
@@ -134,14 +152,17 @@ struct Sums {
     Periods periods;
     std::map<int, std::vector<__int128>> rows;   // by period index
 
-    // A value as UBB keeps it and the grid shows it: a count whole, a
-    // quantity or an amount as the double nearest its exact decimal (to
-    // its fourth decimal below 9 * 10^14, as every total of the program;
-    // lists/sum.h).
+    // A value as the grid and the export show it: a count whole, a
+    // quantity or an amount its exact decimal (db::Decimal; UBB keeps the
+    // number nearest it, db::nearestNumber).
     static QVariant value(int column, __int128 units);
     // The sum of each column over every period, exactly, in
     // measureColumns() order.
     QVariantList totals() const;
+    // The figures of the rows whose number in UBB reads back as another
+    // decimal: only figures past 10^11, where a double has no room for
+    // every digit.
+    ExactCells exactCells() const;
 };
 
 // Reads every ticked document kind in parts (throws db::Error); reads
@@ -185,15 +206,16 @@ QStringList rowColumns();
 
 // Every row of a run in the grid's order, read from UBB as the export walks
 // it, a page at a time, each page one short read (statement errors are
-// thrown by forEachRow).
+// thrown by forEachRow), with the run's exact figures in their places.
 class RunSheet : public db::QueryModel {
 public:
-    RunSheet(db::Connection &conn, qint64 run);
+    RunSheet(db::Connection &conn, qint64 run, ExactCells exact = {});
     void forEachRow(const std::function<void(const QVariantList &)> &row) const override;
 
 private:
     db::Connection &m_conn;
     qint64 m_run;
+    ExactCells m_exact;
 };
 
 } // namespace period

@@ -10,11 +10,12 @@ namespace period {
 
 RunRows::RunRows(QObject *parent) : QAbstractTableModel(parent) {}
 
-void RunRows::setRun(db::Connection &conn, Kind kind, qint64 run)
+void RunRows::setRun(db::Connection &conn, Kind kind, qint64 run, ExactCells exact)
 {
     beginResetModel();
     m_conn = &conn;
     m_run = run;
+    m_exact = std::move(exact);
     // The key and the 77 measures, as the grid statement names them.
     m_columns = rowColumns();
     m_captions = QStringList{QString::fromUtf8(info(kind).keyCaption)};
@@ -46,7 +47,10 @@ lists::PageCache::Page RunRows::readPage(qint64 index) const
     rt.theSQL = rowsSql();
     db::Query q(*m_conn);
     q.open(rt.theSQL, {m_run, m_keys.at(last), m_keys.at(from)});
-    return lists::PageCache::Page{q.rows(), {}};
+    QVector<QVariantList> rows = q.rows();
+    for (QVariantList &row : rows)
+        putExact(m_exact, row);
+    return lists::PageCache::Page{std::move(rows), {}};
 }
 
 const QVariantList *RunRows::row(int r) const

@@ -27,9 +27,10 @@ class RunRows : public QAbstractTableModel {
 public:
     explicit RunRows(QObject *parent = nullptr);
 
-    // Shows the rows of run `run`: reads their keys and the first page
-    // (throws db::Error; the grid is then empty).
-    void setRun(db::Connection &conn, Kind kind, qint64 run);
+    // Shows the rows of run `run`, with the run's figures that UBB does
+    // not hold exactly (Sums::exactCells) in their places: reads their
+    // keys and the first page (throws db::Error; the grid is then empty).
+    void setRun(db::Connection &conn, Kind kind, qint64 run, ExactCells exact = {});
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -56,6 +57,7 @@ private:
 
     db::Connection *m_conn = nullptr;
     qint64 m_run = 0;
+    ExactCells m_exact;
     QStringList m_columns;
     QStringList m_captions;
     QVector<qint64> m_keys;   // the run's row IDs, in the grid's order

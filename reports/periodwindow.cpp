@@ -233,6 +233,7 @@ void ReportWindow::BitBtn1Click()
     ProgressBar1->setValue(ProgressBar1->maximum());
     m_widest = widestTexts(sums, DBGrid1->fontMetrics());
     m_totals = sums.totals();
+    m_exact = sums.exactCells();
     sums = Sums();
     const qint64 last = m_run;
     m_run = run;
@@ -258,7 +259,7 @@ void ReportWindow::advance()
 void ReportWindow::showRun()
 {
     ui::guarded(this, [&] {
-        m_rows->setRun(frmDM->ADOConnection1, m_kind, m_run);
+        m_rows->setRun(frmDM->ADOConnection1, m_kind, m_run, m_exact);
         const QVector<MeasureColumn> &cols = measureColumns();
         DBGrid1->setColumnHidden(0, false);
         // A column is as wide as its widest figure needs, and no narrower
@@ -287,7 +288,7 @@ lists::ExportResult ReportWindow::myExcel(const QString &path)
         ticked[g] = m_groups.at(g)->isChecked();
     // Every row of the last run, read again as the sheet is written: the
     // grid holds only the pages shown.
-    const RunSheet all(frmDM->ADOConnection1, m_run);
+    const RunSheet all(frmDM->ADOConnection1, m_run, m_exact);
     return lists::myExcel(this, sheetOf(m_kind, all, m_totals, ticked), path);
 }
 

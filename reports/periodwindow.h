@@ -83,6 +83,7 @@ private:
     QVector<QCheckBox *> m_groups;
     RunRows *m_rows = nullptr;
     QVariantList m_totals;
+    ExactCells m_exact;       // the figures of the last run that UBB does not hold exactly
     QStringList m_widest;     // the widest text of each measure column of the last run
 };
 

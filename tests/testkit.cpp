@@ -421,6 +421,14 @@ xlsx::Sheet readBack(const QString &path)
     return sheet;
 }
 
+QString shownFigure(const xlsx::Sheet &sheet, int row, int col)
+{
+    const xlsx::Cell c = sheet.cell(row, col);
+    if (c.isNumber)
+        return QString::number(c.value.toDouble(), 'g', 15);
+    return c.hAlign == QLatin1String("right") ? c.value : QStringLiteral("text ") + c.value;
+}
+
 QStringList rowTexts(const xlsx::Sheet &sheet, int row, int cols)
 {
     QStringList out;

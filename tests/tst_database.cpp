@@ -1,5 +1,6 @@
 // The connection and query layer: opening the encrypted file, bound values,
 // text rules the forms rely on, amounts, and all-or-nothing actions.
+#include "platform/decimal.h"
 #include "platform/textorder.h"
 #include "platform/tablemodel.h"
 #include "shell/schema/schema.h"
@@ -39,6 +40,7 @@ private slots:
     void journalStaysSmallAfterALargeAction();
     void quotesAndCaseInTexts();
     void amountsKeepDecimalsAndSumWithoutNoise();
+    void exactFiguresDigitByDigit();
     void textLongerThanItsWidthIsRefused();
     void failedActionLeavesNothingBehind();
     void refusalShowsItsMessageAfterRollback();
@@ -437,6 +439,67 @@ void TestDatabase::amountsKeepDecimalsAndSumWithoutNoise()
     QCOMPARE(q.field(QStringLiteral("s")), QStringLiteral("1.2"));
     QCOMPARE(db::valueToText(QVariant(12.0)), QStringLiteral("12"));
     QCOMPARE(db::valueToText(QVariant(-0.00001)), QStringLiteral("0"));
+}
+
+// A sum of whole ten-thousandths is written digit by digit, whatever its
+// size, as every window and sheet shows it; a title sort orders such sums
+// by value where their doubles are one; a statement is given the number
+// nearest it.
+void TestDatabase::exactFiguresDigitByDigit()
+{
+    const __int128 least = -(__int128(1) << 126) - (__int128(1) << 126);   // the most negative value
+    const struct {
+        __int128 units;
+        const char *text;
+        int digits;
+    } cases[] = {
+        {0, "0", 0},
+        {5, "0.0005", 1},
+        {-5000, "-0.5", 1},
+        {120000, "12", 2},
+        {59999999999999940, "5999999999999.994", 16},     // 60 of 99999999999.9999
+        {999999999999999000, "99999999999999.9", 15},     // 1000 of 99999999999.9999
+        {123456789012347000, "12345678901234.7", 15},     // 1000 of 12345678901.2347
+        {__int128(1) << 100, "126765060022822940149670320.5376", 31},
+        {least, "-17014118346046923173168730371588410.5728", 39},
+    };
+    for (const auto &c : cases) {
+        const QVariant v = db::decimalValue(c.units);
+        QCOMPARE(db::valueToText(v), QString::fromLatin1(c.text));
+        QCOMPARE(v.toString(), QString::fromLatin1(c.text));
+        QCOMPARE(db::significantDigits(v.toString()), c.digits);
+        QCOMPARE(v.toDouble(), QString::fromLatin1(c.text).toDouble());   // the nearest double
+    }
+    QCOMPARE(db::decimalValue(59999999999999940).toDouble(), 5999999999999.994);
+
+    // Three sums one double holds, a whole number and a double: by value.
+    const QVector<__int128> close{59999999999999941, 59999999999999939, 59999999999999940};
+    QCOMPARE(db::decimalValue(close.at(0)).toDouble(), db::decimalValue(close.at(1)).toDouble());
+    db::QueryModel m;
+    QVector<QVariantList> rows;
+    for (const __int128 u : close)
+        rows << QVariantList{db::decimalValue(u)};
+    rows << QVariantList{qlonglong(5999999999999)} << QVariantList{QVariant()} << QVariantList{1.5}
+         << QVariantList{db::decimalValue(-5000)};
+    m.setRows({"s"}, {"金额"}, rows);
+    const auto shown = [&] {
+        QStringList t;
+        for (int r = 0; r < m.rowCount(); ++r)
+            t << m.text(r, "s");
+        return t.join(' ');
+    };
+    m.sort(0, Qt::AscendingOrder);
+    QCOMPARE(shown(), QStringLiteral(" -0.5 1.5 5999999999999 5999999999999.9939 5999999999999.994 5999999999999.9941"));
+    m.sort(0, Qt::DescendingOrder);
+    QCOMPARE(shown(), QStringLiteral("5999999999999.9941 5999999999999.994 5999999999999.9939 5999999999999 1.5 -0.5 "));
+
+    // Bound: a whole figure as an integer, any other as the double nearest it.
+    testkit::Env env;
+    const QVariant whole = db::decimalValue(__int128(929999999999070) * 10000);
+    QCOMPARE(env.scalar("SELECT typeof(?) || ' ' || ?", {whole, whole}), QStringLiteral("integer 929999999999070"));
+    db::Query q(env.conn());
+    q.open(QStringLiteral("SELECT ? AS x"), {db::decimalValue(59999999999999940)});
+    QCOMPARE(q.rows().value(0).value(0), QVariant(5999999999999.994));
 }
 
 void TestDatabase::textLongerThanItsWidthIsRefused()

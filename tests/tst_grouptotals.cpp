@@ -32,6 +32,7 @@ private slots:
     void exactOnEveryPath();
     void sumsBeyond64Bits_data();
     void sumsBeyond64Bits();
+    void largestSumsShownExactly();
     void renameBetweenParts_data();
     void renameBetweenParts();
     void comparisonFromTheSchema();
@@ -104,14 +105,6 @@ QString decimal(__int128 units)
 QString unitsOf(const QString &expr)
 {
     return QString("SUM(CAST(ROUND((%1) * 10000) AS INTEGER))").arg(expr);
-}
-
-// A number cell of a written sheet as a figure shows it: the double
-// nearest the exact decimal reads back as that decimal.
-QString shownNumber(const xlsx::Sheet &s, int row, int column)
-{
-    const xlsx::Cell c = s.cell(row, column);
-    return c.isNumber ? db::valueToText(c.value.toDouble()) : "text " + c.value;
 }
 
 // A statement's value of ten-thousandths (a sum of units) as a figure.
@@ -352,7 +345,7 @@ void TestGroupTotals::exactOnEveryPath()
             QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
             const xlsx::Sheet s = testkit::readBack(path);
             QCOMPARE(at + s.text(s.lastRow, 0), at + "合计");
-            QCOMPARE(at + shownNumber(s, s.lastRow, 2) + ' ' + shownNumber(s, s.lastRow, 3), at + count + ' ' + money);
+            QCOMPARE(at + testkit::shownFigure(s, s.lastRow, 2) + ' ' + testkit::shownFigure(s, s.lastRow, 3), at + count + ' ' + money);
         }
 
         // 材料汇总统计: each item's 采购数量 and their 合计.
@@ -361,9 +354,9 @@ void TestGroupTotals::exactOnEveryPath()
         const xlsx::Sheet s = testkit::readBack(path);
         QStringList perItem;
         for (int r = 2; r < s.lastRow; ++r)
-            perItem << s.text(r, 2) + ':' + shownNumber(s, r, 9);
+            perItem << s.text(r, 2) + ':' + testkit::shownFigure(s, r, 9);
         QCOMPARE(parts + perItem.join(", "), parts + plainPerItem.join(", "));
-        QCOMPARE(parts + s.text(s.lastRow, 0) + ' ' + shownNumber(s, s.lastRow, 9), parts + "合计 " + count);
+        QCOMPARE(parts + s.text(s.lastRow, 0) + ' ' + testkit::shownFigure(s, s.lastRow, 9), parts + "合计 " + count);
     }
 
     // 材料采购明细: the list's own totals of the same lines.
@@ -439,6 +432,104 @@ void TestGroupTotals::sumsBeyond64Bits()
     lines.columns = {lists::col("theCount", "UCG_List.theCount", "数量"), lists::col("theMoney", "UCG_List.theMoney", "金额")};
     const QVariantList totals = lists::runTotals(env.conn(), lines, {{"theCount", {}}, {"theMoney", {}}}, lists::Where{});
     QCOMPARE(db::valueToText(totals.value(0)) + ' ' + db::valueToText(totals.value(1)), "16384 " + money);
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// The largest sums a list reaches under the number rule: documents of up
+// to 99,999,999,999.9999 each (quantity and amount), by the thousand. Every
+// figure is its exact decimal, where the double nearest it prints other
+// digits (three of the groups share one double): the groups of 材料采购统计
+// and its totals bar, drawn whole; the export's groups and 合计 (a figure of more than 15 digits as its digits, which a
+// spreadsheet's number would round); 材料汇总统计's 采购数量 and 合计; and
+// the totals bar and export of 材料采购明细.
+void TestGroupTotals::largestSumsShownExactly()
+{
+    testkit::Env env("2024-06-30");
+    const double most = 99999999999.9999;
+    const struct {
+        const char *partner, *item;
+        QVector<double> amounts;
+        const char *sum;
+    } sets[] = {
+        {"Alpha", "CL000001", QVector<double>(60, most), "5999999999999.994"},
+        {"Beta", "CL000002", QVector<double>(60, most) << 0.0001, "5999999999999.9941"},
+        {"Delta", "CL000003", QVector<double>(1000, 12345678901.2347), "12345678901234.7"},
+        {"Gamma", "CL000004", QVector<double>(59, most) << 99999999999.9998, "5999999999999.9939"},
+        {"Omega", "CL000005", QVector<double>(1000, most), "99999999999999.9"},
+    };
+    const QString all = QStringLiteral("130345678901234.582");
+    QStringList groups, perItem;
+    {
+        db::Transaction tx(env.conn());
+        int n = 0;
+        for (const auto &set : sets) {
+            const qint64 partner = env.addPartner(set.partner, "供应商");
+            const qint64 item = env.addItem("UCL", set.item, set.item);
+            for (const double x : set.amounts)
+                insertDoc(env.conn(), reg::Doc::CG, QString("CG%1").arg(++n, 6, 10, QChar('0')), "2024-06-01",
+                          partner, "店小二", {Line{item, x, x}});
+            groups << QString("%1|%2|%2").arg(testkit::folded(set.partner), set.sum);
+            perItem << QString("%1:%2").arg(set.item, set.sum);
+        }
+        tx.commit();
+    }
+    std::reverse(perItem.begin(), perItem.end());   // the summary: newest item first
+    QVERIFY(db::valueToText(60 * most) != "5999999999999.994");   // a double would not show it
+
+    rt.theCompany = QStringLiteral("星辰机械");
+    QDir().mkpath(env.home() + "Export");
+    const QString path = env.home() + "Export/最大.xlsx";
+    StatWindow w(*stats::member("TfrmTJ_CG"));
+    w.resize(700, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.groupCombo()->setEditText(QStringLiteral("供应商"));
+    w.BitBtn1Click();
+    QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
+    QCOMPARE(shownGroups(w), groups);
+    QCOMPARE(w.totalTexts().mid(1, 2), (QStringList{"数量：" + all, "金额：" + all}));
+    QCOMPARE(testkit::cutFigures(*w.headerGrid()).join(", "), QString());
+    QCOMPARE(testkit::cutTotals(w).join(", "), QString());
+
+    // The export: the groups in the grid's order, then 合计.
+    QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
+    xlsx::Sheet sheet = testkit::readBack(path);
+    QStringList exported;
+    for (int r = 2; r < sheet.lastRow; ++r)
+        exported << sheet.text(r, 1) + '|' + testkit::shownFigure(sheet, r, 2) + '|' + testkit::shownFigure(sheet, r, 3);
+    QCOMPARE(exported.join(", ").toLower(), groups.join(", "));
+    QCOMPARE(sheet.text(sheet.lastRow, 0) + ' ' + testkit::shownFigure(sheet, sheet.lastRow, 2) + ' ' + testkit::shownFigure(sheet, sheet.lastRow, 3),
+             "合计 " + all + ' ' + all);
+    QVERIFY(sheet.cell(4, 3).isNumber);   // 15 digits: a number
+    QVERIFY(sheet.cell(5, 3).isText);     // 17 digits: its digits
+
+    // 材料汇总统计: each item's 采购数量, and their 合计.
+    TfrmBB_CL d;
+    QCOMPARE(d.myRun(path), lists::ExportResult::Written);
+    sheet = testkit::readBack(path);
+    QStringList summed;
+    for (int r = 2; r < sheet.lastRow; ++r)
+        summed << sheet.text(r, 2) + ':' + testkit::shownFigure(sheet, r, 9);
+    QCOMPARE(summed, perItem);
+    QCOMPARE(sheet.text(sheet.lastRow, 0) + ' ' + testkit::shownFigure(sheet, sheet.lastRow, 9), "合计 " + all);
+
+    // 材料采购明细: its totals bar and its export's 合计 over the lines.
+    auto list = testkit::openList(QStringLiteral("TfrmCG_MX"));
+    list->resize(1200, 500);
+    list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+    list->BitBtn1Click();
+    QVERIFY2(list->totalTexts().contains("数量：" + all) && list->totalTexts().contains("金额：" + all),
+             qPrintable(list->totalTexts().join(", ")));
+    QCOMPARE(testkit::cutTotals(*list).join(", "), QString());
+    QCOMPARE(list->myExcel(path), lists::ExportResult::Written);
+    sheet = testkit::readBack(path);
+    QCOMPARE(sheet.text(sheet.lastRow, 0), QStringLiteral("合计"));
+    QStringList totals;
+    for (int c = 1; c < 60; ++c)
+        if (!sheet.text(sheet.lastRow, c).isEmpty())
+            totals << testkit::shownFigure(sheet, sheet.lastRow, c);
+    QCOMPARE(totals, (QStringList{all, all}));
     QVERIFY(env.messages.boxes.isEmpty());
 }
 

@@ -57,6 +57,7 @@ private slots:
     void exactTotalsInAnyParts();
     void sumsPast64Bits_data();
     void sumsPast64Bits();
+    void largestSumsShownExactly();
     void partsReadByKeyRange();
     void failedWriteTakesItsRowsOut();
     void exportReadsPageByPage();
@@ -1117,6 +1118,60 @@ void TestPeriodReports::sumsPast64Bits()
     auto list = testkit::openList(QStringLiteral("TfrmXS_M"));
     list->BitBtn1Click();
     QVERIFY2(list->totalTexts().contains("合计金额：" + all), qPrintable(list->totalTexts().join(", ")));
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// The largest sums a period reaches under the number rule: sales of
+// 99,999,999,999.9999 and 12,345,678,901.2347, by the thousand. Each cell
+// and total is its exact decimal, in the grid (read from the report table,
+// whose doubles hold other digits) and in the export (a figure of more than
+// 15 digits as its digits), in 日报表 and 月报表 alike.
+void TestPeriodReports::largestSumsShownExactly()
+{
+    testkit::Env env("2024-03-31");
+    const qint64 partner = env.addPartner("星辰商贸");
+    env.conn().exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2059), "
+                    "a(i, d, x) AS (SELECT i, CASE WHEN i < 60 THEN '2024-03-01' WHEN i < 1060 THEN '2024-03-02' "
+                    "ELSE '2024-03-03' END, CASE WHEN i BETWEEN 60 AND 1059 THEN 12345678901.2347 "
+                    "ELSE 99999999999.9999 END FROM n) "
+                    "INSERT INTO UXS (theNum, theDate, myDate, theDel, UID, theCK, theCount, theMoney, theSJ, theYE, theJSR) "
+                    "SELECT printf('XS%06d', i), d, d, '否', ?, '商品仓库', 1, x, 0, x, '' FROM a",
+                    {partner});
+    const QStringList days{"2024-03-03=99999999999999.9", "2024-03-02=12345678901234.7", "2024-03-01=5999999999999.994"};
+    const QString all = QStringLiteral("118345678901234.594");
+    // What the report table holds of them reads back as other digits.
+    QVERIFY(db::valueToText(99999999999.9999 * 1000) != "99999999999999.9");
+
+    QDir().mkpath(env.home() + "Export");
+    const QString path = env.home() + "Export/bb.xlsx";
+    TfrmBB_D d;
+    TfrmBB_M m;
+    for (period::ReportWindow *w : {static_cast<period::ReportWindow *>(&d), static_cast<period::ReportWindow *>(&m)}) {
+        const bool daily = w == &d;
+        w->resize(1000, 400);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        setRange(*w, "2024-03-01", "2024-03-03");
+        w->BitBtn1Click();
+        QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
+        const QStringList want = daily ? days : QStringList{"2024-03=" + all};
+        QCOMPARE(column(*w, "XS3"), want);
+        QCOMPARE(column(*w, "XS5"), want);
+        const auto total = [&](const char *alias) {
+            return db::valueToText(w->totals().at(w->rows()->columnIndex(alias) - 1));
+        };
+        QCOMPARE(total("XS3") + ' ' + total("XS5") + ' ' + total("XS1"), all + ' ' + all + " 2060");
+        QCOMPARE(testkit::cutFigures(*w->DBGrid1).join(", "), QString());
+
+        QCOMPARE(w->myExcel(path), lists::ExportResult::Written);
+        const xlsx::Sheet sheet = testkit::readBack(path);
+        QStringList rows;
+        for (int r = 2; r < sheet.lastRow; ++r)
+            rows << sheet.text(r, 1) + '=' + testkit::shownFigure(sheet, r, 33);   // AH: 商品销售金额
+        QCOMPARE(rows, want);
+        QCOMPARE(sheet.text(sheet.lastRow, 0) + ' ' + testkit::shownFigure(sheet, sheet.lastRow, 33) + ' ' + testkit::shownFigure(sheet, sheet.lastRow, 35),
+                 "合计 " + all + ' ' + all);
+    }
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
