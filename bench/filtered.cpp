@@ -89,16 +89,6 @@ void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &windo
     lists::ListCursor rows;
     const bench::Timing warm = bench::timeIt(5, [&] { rows.setList(conn, d.list, where, d.totals); });
     const bench::Timing warmOne = bench::timeIt(5, [&] { one(conn); });
-    if (qEnvironmentVariableIsSet("PROBE")) {
-        QVector<std::pair<qint64, QString>> st;
-        conn.setWorkWatch([&](const QString &sql, const db::Connection::Work &w) { st.push_back({w.steps, sql.left(300)}); });
-        query(conn);
-        conn.setWorkWatch({});
-        std::sort(st.begin(), st.end(), [](auto &a, auto &b) { return a.first > b.first; });
-        out << "  " << filter << ": statements " << st.size() << "\n";
-        for (int i = 0; i < qMin(3, int(st.size())); ++i)
-            out << "  " << st[i].first << " steps: " << st[i].second << "\n";
-    }
     const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { query(conn); });
     out << QStringLiteral("%1 查询 %2: %3 rows, first %4 ms (one SELECT %5 ms, x%6), warm %7 ms (one SELECT %8 ms, "
                           "x%9; limit x%10); beside a saving copy %11 ms, its saves waited at most %12 ms%13\n")
