@@ -89,8 +89,8 @@ std::optional<QStringList> numbersHolding(db::Connection &conn, const QString &t
         if (out.size() > kMostNumbers)
             return std::nullopt;
     }
-    rt.theSQL = QStringLiteral("SELECT theNum FROM %1 WHERE (theNum NOT GLOB '%2') AND (theNum LIKE '%' || ? || '%')")
-                    .arg(table, shape);
+    rt.theSQL = QStringLiteral("SELECT theNum FROM %1 INDEXED BY %3 WHERE (theNum NOT GLOB '%2') AND (theNum LIKE '%' || ? || '%')")
+                    .arg(table, shape, schema::otherNumbersIndex(table));
     conn.eachRow(rt.theSQL, {typed}, collect);
     if (out.size() > kMostNumbers)
         return std::nullopt;

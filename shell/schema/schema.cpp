@@ -320,7 +320,10 @@ std::vector<Index> buildIndexes()
         // The numbers of another shape than the program gives, none as a
         // rule: a list filtered by a number typed in part looks for it by
         // its place in that shape in the index above, and among these.
-        s.push_back({otherNumbersIndex(h), h, {QStringLiteral("theNum")}, false,
+        // Not led by the number: this engine takes any index led by a
+        // column, a partial one too, for the values of "x IN (SELECT
+        // theNum FROM <header>)", and would find only these.
+        s.push_back({otherNumbersIndex(h), h, {QStringLiteral("theDel"), QStringLiteral("theNum")}, false,
                      QStringLiteral("theNum NOT GLOB '%1'").arg(numberShape(h))});
         // The numbering counts the day's rows: "(SELECT COUNT(*) FROM
         // <header> WHERE (theDate = ?))".
@@ -328,21 +331,6 @@ std::vector<Index> buildIndexes()
         // The lists, statistics and period reports over a date range:
         // "... WHERE (myDate BETWEEN ? AND ?)", "(myDate >= ?) AND (myDate < ?)".
         index(h, QStringLiteral("myDate"));
-        // The statistics and line details join every line to its live
-        // header by number and group by the header's date, partner,
-        // warehouse or handler: "... INNER JOIN <header> ON <lines>.theNum =
-        // <header>.theNum WHERE (<header>.theDel = '否') GROUP BY ...". This
-        // index answers the header's part without reading its rows.
-        if (d.lines[0] && d.shape != reg::Shape::Production) {
-            QString cover = QStringLiteral("theNum, theDel, myDate");
-            if (d.shape == reg::Shape::Trade || d.shape == reg::Shape::Order)
-                cover += QStringLiteral(", UID");
-            if (d.shape == reg::Shape::Order)
-                cover += h == QLatin1String("UDD") ? QStringLiteral(", JHDate") : QStringLiteral(", SHDate");
-            else
-                cover += QStringLiteral(", theCK");
-            index(h, cover + QStringLiteral(", theJSR"));
-        }
         // An order's due date, one day of the order lists: "... WHERE
         // (JHDate = ?)".
         if (d.shape == reg::Shape::Order)
