@@ -32,6 +32,13 @@ namespace lists { class ListWindow; }
 
 namespace testkit {
 
+// How long a test waits for what a step brings about (a box shown and
+// answered, a window freed, a popup closed, a program started): many times
+// what it takes on a quiet machine, so that a machine busy with other work
+// fails no test, the sanitized build included. A wait whose condition
+// comes ends at once; a step that never comes fails the test after it.
+inline constexpr int kWaitMs = 60000;
+
 // Latin capitals made small, as the database compares texts: a group of
 // spellings that differ only so shows one of them, which one the database
 // leaves open.
