@@ -76,10 +76,15 @@ public:
         else if (written == m_half)
             say("half");
     }
-    void packing() override { say("packing"); }
+    void packing() override   // as it begins, and again while it runs
+    {
+        if (!std::exchange(m_packing, true))
+            say("packing");
+    }
 
 private:
     qint64 m_half;
+    bool m_packing = false;
 };
 
 report::Document pages(int count, const QString &title)
