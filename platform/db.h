@@ -199,7 +199,7 @@ public:
     // Number of statements run since the connection was made (benchmarks).
     quint64 statementCount() const { return m_statements; }
     // Time spent waiting for a file another copy held, in ms, since the
-    // connection was made (benchmarks).
+    // connection was made (the benchmark; tests that an action waited).
     qint64 waitedMs() const { return m_waitedMs; }
 
     sqlite3 *handle();

@@ -189,14 +189,6 @@ QString entryOpenedBy(const std::function<void()> &open);
 // The same for menu item `item` of the main window, made visible and chosen.
 QString entryOpenedByMenu(TfrmMain &main, const QString &item);
 
-// Whether this is the build with AddressSanitizer and UndefinedBehaviorSanitizer
-// (tools/test.sh): every step runs several times slower there.
-#ifdef __SANITIZE_ADDRESS__
-inline constexpr bool sanitized = true;
-#else
-inline constexpr bool sanitized = false;
-#endif
-
 // Within its scope the leak check of the sanitized build does not count
 // what is allocated. Only for an exception a test lets unwind through Qt's
 // own frames on purpose: Qt's event code is built without exception

@@ -405,9 +405,15 @@ void TestWholeFiles::workbookLeftAsItWas()
     failing.setRows({"theNum", "theName", "theMoney"}, {"编号", "名称", "金额"}, {});
     CancelAt cancel;
     // The file descriptors open now: a writer dropped half way closes its
-    // own (the new file, the rows written so far).
+    // own (the new file, the rows written so far). (The event descriptor
+    // of the thread that packs workbooks is no file.)
     const auto openFiles = [] {
-        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+        qsizetype files = 0;
+        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd"))
+                                       .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (!fd.symLinkTarget().contains(QLatin1String("anon_inode:")))
+                ++files;
+        return files;
     };
     const qsizetype filesBefore = openFiles();
     QString target = path;
