@@ -280,6 +280,38 @@ Failure tempFull(const QString &folder)
     return {Cause::TempFull, QDir::toNativeSeparators(folder)};
 }
 
+// A descriptor of a file, closed with its owner.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    // The path through which the file is opened again ("/proc/self/fd/n").
+    QByteArray path() const { return "/proc/self/fd/" + QByteArray::number(m_fd); }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
 // Drops a workbook without writing it (an error or a cancel while the rows
 // were written): the rows so far sit in the sheet's temporary file, which
 // libxlsxwriter closes only when it packs the workbook, so it is closed
@@ -306,7 +338,7 @@ void dropBook(lxw_workbook *book, lxw_worksheet *sheet)
 struct Packing {
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
-    int fd = -1;
+    Descriptor fd;
     QString target;       // for the words of a failure
     QString rowsFolder;   // likewise
     qint64 rowBytes = 0;  // the sheet is at least this long (the rows kept aside)
@@ -318,17 +350,6 @@ struct Packing {
     std::mutex lock;
     std::condition_variable doneChanged;
     bool done = false;
-
-    Packing() = default;
-    Packing(const Packing &) = delete;
-    Packing &operator=(const Packing &) = delete;
-    ~Packing()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    QByteArray path() const { return "/proc/self/fd/" + QByteArray::number(fd); }
 
     void run()
     {
@@ -344,8 +365,8 @@ struct Packing {
             // claimed now, so a disk that fills up says so here rather
             // than after the file has taken the target's name.
             if (e == LXW_NO_ERROR) {
-                if (::fsync(fd) == 0) {
-                    ok = wholeWorkbook(QString::fromLocal8Bit(path()), rowBytes);
+                if (::fsync(fd.get()) == 0) {
+                    ok = wholeWorkbook(QString::fromLocal8Bit(fd.path()), rowBytes);
                     if (!ok)
                         failure = tempFull(rowsFolder);
                 } else {
@@ -357,8 +378,7 @@ struct Packing {
         }
         book = nullptr;
         sheet = nullptr;
-        ::close(fd);
-        fd = -1;
+        fd.close();
         const std::lock_guard<std::mutex> hold(lock);
         done = true;
         doneChanged.notify_all();
@@ -379,7 +399,7 @@ struct Writer::Impl {
     // the library has written it completely.
     QSaveFile file;
     QString target;
-    int fd = -1;   // the library's descriptor of the new file (Packing)
+    Descriptor fd;   // the library's descriptor of the new file (Packing)
     QByteArray tmpdir;
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
@@ -388,15 +408,6 @@ struct Writer::Impl {
     bool finished = false;   // complete and not yet put in place
     Failure failure;
     std::shared_ptr<Packing> packing;   // while it runs on a thread of its own
-
-    Impl() = default;
-    Impl(const Impl &) = delete;
-    Impl &operator=(const Impl &) = delete;
-    ~Impl()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
 
     lxw_format *format(int f) const { return f >= 0 && f < int(formats.size()) ? formats[size_t(f)] : nullptr; }
     void drop();
@@ -430,13 +441,14 @@ Writer::Writer(const QString &path) : d(std::make_unique<Impl>())
         d->failure = openFailure(path, errno, d->file.errorString());
         return;
     }
-    d->fd = ::fcntl(d->file.handle(), F_DUPFD_CLOEXEC, 0);
-    if (d->fd < 0) {
+    const int copy = ::fcntl(d->file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
         d->failure = failureOf(errno);
         d->file.cancelWriting();
         return;
     }
-    d->book = api().newOpt(("/proc/self/fd/" + QByteArray::number(d->fd)).constData(), &options);
+    d->fd = Descriptor(copy);
+    d->book = api().newOpt(d->fd.path().constData(), &options);
     if (d->book)
         d->sheet = api().addWorksheet(d->book, nullptr);
     if (!d->sheet)
@@ -568,7 +580,7 @@ std::shared_ptr<Packing> Writer::Impl::startPacking()
     }
     p->book = std::exchange(book, nullptr);
     p->sheet = std::exchange(sheet, nullptr);
-    p->fd = std::exchange(fd, -1);
+    p->fd = std::move(fd);
     return p;
 }
 
