@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace lists {
 
@@ -63,11 +64,13 @@ ProgressPace g_pace;
 // now and then, letting events through (the window is held meanwhile).
 //
 // Its 取消 (the button, Esc or closing the dialog) is taken whenever it
-// comes and kept: the export stops at the next step, a row, the start of
+// comes and kept: the export stops at the next step, a row, a moment of
 // the packing or the moment before the complete file replaces the old one,
 // so a 取消 while the dialog shows always keeps the old file. The dialog
-// takes its full size before it is first shown (its whole title, its
-// longest label) and keeps it: the 取消 under the pointer never moves.
+// says at once that the export is being cancelled, its 取消 disabled, and
+// goes when the export has stopped. It takes its full size before it is
+// first shown (its whole title, its longest label) and keeps it: the 取消
+// under the pointer never moves.
 class ExportProgress : public SheetProgress {
 public:
     ExportProgress(QWidget *parent, int total) : m_parent(parent), m_total(total) { m_clock.start(); }
@@ -96,12 +99,19 @@ public:
 
     void packing() override
     {
+        // Shown once the export has run for a moment, also when it is the
+        // packing that takes long.
         stopIfCancelled();
-        if (!m_shown)
-            return;
-        m_dialog->setLabelText(kPackingLabel);
-        if (m_total > 0)
-            m_dialog->setValue(m_total);
+        if (!m_shown) {
+            if (m_clock.elapsed() < g_pace.showAfterMs)
+                return;
+            show();
+        }
+        if (!std::exchange(m_packing, true)) {
+            m_dialog->setLabelText(kPackingLabel);
+            if (m_total > 0)
+                m_dialog->setValue(m_total);
+        }
         QCoreApplication::processEvents();
         stopIfCancelled();
     }
@@ -147,7 +157,16 @@ private:
         m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
         m_dialog->setCancelButtonText(QStringLiteral("取消"));
         m_cancel = m_dialog->findChild<QPushButton *>();
-        QObject::connect(m_dialog, &QProgressDialog::canceled, m_dialog, [this] { m_cancelled = true; });
+        // The dialog stays until the export has stopped (it would hide
+        // itself at once), saying what happens.
+        QObject::disconnect(m_dialog, &QProgressDialog::canceled, m_dialog, nullptr);
+        QObject::connect(m_dialog, &QProgressDialog::canceled, m_dialog, [this] {
+            m_cancelled = true;
+            if (m_cancel)
+                m_cancel->setEnabled(false);
+            m_dialog->setLabelText(kCancellingLabel);
+            m_dialog->repaint();
+        });
         // A list that does not know its rows beforehand shows a busy bar.
         m_dialog->setRange(0, qMax(m_total, 0));
 
@@ -156,7 +175,8 @@ private:
         auto *text = m_dialog->findChild<QLabel *>();
         const QFontMetrics fm(text ? text->font() : m_dialog->font());
         int longest = 0;
-        for (const QString &t : {m_total > 0 ? label(m_total) : kProgressLabelOpen.arg(999999999), kPackingLabel})
+        for (const QString &t : {m_total > 0 ? label(m_total) : kProgressLabelOpen.arg(999999999), kPackingLabel,
+                                 kCancellingLabel})
             longest = qMax(longest, fm.horizontalAdvance(t));
         const QStyle *style = m_dialog->style();
         const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, m_dialog)
@@ -174,6 +194,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_updatedAt = 0;
     bool m_shown = false;
+    bool m_packing = false;
     bool m_cancelled = false;
     QPointer<QProgressDialog> m_dialog;
     QPointer<QPushButton> m_cancel;
@@ -293,9 +314,7 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
 
     w.setLandscape();
     w.setFooter(pageFooter());
-    if (progress)
-        progress->packing();
-    if (!w.finish())
+    if (progress ? !w.finish([progress] { progress->packing(); }) : !w.finish())
         return failed();
     if (progress)
         progress->packed();   // may throw ExportCancelled: the new file is dropped unseen

@@ -47,11 +47,15 @@ struct SheetSource {
 // Told how far a sheet is written. Each step may stop the writing by
 // throwing ExportCancelled: writeSheet then leaves the file at `path` as it
 // was, up to packed(), the last moment before the new file replaces it.
+// The file is completed on a thread of its own (xlsx::Writer::finish): a
+// cancel while it is leaves it to end unseen.
 class SheetProgress {
 public:
     virtual ~SheetProgress() = default;
     virtual void row(qint64 written) = 0;   // after each row of the list
-    virtual void packing() {}                // every row written; the file is being completed
+    // Every row written; the file is being completed: as it begins, and
+    // every few hundredths of a second until it is complete.
+    virtual void packing() {}
     virtual void packed() {}                 // the file is complete and about to replace the old one
 };
 
@@ -100,9 +104,11 @@ enum class ExportResult { Denied, Cancelled, Written, Failed };
 // An export that takes more than a moment shows its rows written so far in
 // a progress dialog over the window, at its full width from the start,
 // with a 取消 button; 取消 (or Esc, or closing the dialog) at any moment
-// while it shows stops it, leaving the file as it was (Cancelled). The
-// window is held while it runs (ui::Busy): a close that comes meanwhile
-// happens once it is over.
+// while it shows stops it, leaving the file as it was (Cancelled): the
+// dialog says so at once (kCancellingLabel, 取消 disabled) and goes as soon
+// as the export has stopped, at the next row or, while the file is being
+// completed, at once. The window is held while it runs (ui::Busy): a close
+// that comes meanwhile happens once it is over.
 ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &path = QString());
 
 // When the progress dialog shows (after the export has run this long) and
@@ -118,6 +124,8 @@ inline const QString kProgressLabel = QStringLiteral("正在导出Excel：%1 / %
 // The same when the number of rows is not known beforehand.
 inline const QString kProgressLabelOpen = QStringLiteral("正在导出Excel：%1 行");
 inline const QString kPackingLabel = QStringLiteral("正在保存Excel文件……");
+// After 取消, until the export has stopped.
+inline const QString kCancellingLabel = QStringLiteral("正在取消导出……");
 
 // "%1" is the written file.
 inline const QString kNotOpened =

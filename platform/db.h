@@ -227,7 +227,7 @@ public:
     // reads by these); an empty function removes it.
     void setWorkWatch(std::function<void(const QString &sql, const Work &work)> watch) { m_workWatch = std::move(watch); }
     // Time spent waiting for a file another copy held, in ms, since the
-    // connection was made (benchmarks).
+    // connection was made (the benchmark; tests that an action waited).
     qint64 waitedMs() const { return m_waitedMs; }
 
     sqlite3 *handle();

@@ -4,21 +4,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QXmlStreamReader>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 #include <xlsxwriter.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace xlsx {
@@ -48,7 +54,9 @@ QString cellName(int row, int col)
 // before anything loaded globally. AddressSanitizer refuses RTLD_DEEPBIND
 // (the library would bypass its allocator); a build with it loads the
 // library into a link namespace of its own instead, where it sees only its
-// own dependencies.
+// own dependencies, its own C library among them. That C library sets up
+// the character tables of the threads it starts only: a thread the
+// program started sets them up before it calls the library (threadSetUp).
 
 namespace {
 
@@ -76,6 +84,11 @@ struct Api {
     decltype(&std::fflush) fflush = nullptr;
     decltype(&std::ferror) ferror = nullptr;
     decltype(&::ftello) ftello = nullptr;
+    // Where the library has a C library of its own (the sanitized build):
+    // that C library's set-up of a thread's character tables, which it
+    // makes only for the threads it starts itself.
+    void (*threadSetUp)() = nullptr;
+    bool threads = true;   // whether threads of the program may call the library
 
     template <class F>
     static bool take(void *lib, const char *name, F *f)
@@ -105,6 +118,7 @@ const Api &api()
         Api x;
 #ifdef __SANITIZE_ADDRESS__
         void *lib = dlmopen(LM_ID_NEWLM, "libxlsxwriter.so." LXW_SOVERSION, RTLD_NOW | RTLD_LOCAL);
+        x.threads = lib && Api::take(lib, "__ctype_init", &x.threadSetUp);
 #else
         void *lib = dlopen("libxlsxwriter.so." LXW_SOVERSION, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
 #endif
@@ -261,10 +275,115 @@ QString rowsFolder()
     return g_rowsFolder.isEmpty() ? QDir::tempPath() : g_rowsFolder;
 }
 
-Failure tempFull()
+Failure tempFull(const QString &folder)
 {
-    return {Cause::TempFull, QDir::toNativeSeparators(rowsFolder())};
+    return {Cause::TempFull, QDir::toNativeSeparators(folder)};
 }
+
+// A descriptor of a file, closed with its owner.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    // The path through which the file is opened again ("/proc/self/fd/n").
+    QByteArray path() const { return "/proc/self/fd/" + QByteArray::number(m_fd); }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Drops a workbook without writing it (an error or a cancel while the rows
+// were written): the rows so far sit in the sheet's temporary file, which
+// libxlsxwriter closes only when it packs the workbook, so it is closed
+// (and so gone) here before the rest is freed. Packing what is dropped
+// anyway would take as long as writing the file.
+void dropBook(lxw_workbook *book, lxw_worksheet *sheet)
+{
+    const Api &x = api();
+    if (sheet && sheet->optimize_tmpfile) {
+        x.fclose(sheet->optimize_tmpfile);
+        sheet->optimize_tmpfile = nullptr;
+        sheet->file = nullptr;
+    }
+    x.free(book);
+}
+
+// The completion of a workbook: the library packs its parts into the new
+// file, which is then checked. It runs on the writer's thread or on one of
+// its own, and touches nothing but its own fields: the library writes
+// through `fd`, a descriptor of the new file of its own, so the writer
+// may drop its save file (and with it the new file's name) while the
+// library still packs. The library then writes into a file no name leads
+// to, whose room is free again once it is done.
+struct Packing {
+    lxw_workbook *book = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    Descriptor fd;
+    QString target;       // for the words of a failure
+    QString rowsFolder;   // likewise
+    qint64 rowBytes = 0;  // the sheet is at least this long (the rows kept aside)
+    // What came of it.
+    bool ok = false;
+    Failure failure;
+    // The writer gave up on it before it began: the workbook is dropped.
+    std::atomic<bool> abandoned{false};
+    std::mutex lock;
+    std::condition_variable doneChanged;
+    bool done = false;
+
+    void run()
+    {
+        if (api().threadSetUp)
+            api().threadSetUp();
+        if (abandoned) {
+            dropBook(book, sheet);
+        } else {
+            errno = 0;
+            const lxw_error e = api().close(book);
+            int code = errno;
+            // The library has closed its own handle. The file's blocks are
+            // claimed now, so a disk that fills up says so here rather
+            // than after the file has taken the target's name.
+            if (e == LXW_NO_ERROR) {
+                if (::fsync(fd.get()) == 0) {
+                    ok = wholeWorkbook(QString::fromLocal8Bit(fd.path()), rowBytes);
+                    if (!ok)
+                        failure = tempFull(rowsFolder);
+                } else {
+                    code = errno;
+                }
+            }
+            if (!ok && failure.cause == Cause::None)
+                failure = writeFailure(target, code, QString());
+        }
+        book = nullptr;
+        sheet = nullptr;
+        fd.close();
+        const std::lock_guard<std::mutex> hold(lock);
+        done = true;
+        doneChanged.notify_all();
+    }
+};
 
 } // namespace
 
@@ -280,7 +399,7 @@ struct Writer::Impl {
     // the library has written it completely.
     QSaveFile file;
     QString target;
-    QByteArray path;   // where the library writes
+    Descriptor fd;   // the library's descriptor of the new file (Packing)
     QByteArray tmpdir;
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
@@ -288,9 +407,14 @@ struct Writer::Impl {
     bool closed = false;     // finish() has run
     bool finished = false;   // complete and not yet put in place
     Failure failure;
+    std::shared_ptr<Packing> packing;   // while it runs on a thread of its own
 
     lxw_format *format(int f) const { return f >= 0 && f < int(formats.size()) ? formats[size_t(f)] : nullptr; }
     void drop();
+    // The packing of a workbook whose rows are all written, or nothing
+    // when it cannot begin (failure).
+    std::shared_ptr<Packing> startPacking();
+    bool packed(const Packing &p);
 };
 
 Writer::Writer(const QString &path) : d(std::make_unique<Impl>())
@@ -317,37 +441,35 @@ Writer::Writer(const QString &path) : d(std::make_unique<Impl>())
         d->failure = openFailure(path, errno, d->file.errorString());
         return;
     }
-    d->path = "/proc/self/fd/" + QByteArray::number(d->file.handle());
-    d->book = api().newOpt(d->path.constData(), &options);
+    const int copy = ::fcntl(d->file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        d->failure = failureOf(errno);
+        d->file.cancelWriting();
+        return;
+    }
+    d->fd = Descriptor(copy);
+    d->book = api().newOpt(d->fd.path().constData(), &options);
     if (d->book)
         d->sheet = api().addWorksheet(d->book, nullptr);
     if (!d->sheet)
         d->failure.cause = Cause::Other;   // the library could not start a workbook
 }
 
-// Drops a workbook without writing it (an error or a cancel while the rows
-// were written): the rows so far sit in the sheet's temporary file, which
-// libxlsxwriter closes only when it packs the workbook, so it is closed
-// (and so gone) here before the rest is freed. Packing what is dropped
-// anyway would take as long as writing the file.
 void Writer::Impl::drop()
 {
-    const Api &x = api();
-    if (sheet && sheet->optimize_tmpfile) {
-        x.fclose(sheet->optimize_tmpfile);
-        sheet->optimize_tmpfile = nullptr;
-        sheet->file = nullptr;
-    }
-    x.free(book);
+    dropBook(book, sheet);
     book = nullptr;
     sheet = nullptr;
 }
 
 Writer::~Writer()
 {
-    // Abandoned: the save file removes its new file unseen.
+    // Abandoned: the save file removes its new file unseen. A packing
+    // still running goes on unseen and drops what it packed.
     if (!d->closed && d->book)
         d->drop();
+    if (d->packing)
+        d->packing->abandoned = true;
 }
 
 int Writer::addFormat(const Format &f)
@@ -430,55 +552,83 @@ const Failure &Writer::failure() const
     return d->failure;
 }
 
-bool Writer::finish()
+std::shared_ptr<Packing> Writer::Impl::startPacking()
 {
-    if (d->closed)
-        return d->finished;
-    d->closed = true;
-    if (!d->book || !d->sheet) {
-        if (d->book)
-            d->drop();
-        d->file.cancelWriting();
-        return false;
+    if (closed)
+        return nullptr;
+    closed = true;
+    if (!book || !sheet) {
+        if (book)
+            drop();
+        file.cancelWriting();
+        return nullptr;
     }
     // The rows kept aside in the temporary folder so far: all there, and
     // how long the sheet must be.
     const Api &x = api();
-    qint64 rowBytes = 0;
-    if (FILE *rows = d->sheet->optimize_tmpfile) {
+    auto p = std::make_shared<Packing>();
+    p->target = target;
+    p->rowsFolder = QFile::decodeName(tmpdir);
+    if (FILE *rows = sheet->optimize_tmpfile) {
         errno = 0;
         if (x.fflush(rows) != 0 || x.ferror(rows)) {
             const int code = errno;
-            d->failure = causeOf(code) == Cause::DiskFull || code == 0 ? tempFull() : failureOf(code);
-            d->drop();
-            d->file.cancelWriting();
-            return false;
+            failure = causeOf(code) == Cause::DiskFull || code == 0 ? tempFull(p->rowsFolder) : failureOf(code);
+            drop();
+            file.cancelWriting();
+            return nullptr;
         }
-        rowBytes = qMax<qint64>(0, x.ftello(rows));
+        p->rowBytes = qMax<qint64>(0, x.ftello(rows));
     }
-    errno = 0;
-    const lxw_error e = x.close(d->book);
-    int code = errno;
-    d->book = nullptr;
-    d->sheet = nullptr;
-    // The library has closed its own handle. The file's blocks are
-    // claimed now, so a disk that fills up says so here rather than after
-    // the file has taken the target's name.
-    if (e == LXW_NO_ERROR) {
-        if (::fsync(d->file.handle()) == 0) {
-            if (!wholeWorkbook(QString::fromLocal8Bit(d->path), rowBytes)) {
-                d->failure = tempFull();
-                d->file.cancelWriting();
-                return false;
-            }
-            d->finished = true;
-            return true;
-        }
-        code = errno;
+    p->book = std::exchange(book, nullptr);
+    p->sheet = std::exchange(sheet, nullptr);
+    p->fd = std::move(fd);
+    return p;
+}
+
+bool Writer::Impl::packed(const Packing &p)
+{
+    if (p.ok) {
+        finished = true;
+        return true;
     }
-    d->failure = writeFailure(d->target, code, QString());
-    d->file.cancelWriting();
+    failure = p.failure;
+    file.cancelWriting();
     return false;
+}
+
+bool Writer::finish()
+{
+    if (d->closed)
+        return d->finished;
+    const std::shared_ptr<Packing> p = d->startPacking();
+    if (!p)
+        return false;
+    p->run();
+    return d->packed(*p);
+}
+
+bool Writer::finish(const std::function<void()> &waiting)
+{
+    if (d->closed)
+        return d->finished;
+    const std::shared_ptr<Packing> p = d->startPacking();
+    if (!p)
+        return false;
+    if (!api().threads) {
+        p->run();
+        return d->packed(*p);
+    }
+    d->packing = p;
+    QThreadPool::globalInstance()->start([p] { p->run(); });
+    for (;;) {
+        waiting();   // may throw: the writer is then given up with the packing
+        std::unique_lock<std::mutex> hold(p->lock);
+        if (p->doneChanged.wait_for(hold, std::chrono::milliseconds(20), [&] { return p->done; }))
+            break;
+    }
+    d->packing.reset();
+    return d->packed(*p);
 }
 
 bool Writer::commit()

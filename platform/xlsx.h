@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace xlsx {
@@ -87,6 +88,14 @@ public:
     // Completes the workbook in the new file; the file at the target is
     // not touched yet. False when it could not be written (failure()).
     bool finish();
+    // The same with the library packing the workbook on a thread of its
+    // own (a long sheet takes seconds), while `waiting` is called on this
+    // thread every few hundredths of a second until it is done: it may let
+    // events through. When it throws, the writer is given up at once, and
+    // the exception goes on: the writer's destruction removes the new file
+    // (its name) and leaves the target as it was, while the packing ends
+    // unseen on its thread, into a file no name leads to.
+    bool finish(const std::function<void()> &waiting);
     // Puts a finished workbook in the target's place. False when it could
     // not (failure()); the file there is then as it was.
     bool commit();

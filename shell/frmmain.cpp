@@ -244,7 +244,6 @@ void TfrmMain::buildToolBar()
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
-    ToolBar1->setFixedHeight(66);
     ToolBar1->setIconSize(QSize(32, 32));
     ToolBar1->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -258,12 +257,35 @@ void TfrmMain::buildToolBar()
         b->setIconSize(QSize(32, 32));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
-        b->setFixedSize(60, 60);
         b->setFocusPolicy(Qt::NoFocus);
         if (item)
             connect(b, &QToolButton::clicked, this, [this, item] { myItemClick(*item); });
         ToolBar1->addWidget(b);
     }
+    fitToolBar();
+}
+
+void TfrmMain::fitToolBar()
+{
+    // The buttons share one size, 60 by 60 pixels or, at a larger font, what
+    // the longest caption needs whole under its picture; the bar is as tall
+    // as they are with a little room.
+    QSize size(60, 60);
+    for (const ToolButtonDef &def : kToolButtons)
+        if (const QToolButton *b = toolButton(QString::fromLatin1(def.name)))
+            size = size.expandedTo(b->sizeHint());
+    for (const ToolButtonDef &def : kToolButtons)
+        if (QToolButton *b = toolButton(QString::fromLatin1(def.name)))
+            b->setFixedSize(size);
+    ToolBar1->setFixedHeight(size.height() + 6);
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // The buttons have their new font or style by now.
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && ToolBar1)
+        fitToolBar();
 }
 
 void TfrmMain::buildStatusBar()

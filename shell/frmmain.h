@@ -54,6 +54,7 @@ public:
     void E1Click();
 
 protected:
+    void changeEvent(QEvent *event) override;       // a new font or style: the toolbar fits again
     void closeEvent(QCloseEvent *event) override;   // FormCloseQuery
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;     // FormShow
@@ -62,6 +63,7 @@ private:
     void FormCreate();
     void buildMenu();
     void buildToolBar();
+    void fitToolBar();
     void buildStatusBar();
 
     bool m_maximized = true;

@@ -60,17 +60,20 @@ inline int longPurchaseList(testkit::Env &env, int documents = 14, int lines = 9
                                    "WHEN 2 THEN 'Q' || (ID % 3) ELSE '钢' || (ID % 5) END"));
     const qint64 supplier = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
     QStringList numbers;
-    for (int d = 0; d < documents; ++d) {
-        QVector<docs::Line> l;
-        for (int i = 0; i < lines; ++i) {
-            const double price = 1 + (i + d) % 5, count = 1 + i % 3;
-            l.push_back({items.at((d * 7 + i) % items.size()), price, count, price * count});
-        }
-        numbers << save(reg::Doc::CG, {{"UID", supplier}}, l);
-    }
-    env.conn().exec(QStringLiteral("UPDATE UCG_List SET theMoney = (ID % 7) / 3.0 WHERE ID % 2 = 0"));
-    env.conn().exec(QStringLiteral("UPDATE UCG_List SET theBH = 1 WHERE theNum = ?"), {numbers.value(1)});
-    env.conn().exec(QStringLiteral("UPDATE UCG SET theDel = '是' WHERE theNum = ?"), {numbers.value(2)});
+    if (!dm::runAction(nullptr, [&] {
+            for (int d = 0; d < documents; ++d) {
+                QVector<docs::Line> l;
+                for (int i = 0; i < lines; ++i) {
+                    const double price = 1 + (i + d) % 5, count = 1 + i % 3;
+                    l.push_back({items.at((d * 7 + i) % items.size()), price, count, price * count});
+                }
+                numbers << save(reg::Doc::CG, {{"UID", supplier}}, l);
+            }
+            env.conn().exec(QStringLiteral("UPDATE UCG_List SET theMoney = (ID % 7) / 3.0 WHERE ID % 2 = 0"));
+            env.conn().exec(QStringLiteral("UPDATE UCG_List SET theBH = 1 WHERE theNum = ?"), {numbers.value(1)});
+            env.conn().exec(QStringLiteral("UPDATE UCG SET theDel = '是' WHERE theNum = ?"), {numbers.value(2)});
+        }))
+        qFatal("purchases not saved");
     return (documents - 1) * lines;
 }
 

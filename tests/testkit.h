@@ -32,6 +32,13 @@ namespace lists { class ListWindow; }
 
 namespace testkit {
 
+// How long a test waits for what a step brings about (a box shown and
+// answered, a window freed, a popup closed, a program started): many times
+// what it takes on a quiet machine, so that a machine busy with other work
+// fails no test, the sanitized build included. A wait whose condition
+// comes ends at once; a step that never comes fails the test after it.
+inline constexpr int kWaitMs = 60000;
+
 // Latin capitals made small, as the database compares texts: a group of
 // spellings that differ only so shows one of them, which one the database
 // leaves open.
@@ -188,14 +195,6 @@ QStringList cutTotals(lists::ListWindow &window);
 QString entryOpenedBy(const std::function<void()> &open);
 // The same for menu item `item` of the main window, made visible and chosen.
 QString entryOpenedByMenu(TfrmMain &main, const QString &item);
-
-// Whether this is the build with AddressSanitizer and UndefinedBehaviorSanitizer
-// (tools/test.sh): every step runs several times slower there.
-#ifdef __SANITIZE_ADDRESS__
-inline constexpr bool sanitized = true;
-#else
-inline constexpr bool sanitized = false;
-#endif
 
 // Within its scope the leak check of the sanitized build does not count
 // what is allocated. Only for an exception a test lets unwind through Qt's

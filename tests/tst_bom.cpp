@@ -464,7 +464,7 @@ void TestBom::closingWithEditsAsks()
 
     const QString question = QStringLiteral("机床 的材料明细 尚未保存，确认要放弃录入的内容吗？");
     close(f);
-    QTRY_COMPARE(boxes.dismissed, 1);   // Enter: 否, the default
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);   // Enter: 否, the default
     QVERIFY(backTo(f));
     QCOMPARE(env->messages.texts(), QStringList{question});
     QCOMPARE(env->messages.boxes.first().kind, ui::BoxKind::Question);
@@ -475,7 +475,7 @@ void TestBom::closingWithEditsAsks()
 
     boxes.keys << Qt::Key_Y;
     close(f);
-    QTRY_VERIFY(!f.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), testkit::kWaitMs);
     QCOMPARE(env->messages.texts(), (QStringList{question, question}));
     QCOMPARE(billText(*env, product), stored);
 }

@@ -8,7 +8,6 @@
 #include "tests/wholefile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -212,14 +211,13 @@ void TestDatabase::commonEngineErrorsInWords()
         env.conn().exec(QStringLiteral("PRAGMA query_only = 1"));
     }
     const int before = env.count(QStringLiteral("UBB"));
-    QElapsedTimer waited;
-    waited.start();
+    const qint64 waitedBefore = env.conn().waitedMs();
     const bool ok = dm::runAction(nullptr, [&] {
         for (int i = 0; i < 500; ++i)
             env.dm().myESQL(QStringLiteral("INSERT INTO UBB (myDate) VALUES (?)"), {QStringLiteral("2024-01-05")});
     });
     if (condition == QLatin1String("busy")) {
-        QVERIFY(waited.elapsed() >= 150);   // it waited before giving up
+        QVERIFY(env.conn().waitedMs() > waitedBefore);   // it waited before giving up
         other.exec(QStringLiteral("ROLLBACK"));
     }
     QVERIFY(!ok);

@@ -623,7 +623,8 @@ void TestExport::detailSheet()
 // dialog over the window, at its full width from its first showing: its
 // whole title, every label whole, its 取消 never moving. 取消 (clicked, or
 // Esc) at any moment while it shows stops it and leaves the file as it was
-// and nothing beside it: right after it shows, pressed while the count
+// and nothing beside it, the dialog saying at once that the export is
+// being cancelled, 取消 disabled, until it has stopped: right after it shows, pressed while the count
 // grows and released later where it was pressed, at the last row, while
 // the file is completed, pressed then and released once the file is
 // complete. A close of the window while it runs waits for its end (the
@@ -702,6 +703,11 @@ void TestExport::longExportShowsProgress()
     QStringList labels;
     QSet<QString> sizes;   // of the dialog, its label and its 取消, as seen at each turn
     QString cancelText, title, tooNarrow;
+    QStringList afterCancel;   // the dialog right after 取消: shown or gone, 取消 enabled or not, its label
+    const auto seeCancel = [&](QProgressDialog *d, QPushButton *cancel) {
+        afterCancel = QStringList{d->isVisible() ? "shown" : "gone", cancel->isEnabled() ? "enabled" : "disabled",
+                                  d->labelText()};
+    };
     bool returned = false, freedEarly = false, closed = false, heldWhileRunning = false, acted = false;
     int pressedAt = -1;
     QPoint pressPoint;
@@ -737,6 +743,8 @@ void TestExport::longExportShowsProgress()
             acted = true;
             watch.stop();
             mouseAt(d, false, pressPoint);
+            if (auto *cancel = d->findChild<QPushButton *>())
+                seeCancel(d, cancel);
             return;
         }
         if (!at.isEmpty() && d->labelText() != at)
@@ -767,12 +775,15 @@ void TestExport::longExportShowsProgress()
             mouseAt(d, true, pressPoint);
             return;
         }
+        if (how == "esc" && !d->isActiveWindow())
+            return;   // a key reaches the dialog once it is the active window
         acted = true;
         watch.stop();
         if (how == "esc")
             QTest::keyClick(d, Qt::Key_Escape);
         else
             QTest::mouseClick(cancel, Qt::LeftButton);
+        seeCancel(d, cancel);
     });
     watch.start();
     const lists::ExportResult result = w->myExcel(path);
@@ -811,6 +822,10 @@ void TestExport::longExportShowsProgress()
     QVERIFY(acted);
     QCOMPARE(result, lists::ExportResult::Cancelled);
     QCOMPARE(cancelText, QStringLiteral("取消"));
+    // 取消 (or Esc) leaves the dialog saying what happens, with nothing more
+    // to click, until the export has stopped.
+    QCOMPARE(afterCancel, (QStringList{"shown", "disabled", lists::kCancellingLabel}));
+    QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(testkit::fileBytes(path), before);
     QCOMPARE(testkit::entries(env.home()), files);
     QVERIFY(!freedEarly);
@@ -818,9 +833,9 @@ void TestExport::longExportShowsProgress()
         QVERIFY(heldWhileRunning);
         // Closed once the export is over. (A close of the window alone
         // leaves its empty subwindow, as it does without an export.)
-        QTRY_VERIFY(w.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), testkit::kWaitMs);
         if (how.contains("subwindow"))
-            QTRY_VERIFY(sub.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(sub.isNull(), testkit::kWaitMs);
     } else {
         QVERIFY(w && w->isVisible());
     }

@@ -3,7 +3,8 @@
 // a key: a price or quantity that cannot be taken is told once the key's
 // handling is over, and the whole edit is given back, as Esc gives it back,
 // whatever the clerk did meanwhile; Ctrl+V on a selected cell pastes as
-// typing does; closing a form that holds lines asks first.
+// typing does, and a paste into an open editor, however it comes, as
+// Ctrl+V does; closing a form that holds lines asks first.
 #include "documents/entry/productionform.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/salesforms.h"
@@ -14,13 +15,16 @@
 #include "tests/gridlines.h"
 #include "tests/testkit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -87,6 +91,28 @@ void backTo(QWidget *window)
     testkit::settle();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// The popup menu of an open cell editor, asked for as a right click asks
+// for it, and its 粘贴 clicked.
+void pasteFromMenu(QLineEdit *editor)
+{
+    const QPoint at = editor->rect().center();
+    QTest::mousePress(editor, Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, editor->mapToGlobal(at));
+    QCoreApplication::sendEvent(editor, &menuEvent);
+    QTest::mouseRelease(editor, Qt::RightButton, {}, at);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction *paste = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text().startsWith(QStringLiteral("粘贴")))
+            paste = a;
+    QVERIFY(paste && paste->isEnabled());
+    QWidget *form = editor->window();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+    QVERIFY(!QApplication::activePopupWidget());
+    backTo(form);   // the form is active again once the menu has gone
 }
 
 // A form shown and active, as the clerk has it, with line 1 of the grid
@@ -246,7 +272,7 @@ void TestGridKeys::badNumbersTypedInEveryGrid()
     QVERIFY(env->messages.boxes.isEmpty());
     QVERIFY(keys.size() == 1 || g.cell(col::Money, 1) != amountBefore);
     typeFocused(keys.right(1));
-    QTRY_COMPARE(boxes.dismissed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
     backTo(o.form.get());
     QCOMPARE(env->messages.texts(), QStringList{box});
     QCOMPARE(g.cell(column, 1), before);
@@ -354,7 +380,7 @@ void TestGridKeys::refusedEditGivenBackEveryWay()
     } else {
         QTest::mouseClick(save, Qt::LeftButton);
     }
-    QTRY_COMPARE(boxes.dismissed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
     backTo(o.form.get());
     QCOMPARE(env->messages.texts(), QStringList{box});
     QCOMPARE(shown(), before);
@@ -375,7 +401,7 @@ void TestGridKeys::refusedEditGivenBackEveryWay()
     QCOMPARE(shown(), before);
 
     QTest::mouseClick(save, Qt::LeftButton);
-    QTRY_COMPARE(boxes.dismissed, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 2, testkit::kWaitMs);
     QCOMPARE(env->messages.last(), qobject_cast<entry::TEntryForm *>(o.form.get()) ? QStringLiteral("材料采购单 保存成功！")
                                                                                   : QStringLiteral("材料明细 保存成功！"));
     const QString stored = form == QLatin1String("TfrmSP_CL")
@@ -418,7 +444,7 @@ void TestGridKeys::boxComesBeforeKeysTypedAhead()
         QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
         QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
     }
-    QTRY_COMPARE(boxes.dismissed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
     backTo(o.form.get());
     QCOMPARE(modals.seen, QStringList{"“3.3.” 不是有效的数字！"});
     QCOMPARE(env->messages.texts(), modals.seen);
@@ -434,7 +460,7 @@ void TestGridKeys::boxComesBeforeKeysTypedAhead()
     QCOMPARE(g.column(), int(col::Code));
     QCOMPARE(modals.seen.size(), 1);
     keyFocused(Qt::Key_Return);
-    QTRY_COMPARE(modals.seen.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(modals.seen.size(), 2, testkit::kWaitMs);
     QCOMPARE(modals.seen.last(), QStringLiteral("查找 材料"));
     QCOMPARE(env->messages.boxes.size(), 1);
     QCOMPARE(boxes.dismissed, 1);
@@ -455,7 +481,7 @@ void TestGridKeys::oversizedQuantityNamedAtTheSave()
     testkit::RealBoxes boxes(env->messages);
     o.grid->focusCell(col::Count, 1);
     typeFocused(QStringLiteral("49999999999"));   // × 3
-    QTRY_COMPARE(boxes.dismissed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
     backTo(f);
     QCOMPARE(env->messages.texts(), QStringList{"第1行 金额 超出允许范围！"});
     keyFocused(Qt::Key_Tab);
@@ -470,7 +496,7 @@ void TestGridKeys::oversizedQuantityNamedAtTheSave()
     const QStringList tables{"UCG", "UCG_List", "UCL_KC", "SCL_List", "SA_List", "SNum"};
     const QStringList stored = env->snapshot(tables);
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE(boxes.dismissed, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 2, testkit::kWaitMs);
     backTo(f);
     QCOMPARE(env->messages.texts(), QStringList{"第1行 金额 超出允许范围！"});
     QCOMPARE(QApplication::focusWidget(), o.grid);
@@ -534,7 +560,7 @@ void TestGridKeys::productQuantityRefusedByItsBill()
         QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
     else
         QTest::keyClick(QApplication::focusWidget(), leave == QLatin1String("Tab") ? Qt::Key_Tab : Qt::Key_Return);
-    QTRY_COMPARE(boxes.dismissed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
     backTo(f);
     QCOMPARE(env->messages.texts(), QStringList{box});
     QCOMPARE(shown(), before);
@@ -544,7 +570,7 @@ void TestGridKeys::productQuantityRefusedByItsBill()
     QCOMPARE(products.column(), int(col::Count));
 
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE(boxes.dismissed, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 2, testkit::kWaitMs);
     QCOMPARE(env->messages.last(), QStringLiteral("生产单 保存成功！"));
     QCOMPARE(env->rows("SELECT theID, thePrice, theCount, theMoney FROM USC_CL") +
                  env->rows("SELECT theID, thePrice, theCount, theMoney FROM USC_SP"),
@@ -567,9 +593,14 @@ void TestGridKeys::pasteOnASelectedCell_data()
     QTest::newRow("letters, Shift+Insert") << int(col::Price) << "12x" << "3" << "“12x” 不是有效的数字！"
                                            << "Shift+Insert";
     QTest::newRow("a negative number") << int(col::Count) << "-5" << "1" << "“-5” 不是有效的数字！" << "Ctrl+V";
-    QTest::newRow("into the editor") << int(col::Count) << " 5\r\n" << "25" << "" << "typed 2, then";
-    QTest::newRow("letters into the editor") << int(col::Count) << "x5" << "1" << "“2x5” 不是有效的数字！"
-                                             << "typed 2, then";
+    for (const char *paste : {"Ctrl+V", "粘贴", "a middle click"}) {
+        const QString how = QStringLiteral("typed 2, then ") + QString::fromUtf8(paste);
+        QTest::addRow("into the editor, %s", paste) << int(col::Count) << " 5\r\n" << "25" << "" << how;
+        QTest::addRow("letters into the editor, %s", paste)
+            << int(col::Count) << "x5" << "1" << "“2x5” 不是有效的数字！" << how;
+        QTest::addRow("letters into a price, %s", paste)
+            << int(col::Price) << "12x" << "3" << "“212x” 不是有效的数字！" << how;
+    }
     QTest::newRow("no number") << int(col::Count) << "1.2." << "1" << "“1.2.” 不是有效的数字！" << "Ctrl+V";
     QTest::newRow("100,000 digits") << int(col::Count) << digits << "1" << "第1行 数量 超出允许范围！" << "Ctrl+V";
     QTest::newRow("100,000 digits after 1.2.") << int(col::Count) << "1.2." + digits << "1"
@@ -583,8 +614,10 @@ void TestGridKeys::pasteOnASelectedCell_data()
 // totals, or the rule refuses it with its box, which quotes at most 30
 // characters and fits the screen, and the cell keeps its number. A text
 // that is no figure the keys could type there is refused with the box of a
-// typed text that is no number. Pasted into an open editor, the text goes
-// where the cursor is, or refuses the whole edit.
+// typed text that is no number. Pasted into an open editor, by the keys,
+// by the 粘贴 of its popup menu or by a middle click (the desktop's
+// selection), the text goes where the cursor is, or refuses the whole
+// edit.
 void TestGridKeys::pasteOnASelectedCell()
 {
     QFETCH(int, column);
@@ -600,15 +633,27 @@ void TestGridKeys::pasteOnASelectedCell()
     env->messages.clear();
     g.focusCell(column, 1);
     QCOMPARE(QApplication::focusWidget(), &g);
-    QApplication::clipboard()->setText(clipboard);
-    if (how == QLatin1String("typed 2, then"))
+    const bool middle = how.endsWith(QLatin1String("middle click"));
+    if (middle && !QApplication::clipboard()->supportsSelection())
+        QSKIP("this platform has no selection to paste with a middle click");
+    QApplication::clipboard()->setText(clipboard, middle ? QClipboard::Selection : QClipboard::Clipboard);
+    if (how.startsWith(QLatin1String("typed 2, then ")))
         typeFocused(QStringLiteral("2"));
-    if (how == QLatin1String("Shift+Insert"))
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (how == QLatin1String("Shift+Insert")) {
         keyFocused(Qt::Key_Insert, Qt::ShiftModifier);
-    else
+    } else if (how.endsWith(QStringLiteral("粘贴"))) {
+        QVERIFY(editor);
+        pasteFromMenu(editor);
+    } else if (middle) {
+        QVERIFY(editor);
+        QTest::mouseClick(editor, Qt::MiddleButton, {}, QPoint(editor->width() - 3, editor->height() / 2));
+        testkit::settle();
+    } else {
         keyFocused(Qt::Key_V, Qt::ControlModifier);
+    }
     if (!box.isEmpty()) {
-        QTRY_COMPARE(boxes.dismissed, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
         backTo(o.form.get());
         QCOMPARE(modals.fits, QList<bool>{true});
     } else if (QApplication::focusWidget() != &g) {
@@ -618,7 +663,7 @@ void TestGridKeys::pasteOnASelectedCell()
     QCOMPARE(g.cell(column, 1), cell);
     QCOMPARE(g.cell(col::Money, 1), md::lineAmount(g.cell(col::Price, 1), g.cell(col::Count, 1)));
     QCOMPARE(o.totals(), linesAddUp(o));
-    QApplication::clipboard()->clear();
+    QApplication::clipboard()->clear(middle ? QClipboard::Selection : QClipboard::Clipboard);
 }
 
 void TestGridKeys::totalBeyondTheRuleRefusedAsTheLineArrives_data()
@@ -704,7 +749,7 @@ void TestGridKeys::totalBeyondTheRuleRefusedAsTheLineArrives()
         typeFocused(QStringLiteral("金块"));   // one more: 101,000,000,000
         keyFocused(Qt::Key_Return);
     }
-    QTRY_COMPARE(boxes.dismissed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
     backTo(f);
     QCOMPARE(env->messages.texts(), QStringList{box});
     QCOMPARE(shown(), before);
@@ -718,7 +763,7 @@ void TestGridKeys::totalBeyondTheRuleRefusedAsTheLineArrives()
         QCOMPARE(g.cell(col::Code, g.line()), QString());   // the text typed goes
 
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE(boxes.dismissed, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 2, testkit::kWaitMs);
     QCOMPARE(env->messages.last(), QStringLiteral("材料采购单 保存成功！"));
     QCOMPARE(env->rows("SELECT theID, thePrice, theCount, theMoney FROM UCG_List ORDER BY theBH"), before);
     QCOMPARE(env->rows("SELECT theCount, theMoney FROM UCG"), QStringList{totals});
@@ -770,7 +815,7 @@ void TestGridKeys::closingAFormWithLinesAsks()
     const ui::Box question{ui::BoxKind::Question, QStringLiteral("退出"),
                            QStringLiteral("材料采购单 尚未保存，确认要放弃录入的内容吗？")};
     close(f);
-    QTRY_COMPARE(boxes.dismissed, 1);   // Enter: 否, the default
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);   // Enter: 否, the default
     backTo(f);
     QCOMPARE(env->messages.texts(), QStringList{question.text});
     QCOMPARE(env->messages.boxes.first().caption, question.caption);
@@ -779,7 +824,7 @@ void TestGridKeys::closingAFormWithLinesAsks()
 
     boxes.keys << Qt::Key_Y;
     close(f);
-    QTRY_VERIFY(!f->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!f->isVisible(), testkit::kWaitMs);
     QCOMPARE(env->messages.boxes.size(), 2);
 
     // Empty, it closes without a word.

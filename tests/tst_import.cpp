@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -448,21 +447,15 @@ void TestImport::tenThousandMaterialsWithStock()
     const QString path = dir.filePath(QStringLiteral("big.xlsx"));
     QVERIFY(fixtures::writeXlsx(path, {s}));
 
-    QElapsedTimer t;
-    t.start();
     workbook::Table sheet;
     QVERIFY(workbook::readSheet(path, QStringLiteral("Sheet1"), &sheet));
     int count = 0;
     QVERIFY(dm::runAction(nullptr, [&] { count = md::importItems(md::materialSide(), sheet, "材料仓库"); }));
-    const qint64 ms = t.elapsed();
-    qInfo("10,000 materials with stock: %lld ms", ms);
     QCOMPARE(count, n);
     QCOMPARE(env.count("UCL_KC"), n);
     QCOMPARE(env.count("SCL_List", "theType = '材料导入'"), n);
     QCOMPARE(env.count("ST_CL"), 20);
     QCOMPARE(env.scalar("SELECT COUNT(DISTINCT theNum) FROM UCL"), QString::number(n));
-    if (!testkit::sanitized)
-        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
 }
 
 QTEST_MAIN(TestImport)

@@ -755,7 +755,7 @@ void TestListKit::enterInAFilterEditQueries()
     name->setFocus();
     name->insert(QString(20000, QChar(0x94a2)));
     testkit::keyFocused(Qt::Key_Return);
-    QTRY_COMPARE(boxes.dismissed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
     QCOMPARE(w.headerModel()->rowCount(), 0);
 

@@ -742,7 +742,7 @@ void TestMdManage::closedUnderItsForm()
     QCOMPARE(form, QStringLiteral("TfrmCL_In"));
     QVERIFY(aliveUnderForm);
     QVERIFY(w);   // alive until the command's handler has returned
-    QTRY_VERIFY(w.isNull() && sub.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull() && sub.isNull(), testkit::kWaitMs);
     QVERIFY(env.messages.boxes.isEmpty());
 }
 

@@ -554,7 +554,7 @@ void TestMoneyForms::pickInTheLookupThenType()
     f->Edit1->setFocus();
     testkit::typeFocused(QStringLiteral("宏达"));
     testkit::keyFocused(Qt::Key_Return);
-    QTRY_VERIFY(!f->myUnitID().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!f->myUnitID().isEmpty(), testkit::kWaitMs);
     QCOMPARE(listed, 2);
     QCOMPARE(f->Edit1->text(), QStringLiteral("宏达五金"));
     QCOMPARE(f->Edit7->text(), owed);
@@ -567,7 +567,7 @@ void TestMoneyForms::pickInTheLookupThenType()
     testkit::typeFocused(QStringLiteral("600"));
     QCOMPARE(f->Edit7->text(), QStringLiteral("600"));
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE(boxes.dismissed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
     QCOMPARE(env->messages.texts(), QStringList{f->windowTitle() + QStringLiteral(" 保存成功！")});
     const QString table = receipt ? QStringLiteral("USK") : QStringLiteral("UFK");
     const QString picked = env->scalar("SELECT ID FROM SUnits WHERE theName = '宏达五金'");
@@ -610,7 +610,7 @@ void TestMoneyForms::filledFigureKeepsTheLimit()
     QCOMPARE(f->Edit7->text(), QStringLiteral("320621.517"));
 
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE(boxes.dismissed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
     QCOMPARE(env->messages.texts(), QStringList{"付款单 保存成功！"});
     QCOMPARE(env->scalar("SELECT theMoney FROM UFK"), QStringLiteral("320621.517"));
     QCOMPARE(balances(*env, partner), QStringLiteral("0|0.0005"));

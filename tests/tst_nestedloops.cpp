@@ -326,9 +326,9 @@ void TestNestedLoops::listWindowClosedUnderLoop()
     QVERIFY(driver.closed);
     QVERIFY(!driver.stuck);
     QVERIFY(driver.heldUnderLoop);
-    QTRY_VERIFY(w.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), testkit::kWaitMs);
     if (how.startsWith("subwindow") || how == "closeAllSubWindows")
-        QTRY_VERIFY(sub.isNull() && area.subWindowList().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(sub.isNull() && area.subWindowList().isEmpty(), testkit::kWaitMs);
     QCOMPARE(env.scalar("SELECT theDel FROM UCG"), QStringLiteral("否"));
     QVERIFY(QDir(env.home() + "Export").entryList(QDir::Files).isEmpty());
     frmDMP = nullptr;
@@ -434,7 +434,7 @@ void TestNestedLoops::dialogClosedUnderLoop()
     QVERIFY(!driver.stuck);
     QVERIFY(driver.heldUnderLoop);
     if (how == "deleteLater")
-        QTRY_VERIFY(form.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), testkit::kWaitMs);
     testkit::settle();
     delete form.data();
     QVERIFY(QDir(env.home() + "Export").entryList(QDir::Files).isEmpty());
@@ -542,7 +542,7 @@ void TestNestedLoops::keyTypedAheadDoesNotAnswer()
     QVERIFY(QTest::qWaitForWindowExposed(f.get()));
     md::LineGrid *g = f->StringGrid1;
     testkit::typeLine(*f, 1, QStringLiteral("CL000001"));
-    QTRY_VERIFY(g->hasItem(1));
+    QTRY_VERIFY_WITH_TIMEOUT(g->hasItem(1), testkit::kWaitMs);
     g->focusCell(col::Count, 1);
     testkit::typeFocused(QStringLiteral("3.3"));
     QVERIFY(env.messages.boxes.isEmpty());
@@ -569,9 +569,9 @@ void TestNestedLoops::keyTypedAheadDoesNotAnswer()
     else
         QTest::keyClick(f.get(), Qt::Key_Escape);
     typeAhead(Qt::Key(ahead), &delivered);
-    QTRY_VERIFY_WITH_TIMEOUT(delivered, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY_WITH_TIMEOUT(delivered, testkit::kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, testkit::kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), testkit::kWaitMs);
     watch.stop();
     env.messages.real = false;
     QVERIFY(upAfterIt);

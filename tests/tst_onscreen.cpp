@@ -20,6 +20,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
@@ -40,7 +41,7 @@ bool chinese(const QLocale &l)
 QString tipAt(QWidget *w, const QPoint &pos)
 {
     QToolTip::hideText();
-    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, testkit::kWaitMs))
         return QStringLiteral("(an earlier tooltip stays)");
     QHelpEvent help(QEvent::ToolTip, pos, w->mapToGlobal(pos));
     QApplication::sendEvent(w, &help);
@@ -72,6 +73,7 @@ private slots:
     void numbersShowWhole_data();
     void numbersShowWhole();
     void cutTotalShowsWholeOnHover();
+    void toolbarCaptionsShowWhole();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -137,7 +139,7 @@ void TestOnScreen::poppedUpCalendarShowsChineseNames()
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
     QCalendarWidget *calendar = picker->calendarWidget();
     QVERIFY(calendar);
-    QTRY_VERIFY(calendar->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(calendar->isVisible(), testkit::kWaitMs);
     auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
     QVERIFY(month);
     QCOMPARE(month->text(), kMonths[0]);
@@ -151,7 +153,7 @@ void TestOnScreen::poppedUpCalendarShowsChineseNames()
     // Picking a day still sets the picker's date.
     QTest::keyClick(days, Qt::Key_Right);
     QTest::keyClick(days, Qt::Key_Return);
-    QTRY_VERIFY(!calendar->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!calendar->isVisible(), testkit::kWaitMs);
     QCOMPARE(picker->date(), QDate(2024, 1, 6));
 }
 
@@ -183,7 +185,7 @@ void TestOnScreen::totalsAreLegibleAndReadOnly()
 
     // 经手人 -> (合计数量, 合计金额 passed over) -> 付款金额.
     f->DBLookupComboBox2->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), f->DBLookupComboBox2);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f->DBLookupComboBox2, testkit::kWaitMs);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), f->Edit7);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -255,6 +257,45 @@ void TestOnScreen::cutTotalShowsWholeOnHover()
     f->Edit6->setText(QStringLiteral("12"));
     QCOMPARE(tipAt(f->Edit6, f->Edit6->rect().center()), QString());
     f->close();
+}
+
+// The captions of the main toolbar show whole under their pictures at the
+// program's font and at the small and large fonts the other windows are
+// tried at (a desktop's larger font, or its screen's higher resolution):
+// each button as large as its style needs it for its picture and whole
+// caption, within the bar's height.
+void TestOnScreen::toolbarCaptionsShowWhole()
+{
+    TfrmMain main;
+    main.resize(1366, 768);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QStringList cut;
+    QFont font = main.font();
+    for (const int pixels : {0, 11, 22, 24}) {
+        if (pixels) {
+            font.setPixelSize(pixels);
+            main.setFont(font);
+        }
+        testkit::settle();
+        const QString at = pixels ? QStringLiteral("%1 px").arg(pixels) : QStringLiteral("the program's font");
+        const auto buttons = main.ToolBar1->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+        int seen = 0;
+        for (const QToolButton *b : buttons) {
+            if (!b->objectName().startsWith(QLatin1String("SpeedButton")))
+                continue;
+            ++seen;
+            const QSize needs = b->sizeHint();
+            const int caption = QFontMetrics(b->font()).horizontalAdvance(b->text());
+            if (b->width() < needs.width() || b->height() < needs.height() || caption >= b->width()
+                || b->height() > main.ToolBar1->contentsRect().height())
+                cut << QStringLiteral("%1 at %2: %3x%4 of %5x%6, caption %7 px, bar %8 px")
+                           .arg(b->text(), at).arg(b->width()).arg(b->height()).arg(needs.width()).arg(needs.height())
+                           .arg(caption).arg(main.ToolBar1->contentsRect().height());
+        }
+        QCOMPARE(seen, 15);
+    }
+    QCOMPARE(cut, QStringList());
 }
 
 QTEST_MAIN(TestOnScreen)

@@ -693,7 +693,14 @@ void TestPeriodReports::centuryOfDays()
     QVERIFY(env.messages.boxes.isEmpty());
 
     // A page read after the file was replaced: nothing from the other file,
-    // no box while the grid paints, one box from the window after it.
+    // no box while the grid paints, one box from the window after it. The
+    // export's progress may have let the grid paint any page: a new run,
+    // its grid at the top, holds its first page alone.
+    w.DBGrid1->scrollToTop();
+    w.BitBtn1Click();
+    testkit::settle();
+    QCOMPARE(w.rows()->rowCount(), 305);
+    QCOMPARE(w.rows()->loadedRows(), period::RunRows::kPageRows);
     testkit::replaceDatabaseFile(env, QStringLiteral("overwrite"));
     w.DBGrid1->setFocus();
     QTest::keyClick(w.DBGrid1, Qt::Key_End, Qt::ControlModifier);
@@ -908,12 +915,12 @@ void TestPeriodReports::closedWhileRunning()
         QVERIFY(env.messages.boxes.isEmpty());
         QVERIFY(QDir(env.home() + "Export").entryList(QDir::Files).isEmpty());
     }
-    QTRY_VERIFY(w.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), testkit::kWaitMs);
     QVERIFY(!freedEarly);
     // A closed subwindow goes with its window. (A close of the window alone
     // leaves its empty frame, as it does without a run.)
     if (how.startsWith("subwindow"))
-        QTRY_VERIFY(sub.isNull() && area.subWindowList().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(sub.isNull() && area.subWindowList().isEmpty(), testkit::kWaitMs);
     QCOMPARE(ubbRows(env, key), 0);
     QCOMPARE(env.count("UBB"), 0);
 }
@@ -1005,7 +1012,7 @@ void TestPeriodReports::menuOpensWindows()
     // 退出 closes the window and its rows go.
     const qint64 key = frmBB_M->runKey();
     frmBB_M->BitBtn2->click();
-    QTRY_VERIFY(frmBB_M.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(frmBB_M.isNull(), testkit::kWaitMs);
     QCOMPARE(ubbRows(env, key), 0);
 }
 

@@ -257,7 +257,7 @@ void TestProductionEntry::oneMoreRefusedByItsBill()
         QVERIFY(env.messages.boxes.isEmpty());
         return;
     }
-    QTRY_COMPARE(boxes.dismissed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
     backToForm();
     QCOMPARE(env.messages.texts(), QStringList{box});
     QCOMPARE(shown(), before);
@@ -267,7 +267,7 @@ void TestProductionEntry::oneMoreRefusedByItsBill()
     QCOMPARE(products.column(), int(col::Code));
 
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE(boxes.dismissed, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 2, testkit::kWaitMs);
     QCOMPARE(env.messages.last(), QStringLiteral("生产单 保存成功！"));
     QCOMPARE(env.rows("SELECT theID, thePrice, theCount, theMoney FROM USC_CL ORDER BY theBH") +
                  env.rows("SELECT theID, thePrice, theCount, theMoney FROM USC_SP ORDER BY theBH"),
@@ -404,7 +404,7 @@ void TestProductionEntry::orderHandovers()
     });
     win.w->popupAction("N5")->trigger();
     QCOMPARE(seen, (QStringList{o.a, "订单：" + o.a, "4", "185", "3", "", "0"}));
-    QTRY_VERIFY(frmSC_In.isNull());   // freed once closed
+    QTRY_VERIFY_WITH_TIMEOUT(frmSC_In.isNull(), testkit::kWaitMs);   // freed once closed
 
     whenModal([&](QWidget *w) {
         auto *f = qobject_cast<TfrmXS_In *>(w);
@@ -616,7 +616,7 @@ void TestProductionEntry::copyOpensAnUnsavedProduction()
     });
     w->popupAction("C1")->trigger();
     QCOMPARE(seen, (QStringList{"1:钢板 2x5=10;2:螺丝 0.5x4=2", "9", "50", "", "0"}));
-    QTRY_VERIFY(frmSC_In.isNull());   // freed once closed
+    QTRY_VERIFY_WITH_TIMEOUT(frmSC_In.isNull(), testkit::kWaitMs);   // freed once closed
     QCOMPARE(env.count("USC"), 1);
     QCOMPARE(env.count("SCL_List"), 2);
 }

@@ -481,7 +481,7 @@ void TestReport::previewHoldsItsWindow()
     QVERIFY(closes >= 2);
     QVERIFY(aliveUnderPreview);
     QVERIFY(window);   // alive until the preview's caller has returned
-    QTRY_VERIFY(window.isNull() && sub.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull() && sub.isNull(), testkit::kWaitMs);
 }
 
 QTEST_MAIN(TestReport)

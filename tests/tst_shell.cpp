@@ -189,7 +189,7 @@ private slots:
         copy.start(program, {});
         QVERIFY(copy.waitForStarted());
         const QString lock = platform::SingleInstance::lockPath(app::kGuardName);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), testkit::kWaitMs);
         QTest::qWait(300);
         QCOMPARE(copy.state(), QProcess::Running);
         env.messages.clear();
@@ -420,7 +420,7 @@ private slots:
         QVERIFY(subs.at(0)->isMaximized() || subs.at(1)->isMaximized());
         QPointer<QWidget> first = subs.at(0)->widget();
         subs.at(0)->close();
-        QTRY_VERIFY(first.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), testkit::kWaitMs);
         QCOMPARE(main.Image1->subWindowList().size(), 1);
 
         // Once granted, the same button opens the entry dialog.
@@ -489,7 +489,7 @@ private slots:
             const QPointer<QWidget> child = active->widget();
             const qsizetype before = open();
             QTest::keyClick(focus, key, mods);
-            QTRY_VERIFY(child.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(child.isNull(), testkit::kWaitMs);
             QTest::qWait(50);
             QCOMPARE(open(), before - 1);
             QVERIFY(main.isVisible());
@@ -554,7 +554,7 @@ private slots:
                                  QStringLiteral("Halvoric信息科技有限公司")})
             QVERIFY2(lines.contains(t), qPrintable(t));
         // Once closed it is freed, and its form variable turns null.
-        QTRY_VERIFY(seen.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(seen.isNull(), testkit::kWaitMs);
         QVERIFY(frmAbout.isNull());
     }
 
@@ -570,7 +570,7 @@ private slots:
         for (int i = 0; i < 100; ++i)
             main.menuItem(QStringLiteral("N19"))->trigger();
         QCOMPARE(g_dialogs, 100);
-        QTRY_COMPARE(main.findChildren<FakeDialog *>().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(main.findChildren<FakeDialog *>().size(), 0, testkit::kWaitMs);
         QVERIFY(!forms::last(QStringLiteral("TfrmCG_In")));
 
         // A modal form that is a plain window goes the same way.
@@ -579,7 +579,7 @@ private slots:
         QPointer<QWidget> window = forms::last(QStringLiteral("TfrmCG_In"));
         QVERIFY(window && window->isVisible());
         window->close();
-        QTRY_VERIFY(window.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), testkit::kWaitMs);
     }
 
     // An exception a handler lets through is shown in the standard error
@@ -743,7 +743,7 @@ private slots:
             QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
             QCalendarWidget *calendar = picker->calendarWidget();
             QVERIFY2(calendar, qPrintable(name));
-            QTRY_VERIFY2(calendar->isVisible(), qPrintable(name));
+            QTRY_VERIFY2_WITH_TIMEOUT(calendar->isVisible(), qPrintable(name), testkit::kWaitMs);
             QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
             auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
             QVERIFY(days);
@@ -751,7 +751,7 @@ private slots:
             QCOMPARE(days->model()->index(0, columns - 7).data().toString(), QStringLiteral("周一"));
             QCOMPARE(days->model()->index(0, columns - 1).data().toString(), QStringLiteral("周日"));
             QTest::keyClick(days, Qt::Key_Escape);
-            QTRY_VERIFY2(!calendar->isVisible(), qPrintable(name));
+            QTRY_VERIFY2_WITH_TIMEOUT(!calendar->isVisible(), qPrintable(name), testkit::kWaitMs);
         }
     }
 };

@@ -749,7 +749,7 @@ void TestStatistics::everyWindowFromItsMenu()
     // Closing frees the window.
     QPointer<StatWindow> gone(w);
     w->findChild<QPushButton *>("BitBtn2")->click();
-    QTRY_VERIFY(gone.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), testkit::kWaitMs);
 }
 
 void TestStatistics::partsGiveTheOneStatement_data()

@@ -404,8 +404,8 @@ void TestStockReports::menuAndToolbar()
     QCOMPARE(log->rows()->rowCount(), 1);
 
     sub->close();   // 退出 of the report
-    QTRY_VERIFY(log.isNull());
-    QTRY_COMPARE(main.Image1->subWindowList().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(log.isNull(), testkit::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(main.Image1->subWindowList().size(), 1, testkit::kWaitMs);
 
     main.menuItem("N88")->trigger();
     main.menuItem("N89")->trigger();

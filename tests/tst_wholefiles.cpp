@@ -82,10 +82,15 @@ public:
         else if (written == m_half)
             say("half");
     }
-    void packing() override { say("packing"); }
+    void packing() override   // as it begins, and again while it runs
+    {
+        if (!std::exchange(m_packing, true))
+            say("packing");
+    }
 
 private:
     qint64 m_half;
+    bool m_packing = false;
 };
 
 report::Document pages(int count, const QString &title)
@@ -449,9 +454,15 @@ void TestWholeFiles::workbookLeftAsItWas()
     failing.setRows({"theNum", "theName", "theMoney"}, {"编号", "名称", "金额"}, {});
     CancelAt cancel;
     // The file descriptors open now: a writer dropped half way closes its
-    // own (the new file, the rows written so far).
+    // own (the new file, the rows written so far). (The event descriptor
+    // of the thread that packs workbooks is no file.)
     const auto openFiles = [] {
-        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+        qsizetype files = 0;
+        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd"))
+                                       .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (!fd.symLinkTarget().contains(QLatin1String("anon_inode:")))
+                ++files;
+        return files;
     };
     const qsizetype filesBefore = openFiles();
     QString target = path;

@@ -67,7 +67,7 @@ void TestWholeMenu::everyCommandOpensItsWindow()
     });
     closer.start();
     a->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), testkit::kWaitMs);
     closer.stop();
 
     if (dialog) {

@@ -6,13 +6,18 @@
 #include "platform/wholetext.h"
 #include "shell/datamodule/dm.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
@@ -622,12 +627,7 @@ bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
     } else if (event->matches(QKeySequence::Paste)) {
         if (from == this && state() != EditingState)
             return pasteOnCell();
-        // Pasting follows the column's rules: a code into a line without an
-        // item, figures into the price and quantity.
-        const int c = column();
-        if (c == col::Count || (c == col::Price && m_rules.priceEditable))
-            return pasteInEditor(qobject_cast<QLineEdit *>(from));
-        return !(c == col::Code && !hasItem(line()));
+        return pasteInto(qobject_cast<QLineEdit *>(from), QClipboard::Clipboard);
     } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
         key = event->text().at(0);
     } else {
@@ -707,7 +707,30 @@ bool LineGrid::pasteOnCell()
     return true;
 }
 
-bool LineGrid::pasteInEditor(QLineEdit *editor)
+LineGrid::Pasted LineGrid::pasted() const
+{
+    // Pasting follows the column's rules: a code into a line without an
+    // item, figures into the price and quantity.
+    const int c = column();
+    if (c == col::Count || (c == col::Price && m_rules.priceEditable))
+        return Pasted::Figures;
+    return c == col::Code && !hasItem(line()) ? Pasted::AsTyped : Pasted::Not;
+}
+
+bool LineGrid::pasteInto(QLineEdit *editor, QClipboard::Mode mode)
+{
+    switch (pasted()) {
+    case Pasted::Figures:
+        return pasteInEditor(editor, mode);
+    case Pasted::AsTyped:
+        return false;
+    case Pasted::Not:
+        break;
+    }
+    return true;
+}
+
+bool LineGrid::pasteInEditor(QLineEdit *editor, QClipboard::Mode mode)
 {
     // The pasted text goes in where the cursor or the selection is, without
     // the blanks and the line end of a copied cell; a text the keys could
@@ -715,7 +738,7 @@ bool LineGrid::pasteInEditor(QLineEdit *editor)
     const std::optional<Edit> edit = openEdit();
     if (!editor || !edit)
         return true;
-    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    const QString text = QGuiApplication::clipboard()->text(mode).trimmed();
     if (typable(text)) {
         if (!text.isEmpty())
             editor->insert(text);
@@ -763,10 +786,51 @@ bool LineGrid::holdsKey(QEvent *event)
     return true;
 }
 
+bool LineGrid::mousePaste(QLineEdit *editor, QEvent *event)
+{
+    // The editor's own menu, with its 粘贴 going where Ctrl+V goes; the
+    // other items stay the editor's.
+    if (event->type() == QEvent::ContextMenu) {
+        QMenu *menu = editor->createStandardContextMenu();
+        if (!menu)
+            return true;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+        for (QAction *a : menu->actions()) {
+            if (a->text().section(QLatin1Char('\t'), 0, 0) != paste)
+                continue;
+            a->disconnect(editor);
+            if (pasted() == Pasted::Not)
+                a->setEnabled(false);
+            QPointer<QLineEdit> target(editor);
+            connect(a, &QAction::triggered, this, [this, target] {
+                if (target && !m_boxesWaiting && !pasteInto(target, QClipboard::Clipboard))
+                    target->paste();
+            });
+        }
+        menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    // A middle click pastes the desktop's selection where it is released,
+    // as the editor does it.
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *click = static_cast<QMouseEvent *>(event);
+    if (click->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection()
+        || editor->isReadOnly() || !editor->rect().contains(click->position().toPoint()))
+        return false;
+    if (m_boxesWaiting)
+        return true;
+    editor->deselect();
+    return pasteInto(editor, QClipboard::Selection);
+}
+
 bool LineGrid::eventFilter(QObject *watched, QEvent *event)
 {
     const bool ours = watched == this || qobject_cast<QLineEdit *>(watched);
     if (ours && holdsKey(event))
+        return true;
+    if (auto *editor = qobject_cast<QLineEdit *>(watched); editor && mousePaste(editor, event))
         return true;
     if (ours && event->type() == QEvent::KeyPress) {
         m_keyDown = true;

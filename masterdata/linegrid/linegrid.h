@@ -18,6 +18,7 @@
 #include "masterdata/callers.h"
 #include "masterdata/itemside.h"
 
+#include <QClipboard>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -226,9 +227,22 @@ private:
     void giveBack();
     // What the rule or the form refuses of a line's numbers.
     std::optional<CellFault> refusal(int line) const;
+    // What a paste into the current cell's editor is: figures checked as
+    // typed ones, a text the editor takes as it is, or nothing at all.
+    enum class Pasted { Figures, AsTyped, Not };
+    Pasted pasted() const;
+    // A paste into the open editor of a cell, from the clipboard or the
+    // desktop's selection (`mode`), whatever brings it (Ctrl+V, Shift+Insert,
+    // the editor's 粘贴, a middle click): what the column's rules make of
+    // it. True when it was taken care of here (or is not allowed there);
+    // false when the editor pastes as it would.
+    bool pasteInto(QLineEdit *editor, QClipboard::Mode mode);
     // A paste into the open editor of a price or quantity: the text the
     // keys could type there goes in, any other refuses the edit.
-    bool pasteInEditor(QLineEdit *editor);
+    bool pasteInEditor(QLineEdit *editor, QClipboard::Mode mode);
+    // The editor's popup menu (its 粘贴 going through pasteInto) and a
+    // middle click on it; true when `event` was one of them, taken here.
+    bool mousePaste(QLineEdit *editor, QEvent *event);
     // The price or quantity text the line's amount was computed from.
     QString basis(int column, int line) const;
     // The fault of a line's price and quantity, and of their product.
