@@ -5,6 +5,7 @@
 #include "shell/schema/schema.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 namespace lists {
@@ -138,14 +139,65 @@ void Ordering::reserve(qint64 rows)
         m_values.reserve(size_t(rows) * m_texts.size());
 }
 
+namespace {
+
+// Row keys in order. Each row's key stands once; when the keys fill a fair
+// share of their range, a bitmap of the range puts them in order in one
+// pass over the keys and one over the map, instead of a sort.
+void sortKeys(std::vector<qint64> &keys, bool desc)
+{
+    if (keys.size() >= 1024) {
+        const auto [low, high] = std::minmax_element(keys.cbegin(), keys.cend());
+        const qint64 first = *low;
+        const quint64 span = quint64(*high) - quint64(first) + 1;
+        if (span != 0 && span / 64 <= keys.size()) {
+            std::vector<quint64> bits(size_t((span + 63) / 64));
+            bool once = true;
+            for (const qint64 k : keys) {
+                const quint64 at = quint64(k) - quint64(first);
+                quint64 &word = bits[size_t(at / 64)];
+                const quint64 bit = quint64(1) << (at % 64);
+                if (word & bit) {
+                    once = false;   // a key twice: not a list of rows after all
+                    break;
+                }
+                word |= bit;
+            }
+            if (once) {
+                size_t n = 0;
+                auto put = [&](size_t w) {
+                    for (quint64 word = bits[w]; word; word &= word - 1)
+                        keys[n++] = qint64(quint64(first) + w * 64 + quint64(std::countr_zero(word)));
+                };
+                if (desc) {
+                    // Each word's keys ascending, the words from the top:
+                    // then every word's run reversed in place.
+                    for (size_t w = bits.size(); w-- > 0;) {
+                        const size_t from = n;
+                        put(w);
+                        std::reverse(keys.begin() + qsizetype(from), keys.begin() + qsizetype(n));
+                    }
+                } else {
+                    for (size_t w = 0; w < bits.size(); ++w)
+                        put(w);
+                }
+                return;
+            }
+        }
+    }
+    if (desc)
+        std::sort(keys.begin(), keys.end(), std::greater<qint64>());
+    else
+        std::sort(keys.begin(), keys.end());
+}
+
+} // namespace
+
 bool Ordering::take(QVector<qint64> *out)
 {
     std::vector<qint64> &keys = m_keys;
     if (m_byKey) {
-        if (m_desc)
-            std::sort(keys.begin(), keys.end(), std::greater<qint64>());
-        else
-            std::sort(keys.begin(), keys.end());
+        sortKeys(keys, m_desc);
         *out = QVector<qint64>(keys.cbegin(), keys.cend());
         return true;
     }

@@ -168,6 +168,7 @@ struct PartRead {
     int step = 0;             // keys a part
     QVector<Existence> checked;
     QString root;             // the first table of the part's FROM
+    bool grouped = false;     // read from its index of items by group: the range once more after it
 };
 
 // The one way a part reads its rows, for `columns` (the key first) of `s`
@@ -179,13 +180,16 @@ struct PartRead {
 // in its range. Every other table is joined the one way rootedFrom says,
 // or checked in memory (Existence).
 //
-// A list of a flow log is read in ranges of its items, each item's rows
-// through the log's index of items, which holds the quantities: a third of
-// the log's size. Where the part needs a column of the log that index does
-// not hold (a filter by operation, warehouse, user or date, a title sort
-// by one of these), reaching each row of the log from that index would
-// read the log a row at a time all over the file: the log is read in
-// ranges of its own keys instead, in the order it lies in the file.
+// A list of the cash log is read in ranges of its partners, each
+// partner's rows through the log's index of partners, which holds the
+// amounts. An item flow log is read in ranges of its own keys: from its
+// index of items by group (schema::itemRowsIndex), which holds the
+// quantities, a third of the log's size, its groups in the order of the
+// keys; where the part needs a column of the log that index does not hold
+// (a filter by operation, warehouse, user or date, a title sort by one of
+// these), from the log itself, in the order it lies in the file. Reaching
+// each row of a log from an index of items would read it a row at a time
+// all over the file.
 //
 // A filter on the part table's own column that an index serves (a range of
 // dates, an operation) bounds the ranges to the keys of the rows it finds
@@ -286,6 +290,21 @@ PartRead planParts(const Select &s, const Where &where, QVector<Column> columns)
                 span = c;
         }
     }
+    // An item flow log (or lines) whose index of items by group holds
+    // every column of it the part names: its range of keys from that
+    // index, the groups the range spans.
+    if (!value && same(p.root, s.keyTable) && !schema::itemColumn(p.root).isEmpty()) {
+        const QString name = schema::itemRowsIndex(p.root);
+        for (const schema::Index &i : schema::indexes())
+            if (same(i.name, name)) {
+                bool covers = true;
+                for (const QString &c : columnsOf(text, p.root))
+                    covers = covers && (same(c, QStringLiteral("ID")) || i.columns.contains(c, Qt::CaseInsensitive));
+                p.grouped = covers;
+            }
+        if (p.grouped)
+            rootAccess = QStringLiteral(" INDEXED BY ") + name;
+    }
     if (value || span) {
         p.within = (value ? value : span)->sql;
         p.withinParams = (value ? value : span)->params;
@@ -305,6 +324,9 @@ PartRead planParts(const Select &s, const Where &where, QVector<Column> columns)
     if (p.bound)
         w.sql += QStringLiteral(" AND (%1.ID <= ?) ").arg(s.keyTable);
     w.sql += QStringLiteral(" AND (%1.ID BETWEEN ? AND ?) ").arg(p.root);
+    if (p.grouped)
+        w.sql += QStringLiteral(" AND (%1.%2 BETWEEN ? / %3 AND ? / %3) ")
+                     .arg(p.root, schema::lineGroup(), QString::number(schema::kLineGroup));
     p.table = p.root;
     p.sql = selectSql(part, w);
     return p;
@@ -324,6 +346,8 @@ void readParts(db::Connection &conn, const PartRead &p, const db::Params &bound,
                 part(share);
             db::Params params = p.params;
             params << bound << first << last;
+            if (p.grouped)
+                params << first << last;
             rt.theSQL = p.sql;
             conn.eachRow(p.sql, params, [&](const db::Row &r) {
                 if (present(r, p.checked, ids))
@@ -368,11 +392,11 @@ Where foundWhere(const Select &s, const Where &where)
             const QString items =
                 QStringLiteral("SELECT ID FROM %1 WHERE %2").arg(table, clause.mid(open + 1, close - open - 1));
             const qsizetype dot = key.indexOf(QLatin1Char('.'));
-            const QString lines = key.left(dot);
-            if (!key.isEmpty() && key.mid(dot + 1).compare(QLatin1String("theID"), Qt::CaseInsensitive) == 0
-                && schema::hasItemLinesIndex(lines))
-                // Lines: the items' lines found group by group.
-                c = QStringLiteral(" AND (%1.ID IN (%2)) ").arg(lines, schema::itemLinesSql(lines, items));
+            const QString rows = key.left(dot);
+            const QString grouped = key.isEmpty() ? QString() : schema::itemColumn(rows);
+            if (!grouped.isEmpty() && key.mid(dot + 1).compare(grouped, Qt::CaseInsensitive) == 0)
+                // Lines or a flow log: the items' rows found group by group.
+                c = QStringLiteral(" AND (%1.ID IN (%2)) ").arg(rows, schema::itemRowsSql(rows, items));
             else if (!key.isEmpty())
                 c = QStringLiteral(" AND (%1 IN (%2)) ").arg(key, items);
         }
@@ -413,7 +437,19 @@ QString foundStatement(const Select &s, const Where &where, const QVector<Total>
     part.columns = partColumns(s, totals, terms, summed, orderColumn);
     part.where = s.where;
     part.from = QString(s.from).replace(QStringLiteral(" CROSS JOIN "), QStringLiteral(" INNER JOIN "));
-    return selectSql(part, foundWhere(s, where));
+    const Where found = foundWhere(s, where);
+    // The key table's rows of some items, found group by group: read by
+    // those keys, every other table joined to them. Left free, the planner
+    // may walk an index of the whole table that holds the columns asked
+    // for and test each row against the keys found.
+    if (!schema::itemColumn(s.keyTable).isEmpty()
+        && found.sql.contains(QStringLiteral("(%1.ID IN (WITH RECURSIVE ").arg(s.keyTable))) {
+        QString text = part.where + found.sql;
+        for (const Column &c : std::as_const(part.columns))
+            text += QLatin1Char(' ') + c.expr;
+        part.from = rootedFrom(s.from, s.keyTable, QStringLiteral(" NOT INDEXED"), {}, text);
+    }
+    return selectSql(part, found);
 }
 
 // Whether the plan of the whole filtered list reaches its rows through

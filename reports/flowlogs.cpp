@@ -77,15 +77,13 @@ lists::ListDesc itemLog(bool material)
         col("Remark", item + ".Remark", "备注", 100),
     };
     d.list.columns += moveColumns(log, true);
-    // Read in ranges of the items: each range reads its items' rows of the
-    // log through the index of the log's items, which holds the two
-    // quantities, instead of every row of the log and its item in turn.
-    d.list.from = item + " INNER JOIN " + log + " ON " + log + "." + key + " = " + item + ".ID";
+    // Read in ranges of the log's keys, from its index of items by group
+    // (which holds the two quantities) where the 查询 names no other
+    // column of the log; the items are checked in memory.
+    d.list.from = log + " INNER JOIN " + item + " ON " + log + "." + key + " = " + item + ".ID";
     d.list.where = item + ".theDel = '否'";
     d.list.orderBy = log + ".ID DESC";
     d.list.keyTable = log;
-    d.list.partTable = item;
-    d.list.partsOfItems = true;
     d.totals = {{"ICount", {}}, {"OCount", {}}};
     // In the order of their clauses; `place` lays them out in three rows:
     // warehouse, category, code, name / attributes, unit, remark /
@@ -158,8 +156,12 @@ lists::ListDesc flowLog(Log log)
 
 lists::Where itemLogFilter(Log log, qint64 itemId)
 {
-    const QString column = log == Log::Product ? QStringLiteral("SSP_List.SPID") : QStringLiteral("SCL_List.CLID");
-    return lists::Where{QStringLiteral(" AND (") + column + QStringLiteral(" = ?) "), {itemId}};
+    // By the item's own key, as a clause of the filter panel would name
+    // it: the 查询 then finds the item first and its rows of the log group
+    // by group.
+    const QString clause =
+        QStringLiteral(" AND (%1.ID = ?) ").arg(log == Log::Product ? QStringLiteral("USP") : QStringLiteral("UCL"));
+    return lists::Where{clause, {itemId}, {clause}};
 }
 
 LogWindow::LogWindow(Log log, QWidget *owner) : ListWindow(flowLog(log), owner), m_log(log) {}

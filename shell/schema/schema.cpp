@@ -268,30 +268,34 @@ QString lineGroup()
     return QStringLiteral("ID / %1").arg(kLineGroup);
 }
 
-QString itemLinesIndex(const QString &lines)
+QString itemColumn(const QString &table)
 {
-    return QStringLiteral("IX_%1_theID").arg(lines);
-}
-
-bool hasItemLinesIndex(const QString &table)
-{
+    if (table.compare(QLatin1String("SCL_List"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("CLID");
+    if (table.compare(QLatin1String("SSP_List"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("SPID");
     for (const auto &d : reg::docTypes())
         for (const char *lines : d.lines)
             if (lines && table.compare(QLatin1String(lines), Qt::CaseInsensitive) == 0)
-                return true;
-    return false;
+                return QStringLiteral("theID");
+    return QString();
 }
 
-QString itemLinesSql(const QString &lines, const QString &items)
+QString itemRowsIndex(const QString &table)
 {
-    const QString t = checkedTable(lines);
-    // The groups from the first line's to the last's, each searched for
-    // the items' lines (a group whose lines are all gone finds none).
+    return QStringLiteral("IX_%1_%2").arg(checkedTable(table), itemColumn(table));
+}
+
+QString itemRowsSql(const QString &table, const QString &items)
+{
+    const QString t = checkedTable(table);
+    // The groups from the first row's to the last's, each searched for
+    // the items' rows (a group whose rows are all gone finds none).
     return QStringLiteral("WITH RECURSIVE theGroups(n) AS (SELECT (SELECT MIN(ID) FROM %1) / %3 UNION ALL "
                           "SELECT n + 1 FROM theGroups WHERE n < (SELECT MAX(ID) FROM %1) / %3) "
                           "SELECT %1.ID FROM theGroups CROSS JOIN %1 INDEXED BY %4 ON %1.%5 = theGroups.n "
-                          "WHERE %1.theID IN (%2)")
-        .arg(t, items, QString::number(kLineGroup), itemLinesIndex(t), lineGroup());
+                          "WHERE %1.%6 IN (%2)")
+        .arg(t, items, QString::number(kLineGroup), itemRowsIndex(t), lineGroup(), itemColumn(t));
 }
 
 QString numberIndex(const QString &table)
@@ -354,11 +358,11 @@ std::vector<Index> buildIndexes()
                 // lines in the order they were written: a list of lines
                 // filtered by the item's code or name finds the items
                 // first and reads their lines through this index, a search
-                // in each group (itemLinesSql). By the item alone, a save
+                // in each group (itemRowsSql). By the item alone, a save
                 // of 99 lines of 99 items would write 99 pages of this
                 // index all over the file; grouped, it writes the few pages
                 // of its own group.
-                s.push_back({itemLinesIndex(QString::fromLatin1(lines)), QString::fromLatin1(lines),
+                s.push_back({itemRowsIndex(QString::fromLatin1(lines)), QString::fromLatin1(lines),
                              {lineGroup(), QStringLiteral("theID")}, false, QString()});
             }
     }
@@ -382,11 +386,23 @@ std::vector<Index> buildIndexes()
         // theType FROM <log>", and their filter by operation.
         index(l, QStringLiteral("theType"));
     }
-    // The flow logs of one item or partner and their sums over live items
-    // or partners: "... INNER JOIN UCL ON UCL.ID = SCL_List.CLID WHERE
-    // (UCL.theDel = '否') ..." reads the quantities from the index alone.
-    index(QStringLiteral("SCL_List"), QStringLiteral("CLID, ICount, OCount"));
-    index(QStringLiteral("SSP_List"), QStringLiteral("SPID, ICount, OCount"));
+    // The item flow log of one item, group by group as the lines above
+    // (itemRowsSql): the stock report's 查看流动日志 and a log filtered by
+    // the item's code or name. The quantities after the item let a 查询
+    // of the whole log or of its items read its ranges of keys from the
+    // index alone, "... WHERE (SCL_List.ID / 256 BETWEEN ? / 256 AND ? /
+    // 256) ...", with their sums. A save writes the pages of the last
+    // group, where by the item alone it wrote one page of the index per
+    // line.
+    for (const char *log : {"SCL_List", "SSP_List"}) {
+        const QString l = QString::fromLatin1(log);
+        s.push_back({itemRowsIndex(l), l, {lineGroup(), itemColumn(l), QStringLiteral("ICount"), QStringLiteral("OCount")},
+                     false, QString()});
+    }
+    // The cash log of one partner and its sums over live partners: "...
+    // INNER JOIN SA_List ON SA_List.UID = SUnits.ID WHERE (SUnits.theDel =
+    // '否') ..." reads the amounts from the index alone. A save writes one
+    // row of it.
     index(QStringLiteral("SA_List"), QStringLiteral("UID, IMoney, OMoney"));
     for (const char *item : {"UCL", "USP"}) {
         // A new item's code checked and proposed: "SELECT ID FROM UCL WHERE

@@ -42,17 +42,21 @@ QString numberPrefix(const QString &header);
 QString numberShape(const QString &header);
 QString otherNumbersIndex(const QString &header);
 
-// The lines of one item are found in groups of kLineGroup lines in the
-// order they were written (the lines' IDs; lineGroup() is the expression
-// of a line's group): the index itemLinesIndex of a table of lines holds
-// each line by its group, then its item. itemLinesSql(lines, items) is the
-// statement of the IDs of the lines whose item is one of `items` (a
-// statement of item IDs), a search in each group.
+// The rows of one item in the lines of the documents and in the item flow
+// logs are found in groups of kLineGroup rows in the order they were
+// written (the rows' IDs; lineGroup() is the expression of a row's group):
+// the index itemRowsIndex of such a table holds each row by its group,
+// then its item (itemColumn: theID of the lines, CLID or SPID of a log),
+// then, in a log, its two quantities. A save writes the few pages of the
+// last group instead of a page per item all over the file.
+// itemRowsSql(table, items) is the statement of the IDs of the rows whose
+// item is one of `items` (a statement of item IDs), a search in each
+// group. itemColumn is empty for a table without such an index.
 constexpr int kLineGroup = 256;
 QString lineGroup();
-QString itemLinesIndex(const QString &lines);
-bool hasItemLinesIndex(const QString &table);
-QString itemLinesSql(const QString &lines, const QString &items);
+QString itemColumn(const QString &table);
+QString itemRowsIndex(const QString &table);
+QString itemRowsSql(const QString &table, const QString &items);
 
 // An index of the schema: its columns in order, the rows' key (ID) after
 // them; `where` the condition of a partial index, else empty.
