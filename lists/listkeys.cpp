@@ -169,6 +169,8 @@ struct PartRead {
     QVector<Existence> checked;
     QString root;             // the first table of the part's FROM
     bool grouped = false;     // read from its index of items by group: the range once more after it
+    QString sliceColumn;      // set: the parts are slices of the values of this column `within` keeps,
+    QString sliceIndex;       // read through this index led by it (forEachValueSlice)
 };
 
 // The one way a part reads its rows, for `columns` (the key first) of `s`
@@ -286,14 +288,26 @@ PartRead planParts(const Select &s, const Where &where, QVector<Column> columns)
                 value = c;
             }
         } else if (const QRegularExpressionMatch r = range.match(c.sql); r.hasMatch()) {
-            if (schema::indexLedBy(p.root, r.captured(2)) && !span)
+            if (const schema::Index *i = schema::indexLedBy(p.root, r.captured(2)); i && !span) {
                 span = c;
+                p.sliceColumn = r.captured(2);
+                p.sliceIndex = i->name;
+            }
         }
+    }
+    // A range of values alone (a range of dates): the parts are slices of
+    // its values through their index, each reading what its slice holds,
+    // wherever in the file its rows lie.
+    if (value || !span) {
+        p.sliceColumn.clear();
+        p.sliceIndex.clear();
+    } else {
+        rootAccess = QStringLiteral(" INDEXED BY ") + p.sliceIndex;
     }
     // An item flow log (or lines) whose index of items by group holds
     // every column of it the part names: its range of keys from that
     // index, the groups the range spans.
-    if (!value && same(p.root, s.keyTable) && !schema::itemColumn(p.root).isEmpty()) {
+    if (!value && !span && same(p.root, s.keyTable) && !schema::itemColumn(p.root).isEmpty()) {
         const QString name = schema::itemRowsIndex(p.root);
         for (const schema::Index &i : schema::indexes())
             if (same(i.name, name)) {
@@ -323,7 +337,8 @@ PartRead planParts(const Select &s, const Where &where, QVector<Column> columns)
     }
     if (p.bound)
         w.sql += QStringLiteral(" AND (%1.ID <= ?) ").arg(s.keyTable);
-    w.sql += QStringLiteral(" AND (%1.ID BETWEEN ? AND ?) ").arg(p.root);
+    w.sql += QStringLiteral(" AND (%1.%2 BETWEEN ? AND ?) ")
+                 .arg(p.root, p.sliceColumn.isEmpty() ? QStringLiteral("ID") : p.sliceColumn);
     if (p.grouped)
         w.sql += QStringLiteral(" AND (%1.%2 BETWEEN ? / %3 AND ? / %3) ")
                      .arg(p.root, schema::lineGroup(), QString::number(schema::kLineGroup));
@@ -339,22 +354,26 @@ void readParts(db::Connection &conn, const PartRead &p, const db::Params &bound,
                const std::function<void(double share)> &part, const std::function<void(const db::Row &)> &row)
 {
     const std::vector<IdSet> ids = idsOf(conn, p.checked);
+    auto read = [&](const QVariant &first, const QVariant &last, double share) {
+        if (part)
+            part(share);
+        db::Params params = p.params;
+        params << bound << first << last;
+        if (p.grouped)
+            params << first << last;
+        rt.theSQL = p.sql;
+        conn.eachRow(p.sql, params, [&](const db::Row &r) {
+            if (present(r, p.checked, ids))
+                row(r);
+        });
+    };
+    if (!p.sliceColumn.isEmpty()) {
+        forEachValueSlice(conn, p.table, p.sliceIndex, p.sliceColumn, p.within, p.withinParams, read, p.step);
+        return;
+    }
     forEachKeyRange(
         conn, p.table, p.within, p.withinParams,
-        [&](qint64 first, qint64 last, double share) {
-            if (part)
-                part(share);
-            db::Params params = p.params;
-            params << bound << first << last;
-            if (p.grouped)
-                params << first << last;
-            rt.theSQL = p.sql;
-            conn.eachRow(p.sql, params, [&](const db::Row &r) {
-                if (present(r, p.checked, ids))
-                    row(r);
-            });
-        },
-        p.step);
+        [&](qint64 first, qint64 last, double share) { read(first, last, share); }, p.step);
 }
 
 // The filter of the one read. A clause on the columns of one table that

@@ -30,6 +30,7 @@ private slots:
     void initTestCase();
     void everyReadCostsOnePass();
     void pagesReadTheirRowsByKey();
+    void aRangeOfDatesReadsWhatItFinds();
 };
 
 namespace {
@@ -335,6 +336,59 @@ void TestListWork::pagesReadTheirRowsByKey()
         ++lists;
     }
     QVERIFY2(lists > 60, qPrintable(QString::number(lists)));
+}
+
+// Rows of one year entered among those of later years (a clerk catching up
+// on last year's documents): a 查询 of that year, read in parts, reads the
+// rows its index finds where they lie, a slice of its dates at a time,
+// never every key between the first of them and the last. Tried on the
+// material log and on the purchases, whose parts start at the headers.
+void TestListWork::aRangeOfDatesReadsWhatItFinds()
+{
+    testkit::Env env;
+    constexpr int kRows = 40000, kApart = 20;   // one row in kApart of 2021, the others of 2024
+    {
+        db::Connection &c = env.conn();
+        db::Transaction t(c);
+        const QString count = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(kRows);
+        const QString day = QStringLiteral("CASE WHEN i % %1 = 0 THEN date('2021-01-01', '+' || (i % 300) || ' days') "
+                                           "ELSE date('2024-01-01', '+' || (i % 300) || ' days') END")
+                                .arg(kApart);
+        c.exec(QStringLiteral("INSERT INTO UCL (theNum, theName, theType, theUnit, theDel) VALUES ('CL000001', '钢板', '原料', '张', '否')"));
+        c.exec(QStringLiteral("INSERT INTO SUnits (theName, theType, theDel) VALUES ('宏达商行', '供应商', '否')"));
+        c.exec(count + QStringLiteral("INSERT INTO SCL_List (theDate, theType, theNum, theCK, CLID, ICount, OCount, thePrice, WCount, UName) "
+                                      "SELECT %1, '材料采购单', 'CG' || i, '材料仓库', 1, 1, 0, 1, i, '管理员' FROM n").arg(day));
+        c.exec(count + QStringLiteral("INSERT INTO UCG (theNum, myDate, theDate, UID, theCK, theJSR, theMoney, theDel) "
+                                      "SELECT 'CG' || printf('24%08d', i), %1, %1, 1, '材料仓库', '张三', 10, '否' FROM n").arg(day));
+        t.commit();
+    }
+    const auto restore = qScopeGuard([] { lists::resetFoundReadSteps(); });
+    for (const QString &form : {QStringLiteral("TfrmCL_List"), QStringLiteral("TfrmCG_M")}) {
+        auto w = testkit::openList(form);
+        QVERIFY(w);
+        const lists::ListDesc &d = w->desc();
+        int dates = -1;
+        for (int f = 0; f < d.filters.size() && dates < 0; ++f)
+            if (d.filters.at(f).input == lists::Input::DateRange)
+                dates = f;
+        QVERIFY(dates >= 0);
+        QVector<lists::FilterValue> values(d.filters.size());
+        values[dates].ticked = true;
+        values[dates].from = QDate(2021, 1, 1);
+        values[dates].to = QDate(2021, 12, 31);
+        const lists::Where where = lists::buildWhere(d.filters, values);
+        lists::setFoundReadSteps(-1);
+        Watched watched(env.conn());
+        const lists::ListKeys parts = lists::readKeys(env.conn(), d.list, where, d.totals);
+        const qint64 found = kRows / kApart;
+        QCOMPARE(parts.keys.size(), found);
+        QVERIFY2(watched.steps() <= 60 * found + 20000,
+                 qPrintable(QStringLiteral("%1: %2 steps\n%3").arg(form).arg(watched.steps()).arg(watched.shown())));
+        lists::resetFoundReadSteps();
+        const lists::ListKeys one = lists::readKeys(env.conn(), d.list, where, d.totals);
+        QCOMPARE(parts.keys, one.keys);
+        QCOMPARE(parts.totals, one.totals);
+    }
 }
 
 QTEST_MAIN(TestListWork)
