@@ -47,14 +47,23 @@ const QString kKey = QStringLiteral("pcw571");
 // less, even under the sanitizers on a busy machine.
 constexpr int kRefusedAfterMs = 10000;
 
+// The connection of a copy a test runs to the file its command line names
+// after the flag; false when the line holds fewer than `args` words.
+bool copyConnection(int argc, char **argv, int args, db::Connection &conn)
+{
+    if (argc < args)
+        return false;
+    conn.setDatabase(QString::fromLocal8Bit(argv[2]), kKey);
+    return true;
+}
+
 // --saver <database>
 int saver(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3)
-        return 2;
     db::Connection conn;
-    conn.setDatabase(QString::fromLocal8Bit(argv[2]), kKey);
+    if (!copyConnection(argc, argv, 3, conn))
+        return 2;
     conn.exec(QStringLiteral("PRAGMA cache_size = 8"));
     for (qint64 n = 1;; ++n) {
         db::Transaction tx(conn);
@@ -88,10 +97,9 @@ void say(const char *what)
 int holder(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 4)
-        return 2;
     db::Connection conn;
-    conn.setDatabase(QString::fromLocal8Bit(argv[2]), kKey);
+    if (!copyConnection(argc, argv, 4, conn))
+        return 2;
     conn.open();
     const QByteArray mode = argv[3];
     if (mode == "turn" || mode == "read") {
@@ -171,10 +179,9 @@ int program(int argc, char **argv)
 int reader(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3)
-        return 2;
     db::Connection conn;
-    conn.setDatabase(QString::fromLocal8Bit(argv[2]), kKey);
+    if (!copyConnection(argc, argv, 3, conn))
+        return 2;
     for (bool first = true;; first = false) {
         conn.exec(QStringLiteral("SELECT COUNT(*) FROM UBB"));
         if (first)
