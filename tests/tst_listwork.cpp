@@ -388,6 +388,14 @@ void TestListWork::aRangeOfDatesReadsWhatItFinds()
         const lists::ListKeys one = lists::readKeys(env.conn(), d.list, where, d.totals);
         QCOMPARE(parts.keys, one.keys);
         QCOMPARE(parts.totals, one.totals);
+        if (form == QLatin1String("TfrmCL_List")) {
+            // The log's newest row first, as the statement orders it.
+            QVector<qint64> newestFirst;
+            for (const QString &k : env.rows("SELECT ID FROM SCL_List WHERE theDate BETWEEN '2021-01-01' AND "
+                                             "'2021-12-31' ORDER BY ID DESC"))
+                newestFirst << k.toLongLong();
+            QCOMPARE(parts.keys, newestFirst);
+        }
     }
 }
 
