@@ -91,8 +91,8 @@ struct Select {
     // itself. Empty in a grouping: one statement.
     QString partTable;
     // In a keyed list: the part table is the item (or partner) of each row
-    // rather than its document, as a flow log is read in ranges of its
-    // items, each range through the index of the log's items. A part then
+    // rather than its document, as the cash log is read in ranges of its
+    // partners, each range through the log's index of partners. A part then
     // covers an eighth of partKeys() items, and reads the rows of the key
     // table up to the greatest key it had when the 查询 began: a row saved
     // since, for an item of a range still to come, comes with the next
