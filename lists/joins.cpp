@@ -15,10 +15,7 @@ namespace {
 // The way a table is read, as a FROM may name it after the table.
 const QString kAccess = QStringLiteral("(?:\\s+NOT\\s+INDEXED|\\s+INDEXED\\s+BY\\s+\\w+)?");
 
-// The two sides of a join's condition "A.x = B.y".
-struct Sides {
-    QString table[2], column[2];
-};
+} // namespace
 
 std::optional<Sides> sidesOf(const QString &on)
 {
@@ -28,13 +25,6 @@ std::optional<Sides> sidesOf(const QString &on)
         return std::nullopt;
     return Sides{{m.captured(1), m.captured(3)}, {m.captured(2), m.captured(4)}};
 }
-
-bool same(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 QString firstTable(const QString &from)
 {

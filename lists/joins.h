@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
 #include <vector>
 
 namespace lists {
@@ -30,6 +31,18 @@ struct Join {
     QString table;
     QString on;
 };
+
+// The two sides of a join's condition "A.x = B.y": their tables and
+// columns; none for a condition of another shape.
+struct Sides {
+    QString table[2], column[2];
+};
+std::optional<Sides> sidesOf(const QString &on);
+// Names of tables and columns compared as the engine compares them.
+inline bool same(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // The first table of `from`, and its joins after it, in order. A FROM of
 // another shape (another kind of join) is refused (keyReadRefused).

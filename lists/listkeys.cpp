@@ -12,7 +12,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <optional>
 
@@ -25,11 +24,6 @@ qint64 g_foundReadSteps = kFoundReadSteps;
 QString partTableOf(const Select &s)
 {
     return s.partTable.isEmpty() ? s.keyTable : s.partTable;
-}
-
-bool same(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // A table of the items, partners or stock rows: as many rows as the
@@ -104,20 +98,17 @@ std::pair<QString, db::Params> joined(const QVector<Condition> &conditions)
     return {sql.join(QStringLiteral(" AND ")), params};
 }
 
-// The two tables of a join's condition "A.x = B.y" and their columns.
-struct Edge {
-    QString table[2], column[2];
-};
+// The two tables of each join's condition "A.x = B.y" and their columns.
+using Edge = Sides;
 
 QVector<Edge> edgesOf(const QString &from)
 {
-    static const QRegularExpression equal(QStringLiteral("^\\s*(\\w+)\\.(\\w+)\\s*=\\s*(\\w+)\\.(\\w+)\\s*$"));
     QVector<Edge> out;
     for (const Join &j : joinsOf(from)) {
-        const QRegularExpressionMatch m = equal.match(j.on);
-        if (!m.hasMatch())
+        const std::optional<Sides> e = sidesOf(j.on);
+        if (!e)
             throw keyReadRefused(j.on);
-        out.push_back({{m.captured(1), m.captured(3)}, {m.captured(2), m.captured(4)}});
+        out.push_back(*e);
     }
     return out;
 }
@@ -385,7 +376,6 @@ Where foundWhere(const Select &s, const Where &where)
 {
     if (where.clauses.join(QString()) != where.sql || isMaster(s.keyTable))
         return where;   // a list of the items themselves reads them all at once
-    static const QRegularExpression columnOf(QStringLiteral("\\b([A-Za-z_]\\w*)\\.[A-Za-z_]"));
     Where out = where;
     out.sql.clear();
     out.clauses.clear();
@@ -399,12 +389,10 @@ Where foundWhere(const Select &s, const Where &where)
             out.clauses << c;
             continue;
         }
-        QSet<QString> tables;
-        for (auto it = columnOf.globalMatch(clause); it.hasNext();)
-            tables.insert(it.next().captured(1).toUpper());
+        const QStringList tables = tablesNamed(clause);
         QString c = clause;
         const qsizetype open = clause.indexOf(QLatin1Char('(')), close = clause.lastIndexOf(QLatin1Char(')'));
-        const schema::Table *t = tables.size() == 1 ? schema::table(*tables.cbegin()) : nullptr;
+        const schema::Table *t = tables.size() == 1 ? schema::table(tables.first()) : nullptr;
         if (t && open >= 0 && close > open) {
             const QString table = t->name;
             const QString key = joinKey(s.from, table);
