@@ -288,6 +288,17 @@ bool ListWindow::myRef()
     m_sortAsc = false;
     m_model->setMark(-1, GridModel::Mark::None);
 
+    // What the last 查询 found goes from the window before a box says why
+    // this one failed: its rows, count, totals and lines, and nothing is
+    // left to export.
+    const auto forget = [this] {
+        m_model->clear();
+        clearTotals();
+        for (auto *m : std::as_const(m_lineModels))
+            m->clear();
+        if (m_excel)
+            m_excel->setEnabled(false);
+    };
     const bool ok = ui::guarded(this, [this] {
         // The rows, their count and their totals: what this 查询 finds.
         m_model->setList(frmDM->ADOConnection1, m_desc.list, m_where, m_desc.totals);
@@ -302,17 +313,9 @@ bool ListWindow::myRef()
             showTotal(i + 1, (c ? c->caption : m_desc.totals.at(i).column) + QStringLiteral("：")
                                  + totalText(m_totals.value(i)));
         }
-    });
-    if (!ok) {
-        // What the last 查询 found is gone from the grid: its count, totals
-        // and lines go with it, and nothing is left to export.
-        clearTotals();
-        for (auto *m : std::as_const(m_lineModels))
-            m->clear();
-        if (m_excel)
-            m_excel->setEnabled(false);
+    }, forget);
+    if (!ok)
         return false;
-    }
     myList();
     emit refreshed();
     return true;

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <thread>
 
+#include <sys/stat.h>
+
 
 namespace db {
 
@@ -178,9 +180,19 @@ void Connection::attach(sqlite3 *handle, const QString &path, const QString &key
     // reaching one file by two names take turns on one queue.
     m_turnPath = QByteArray(sqlite3_db_filename(handle, "main")) + "-turn";
     sqlite3_busy_handler(handle, busyWait, this);
+    // The copy shows itself before its first read of the file: its place
+    // and a sign of life on the turn file, then its hold of the file as
+    // the engine locks it. A copy that hangs reading the catalogue (a
+    // folder that stops answering) is then a stalled holder to the others,
+    // not another program they wait for the whole wait.
+    m_lockLevel = SQLITE_LOCK_NONE;
+    if (TurnFile *turn = turnFile())
+        turn->usable();
+    watchFile(handle, this);
     try {
         applyKeyAndCheck(handle, key, path, mayBeEmpty, [this] { return lockedMessage(lockedBy(), false); });
     } catch (...) {
+        watchFile(handle, nullptr);
         sqlite3_close(handle);
         m_turn.reset();
         m_turnPath.clear();
@@ -210,11 +222,24 @@ void Connection::open()
     sqlite3 *handle = nullptr;
     // One thread uses a connection: the engine need not lock it around
     // every call (a list reads millions of values through such calls).
-    int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             watchedVfs());
     if (rc != SQLITE_OK) {
         QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
         openError(m_path, engineMessage(rc, msg), rc, msg);
+    }
+    // A file of two names (a hard link) has a journal and a turn file for
+    // each: a copy through one name neither waits for a copy through the
+    // other nor finds the journal of its unfinished save, and the file is
+    // damaged. Such a file is not opened. A symbolic link leads to the one
+    // file and its one journal (the engine follows it).
+    struct stat st {};
+    if (::stat(sqlite3_db_filename(handle, "main"), &st) == 0 && st.st_nlink > 1) {
+        sqlite3_close(handle);
+        openError(m_path, QStringLiteral("数据库文件还有别的名字（硬链接，共 %1 个名字）。一个数据库文件只能有一个名字："
+                                         "通过不同的名字同时使用会损坏数据库。请删除其他名字后重新打开")
+                              .arg(st.st_nlink));
     }
     attach(handle, m_path, m_key, false);
 }
@@ -235,7 +260,7 @@ void Connection::create(const QString &path, const QString &key)
             throw Error(QStringLiteral("无法创建数据库“%1”：%2").arg(path, f.errorString()));
     }
     sqlite3 *handle = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, watchedVfs());
     if (rc != SQLITE_OK) {
         QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
@@ -294,6 +319,9 @@ void Connection::checkFile()
 
 void Connection::close()
 {
+    if (m_db)
+        watchFile(m_db, nullptr);
+    m_lockLevel = SQLITE_LOCK_NONE;
     m_turn.reset();
     m_turnPath.clear();
     m_cache->clear();
@@ -564,7 +592,10 @@ void Connection::begin()
                     exec(QStringLiteral("BEGIN IMMEDIATE"));
                     break;
                 } catch (const Error &e) {
-                    if (!e.busy() || !waitOn(m_deadline))
+                    const bool goOn = e.busy() && waitOn(m_deadline);
+                    if (m_lockedBy)
+                        noticeWait(*m_lockedBy);
+                    if (!goOn)
                         throw;
                 }
                 const int ms = QRandomGenerator::global()->bounded(2, 20);
@@ -574,9 +605,11 @@ void Connection::begin()
         } catch (...) {
             m_deadline = 0;
             passTurn();
+            endWait();
             throw;
         }
         m_deadline = 0;
+        endWait();
     } else {
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     }

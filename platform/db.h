@@ -23,6 +23,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+#include "platform/vfs.h"
+
 namespace db { struct StatementCache; class TurnFile; }
 
 namespace db {
@@ -68,9 +70,26 @@ inline const QString kFileReplaced =
 // this one (nothing of ours held it), or nobody can tell (the turn file
 // cannot be used).
 enum class Holder { Copy, Program, Unknown };
+// Who that is, in the words of the boxes: "另一个运行中的本软件", ...
+QString holderWords(Holder who);
 // The words of a file kept locked by `who`, for a save that wrote nothing
 // (`save`) or a read that could not finish and changed nothing.
 QString lockedMessage(Holder who, bool save);
+// A wait for the file that has lasted kShowAfterMs, as a connection tells
+// it while it goes on (about five times a second), to whoever shows it to
+// the user (setWaitNotice): who holds the file, whether a save or a read
+// waits, and for how long so far. The wait runs inside a statement: the
+// one told may paint, never let events through nor run a statement.
+struct Waiting {
+    static constexpr int kShowAfterMs = 1000;
+    Holder who = Holder::Unknown;
+    bool save = false;
+    qint64 waitedMs = 0;
+};
+// The one told of every connection's long waits: with the wait while it
+// goes on, with null once it is over (done, or given up).
+void setWaitNotice(std::function<void(const Waiting *)> notice);
+
 // The words of a file another copy of the program keeps locked, for a save.
 inline const QString kFileInUse =
     QStringLiteral("数据库文件正被另一个运行中的本软件使用，这次没有保存任何内容，请稍后再试");
@@ -118,7 +137,7 @@ private:
     void *m_st;
 };
 
-class Connection {
+class Connection : private FileWatcher {
 public:
     Connection();
     ~Connection();
@@ -158,16 +177,25 @@ public:
     // The same with the row read in place (millions of rows of a few
     // numbers each).
     qint64 eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row);
-    // The same within a budget of work: the statement gives up once the
-    // engine has run about `steps` steps of its program for it, and the
-    // call returns false; the rows handed on by then are a beginning only.
-    // The budget counts the read's own work, never a wait for the file or
-    // a slow disk: the same statement over the same rows is given up at
-    // the same point whatever else the machine or another copy is doing.
-    // A read that finds few rows through an index ends well within it; one
-    // that would walk a whole table is stopped early.
+    // The same within a budget: the statement gives up once the engine has
+    // run about `steps` steps of its program for it, or has read
+    // kWithinPages pages of the file (each read from the disk and
+    // decrypted, work a step count does not see: a cold cache, a large
+    // file), or has run for kWithinMs of the clock (a busy machine), and
+    // the call returns false; the rows handed on by then are a beginning
+    // only. A wait for the file another copy holds is not counted. So no
+    // such read holds the file for longer than another copy's save may
+    // wait: a read that finds few rows through an index ends well within
+    // it, one that would walk much of a table is stopped early, and the
+    // caller reads the rows another way (in short parts). Which way a read
+    // goes may depend on the machine; the rows it finds never do.
+    static constexpr qint64 kWithinPages = 20000;
+    static constexpr int kWithinMs = 100;
     bool eachRowWithin(const QString &sql, const Params &params, qint64 steps,
                        const std::function<void(const Row &)> &row);
+    // The clock's part of that budget, in ms (0: none): tests that must see
+    // one way whatever the machine's speed.
+    static void setWithinMs(int ms);
     // How the engine would run the statement: the detail of each line of
     // its EXPLAIN QUERY PLAN, outermost loop first ("SEARCH TABLE UCG USING
     // INDEX IX_UCG_myDate (myDate>? AND myDate<?)", "SCAN TABLE UCL").
@@ -219,8 +247,9 @@ public:
     // steps of its program, the rows it stepped through walking a table or
     // an index from end to end (a full scan), the sorts it made, and the
     // rows it put into indexes of its own making (automatic indexes).
+    // Also the pages it read from the file (not found in the cache).
     struct Work {
-        qint64 steps = 0, fullScanSteps = 0, sorts = 0, autoIndexRows = 0;
+        qint64 steps = 0, fullScanSteps = 0, sorts = 0, autoIndexRows = 0, pages = 0;
     };
     // Called after each read (eachRow, each, Query::open, eachRowWithin)
     // with its statement and its work (tests bound the work of a list's
@@ -265,8 +294,13 @@ private:
     // The turn file beside the file the engine opened (made once needed);
     // null while the connection is closed.
     TurnFile *turnFile();
-    // A statement starts: a sign of life, and the file held.
+    // A statement starts: a sign of life.
     void startStatement();
+    // The file layer's news (vfs.h): the lock of the file held now, marked
+    // on the turn file; a page read, a sign of life counted against a
+    // read's budget.
+    void fileLockChanged(int level) override;
+    void filePageRead() override;
     // A sign of life on the turn file, at most one every kBeatMs.
     void beat();
     // One step of a wait for a file the engine found locked: a sign of
@@ -275,6 +309,11 @@ private:
     bool waitOn(qint64 limit);
     // Who kept the file locked at the last wait of the statement running.
     Holder lockedBy();
+    // A step of a wait, told to the wait notice once it has lasted long
+    // enough; the end of the wait, told once the statement or begin() is
+    // done with it.
+    void noticeWait(Holder who);
+    void endWait();
     // The turn: queue for it unless held; false when turns are not kept.
     bool takeTurn(qint64 deadline);
     // After a statement or a transaction: the turn goes unless a TurnScope
@@ -304,11 +343,22 @@ private:
     // Who held the file at the last look of a wait, since the statement
     // running began (empty: no wait).
     std::optional<Holder> m_lockedBy;
+    // The engine's lock of the database file (SQLITE_LOCK_*), and the pages
+    // it has read from it, since the connection opened.
+    int m_lockLevel = 0;
+    qint64 m_pagesRead = 0;
+    // The wait going on (clockMs when it began, -1: none), and when the
+    // wait notice was last told of it (-1: not yet).
+    qint64 m_waitSince = -1;
+    qint64 m_noticeAt = -1;
     // The work left to the read of eachRowWithin, while it runs: the
     // progress handler's calls, one per kBeatSteps steps.
     static constexpr int kBeatSteps = 1000;
     struct ReadBudget {
         qint64 beats = 0;   // calls left
+        qint64 pagesUntil = 0;   // m_pagesRead at which it is spent
+        qint64 startedAt = 0, waitedAtStart = 0;   // clockMs and m_waitedMs when it began
+        qint64 ms = 0;   // of the clock, 0: no limit
         bool spent = false;
     };
     std::optional<ReadBudget> m_budget;
@@ -318,6 +368,7 @@ private:
     quint64 m_turnsTaken = 0;
     std::function<void(const QString &, const Work &)> m_workWatch;
     void watchWork(void *statement, const QString &sql);
+    qint64 m_pagesAtStatement = 0;   // m_pagesRead when the read watched began
 };
 
 // A long action of many short statements and transactions (a report read

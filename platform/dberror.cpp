@@ -46,19 +46,23 @@ bool Error::busy() const
     return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
 }
 
+QString holderWords(Holder who)
+{
+    switch (who) {
+    case Holder::Copy: return QStringLiteral("另一个运行中的本软件");
+    case Holder::Program: return QStringLiteral("本软件以外的另一个程序");
+    case Holder::Unknown: break;
+    }
+    return QStringLiteral("另一个运行中的本软件或别的程序");
+}
+
 QString lockedMessage(Holder who, bool save)
 {
     if (who == Holder::Copy && save)
         return kFileInUse;
-    QString holder;
-    switch (who) {
-    case Holder::Copy: holder = QStringLiteral("另一个运行中的本软件"); break;
-    case Holder::Program: holder = QStringLiteral("本软件以外的另一个程序"); break;
-    case Holder::Unknown: holder = QStringLiteral("另一个运行中的本软件或别的程序"); break;
-    }
     return QStringLiteral("数据库文件正被%1使用，%2，请稍后再试")
-        .arg(holder, save ? QStringLiteral("这次没有保存任何内容")
-                          : QStringLiteral("这次读取没有完成，没有改动任何内容"));
+        .arg(holderWords(who), save ? QStringLiteral("这次没有保存任何内容")
+                                    : QStringLiteral("这次读取没有完成，没有改动任何内容"));
 }
 
 QString engineMessage(int code, const QString &engineText)

@@ -223,16 +223,25 @@ const char *Refusal::what() const noexcept
 
 bool guarded(QWidget *parent, const std::function<void()> &action)
 {
+    return guarded(parent, action, {});
+}
+
+bool guarded(QWidget *parent, const std::function<void()> &action, const std::function<void()> &failed)
+{
     try {
         action();
         return true;
     } catch (const Refusal &r) {
+        if (failed)
+            failed();
         info(parent, r.text());
         if (QWidget *f = r.focus())
             f->setFocus();
         return false;
     } catch (...) {
         const std::exception_ptr fault = std::current_exception();
+        if (failed)
+            failed();
         error(parent, exceptionText(fault), exceptionDetails(fault));
         return false;
     }

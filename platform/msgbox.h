@@ -95,6 +95,10 @@ private:
 // Runs one user action; any error ends it and is shown in the standard error
 // box, a Refusal as its plain message. Returns false when the action failed.
 bool guarded(QWidget *parent, const std::function<void()> &action);
+// The same, `failed` run first when the action fails, before the box shows
+// (what the window showed of the failed action goes before the user reads
+// why).
+bool guarded(QWidget *parent, const std::function<void()> &action, const std::function<void()> &failed);
 
 // Inside another widget's event handling (a cell editor's key filter, a
 // focus change, a view's mouse handler) no box or dialog may run: it runs

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -138,13 +139,20 @@ void TurnFile::beat()
         writeLife();
 }
 
-void TurnFile::hold(bool holding)
+void TurnFile::hold(int level)
 {
-    // Opened by the sign of life that starts each statement.
-    if (holding == m_holding || m_fd < 0)
+    const int to = level >= SQLITE_LOCK_RESERVED ? 2 : level >= SQLITE_LOCK_SHARED ? 1 : 0;
+    if (to == m_holdLevel || !open())
         return;
-    if (lock(holding ? F_RDLCK : F_UNLCK, kHoldBase + m_place, 1) == 0)
-        m_holding = holding;
+    // The write mark comes after the read mark and goes before it: a copy
+    // marked a writer is always marked a holder.
+    if (to < 2 && m_holdLevel == 2)
+        lock(F_UNLCK, kWriteHoldBase + m_place, 1);
+    if ((to > 0) != (m_holdLevel > 0))
+        lock(to > 0 ? F_RDLCK : F_UNLCK, kHoldBase + m_place, 1);
+    if (to == 2)
+        lock(F_RDLCK, kWriteHoldBase + m_place, 1);
+    m_holdLevel = to;
 }
 
 bool TurnFile::stalled(int place)
@@ -160,8 +168,9 @@ bool TurnFile::stalled(int place)
     return now - it->since >= kQuietMs;
 }
 
-// The places in [from, to) of the hold bytes that other connections lock.
-void TurnFile::heldPlaces(off_t from, off_t to, QList<int> &places)
+// The places in [from, to) of the hold bytes from `base` that other
+// connections lock.
+void TurnFile::heldPlaces(off_t from, off_t to, off_t base, QList<int> &places)
 {
     if (from >= to)
         return;
@@ -175,18 +184,19 @@ void TurnFile::heldPlaces(off_t from, off_t to, QList<int> &places)
     const off_t first = qMax(fl.l_start, from);
     const off_t end = fl.l_len == 0 ? to : qMin(to, fl.l_start + fl.l_len);
     for (off_t b = first; b < end; ++b)
-        places.append(int(b - kHoldBase));
-    heldPlaces(from, first, places);
-    heldPlaces(end, to, places);
+        places.append(int(b - base));
+    heldPlaces(from, first, base, places);
+    heldPlaces(end, to, base, places);
 }
 
-TurnFile::Holders TurnFile::holders()
+TurnFile::Holders TurnFile::holders(bool writers)
 {
     Holders h;
     if (!usable())
         return h;
     QList<int> places;
-    heldPlaces(kHoldBase, kHoldBase + kPlaces, places);
+    const off_t base = writers ? kWriteHoldBase : kHoldBase;
+    heldPlaces(base, base + kPlaces, base, places);
     h.count = int(places.size());
     if (!places.isEmpty())
         sync();
@@ -225,7 +235,7 @@ bool TurnFile::heldByAnother(off_t start)
     return ::fcntl(m_fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
-TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
+TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting)
 {
     Q_ASSERT(!held());
     *waitedMs = 0;
@@ -247,6 +257,8 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
             return Result::Unavailable;
         }
         beat();
+        if (waiting)
+            waiting();
         const qint64 now = clockMs();
         if (m_counterHeldSince < 0)
             m_counterHeldSince = now;
@@ -286,12 +298,18 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs)
     const int owner = ownerOf(previous);
     for (int polls = 0; heldByAnother(before); ++polls) {
         beat();
+        if (waiting && polls % 8 == 0)
+            waiting();
         // The copy ahead is watched by its own lease: other copies working
-        // meanwhile do not hide that it has stopped.
+        // meanwhile do not hide that it has stopped. So is every copy that
+        // holds the file, whatever the place of this one in the queue: the
+        // copy ahead may be waiting for a holder that has stopped, alive
+        // all the while.
         const qint64 now = clockMs();
         if (owner >= 0 && polls % 8 == 0)
             sync();
-        if (now >= deadline || (owner >= 0 && owner != m_place && stalled(owner))) {
+        const bool ownerStalled = owner >= 0 && owner != m_place && stalled(owner);
+        if (now >= deadline || ownerStalled || (polls % 8 == 0 && holders(false).stalled)) {
             *waitedMs = now - start;
             return now >= deadline ? Result::TimedOut : Result::Stalled;
         }
@@ -309,25 +327,6 @@ void TurnFile::release()
     m_slot = -1;
 }
 
-namespace {
-
-int lockState(sqlite3 *handle)
-{
-    int state = SQLITE_LOCK_NONE;
-    sqlite3_file_control(handle, "main", SQLITE_FCNTL_LOCKSTATE, &state);
-    return state;
-}
-
-bool statementRunning(sqlite3 *handle)
-{
-    for (sqlite3_stmt *st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st))
-        if (sqlite3_stmt_busy(st))
-            return true;
-    return false;
-}
-
-} // namespace
-
 // Waits for a file another copy of the program or another program holds.
 // SQLite calls this each time it finds the file locked; returning 0 gives
 // up. A connection that holds no lock of the file (a statement about to
@@ -344,10 +343,13 @@ int busyWait(void *connection, int count)
     if (count == 0)
         c->m_busySince = now;
     const qint64 limit = c->m_deadline ? c->m_deadline : c->m_busySince + c->m_busyTimeoutMs;
-    if (c->m_db && !(c->m_turn && c->m_turn->held()) && lockState(c->m_db) == SQLITE_LOCK_NONE && now < limit
+    if (c->m_db && !(c->m_turn && c->m_turn->held()) && c->m_lockLevel == SQLITE_LOCK_NONE && now < limit
         && c->takeTurn(limit))
         return 1;
-    if (!c->waitOn(limit))
+    const bool goOn = c->waitOn(limit);
+    if (c->m_lockedBy)
+        c->noticeWait(*c->m_lockedBy);
+    if (!goOn)
         return 0;
     const int ms = count < 20 ? QRandomGenerator::global()->bounded(1, 5) : QRandomGenerator::global()->bounded(2, 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -378,13 +380,45 @@ bool Connection::takeTurn(qint64 deadline)
     if (turn->held())
         return true;
     qint64 waited = 0;
-    const TurnFile::Result r = turn->take(deadline, &waited);
+    // Queued behind copies of the program.
+    const TurnFile::Result r = turn->take(deadline, &waited, [this] { noticeWait(Holder::Copy); });
     m_waitedMs += waited;
     if (turn->held())
         m_turnSince = clockMs();
     if (r == TurnFile::Result::Turn)
         ++m_turnsTaken;
     return r == TurnFile::Result::Turn;
+}
+
+namespace {
+std::function<void(const Waiting *)> g_waitNotice;
+} // namespace
+
+void setWaitNotice(std::function<void(const Waiting *)> notice)
+{
+    g_waitNotice = std::move(notice);
+}
+
+void Connection::noticeWait(Holder who)
+{
+    const qint64 now = clockMs();
+    if (m_waitSince < 0)
+        m_waitSince = now;
+    if (!g_waitNotice || now - m_waitSince < Waiting::kShowAfterMs || (m_noticeAt >= 0 && now - m_noticeAt < 200))
+        return;
+    m_noticeAt = now;
+    const Waiting w{.who = who, .save = writing(nullptr), .waitedMs = now - m_waitSince};
+    g_waitNotice(&w);
+}
+
+void Connection::endWait()
+{
+    // begin() waits through several statements: its wait ends with it.
+    if (m_deadline != 0)
+        return;
+    m_waitSince = -1;
+    if (std::exchange(m_noticeAt, -1) >= 0 && g_waitNotice)
+        g_waitNotice(nullptr);
 }
 
 void Connection::beat()
@@ -396,11 +430,39 @@ void Connection::beat()
 void Connection::startStatement()
 {
     m_lockedBy.reset();
-    if (TurnFile *turn = turnFile()) {
+    m_pagesAtStatement = m_pagesRead;
+    if (TurnFile *turn = turnFile())
         turn->beat();
-        turn->hold(true);
-    }
 }
+
+void Connection::fileLockChanged(int level)
+{
+    m_lockLevel = level;
+    if (TurnFile *turn = turnFile())
+        turn->hold(level);
+}
+
+void Connection::filePageRead()
+{
+    ++m_pagesRead;
+    // Reading pages is working: a statement that reads many between two
+    // calls of the progress handler still shows that it lives.
+    if (m_turn)
+        m_turn->beat();
+}
+
+namespace {
+
+// The copies that keep a connection holding `level` from the lock it wants:
+// a lock to read or to begin a save is kept from it by a copy that writes;
+// the lock of a commit (the connection writes already) by every copy that
+// holds the file, readers too.
+TurnFile::Holders blockers(TurnFile &turn, int level)
+{
+    return turn.holders(level < SQLITE_LOCK_RESERVED);
+}
+
+} // namespace
 
 bool Connection::waitOn(qint64 limit)
 {
@@ -410,7 +472,7 @@ bool Connection::waitOn(qint64 limit)
         return clockMs() < limit;
     }
     turn->beat();
-    const TurnFile::Holders h = turn->holders();
+    const TurnFile::Holders h = blockers(*turn, m_lockLevel);
     m_lockedBy = h.count > 0 ? Holder::Copy : Holder::Program;
     return clockMs() < limit && !h.stalled;
 }
@@ -424,17 +486,12 @@ Holder Connection::lockedBy()
     TurnFile *turn = turnFile();
     if (!turn || !turn->usable())
         return Holder::Unknown;
-    return turn->holders().count > 0 ? Holder::Copy : Holder::Program;
+    return blockers(*turn, m_lockLevel).count > 0 ? Holder::Copy : Holder::Program;
 }
 
 void Connection::passTurn()
 {
-    if (!m_turn)
-        return;
-    // The file is let go once no statement runs and no transaction is open.
-    if (m_db && m_depth == 0 && sqlite3_get_autocommit(m_db) && !statementRunning(m_db))
-        m_turn->hold(false);
-    if (!m_turn->held())
+    if (!m_turn || !m_turn->held())
         return;
     // Inside a transaction, or while begin() waits for the write lock.
     if (m_depth > 0 || m_deadline != 0 || (m_db && !sqlite3_get_autocommit(m_db)))

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 #include <sys/types.h>
 
 namespace db {
@@ -31,10 +33,12 @@ int progressBeat(void *connection);
 //   its own (kPlaceBase + place) while its turn file is open, and writes
 //   its sign of life, a number that changes, into its lease (kLeaseBase +
 //   8 × place) every kBeatMs while it runs statements and while it waits.
-//   While it holds the database file (from the start of a statement to the
-//   end of its transaction) it also holds the byte kHoldBase + place: the
-//   other copies find there which copies of the program hold the file, and
-//   when none does, that another program holds it.
+//   While the engine holds a lock of the database file for it (told by
+//   the file layer, vfs.h) it also holds the byte kHoldBase + place, and
+//   while that lock lets it write (RESERVED or more) the byte
+//   kWriteHoldBase + place too: the other copies find there which copies
+//   of the program hold the file, and which of them keep others from
+//   reading it or beginning a save; when none does, another program does.
 // - The queue: a ticket counter in the first 8 bytes, taken under a lock
 //   of those bytes, and one lock byte per ticket (kSlotBase + ticket %
 //   kSlots) that the ticket's copy holds while it waits and while its turn
@@ -44,9 +48,10 @@ int progressBeat(void *connection);
 //   wait ran out goes on as the engine lets it and frees its byte when
 //   done: the copies behind it then no longer wait for those before it.
 //
-// A copy that waits looks at the lease of the copy it waits for: the one
-// queued before it, or every copy of the program that holds the database
-// file. A lease that stays the same for kQuietMs from the moment this
+// A copy that waits looks at the lease of the copies it waits for: the one
+// queued before it and every copy of the program that holds the database
+// file (a stopped holder is seen by each copy in the queue, not only by
+// the one right behind it). A lease that stays the same for kQuietMs from the moment this
 // connection first saw it tells a copy that has stalled (stopped, or
 // hanging on its folder), whatever other copies do meanwhile. What was
 // seen is kept for the connection's life: a wait for the turn and the
@@ -73,10 +78,12 @@ public:
     bool usable() { return open(); }
     bool held() const { return m_slot >= 0; }
     // Takes the next ticket and waits until the copy before it is done, or
-    // until `deadline` (clockMs), or until that copy shows no sign of life
-    // for kQuietMs. TimedOut and Stalled keep the ticket (the copies behind
-    // still wait for this one), unless none could be taken.
-    Result take(qint64 deadline, qint64 *waitedMs);
+    // until `deadline` (clockMs), or until that copy, or a copy holding the
+    // database file, shows no sign of life for kQuietMs. TimedOut and
+    // Stalled keep the ticket (the copies behind still wait for this one),
+    // unless none could be taken.
+    // `waiting` is called at each look while it waits.
+    Result take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting = {});
     void release();
 
     // The sentence for a save refused because something other than a turn
@@ -85,16 +92,18 @@ public:
 
     // A sign of life of this connection, at most one every kBeatMs.
     void beat();
-    // This connection holds the database file, or no longer does.
-    void hold(bool holding);
+    // The engine's lock of the database file for this connection is now
+    // `level` (SQLITE_LOCK_*).
+    void hold(int level);
 
-    // The copies of the program (other connections) that hold the database
-    // file now, and whether one of them has stalled.
+    // The copies of the program (other connections) that hold a lock of the
+    // database file now (`writers`: one that keeps others from reading or
+    // from beginning a save), and whether one of them has stalled.
     struct Holders {
         int count = 0;
         bool stalled = false;
     };
-    Holders holders();
+    Holders holders(bool writers);
 
 private:
     static constexpr off_t kSlotBase = 4096;
@@ -104,6 +113,7 @@ private:
     static constexpr off_t kPlaceBase = kOwnerBase + 4 * off_t(kSlots);
     static constexpr off_t kHoldBase = kPlaceBase + kPlaces;
     static constexpr off_t kLeaseBase = kHoldBase + kPlaces;
+    static constexpr off_t kWriteHoldBase = kLeaseBase + 8 * off_t(kPlaces);
     bool open();
     bool takePlace();
     void sync();
@@ -111,7 +121,7 @@ private:
     // 0, or the error of a lock refused.
     int lock(short type, off_t start, off_t length);
     bool heldByAnother(off_t start);
-    void heldPlaces(off_t from, off_t to, QList<int> &places);
+    void heldPlaces(off_t from, off_t to, off_t base, QList<int> &places);
     // The place whose lease has not changed for kQuietMs since this
     // connection first saw it.
     bool stalled(int place);
@@ -124,7 +134,7 @@ private:
     QString m_refusal;
     off_t m_slot = -1;
     int m_place = -1;
-    bool m_holding = false;
+    int m_holdLevel = 0;   // 0: no lock of the database file, 1: one to read, 2: one to write
     quint64 m_life = 0;      // the value of the last sign of life this copy gave
     qint64 m_beatAt = -kBeatMs;   // clockMs of that sign
     // The lease each place showed, and since when (clockMs).
@@ -138,11 +148,15 @@ private:
 
 // Ends a statement: the turn goes, unless the connection keeps it.
 // Starts a statement with a sign of life of the connection (at most one
-// every TurnFile::kBeatMs), holding the file for the other copies to see.
+// every TurnFile::kBeatMs).
 struct StatementDone {
     Connection &c;
     explicit StatementDone(Connection &conn) : c(conn) { c.startStatement(); }
-    ~StatementDone() { c.passTurn(); }
+    ~StatementDone()
+    {
+        c.passTurn();
+        c.endWait();
+    }
     StatementDone(const StatementDone &) = delete;
     StatementDone &operator=(const StatementDone &) = delete;
 };

@@ -2,12 +2,14 @@
 
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
+#include "platform/waitnotice.h"
 #include "shell/datamodule/dm.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "shell/runtime.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -63,6 +65,8 @@ void setUpApplication()
                  qPrintable(catalogue), qPrintable(folder));
     if (qobject_cast<QGuiApplication *>(application))
         QGuiApplication::setWindowIcon(programIcon());
+    if (qobject_cast<QApplication *>(application))
+        ui::installWaitNotice();
 }
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)

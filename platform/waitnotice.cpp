@@ -1,0 +1,116 @@
+#include "platform/waitnotice.h"
+
+#include "platform/db.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QPainter>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+namespace ui {
+
+namespace {
+
+struct Shown {
+    QPointer<QWidget> window;
+    QRect rect;
+};
+Shown g_shown;
+std::function<void(QWidget *, const QRect &, const QString &)> g_watch;
+
+// The window in front: a modal dialog, the active window, or else the
+// first window on screen.
+QWidget *front()
+{
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            return w;
+    return nullptr;
+}
+
+// The place of the notice in `window`: wide enough for its words at the
+// longest wait, a third of the way down, in the middle.
+QRect placeIn(QWidget *window, const QString &longest)
+{
+    const QFontMetrics fm(window->font());
+    const int width = qMin(window->width() - 8, fm.horizontalAdvance(longest) + 4 * fm.averageCharWidth());
+    const int height = fm.height() * 2;
+    return QRect((window->width() - width) / 2, window->height() / 3, width, height);
+}
+
+void paint(QWidget *window, const QRect &rect, const QString &text)
+{
+    QBackingStore *store = window->backingStore();
+    store->beginPaint(QRegion(rect));
+    {
+        QPainter p(store->paintDevice());
+        const QPalette &pal = window->palette();
+        p.setFont(window->font());
+        p.fillRect(rect, pal.color(QPalette::ToolTipBase));
+        p.setPen(pal.color(QPalette::ToolTipText));
+        p.drawRect(rect.adjusted(0, 0, -1, -1));
+        p.drawText(rect, Qt::AlignCenter, text);
+    }
+    store->endPaint();
+    store->flush(QRegion(rect), window->windowHandle());
+}
+
+void notice(const db::Waiting *w)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || QThread::currentThread() != qApp->thread())
+        return;
+    if (!w) {
+        // The window paints itself there again with the next events.
+        if (g_shown.window)
+            g_shown.window->update(g_shown.rect);
+        g_shown = {};
+        return;
+    }
+    QWidget *window = g_shown.window ? g_shown.window.data() : front();
+    if (!window)
+        return;
+    QWindow *handle = window->windowHandle();
+    QBackingStore *store = window->backingStore();
+    // Not on screen, or in the middle of painting itself (the wait began
+    // in a paint): nothing is shown.
+    if (!handle || !handle->isExposed() || !store || !store->paintDevice()
+        || store->paintDevice()->paintingActive() || window->width() < 40)
+        return;
+    if (!g_shown.window) {
+        db::Waiting longest = *w;
+        longest.waitedMs = 999'000;
+        g_shown = {window, placeIn(window, waitText(longest))};
+    }
+    const QString text = waitText(*w);
+    paint(window, g_shown.rect, text);
+    if (g_watch)
+        g_watch(window, g_shown.rect, text);
+}
+
+} // namespace
+
+QString waitText(const db::Waiting &w)
+{
+    return QStringLiteral("数据库文件正被%1使用，这次%2正在等待它用完（已等待 %3 秒）……")
+        .arg(db::holderWords(w.who), w.save ? QStringLiteral("保存") : QStringLiteral("读取"))
+        .arg(w.waitedMs / 1000);
+}
+
+void installWaitNotice()
+{
+    db::setWaitNotice(notice);
+}
+
+void setWaitNoticeWatch(std::function<void(QWidget *, const QRect &, const QString &)> watch)
+{
+    g_watch = std::move(watch);
+}
+
+} // namespace ui
