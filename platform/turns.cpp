@@ -189,20 +189,29 @@ void TurnFile::heldPlaces(off_t from, off_t to, off_t base, QList<int> &places)
     heldPlaces(end, to, base, places);
 }
 
-TurnFile::Holders TurnFile::holders(bool writers)
+TurnFile::Holders TurnFile::holders()
 {
     Holders h;
     if (!usable())
         return h;
-    QList<int> places;
-    const off_t base = writers ? kWriteHoldBase : kHoldBase;
-    heldPlaces(base, base + kPlaces, base, places);
-    h.count = int(places.size());
+    // Every holder's lease is looked at each time: a copy that waits for a
+    // writer, itself kept waiting by a reader that has stopped, knows that
+    // reader for stalled as soon as the writer does, not 2 s after the
+    // writer has given up.
+    QList<int> places, writing;
+    heldPlaces(kHoldBase, kHoldBase + kPlaces, kHoldBase, places);
+    heldPlaces(kWriteHoldBase, kWriteHoldBase + kPlaces, kWriteHoldBase, writing);
     if (!places.isEmpty())
         sync();
-    for (int place : std::as_const(places))
-        if (stalled(place))
-            h.stalled = true;
+    for (int place : std::as_const(places)) {
+        const bool quiet = stalled(place);
+        h.stalled = h.stalled || quiet;
+        if (writing.contains(place)) {
+            ++h.writers;
+            h.writerStalled = h.writerStalled || quiet;
+        }
+    }
+    h.count = int(places.size());
     return h;
 }
 
@@ -309,7 +318,7 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
         if (owner >= 0 && polls % 8 == 0)
             sync();
         const bool ownerStalled = owner >= 0 && owner != m_place && stalled(owner);
-        if (now >= deadline || ownerStalled || (polls % 8 == 0 && holders(false).stalled)) {
+        if (now >= deadline || ownerStalled || (polls % 8 == 0 && holders().stalled)) {
             *waitedMs = now - start;
             return now >= deadline ? Result::TimedOut : Result::Stalled;
         }
@@ -453,13 +462,26 @@ void Connection::filePageRead()
 
 namespace {
 
-// The copies that keep a connection holding `level` from the lock it wants:
-// a lock to read or to begin a save is kept from it by a copy that writes;
-// the lock of a commit (the connection writes already) by every copy that
-// holds the file, readers too.
-TurnFile::Holders blockers(TurnFile &turn, int level)
+// Who keeps a connection holding `level` (a save, or a read: `saving`)
+// waiting: a copy of the program, or another program. A lock to read or
+// to begin a save is kept from it by a copy that writes; the lock of a
+// commit (the connection writes already) by every copy that holds the
+// file, readers too. The wait is over (`stalled`) once a copy it waits for
+// has stalled; for a save, once any copy holding the file has: the save
+// could not be committed past it.
+struct Blocking {
+    Holder who = Holder::Program;
+    bool stalled = false;
+};
+
+Blocking blocking(TurnFile &turn, int level, bool saving)
 {
-    return turn.holders(level < SQLITE_LOCK_RESERVED);
+    const TurnFile::Holders h = turn.holders();
+    const bool commits = level >= SQLITE_LOCK_RESERVED;
+    Blocking b;
+    b.stalled = saving ? h.stalled : h.writerStalled;
+    b.who = b.stalled || (commits ? h.count : h.writers) > 0 ? Holder::Copy : Holder::Program;
+    return b;
 }
 
 } // namespace
@@ -472,9 +494,9 @@ bool Connection::waitOn(qint64 limit)
         return clockMs() < limit;
     }
     turn->beat();
-    const TurnFile::Holders h = blockers(*turn, m_lockLevel);
-    m_lockedBy = h.count > 0 ? Holder::Copy : Holder::Program;
-    return clockMs() < limit && !h.stalled;
+    const Blocking b = blocking(*turn, m_lockLevel, writing(nullptr));
+    m_lockedBy = b.who;
+    return clockMs() < limit && !b.stalled;
 }
 
 Holder Connection::lockedBy()
@@ -486,7 +508,7 @@ Holder Connection::lockedBy()
     TurnFile *turn = turnFile();
     if (!turn || !turn->usable())
         return Holder::Unknown;
-    return blockers(*turn, m_lockLevel).count > 0 ? Holder::Copy : Holder::Program;
+    return blocking(*turn, m_lockLevel, writing(nullptr)).who;
 }
 
 void Connection::passTurn()

@@ -97,13 +97,16 @@ public:
     void hold(int level);
 
     // The copies of the program (other connections) that hold a lock of the
-    // database file now (`writers`: one that keeps others from reading or
-    // from beginning a save), and whether one of them has stalled.
+    // database file now, and whether one of them has stalled; the same of
+    // those among them that write (keep others from reading or from
+    // beginning a save).
     struct Holders {
         int count = 0;
         bool stalled = false;
+        int writers = 0;
+        bool writerStalled = false;
     };
-    Holders holders(bool writers);
+    Holders holders();
 
 private:
     static constexpr off_t kSlotBase = 4096;

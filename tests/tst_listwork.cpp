@@ -31,6 +31,7 @@ private slots:
     void everyReadCostsOnePass();
     void pagesReadTheirRowsByKey();
     void aRangeOfDatesReadsWhatItFinds();
+    void oneReadGivesUpByItsPageReads();
 };
 
 namespace {
@@ -400,4 +401,93 @@ void TestListWork::aRangeOfDatesReadsWhatItFinds()
 }
 
 QTEST_MAIN(TestListWork)
+// The one read of a filter an index answers gives up once it has read
+// more pages of the file than a short read may (each read from the disk
+// and decrypted, a cost its steps do not show): a file whose rows of one
+// operation lie one to a page, read with a small page cache, costs a page
+// read or two for every row found, and the parts take over; with the
+// pages at hand the same read ends within its budget. Either way the
+// rows and totals are the same. Counted by the engine's page reads and
+// steps, never by the clock (switched off here).
+void TestListWork::oneReadGivesUpByItsPageReads()
+{
+    testkit::Env env;
+    constexpr int kFound = 24000, kApart = 4;   // one row in kApart of the operation looked for, each a page's width
+    {
+        db::Connection &c = env.conn();
+        db::Transaction t(c);
+        c.exec(QStringLiteral("INSERT INTO UCL (theNum, theName, theType, theUnit, theDel) VALUES ('CL000001', '钢板', '原料', '张', '否')"));
+        c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                              "INSERT INTO SCL_List (theDate, theType, theNum, theCK, CLID, ICount, OCount, thePrice, WCount, UName) "
+                              "SELECT '2024-01-01', CASE WHEN i % %2 = 0 THEN '材料领用单' ELSE '材料采购单' END, "
+                              "printf('%0200d', i), '材料仓库', 1, 1, 0, 1, i, '管理员' FROM n")
+                   .arg(kFound * kApart)
+                   .arg(kApart));
+        t.commit();
+    }
+    const auto restore = qScopeGuard([&] {
+        db::Connection::setWithinMs(db::Connection::kWithinMs);
+        lists::resetFoundReadSteps();
+        env.conn().exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    });
+    db::Connection::setWithinMs(0);
+    auto w = testkit::openList(QStringLiteral("TfrmCL_List"));
+    QVERIFY(w);
+    const lists::ListDesc &d = w->desc();
+    QVector<lists::FilterValue> values(d.filters.size());
+    for (int f = 0; f < d.filters.size(); ++f)
+        if (d.filters.at(f).columns.value(0) == QLatin1String("SCL_List.theType")) {
+            values[f].ticked = true;
+            values[f].text = QStringLiteral("材料领用单");
+        }
+    const lists::Where where = lists::buildWhere(d.filters, values);
+    const QString found = lists::foundSql(d.list, where, d.totals);
+    QVERIFY2(lists::findsByIndex(env.conn(), d.list, where, d.totals),
+             qPrintable(env.conn().plan(found, where.params).join(QLatin1Char('\n')) + QLatin1Char('\n') + found));
+    lists::setFoundReadSteps(-1);
+    const lists::ListKeys parts = lists::readKeys(env.conn(), d.list, where, d.totals);
+    QCOMPARE(parts.keys.size(), kFound);
+    lists::resetFoundReadSteps();
+
+    // The one read and what followed it, with the file's pages at hand
+    // (read once), then with a cache of eight pages.
+    struct Run {
+        db::Connection::Work one;
+        int after = -1;   // statements after the one read
+        lists::ListKeys keys;
+    };
+    auto run = [&] {
+        Run r;
+        Watched watched(env.conn());
+        r.keys = lists::readKeys(env.conn(), d.list, where, d.totals);
+        for (const Watched::Statement &st : std::as_const(watched.statements)) {
+            if (r.after >= 0)
+                ++r.after;
+            if (st.sql == found) {
+                r.one = st.work;
+                r.after = 0;
+            }
+        }
+        return r;
+    };
+    run();
+    const Run atHand = run();
+    env.conn().exec(QStringLiteral("PRAGMA cache_size = 8"));
+    const Run small = run();
+    const QString shown = QStringLiteral("at hand: %1 steps, %2 pages, %3 statements after; small cache: %4 steps, %5 pages, %6 after")
+                              .arg(atHand.one.steps).arg(atHand.one.pages).arg(atHand.after)
+                              .arg(small.one.steps).arg(small.one.pages).arg(small.after);
+    qInfo("%s", qPrintable(shown));
+    // Ended within its budget, the last statement of the 查询.
+    QVERIFY2(atHand.after == 0 && atHand.one.pages < db::Connection::kWithinPages, qPrintable(shown));
+    // Given up at its page budget, far within its steps; the parts read the rest.
+    QVERIFY2(small.after > 0 && small.one.pages >= db::Connection::kWithinPages
+                 && small.one.pages <= db::Connection::kWithinPages + 2000 && small.one.steps < lists::kFoundReadSteps / 2,
+             qPrintable(shown));
+    QCOMPARE(atHand.keys.keys, parts.keys);
+    QCOMPARE(small.keys.keys, parts.keys);
+    QCOMPARE(atHand.keys.totals, parts.totals);
+    QCOMPARE(small.keys.totals, parts.totals);
+}
+
 #include "tst_listwork.moc"

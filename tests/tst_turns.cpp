@@ -15,13 +15,17 @@
 // A copy that stalls (stopped, its folder hanging) while it holds its turn
 // or the file keeps another copy's save at most about 2 s: the other copy
 // is this program again with "--holder", stopped by itself once it holds
-// what it was asked to. A copy that works that long is waited for.
+// what it was asked to (or at its first read of the file as it opens it).
+// A copy that works that long is waited for; a copy stopped while it only
+// waits holds nothing. However many copies queue behind a stopped holder,
+// each of their saves ends about 2 s into the stop.
 #include "lists/groupread.h"
 #include "masterdata/mdmanage.h"
 #include "reports/periodreport.h"
 #include "tests/testkit.h"
 #include "tests/otherrun.h"
 #include "tests/wholefile.h"
+#include "platform/waitnotice.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -30,13 +34,19 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QThread>
+#include <QDateTime>
 #include <QtTest>
+#include <QBackingStore>
+#include <QPushButton>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -87,21 +97,122 @@ void say(const char *what)
     std::fflush(stdout);
 }
 
-// --holder <database> turn|read|file|writing|working: holds its turn
-// between two statements of a long action ("turn"), its turn and the file
-// in a read ("read", as a 查询 that met a save), or the file in a save
-// ("file"; "writing": past what the save's cache keeps, the file locked
-// against readers too), and stops itself there; or holds the file in a
-// save that works for 4 s (2 s of short statements, then one statement of
-// 2 s) and commits it.
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// --queued <database>: a copy saving back to back, one row of SW_CL each,
+// saying when each save ended and how ("saved MS" or "refused MS", the
+// clock's ms since the epoch).
+int queued(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    db::Connection conn;
+    if (!copyConnection(argc, argv, 3, conn))
+        return 2;
+    for (bool first = true;; first = false) {
+        bool saved = false;
+        try {
+            db::Transaction tx(conn);
+            conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('queued', '')"));
+            tx.commit();
+            saved = true;
+        } catch (const db::Error &) {
+        }
+        std::printf("%s %lld\n", saved ? "saved" : "refused", nowMs());
+        if (first)
+            std::puts("ready");
+        std::fflush(stdout);
+    }
+}
+
+// --asker <database>: one save, said to be asked for before it begins.
+int asker(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    db::Connection conn;
+    if (!copyConnection(argc, argv, 3, conn))
+        return 2;
+    conn.open();
+    say("asking");
+    db::Transaction tx(conn);
+    conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('asker', '')"));
+    tx.commit();
+    say("saved");
+    return 0;
+}
+
+// The engine's reads of its files, through the system calls its own layer
+// makes: the first read of a whole page (the header read before any lock
+// is a short one) stops this process, as a folder that stops answering.
+using ReadCall = ssize_t (*)(int, void *, size_t);
+using PreadCall = ssize_t (*)(int, void *, size_t, off_t);
+ReadCall g_read = nullptr;
+PreadCall g_pread = nullptr, g_pread64 = nullptr;
+
+void stopAtPage(size_t bytes)
+{
+    static bool stopped = false;
+    if (bytes < 1024 || std::exchange(stopped, true))
+        return;
+    say("holding");
+    std::raise(SIGSTOP);
+}
+
+ssize_t stoppingRead(int fd, void *buf, size_t n)
+{
+    stopAtPage(n);
+    return g_read(fd, buf, n);
+}
+
+ssize_t stoppingPread(int fd, void *buf, size_t n, off_t at)
+{
+    stopAtPage(n);
+    return g_pread(fd, buf, n, at);
+}
+
+ssize_t stoppingPread64(int fd, void *buf, size_t n, off_t at)
+{
+    stopAtPage(n);
+    return g_pread64(fd, buf, n, at);
+}
+
+void stopAtFirstPageRead()
+{
+    sqlite3_initialize();
+    sqlite3_vfs *sys = sqlite3_vfs_find("unix");
+    g_read = reinterpret_cast<ReadCall>(sys->xGetSystemCall(sys, "read"));
+    g_pread = reinterpret_cast<PreadCall>(sys->xGetSystemCall(sys, "pread"));
+    g_pread64 = reinterpret_cast<PreadCall>(sys->xGetSystemCall(sys, "pread64"));
+    if (g_read)
+        sys->xSetSystemCall(sys, "read", reinterpret_cast<sqlite3_syscall_ptr>(stoppingRead));
+    if (g_pread)
+        sys->xSetSystemCall(sys, "pread", reinterpret_cast<sqlite3_syscall_ptr>(stoppingPread));
+    if (g_pread64)
+        sys->xSetSystemCall(sys, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(stoppingPread64));
+}
+
+// --holder <database> turn|read|file|writing|working|opening: holds its
+// turn between two statements of a long action ("turn"), its turn and the
+// file in a read ("read", as a 查询 that met a save), or the file in a
+// save ("file"; "writing": past what the save's cache keeps, the file
+// locked against readers too), and stops itself there; or holds the file
+// in a save that works for 4 s (2 s of short statements, then one
+// statement of 2 s) and commits it; or stops at its first read of a page
+// of the file as it opens it ("opening").
 int holder(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     db::Connection conn;
     if (!copyConnection(argc, argv, 4, conn))
         return 2;
-    conn.open();
     const QByteArray mode = argv[3];
+    if (mode == "opening")
+        stopAtFirstPageRead();
+    conn.open();
+    if (mode == "opening")
+        return 0;
     if (mode == "turn" || mode == "read") {
         const db::TurnScope scope(conn);
         std::optional<db::ReadTransaction> read;
@@ -146,10 +257,11 @@ int holder(int argc, char **argv)
     return 0;
 }
 
-// --program <database> read MS|keep|exclusive: another program on the file
-// (the database shell, a backup script), through the engine alone: a read
-// of MS milliseconds, a read kept until it is killed, or the file kept
-// locked against every other reader and writer.
+// --program <database> read MS|keep|write|exclusive: another program on
+// the file (the database shell, a backup script), through the engine
+// alone: a read of MS milliseconds, a read kept until it is killed, a save
+// begun and kept (copies still read), or the file kept locked against
+// every other reader and writer.
 int program(int argc, char **argv)
 {
     if (argc < 4)
@@ -159,8 +271,13 @@ int program(int argc, char **argv)
         return 2;
     const QByteArray key = kKey.toUtf8(), mode = argv[3];
     sqlite3_key(handle, key.constData(), int(key.size()));
-    if (sqlite3_exec(handle, mode == "exclusive" ? "BEGIN EXCLUSIVE" : "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK
+    const char *begin = mode == "exclusive" ? "BEGIN EXCLUSIVE" : mode == "write" ? "BEGIN IMMEDIATE" : "BEGIN";
+    if (sqlite3_exec(handle, begin, nullptr, nullptr, nullptr) != SQLITE_OK
         || sqlite3_exec(handle, "SELECT COUNT(*) FROM SW_CL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 3;
+    if (mode == "write"
+        && sqlite3_exec(handle, "INSERT INTO SW_CL (theName, Remark) VALUES ('program', '')", nullptr, nullptr, nullptr)
+               != SQLITE_OK)
         return 3;
     say("holding");
     if (mode == "read") {
@@ -209,8 +326,8 @@ struct Refusal {
 };
 
 // Runs `action` with real boxes, watching what they show: it took until
-// it returned, or until its box showed.
-Refusal watchBoxes(testkit::Env &env, const std::function<bool()> &action)
+// it returned, or until its box showed; `atBox` runs as the box shows.
+Refusal watchBoxes(testkit::Env &env, const std::function<bool()> &action, const std::function<void()> &atBox = {})
 {
     Refusal seen;
     QElapsedTimer took;
@@ -220,6 +337,8 @@ Refusal watchBoxes(testkit::Env &env, const std::function<bool()> &action)
             seen.tookMs = took.elapsed();
             seen.shownText = box->text();
             seen.shownDetails = box->detailedText();
+            if (atBox)
+                atBox();
         }
     });
     watch.start(5);
@@ -232,12 +351,15 @@ Refusal watchBoxes(testkit::Env &env, const std::function<bool()> &action)
     return seen;
 }
 
-Refusal watchBoxes(testkit::Env &env, const std::function<void()> &action)
+Refusal watchBoxes(testkit::Env &env, const std::function<void()> &action, const std::function<void()> &atBox = {})
 {
-    return watchBoxes(env, std::function<bool()>([&] {
-                          action();
-                          return true;
-                      }));
+    return watchBoxes(
+        env,
+        std::function<bool()>([&] {
+            action();
+            return true;
+        }),
+        atBox);
 }
 
 // A save of this copy (dm::runAction, one row of SW_SP): how long it took
@@ -326,6 +448,10 @@ private slots:
     void readMeetsALockedFile_data();
     void readMeetsALockedFile();
     void linkedDatabaseOneQueue();
+    void stoppedHolderSeenByEveryCopy_data();
+    void stoppedHolderSeenByEveryCopy();
+    void waitingCopyStoppedHoldsNothing();
+    void hardLinkedFileRefused();
 };
 
 // Each of eight saves of this copy gets the file after at most the save
@@ -435,6 +561,10 @@ void TestTurns::stalledCopy_data()
     QTest::newRow("another program reads for 4 s") << "program read 4000" << false << 0 << QString() << 3500 << 20000;
     QTest::newRow("another program keeps the file past the wait")
         << "program keep" << false << 3000 << program << 2900 << 10000;
+    QTest::newRow("another program keeps a save open, a third copy reads")
+        << "program write" << true << 3000 << program << 2900 << 10000;
+    QTest::newRow("a copy stopped at its first read as it opens the file")
+        << "copy opening" << false << 0 << copy << 1900 << 6000;
 }
 
 // A save of this copy (dm::runAction) beside a copy that holds its turn or
@@ -504,29 +634,31 @@ void TestTurns::stalledCopy()
 // that nothing was saved: after about 2 s past a stopped copy, and after
 // its wait past another program, named in the box. Where the turn file
 // cannot be used (a folder in its place), nobody can tell who holds the
-// file, and the box names both.
+// file, and the box names both. A second into the wait a notice over the
+// window says who holds the file; by the time the box shows, what the
+// 查询 before found is gone from the window (its rows, 记录 and Excel).
 void TestTurns::readMeetsALockedFile_data()
 {
     QTest::addColumn<QString>("holder");
     QTest::addColumn<int>("timeoutMs");
-    QTest::addColumn<QString>("refused");
+    QTest::addColumn<db::Holder>("who");
     QTest::addColumn<int>("atLeastMs");
     QTest::addColumn<int>("atMostMs");
-    QTest::newRow("a copy stopped while it writes a large save")
-        << "--holder writing" << 0 << db::lockedMessage(db::Holder::Copy, false) << 1900 << 6000;
+    QTest::newRow("a copy stopped while it writes a large save") << "--holder writing" << 0 << db::Holder::Copy << 1900 << 6000;
     QTest::newRow("another program keeps the file past the wait")
-        << "--program exclusive" << 3000 << db::lockedMessage(db::Holder::Program, false) << 2900 << 10000;
+        << "--program exclusive" << 3000 << db::Holder::Program << 2900 << 10000;
     QTest::newRow("another program keeps the file, no turn file")
-        << "--program exclusive folder" << 3000 << db::lockedMessage(db::Holder::Unknown, false) << 2900 << 10000;
+        << "--program exclusive folder" << 3000 << db::Holder::Unknown << 2900 << 10000;
 }
 
 void TestTurns::readMeetsALockedFile()
 {
     QFETCH(QString, holder);
     QFETCH(int, timeoutMs);
-    QFETCH(QString, refused);
+    QFETCH(db::Holder, who);
     QFETCH(int, atLeastMs);
     QFETCH(int, atMostMs);
+    const QString refused = db::lockedMessage(who, false);
     QVERIFY(!refused.contains(QStringLiteral("保存")));
     testkit::Env env;
     env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
@@ -542,15 +674,40 @@ void TestTurns::readMeetsALockedFile()
     }
     TfrmCL_M list;
     list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.BitBtn1Click();
+    QCOMPARE(list.recordCount(), 1);
+    QApplication::processEvents();   // the window painted with its rows
+    QStringList notices;
+    ui::setWaitNoticeWatch([&](QWidget *window, const QRect &rect, const QString &text) {
+        // On the window, in its own backing store, painted over its rows.
+        const auto *shown = dynamic_cast<const QImage *>(window->backingStore()->paintDevice());
+        const QColor fill = window->palette().color(QPalette::ToolTipBase);
+        const bool painted = window == &list && shown && shown->pixelColor(rect.topLeft() + QPoint(2, 2)) == fill;
+        notices << (painted ? text : QStringLiteral("not on screen: ") + text);
+    });
+    const auto unwatch = qScopeGuard([] { ui::setWaitNoticeWatch({}); });
     {
         testkit::OtherRun copy(QStringList{args.first(), path, args.at(1)}, "holding",
                                args.first() == QLatin1String("--holder"));
         QVERIFY(copy.ready());
-        const Refusal seen = watchBoxes(env, [&] { list.BitBtn1Click(); });
+        QStringList totalsAtBox;
+        bool rowsAtBox = true, excelAtBox = true;
+        const Refusal seen = watchBoxes(env, [&] { list.BitBtn1Click(); }, [&] {
+            totalsAtBox = list.totalTexts();
+            rowsAtBox = list.headerModel()->rowCount() > 0;
+            excelAtBox = list.excelButton() && list.excelButton()->isEnabled();
+        });
         qInfo("refused after %lld ms", seen.tookMs);
         QVERIFY2(seen.tookMs >= atLeastMs && seen.tookMs <= atMostMs, qPrintable(QString::number(seen.tookMs)));
         QVERIFY2(seen.boxSays(env, refused), qPrintable(seen.shownText));
+        QVERIFY2(!rowsAtBox && !excelAtBox && totalsAtBox.join(QString()).isEmpty(), qPrintable(totalsAtBox.join(QLatin1Char('|'))));
     }
+    // Once a second of the wait had passed, and as it went on.
+    QVERIFY2(!notices.isEmpty(), "no notice of the wait");
+    for (const QString &n : std::as_const(notices))
+        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(db::holderWords(who))),
+                 qPrintable(n));
     // Once the other is gone, the file holds what it held.
     QCOMPARE(env.snapshot({QStringLiteral("UCL"), QStringLiteral("SW_CL")}), before);
     env.messages.clear();
@@ -592,6 +749,110 @@ void TestTurns::linkedDatabaseOneQueue()
     QVERIFY(QFileInfo(link).isSymLink());
 }
 
+void TestTurns::stoppedHolderSeenByEveryCopy_data()
+{
+    QTest::addColumn<int>("copies");   // saving back to back, the holder besides
+    QTest::addColumn<QString>("holds");
+    QTest::newRow("three copies, a holder stopped in a save") << 3 << "file";
+    QTest::newRow("four copies, a holder stopped in a save") << 4 << "file";
+    QTest::newRow("eight copies, a holder stopped in a save") << 8 << "file";
+    QTest::newRow("four copies, a holder stopped in a read") << 4 << "read";
+}
+
+// Copies save back to back; another copy gets its turn among them, holds
+// the file and stops there. Every copy, whatever its place in the queue,
+// sees the stopped holder itself: its save that waits ends (here refused)
+// about 2 s into the stop, not 2 s more for each copy queued before it.
+void TestTurns::stoppedHolderSeenByEveryCopy()
+{
+    QFETCH(int, copies);
+    QFETCH(QString, holds);
+    testkit::Env env;
+    const QString path = app::databasePath(env.home());
+    env.conn().close();
+    std::vector<std::unique_ptr<testkit::OtherRun>> savers;
+    for (int i = 0; i < copies; ++i) {
+        savers.push_back(std::make_unique<testkit::OtherRun>(QStringList{QStringLiteral("--queued"), path}, "ready", false));
+        QVERIFY(savers.back()->ready());
+    }
+    testkit::OtherRun holder(QStringList{QStringLiteral("--holder"), path, holds}, "holding", true);
+    QVERIFY(holder.ready());
+    const qint64 stop = nowMs();
+    // Until each copy has ended a save begun before the stop, or 60 s.
+    QElapsedTimer waited;
+    waited.start();
+    std::vector<qint64> ended(savers.size(), -1);
+    std::vector<QByteArray> said(savers.size());
+    while (waited.elapsed() < 60000 && std::find(ended.begin(), ended.end(), -1) != ended.end()) {
+        for (size_t i = 0; i < savers.size(); ++i) {
+            QProcess &p = savers.at(i)->p;
+            p.waitForReadyRead(20);
+            said[i] += p.readAllStandardOutput();
+            if (ended[i] >= 0)
+                continue;
+            for (const QByteArray &line : said[i].split('\n')) {
+                const QList<QByteArray> words = line.split(' ');
+                if (words.size() == 2 && words.at(1).toLongLong() > stop + 200) {
+                    ended[i] = words.at(1).toLongLong() - stop;
+                    break;
+                }
+            }
+        }
+    }
+    QStringList shown;
+    for (qint64 e : ended)
+        shown << QString::number(e);
+    qInfo("saves ended %s ms into the stop", qPrintable(shown.join(QLatin1Char(' '))));
+    const auto [first, last] = std::minmax_element(ended.begin(), ended.end());
+    // About 2 s each, and together: no copy waits for the wait of another.
+    QVERIFY2(*first >= 1500 && *last <= 6000 && *last - *first <= 1500, qPrintable(shown.join(QLatin1Char(' '))));
+}
+
+// A copy stopped while it only waits for the file holds none of it: a save
+// of this copy behind it waits for the copy that works (4 s) and is saved,
+// instead of giving up after 2 s on the stopped one.
+void TestTurns::waitingCopyStoppedHoldsNothing()
+{
+    testkit::Env env;
+    const QString path = app::databasePath(env.home());
+    testkit::OtherRun writer(QStringList{QStringLiteral("--holder"), path, QStringLiteral("working")}, "holding", false);
+    QVERIFY(writer.ready());
+    testkit::OtherRun waiting(QStringList{QStringLiteral("--asker"), path}, "asking", false);
+    QVERIFY(waiting.ready());
+    QThread::msleep(300);   // queued behind the writer by now
+    ::kill(pid_t(waiting.p.processId()), SIGSTOP);
+    const Refusal seen = saveMine(env);
+    qInfo("%s after %lld ms", seen.saved ? "saved" : "refused", seen.tookMs);
+    QVERIFY2(seen.saved, qPrintable(seen.shownText));
+    QVERIFY(writer.p.waitForFinished(30000));
+    QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'working'")), 1);
+    QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), 1);
+    QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'asker'")), 0);
+}
+
+// A database file with a second name (a hard link) is not opened: the box
+// says that the file has another name and must have one. Once the other
+// name is gone, it opens as before.
+void TestTurns::hardLinkedFileRefused()
+{
+    testkit::Env env;
+    const QString path = app::databasePath(env.home());
+    env.conn().close();
+    const QString other = env.home() + QStringLiteral("copy-of-books.edb");
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    QString refused;
+    try {
+        env.conn().open();
+    } catch (const db::Error &e) {
+        refused = e.message();
+    }
+    QVERIFY2(refused.contains(QStringLiteral("还有别的名字（硬链接")) && refused.contains(QStringLiteral("只能有一个名字")),
+             qPrintable(refused));
+    QVERIFY(!env.conn().isOpen());
+    QVERIFY(QFile::remove(other));
+    QCOMPARE(env.count(QStringLiteral("SW_CL")), 1);
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--saver") == 0)
@@ -602,6 +863,10 @@ int main(int argc, char **argv)
         return program(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--reader") == 0)
         return reader(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--queued") == 0)
+        return queued(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--asker") == 0)
+        return asker(argc, argv);
     QApplication app(argc, argv);
     TestTurns test;
     QTEST_SET_MAIN_SOURCE_PATH
