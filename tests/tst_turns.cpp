@@ -127,7 +127,8 @@ int queued(int argc, char **argv)
     }
 }
 
-// --asker <database>: one save, said to be asked for before it begins.
+// --asker <database>: short reads every few milliseconds, once it has
+// opened the file ("asking"), until one waits for the file.
 int asker(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -136,11 +137,10 @@ int asker(int argc, char **argv)
         return 2;
     conn.open();
     say("asking");
-    db::Transaction tx(conn);
-    conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('asker', '')"));
-    tx.commit();
-    say("saved");
-    return 0;
+    for (;;) {
+        conn.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
+        QThread::msleep(5);
+    }
 }
 
 // The engine's reads of its files, through the system calls its own layer
@@ -193,14 +193,16 @@ void stopAtFirstPageRead()
         sys->xSetSystemCall(sys, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(stoppingPread64));
 }
 
-// --holder <database> turn|read|file|writing|working|opening: holds its
-// turn between two statements of a long action ("turn"), its turn and the
-// file in a read ("read", as a 查询 that met a save), or the file in a
-// save ("file"; "writing": past what the save's cache keeps, the file
-// locked against readers too), and stops itself there; or holds the file
-// in a save that works for 4 s (2 s of short statements, then one
-// statement of 2 s) and commits it; or stops at its first read of a page
-// of the file as it opens it ("opening").
+// --holder <database> turn|read|file|writing|working|spilling|opening:
+// holds its turn between two statements of a long action ("turn"), its
+// turn and the file in a read ("read", as a 查询 that met a save), or the
+// file in a save ("file"; "writing": past what the save's cache keeps, the
+// file locked against readers too), and stops itself there; or holds the
+// file in a save that works for 4 s (2 s of short statements, then one
+// statement of 2 s) and commits it ("spilling": locked against readers
+// too, the 4 s once it is told, SIGUSR1, until then short statements); or
+// stops at its first read of a page of the file as it opens it
+// ("opening").
 int holder(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -230,11 +232,13 @@ int holder(int argc, char **argv)
             sqlite3_result_int64(ctx, static_cast<QElapsedTimer *>(sqlite3_user_data(ctx))->elapsed());
         },
         nullptr, nullptr);
-    if (mode == "writing")
+    const bool exclusive = mode == "writing" || mode == "spilling";
+    if (exclusive)
         conn.exec(QStringLiteral("PRAGMA cache_size = 8"));
     db::Transaction tx(conn);
-    conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"), {QString::fromLatin1(mode)});
-    if (mode == "writing") {
+    conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"),
+              {QString::fromLatin1(mode == "spilling" ? "working" : mode)});
+    if (exclusive) {
         conn.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
                                  "INSERT INTO UBB (theRun, myDate) SELECT -2, 'copy' FROM n"));
         int state = 0;
@@ -246,6 +250,15 @@ int holder(int argc, char **argv)
     if (mode == "file" || mode == "writing") {
         std::raise(SIGSTOP);
         return 0;
+    }
+    // "spilling" works on until it is told to go on (SIGUSR1), then 4 s.
+    static volatile std::sig_atomic_t told = 0;
+    if (mode == "spilling") {
+        std::signal(SIGUSR1, [](int) { told = 1; });
+        while (!told) {
+            conn.exec(QStringLiteral("UPDATE SW_CL SET Remark = '' WHERE theName = 'working'"));
+            QThread::msleep(5);
+        }
     }
     working.start();
     while (working.elapsed() < 2000)
@@ -291,8 +304,8 @@ int program(int argc, char **argv)
         ::pause();
 }
 
-// --reader <database>: a copy that reads without a pause, a statement every
-// few milliseconds, until it is killed.
+// --reader <database>: a copy that reads without a pause until it is
+// killed, each read holding the file some tens of milliseconds.
 int reader(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -300,10 +313,10 @@ int reader(int argc, char **argv)
     if (!copyConnection(argc, argv, 3, conn))
         return 2;
     for (bool first = true;; first = false) {
-        conn.exec(QStringLiteral("SELECT COUNT(*) FROM UBB"));
+        conn.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                 "SELECT COUNT(*) FROM n, SW_CL WHERE SW_CL.ID = n.i % 2"));
         if (first)
             say("reading");
-        QThread::msleep(20);
     }
 }
 
@@ -809,25 +822,27 @@ void TestTurns::stoppedHolderSeenByEveryCopy()
 }
 
 // A copy stopped while it only waits for the file holds none of it: a save
-// of this copy behind it waits for the copy that works (4 s) and is saved,
-// instead of giving up after 2 s on the stopped one.
+// of this copy behind it waits for the copy that works on the file (4 s,
+// the file locked against readers too) and is saved, instead of giving up
+// after 2 s on the stopped one, whose read waits in the middle of its
+// statement.
 void TestTurns::waitingCopyStoppedHoldsNothing()
 {
     testkit::Env env;
     const QString path = app::databasePath(env.home());
-    testkit::OtherRun writer(QStringList{QStringLiteral("--holder"), path, QStringLiteral("working")}, "holding", false);
-    QVERIFY(writer.ready());
     testkit::OtherRun waiting(QStringList{QStringLiteral("--asker"), path}, "asking", false);
     QVERIFY(waiting.ready());
-    QThread::msleep(300);   // queued behind the writer by now
+    testkit::OtherRun writer(QStringList{QStringLiteral("--holder"), path, QStringLiteral("spilling")}, "holding", false);
+    QVERIFY(writer.ready());
+    QThread::msleep(300);   // a read of the other copy waits for the writer by now
     ::kill(pid_t(waiting.p.processId()), SIGSTOP);
+    ::kill(pid_t(writer.p.processId()), SIGUSR1);
     const Refusal seen = saveMine(env);
     qInfo("%s after %lld ms", seen.saved ? "saved" : "refused", seen.tookMs);
-    QVERIFY2(seen.saved, qPrintable(seen.shownText));
+    QVERIFY2(seen.saved && seen.tookMs >= 3500, qPrintable(seen.shownText));
     QVERIFY(writer.p.waitForFinished(30000));
     QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'working'")), 1);
     QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), 1);
-    QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'asker'")), 0);
 }
 
 // A database file with a second name (a hard link) is not opened: the box
