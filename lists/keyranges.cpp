@@ -2,8 +2,11 @@
 
 #include "platform/db.h"
 #include "shell/runtime.h"
+#include "shell/schema/schema.h"
 
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace lists {
 
@@ -23,12 +26,27 @@ void setPartKeys(int keys)
 
 namespace {
 
-// A condition of one value of one column, "(T.c = ?)": the keys of its rows
-// lie in order in the index of that column, each end found at once.
+// The column of a condition of one value of one column, "(T.c = ?)": the
+// keys of its rows lie in order in the index of that column, each end found
+// at once. Empty for any other condition.
+QString oneValueColumn(const QString &within)
+{
+    static const QRegularExpression equal(QStringLiteral("^\\(*\\w+\\.(\\w+) = \\?\\)*$"));
+    const QRegularExpressionMatch m = equal.match(within);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 bool oneValue(const QString &within)
 {
-    static const QRegularExpression equal(QStringLiteral("^\\(*\\w+\\.\\w+ = \\?\\)*$"));
-    return equal.match(within).hasMatch();
+    return !oneValueColumn(within).isEmpty();
+}
+
+// The index that holds the rows of one value of `within` in the order of
+// their keys, if any.
+const schema::Index *oneValueIndex(const QString &table, const QString &within)
+{
+    const QString column = oneValueColumn(within);
+    return column.isEmpty() ? nullptr : schema::indexOfColumn(table, column);
 }
 
 } // namespace
@@ -45,6 +63,15 @@ QString keyBoundsSql(const QString &table, const QString &within)
     if (oneValue(within))
         return QStringLiteral("SELECT (SELECT MIN(ID) FROM %1 WHERE %2), (SELECT MAX(ID) FROM %1 WHERE %2)").arg(table, within);
     return QStringLiteral("SELECT MIN(ID), MAX(ID) FROM %1 WHERE %2").arg(table, within);
+}
+
+QString nextKeySql(const QString &table, const QString &within)
+{
+    // One step of the key's own tree, or of the index of the one value.
+    if (const schema::Index *index = oneValueIndex(table, within))
+        return QStringLiteral("SELECT ID FROM %1 INDEXED BY %2 WHERE %3 AND (ID > ?) ORDER BY ID LIMIT 1")
+            .arg(table, index->name, within);
+    return QStringLiteral("SELECT ID FROM %1 WHERE (ID > ?) ORDER BY ID LIMIT 1").arg(table);
 }
 
 void forEachKeyRange(db::Connection &conn, const QString &table,
@@ -73,14 +100,29 @@ void forEachKeyRange(db::Connection &conn, const QString &table, const QString &
         rt.theSQL = keyBoundsSql(table);
         conn.eachRow(rt.theSQL, {}, bounds);
     }
+    if (low > high)
+        return;
+    // After each range, the next key there is: a stretch of keys without
+    // rows (keys another tool set far apart) costs no range, so there are
+    // never more ranges than rows.
+    const QString next = nextKeySql(table, within);
+    const db::Params nextParams = oneValueIndex(table, within) ? params : db::Params{};
+    // Differences of keys as unsigned numbers: the keys may lie at both
+    // ends of 64 bits, 2^64 - 1 apart.
     const qint64 step = keys > 0 ? keys : partKeys();
-    for (qint64 at = low; at <= high;) {
-        const qint64 last = high - at < step ? high : at + step - 1;
+    const double span = double(quint64(high) - quint64(low)) + 1.0;
+    for (qint64 at = low;;) {
+        const qint64 last = quint64(high) - quint64(at) < quint64(step) ? high : at + (step - 1);
         conn.checkFile();
-        part(at, last, double(at - low) / double(high - low + 1));
+        part(at, last, double(quint64(at) - quint64(low)) / span);
         if (last == high)
-            break;
-        at = last + 1;
+            return;
+        std::optional<qint64> found;
+        rt.theSQL = next;
+        conn.eachRow(next, db::Params(nextParams) << last, [&](const db::Row &r) { found = r.integer(0); });
+        if (!found || *found > high)
+            return;   // rows saved after the bounds were read come in no range
+        at = *found;
     }
 }
 

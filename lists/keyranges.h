@@ -1,9 +1,15 @@
 #pragma once
 // The key ranges of a read in parts: the IDs of a table there are now,
-// from the least to the greatest, partKeys() keys a range.
-// Each range is read by a statement of its own outside any transaction, so
-// another copy's save waits for one range at most; rows saved after the
-// ranges were taken come in none.
+// from the least to the greatest, partKeys() keys a range, each range
+// starting at a key there is. Each range is read by a statement of its own
+// outside any transaction, so another copy's save waits for one range at
+// most; rows saved after the bounds were read come in none.
+//
+// Keys need not lie close together: another tool may have set them far
+// apart, at both ends of 64 bits. After each range the next key there is
+// is found through the key itself (nextKeySql, one step of its tree), so
+// a stretch of keys without rows costs no range: a read never has more
+// ranges than rows, and about rows / partKeys() where the keys are dense.
 
 #include <QString>
 #include <QVariantList>
@@ -24,8 +30,8 @@ void setPartKeys(int keys);
 // Calls `part` with the first and the last key of each range of the IDs of
 // `table`, in order, after checking that the file is still the one the
 // connection opened (db::Connection::checkFile); `share` is the share of
-// the ranges read so far (0 to 1) when `part` is called.
-// `keys` keys make a range (0: partKeys()).
+// the span of keys, from the least to the greatest, before the range (0 to
+// 1). `keys` keys make a range (0: partKeys()).
 void forEachKeyRange(db::Connection &conn, const QString &table,
                      const std::function<void(qint64 first, qint64 last, double share)> &part, int keys = 0);
 // The same over the IDs of the rows of `table` that `within` keeps: a
@@ -61,5 +67,11 @@ void forEachValueSlice(db::Connection &conn, const QString &table, const QString
 // value in the index (the parameters then bound twice), else both from one
 // reading of the index that serves it.
 QString keyBoundsSql(const QString &table, const QString &within = QString());
+// The statement of the least ID of `table` after a bound (its one
+// parameter, after those of `within`): a search on the table's key, or,
+// where `within` asks for one value of a column indexed alone, on that
+// value's keys in its index (`within`'s parameters then first). Any other
+// `within` is left out: the rows of the table give the next key.
+QString nextKeySql(const QString &table, const QString &within = QString());
 
 } // namespace lists

@@ -269,7 +269,11 @@ bool ListCursor::readsInParts(qsizetype rows) const
             high = r.integer(1);
         }
     });
-    return rows * 4 > high - low + 1;
+    if (low > high)
+        return true;   // no rows left: the parts find none at once
+    // The span of the keys as an unsigned number: keys at both ends of 64
+    // bits lie 2^64 - 1 apart.
+    return quint64(rows) * 4 - 1 > quint64(high) - quint64(low);
 }
 
 void ListCursor::sort(int column, Qt::SortOrder order)
@@ -335,7 +339,7 @@ void ListCursor::sort(int column, Qt::SortOrder order)
         size_t end = qMin(size_t(n), at + kSortRange);
         const qint64 lo = byKey[at].first, hi = byKey[end - 1].first;
         db::Params params;
-        if (hi - lo < 2 * qint64(end - at)) {
+        if (quint64(hi) - quint64(lo) < 2 * quint64(end - at)) {
             params = {lo, hi};
             rt.theSQL = range;
         } else {

@@ -657,8 +657,10 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     readParts(
         conn, p, bound,
         [&](double share) {
-            // Room for the rows the parts read so far suggest.
-            if (share > 0 && order.rows() > 0 && !order.reserved())
+            // Room for the rows the parts read so far suggest, once they
+            // span a fair share of the keys: keys far apart (set by
+            // another tool) would suggest more rows than there are keys.
+            if (share >= 0.125 && order.rows() > 0 && !order.reserved())
                 order.reserve(qint64(double(order.rows()) / share * 1.05) + 1024);
         },
         [&](const db::Row &r) {

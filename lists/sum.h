@@ -19,17 +19,22 @@
 
 namespace lists {
 
-// The ten-thousandths of a stored amount or quantity, as a statement's
-// CAST(ROUND(x * 10000) AS INTEGER) counts them (a half away from zero),
-// without its limit of 64 bits (a value no field takes, beyond 10^26, or
-// not finite, counts as that limit).
+// The ten-thousandths of a stored amount or quantity, a half away from
+// zero, as a statement's unitsSum counts them (unitsum.h): below 10^11
+// (every figure a field takes) as round(x * 10^4); beyond, where a
+// double's product with 10^4 no longer holds every digit, the whole part
+// and the fraction apart, so a stock or balance of 333333333333333.25
+// counts as just that. Without the statement's limit of 64 bits: a value
+// beyond 10^26, or not finite, counts as that limit; NaN as 0.
 inline __int128 unitsOf(double x)
 {
-    constexpr double limit = 0x1p100;
-    const double y = std::round(x * 1e4);
-    if (std::isnan(y))
+    if (std::isnan(x))
         return 0;
-    return static_cast<__int128>(std::clamp(y, -limit, limit));
+    if (std::fabs(x) < 1e11)
+        return static_cast<__int128>(std::round(x * 1e4));
+    const double y = std::clamp(x, -1e26, 1e26);
+    const double whole = std::trunc(y);
+    return static_cast<__int128>(whole) * 10000 + static_cast<__int128>(std::round((y - whole) * 1e4));
 }
 
 class Sum {

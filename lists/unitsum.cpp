@@ -6,9 +6,27 @@
 
 namespace lists {
 
+namespace {
+// Values from here on may have more ten-thousandths than 64 bits hold.
+constexpr const char *kUnitsLimit = "900000000000000";
+} // namespace
+
 QString unitsSum(const QString &expr)
 {
-    return QStringLiteral("SUM(CAST(ROUND((%1) * 10000) AS INTEGER))").arg(expr);
+    // Below 10^11 x * 10000 holds every digit. Beyond, the whole part and
+    // the fraction apart, as sum.h's unitsOf counts them. A value whose
+    // ten-thousandths may leave 64 bits would be cut to their limit by
+    // CAST without a word: it fails the statement instead, with the error
+    // of a SUM past 64 bits ("integer overflow"), which abs() raises for
+    // the least 64-bit integer; the condition in its argument makes that a
+    // value of the row, never a constant the engine might work out ahead.
+    // A NULL gives NULL, which SUM passes over.
+    const QString x = QStringLiteral("(%1)").arg(expr);
+    return QStringLiteral("SUM(CASE WHEN abs(%1) < 100000000000 THEN CAST(ROUND(%1 * 10000) AS INTEGER) "
+                          "WHEN abs(%1) < %2 THEN CAST(%1 AS INTEGER) * 10000 "
+                          "+ CAST(ROUND((%1 - CAST(%1 AS INTEGER)) * 10000) AS INTEGER) "
+                          "ELSE abs(-9223372036854775807 - (abs(%1) >= %2)) END)")
+        .arg(x, QLatin1String(kUnitsLimit));
 }
 
 bool sumOverflowed(const db::Error &e)

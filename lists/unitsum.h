@@ -8,9 +8,10 @@
 //
 // The engine's 64 bits hold 9.2 * 10^14 at four decimals, some nine
 // thousand lines of the largest amount a field takes. A statement whose
-// sum leaves them fails (sumOverflowed); readSummed then reads the same
-// rows one by one, their values as stored, to be added up here on 128
-// bits, exactly as well.
+// sum leaves them, or that meets one value near them (a stock grown that
+// large), fails (sumOverflowed); readSummed then reads the same rows one
+// by one, their values as stored, to be added up here on 128 bits,
+// exactly as well.
 
 #include "platform/db.h"
 
@@ -20,9 +21,14 @@
 
 namespace lists {
 
-// The sum of `expr` in whole ten-thousandths, each value rounded to them
-// as MONEY is (a half away from zero): "SUM(CAST(ROUND((x) * 10000) AS
-// INTEGER))".
+// The sum of `expr` in whole ten-thousandths, each value counted as
+// sum.h's unitsOf counts it (a half away from zero): below 10^11 (every
+// figure a field takes) "CAST(ROUND((x) * 10000) AS INTEGER)", beyond it
+// its whole part and its fraction apart. A value of 9 * 10^14 or more in
+// magnitude (a stock or a balance grown past 9 * 10^14, a figure another
+// tool wrote), whose ten-thousandths 64 bits may not hold, fails the
+// statement as a sum beyond 64 bits does (sumOverflowed): its rows are then
+// read one by one (readSummed) and added up exactly.
 QString unitsSum(const QString &expr);
 
 // Whether a statement that sums whole ten-thousandths (unitsSum, over the

@@ -170,15 +170,22 @@ void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &val
         sums[i] = byItem(conn, lineSum(q), periodWhere(q, period));
     }
     // The stock rows, one per warehouse and item, are few: one statement,
-    // summing whole ten-thousandths as every other path does.
-    rt.theSQL = QStringLiteral("SELECT %1, %3 FROM %2 GROUP BY %1")
-                    .arg(L(s.key), L(s.stockTable), lists::unitsSum(QStringLiteral("theCount")));
-    conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
-        lists::Sum stock;
-        if (r.kind(1) != db::Row::Kind::Null)
-            stock.addUnits(r.integer(1));
-        sums[4].insert(r.integer(0), stock.value());
-    });
+    // summing whole ten-thousandths as every other path does; a stock
+    // beyond what 64 bits of them hold, the rows one by one (unitsum.h).
+    QHash<qint64, lists::Sum> stock;
+    lists::readSummed(
+        conn,
+        QStringLiteral("SELECT %1, %3 FROM %2 GROUP BY %1")
+            .arg(L(s.key), L(s.stockTable), lists::unitsSum(QStringLiteral("theCount"))),
+        QStringLiteral("SELECT %1, theCount FROM %2").arg(L(s.key), L(s.stockTable)), {},
+        [&](const db::Row &r) {
+            lists::Sum &item = stock[r.integer(0)];
+            if (r.kind(1) != db::Row::Kind::Null)
+                item.addUnits(r.integer(1));
+        },
+        [&] { stock.clear(); }, [&](const db::Row &r) { stock[r.integer(0)].add(r, 1); });
+    for (auto it = stock.cbegin(); it != stock.cend(); ++it)
+        sums[4].insert(it.key(), it->value());
 
     QStringList columns = items.columns();
     for (int i = 0; i < 5; ++i)

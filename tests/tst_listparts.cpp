@@ -9,14 +9,23 @@
 #include "lists/listcursor.h"
 #include "lists/listkeys.h"
 #include "lists/listwindow.h"
+#include "lists/filterpanel.h"
 #include "lists/sum.h"
+#include "reports/periodreport.h"
 #include "shell/forms.h"
+#include "statistics/members.h"
+#include "statistics/statwindow.h"
 #include "tests/longpurchases.h"
 #include "tests/testkit.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <limits>
+#include <stdexcept>
 
 class TestListParts : public QObject {
     Q_OBJECT
@@ -29,6 +38,8 @@ private slots:
     void numbersTypedInPart();
     void totalsAreExact_data();
     void totalsAreExact();
+    void keysSetFarApart_data();
+    void keysSetFarApart();
 };
 
 namespace {
@@ -357,6 +368,163 @@ void TestListParts::totalsAreExact()
     QCOMPARE(grouped.rowCount(), 40);
     QCOMPARE(lists::totalText(grouped.totals().value(0)), want);
     QVERIFY(env.messages.boxes.isEmpty());
+}
+
+void TestListParts::keysSetFarApart_data()
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max(), least = std::numeric_limits<qint64>::min();
+    QTest::addColumn<QList<qint64>>("keys");
+    QTest::newRow("dense") << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    QTest::newRow("three and the greatest key") << QList<qint64>{1, 2, 3, most};
+    QTest::newRow("both ends of 64 bits") << QList<qint64>{least, least + 1, -1, 0, 1, most - 1, most};
+    QTest::newRow("negative keys") << QList<qint64>{least, -4000000, -5};
+    QTest::newRow("one row") << QList<qint64>{most};
+    QTest::newRow("none") << QList<qint64>{};
+    QTest::newRow("gaps") << QList<qint64>{1, 4001, 1000000, 1000000000000, 1000000000000000000};
+}
+
+// Material purchases whose documents, lines and flow-log rows another tool
+// keyed far apart, up to both ends of 64 bits: every walk over their keys
+// (the ranges themselves, 材料采购管理 and 材料采购明细 with a title sort,
+// 材料流动日志 by operation in parts and by item in one read, 材料采购统计
+// and 日报表's sums) gives the rows and totals of one plain statement, and
+// runs at most a part and the search for the next key per row beyond what
+// it runs on an empty file. Parts of three keys: dense keys make several.
+void TestListParts::keysSetFarApart()
+{
+    QFETCH(QList<qint64>, keys);
+    testkit::Env env("2024-06-30");
+    const auto restore = qScopeGuard([] {
+        lists::setPartKeys(0);
+        lists::resetFoundReadSteps();
+    });
+    lists::setPartKeys(3);
+    const qint64 n = keys.size();
+    const qint64 supplier = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
+    const qint64 material = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"), 1);
+
+    // The statements and the largest work of one statement of each read.
+    struct Cost {
+        quint64 statements = 0;
+        qint64 steps = 0;
+    };
+    auto costOf = [&](const std::function<void()> &read) {
+        Cost c;
+        env.conn().setWorkWatch([&](const QString &, const db::Connection::Work &w) { c.steps = qMax(c.steps, w.steps); });
+        const quint64 before = env.conn().statementCount();
+        read();
+        c.statements = env.conn().statementCount() - before;
+        env.conn().setWorkWatch({});
+        return c;
+    };
+    auto list = testkit::openList(QStringLiteral("TfrmCG_M"));
+    auto lines = testkit::openList(QStringLiteral("TfrmCG_MX"));
+    auto log = testkit::openList(QStringLiteral("TfrmCL_List"));
+    stats::StatWindow stat(*stats::member(QStringLiteral("TfrmTJ_CG")));
+    stat.groupCombo()->setEditText(QStringLiteral("供应商"));
+    period::Criteria day;
+    day.from = day.to = QDate(2024, 6, 30);
+    day.ticked[1] = true;   // 采购
+    const QVector<std::function<void()>> reads{
+        [&] { list->BitBtn1Click(); },
+        [&] { lines->BitBtn1Click(); },
+        [&] { log->BitBtn1Click(); },
+        [&] { stat.BitBtn1Click(); },
+        [&] { period::collect(env.conn(), period::Kind::Day, day); },
+    };
+    log->panel()->checkBox(8)->setChecked(true);   // 操作名称, in parts
+    lists::setFoundReadSteps(-1);
+    QVector<Cost> empty;
+    for (const auto &read : reads)
+        empty << costOf(read);
+
+    // The documents saved as a clerk saves them, then keyed anew: every
+    // key first moved out of the way of the new ones.
+    for (qint64 i = 0; i < n; ++i)
+        fixture::save(reg::Doc::CG, {{"UID", supplier}}, {{material, 1.25, double(i + 1), 1.25 * double(i + 1)}});
+    for (const QString &table : {QStringLiteral("UCG"), QStringLiteral("UCG_List"), QStringLiteral("SCL_List")}) {
+        QCOMPARE(env.count(table), int(n));
+        env.conn().exec(QStringLiteral("UPDATE %1 SET ID = ID + 1000000000000000").arg(table));
+        const QStringList old = env.rows(QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(table));
+        for (qint64 i = 0; i < n; ++i)
+            env.conn().exec(QStringLiteral("UPDATE %1 SET ID = ? WHERE ID = ?").arg(table), {keys.at(i), old.at(i)});
+    }
+
+    // The log by the operation of the purchases, as its list offers it.
+    log->panel()->bindLookups();
+    testkit::applyFilter(*log, QStringLiteral("8=") + env.scalar(QStringLiteral("SELECT MIN(theType) FROM SCL_List")));
+
+    // The ranges: each starts at a key there is, in order, and together
+    // they hold every key once; never more ranges than rows.
+    QList<qint64> covered;
+    int ranges = 0;
+    double shareBefore = -1;
+    try {
+        lists::forEachKeyRange(env.conn(), QStringLiteral("UCG"), [&](qint64 first, qint64 last, double share) {
+            if (++ranges > n)
+                throw std::runtime_error("more ranges than rows");
+            QVERIFY(keys.contains(first) && first <= last && (covered.isEmpty() || first > covered.last()));
+            QVERIFY2(share >= shareBefore && share <= 1, qPrintable(QString::number(share)));
+            shareBefore = share;
+            for (const qint64 k : std::as_const(keys))
+                if (k >= first && k <= last)
+                    covered << k;
+        });
+    } catch (const std::runtime_error &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(covered, keys);
+    // The next key: a search on the key, or on the keys of one value in
+    // its index.
+    const QStringList search{plan(env.conn(), lists::nextKeySql(QStringLiteral("UCG")), {0}).join(' '),
+                             plan(env.conn(), lists::nextKeySql(QStringLiteral("SCL_List"), QStringLiteral("(SCL_List.theType = ?)")),
+                                  {QStringLiteral("x"), 0}).join(' ')};
+    QVERIFY2(search.at(0).contains(QLatin1String("SEARCH TABLE UCG USING INTEGER PRIMARY KEY (rowid>?)")), qPrintable(search.at(0)));
+    QVERIFY2(search.at(1).contains(QLatin1String("(theType=? AND rowid>?)")) && !search.at(1).contains(QLatin1String("TEMP B-TREE")),
+             qPrintable(search.at(1)));
+
+    // Each read as one plain statement gives it; its cost beyond the empty
+    // file's bounded by the rows: a part and the search for the next key
+    // per row, and a 统计's one reading of the names of its groups.
+    QVector<Cost> cost;
+    for (const auto &read : reads)
+        cost << costOf(read);
+    QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
+    for (int r = 0; r < reads.size(); ++r) {
+        const QString shown = QStringLiteral("read %1: %2 statements, %3 on an empty file; %4 steps at most")
+                                  .arg(r).arg(cost.at(r).statements).arg(empty.at(r).statements).arg(cost.at(r).steps);
+        QVERIFY2(cost.at(r).statements <= empty.at(r).statements + 2 * quint64(n) + 3, qPrintable(shown));
+        QVERIFY2(cost.at(r).steps < 100000, qPrintable(shown));
+    }
+    const QString count = lists::totalText(env.scalar(QStringLiteral("SELECT SUM(theCount) FROM UCG_List")));
+    const QString money = lists::totalText(env.scalar(QStringLiteral("SELECT SUM(theMoney) FROM UCG_List")));
+    QCOMPARE(testkit::column(*list, QStringLiteral("theNum")),
+             env.rows(QStringLiteral("SELECT theNum FROM UCG ORDER BY theNum DESC")));
+    QCOMPARE(list->totalTexts().mid(0, 3),
+             (QStringList{QStringLiteral("记录：%1").arg(n), "合计数量：" + count, "合计金额：" + money}));
+    QCOMPARE(lines->totalTexts().mid(0, 3), (QStringList{QStringLiteral("记录：%1").arg(n), "数量：" + count, "金额：" + money}));
+    QCOMPARE(log->totalTexts().mid(0, 2), (QStringList{QStringLiteral("记录：%1").arg(n), "入库数量：" + count}));
+    QCOMPARE(stat.totalTexts().mid(0, 3),
+             (QStringList{QStringLiteral("记录：%1").arg(n ? 1 : 0), "数量：" + count, "金额：" + money}));
+    const QVariantList sums = period::collect(env.conn(), period::Kind::Day, day).totals();
+    QStringList purchases;
+    for (int i = 0; i < period::measureColumns().size(); ++i)
+        if (period::measureColumns().at(i).alias.startsWith(QLatin1String("CG")))
+            purchases << lists::totalText(sums.at(i));
+    QCOMPARE(purchases, (QStringList{QString::number(n), count, money, "0", money}));
+
+    // A title sort of the lines, and the log of the item found in one read
+    // (its rows' groups searched in the index of items by group).
+    lines->headerModel()->sort(lines->headerModel()->columnIndex(QStringLiteral("theMoney")), Qt::AscendingOrder);
+    QCOMPARE(testkit::column(*lines, QStringLiteral("theMoney")),
+             env.rows(QStringLiteral("SELECT theMoney FROM UCG_List ORDER BY theMoney")));
+    lists::resetFoundReadSteps();
+    log->panel()->checkBox(8)->setChecked(false);
+    testkit::applyFilter(*log, QStringLiteral("1=CL000001"));
+    const Cost found = costOf([&] { log->BitBtn1Click(); });
+    QVERIFY2(found.steps < 100000, qPrintable(QString::number(found.steps)));
+    QCOMPARE(log->totalTexts().mid(0, 2), (QStringList{QStringLiteral("记录：%1").arg(n), "入库数量：" + count}));
+    QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
 }
 
 QTEST_MAIN(TestListParts)

@@ -51,7 +51,8 @@ QString otherNumbersIndex(const QString &header);
 // last group instead of a page per item all over the file.
 // itemRowsSql(table, items) is the statement of the IDs of the rows whose
 // item is one of `items` (a statement of item IDs), a search in each
-// group. itemColumn is empty for a table without such an index.
+// group that holds rows (never more groups than rows, however far apart
+// the keys lie). itemColumn is empty for a table without such an index.
 constexpr int kLineGroup = 256;
 QString lineGroup();
 QString itemColumn(const QString &table);
