@@ -5,7 +5,8 @@
 //   tovanel-bench [--documents N] [--folder DIR]
 //
 // With --folder an existing database there is reused (only the timings
-// run); otherwise a new one is built in a temporary folder.
+// run), one of an earlier build converted first as the program converts
+// it; otherwise a new one is built in a temporary folder.
 // TOVANEL_BENCH_SAVE_ONLY stops after the saves; TOVANEL_BENCH_ONLY, a
 // comma-separated list of section names (saves, completion, lists,
 // filtered, saleslists, reports, statistics, statsaves, periodreports, imports,
@@ -36,6 +37,7 @@
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
+#include "shell/schema/layout.h"
 #include "shell/schema/schema.h"
 #include "shell/startup.h"
 
@@ -43,6 +45,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -86,6 +89,21 @@ int main(int argc, char **argv)
     rt.theUserName = QStringLiteral("管理员");
     db::Connection &c = dmod.ADOConnection1;
     QRandomGenerator rng(42);
+    if (reuse) {
+        // A file of an earlier build is converted (or refused) as the
+        // program does it.
+        try {
+            QElapsedTimer clock;
+            clock.start();
+            const int had = app::openLayout(c, nullptr);
+            if (had != schema::kLayout)
+                out << "Converted the database from layout " << had << " to " << schema::kLayout << " in "
+                    << clock.elapsed() << " ms\n" << Qt::flush;
+        } catch (const db::Error &e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+            return 1;
+        }
+    }
 
     const bench::Fixture f = reuse ? bench::loadFixture(c) : bench::buildDatabase(c, documents, out);
 

@@ -185,7 +185,10 @@ void TfrmMain::FormCreate()
     // 8. The first statement opens the connection; an error skips the rest
     // and is shown once. The program does not run on with an empty company,
     // default captions and no defaults: the start ends (see app::Shell).
+    // The file's layout first: one of an earlier layout of this program is
+    // converted, any other refused, before anything reads it.
     m_loaded = ui::guarded(this, [this] {
+        app::openLayout(frmDM->ADOConnection1, this);
         myDept();
         myMRX();
     });

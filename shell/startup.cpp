@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "platform/busy.h"
+#include "platform/db.h"
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
 #include "platform/waitnotice.h"
@@ -8,11 +10,19 @@
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "shell/runtime.h"
+#include "shell/schema/layout.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLibraryInfo>
+#include <QProgressDialog>
 #include <QTranslator>
+#include <limits>
+#include <memory>
+#include <optional>
 
 // The icon's pictures are compiled into the core library; a library's
 // resources are registered by name, outside any namespace.
@@ -25,6 +35,68 @@ namespace app {
 
 namespace {
 std::function<void()> g_endHandler;
+qint64 g_progressFrom = kConversionProgressFrom;
+
+// The progress of a conversion, over the screen before any window of the
+// program shows: it has no 取消 (the file is converted whole or not at all)
+// and is not closed by Esc or its title bar's close.
+class ConversionProgress : public QProgressDialog {
+public:
+    ConversionProgress()
+    {
+        setWindowTitle(ui::appTitle());
+        setWindowModality(Qt::ApplicationModal);
+        setCancelButton(nullptr);
+        setAutoClose(false);
+        setAutoReset(false);
+        // Shown here, not by the dialog's own timer.
+        setMinimumDuration(std::numeric_limits<int>::max());
+    }
+    void step(int done, int total)
+    {
+        setRange(0, total);
+        setValue(done);
+        setLabelText(kConvertingLabel.arg(done).arg(total));
+        if (!isVisible()) {
+            // Wide enough for its title and its longest label from the start.
+            const QLabel *text = findChild<QLabel *>();
+            const QFontMetrics fm(text ? text->font() : font());
+            const int room = fm.horizontalAdvance(kConvertingLabel.arg(total).arg(total)) + 4 * fm.height();
+            setFixedSize(qMax(qMax(room, ui::titleRoom(this)), sizeHint().width()), sizeHint().height());
+            show();
+        }
+        QCoreApplication::processEvents();
+    }
+
+protected:
+    void reject() override {}
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+} // namespace
+
+int openLayout(db::Connection &conn, QWidget *window)
+{
+    const schema::FileLayout file = schema::readLayout(conn);
+    if (file.version == schema::kLayout)
+        return file.version;
+    if (const QString refused = schema::layoutRefusal(file, conn.path()); !refused.isEmpty())
+        throw db::Error(refused);
+    std::unique_ptr<ConversionProgress> progress;
+    std::optional<ui::Busy> busy;
+    if (!file.steps.isEmpty() && QFileInfo(conn.path()).size() >= g_progressFrom) {
+        progress = std::make_unique<ConversionProgress>();
+        busy.emplace(window, progress.get());
+    }
+    schema::convertLayout(conn, [&](int done, int total) {
+        if (progress)
+            progress->step(done, total);
+    });
+    return file.layout;
+}
+
+void setConversionProgressFrom(qint64 bytes)
+{
+    g_progressFrom = bytes < 0 ? kConversionProgressFrom : bytes;
 }
 
 void endProgram()

@@ -9,12 +9,14 @@
 #include <memory>
 
 class QObject;
+class QWidget;
 class TfrmDM;
 class TfrmDMP;
 class TfrmDMP1;
 class TfrmMain;
 class TfrmLogin;
 
+namespace db { class Connection; }
 namespace platform { class SingleInstance; }
 
 namespace app {
@@ -40,6 +42,22 @@ void setEndProgramHandler(std::function<void()> handler);
 void setUpApplication();
 // The program's own icon (the picture in every title bar).
 QIcon programIcon();
+
+// Brings the database file of `conn` to the layout of this build as the
+// program opens it, before anything else reads it (shell/schema/layout.h):
+// a file of this layout is only looked at; a file of an earlier layout of
+// this program is converted in one transaction, with a progress window on
+// a file of kConversionProgressFrom bytes or more (one step an index; no
+// box while it runs; `window`, when given, is held while it lets events
+// through); any other file is refused at once. Returns the layout the file
+// had. Throws db::Error: the refusal naming the file's version and this
+// one, or the error that ended the conversion, the file as it was.
+int openLayout(db::Connection &conn, QWidget *window);
+inline constexpr qint64 kConversionProgressFrom = 16 * 1024 * 1024;
+// Tests show the progress window on any file; -1 restores the size above.
+void setConversionProgressFrom(qint64 bytes);
+// The progress window's label: the steps done and their number.
+inline const QString kConvertingLabel = QStringLiteral("正在把数据库文件转换为本版本的数据格式：%1 / %2");
 
 // The application object of the program. A window's handler shows its own
 // errors (ui::guarded, dm::runAction); should an exception still get past

@@ -2,6 +2,7 @@
 
 #include "platform/db.h"
 #include "platform/password.h"
+#include "shell/schema/layout.h"
 #include "shell/schema/menu.h"
 #include "shell/schema/registry.h"
 
@@ -480,20 +481,28 @@ const Index *indexOfColumn(const QString &table, const QString &column)
     return nullptr;
 }
 
+QString tableStatement(const Table &t)
+{
+    QStringList cols{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
+    for (const auto &c : t.columns)
+        cols << columnSql(c);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
+}
+
+QString indexStatement(const Index &i)
+{
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table, i.columns.join(QStringLiteral(", ")),
+             i.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + i.where);
+}
+
 QStringList createStatements()
 {
     QStringList s;
-    for (const auto &t : tables()) {
-        QStringList cols{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
-        for (const auto &c : t.columns)
-            cols << columnSql(c);
-        s << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
-    }
+    for (const auto &t : tables())
+        s << tableStatement(t);
     for (const Index &i : indexes())
-        s << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
-                 .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table,
-                      i.columns.join(QStringLiteral(", ")),
-                      i.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + i.where);
+        s << indexStatement(i);
     return s;
 }
 
@@ -502,6 +511,8 @@ void createSchema(db::Connection &conn)
     db::Transaction tx(conn);
     for (const QString &s : createStatements())
         conn.exec(s);
+    // The file says which layout it has (shell/schema/layout.h).
+    conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(kLayout));
     tx.commit();
 }
 

@@ -77,8 +77,13 @@ const Index *indexLedBy(const QString &table, const QString &column, const QStri
 // keys); null when there is none.
 const Index *indexOfColumn(const QString &table, const QString &column);
 
+// The CREATE TABLE statement of a table, the CREATE INDEX statement of an
+// index, as a file keeps them (sqlite_master.sql).
+QString tableStatement(const Table &table);
+QString indexStatement(const Index &index);
 // CREATE TABLE and CREATE INDEX statements of the whole schema.
 QStringList createStatements();
+// Those statements in one transaction, and the file's layout (kLayout).
 void createSchema(db::Connection &conn);
 
 struct InitialOptions {

@@ -1,0 +1,160 @@
+#include "shell/schema/layout.h"
+
+#include "platform/db.h"
+#include "shell/schema/registry.h"
+#include "shell/schema/schema.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace schema {
+
+namespace {
+
+bool isLog(const QString &table)
+{
+    return table == QLatin1String("SCL_List") || table == QLatin1String("SSP_List");
+}
+
+QSet<QString> statements(const std::vector<Index> &indexes)
+{
+    QSet<QString> s;
+    for (const Index &i : indexes)
+        s.insert(indexStatement(i));
+    return s;
+}
+
+} // namespace
+
+std::vector<Index> layoutIndexes(int layout)
+{
+    std::vector<Index> out;
+    for (Index i : indexes()) {
+        const reg::DocType *header = reg::byHeader(i.table);
+        const QString item = itemColumn(i.table);
+        if (!item.isEmpty() && i.name == itemRowsIndex(i.table)) {
+            if (isLog(i.table)) {
+                // The item flow logs by item, with their quantities.
+                if (layout <= 4) {
+                    i.name = QStringLiteral("IX_%1_%2_ICount_OCount").arg(i.table, item);
+                    i.columns = QStringList{item, QStringLiteral("ICount"), QStringLiteral("OCount")};
+                }
+            } else if (layout == 1) {
+                continue;   // no index of the lines by item
+            } else if (layout == 2) {
+                i.columns = QStringList{item};   // by the item alone
+            }
+        } else if (header && i.name == otherNumbersIndex(i.table)) {
+            if (layout == 1)
+                continue;
+            if (layout <= 3)
+                i.columns = QStringList{QStringLiteral("theNum")};
+        } else if (header && layout == 1 && i.columns.size() == 1
+                   && (i.columns.first() == QLatin1String("UID") || i.columns.first() == QLatin1String("JHDate")
+                       || i.columns.first() == QLatin1String("SHDate"))) {
+            continue;   // no index of the documents by partner, nor of the orders by due date
+        }
+        out.push_back(i);
+    }
+    // The headers' covering index of the statistics' joins of the lines to
+    // their live headers.
+    if (layout <= 3)
+        for (const reg::DocType &d : reg::docTypes()) {
+            if (!d.lines[0] || d.shape == reg::Shape::Production)
+                continue;
+            const QString h = QString::fromLatin1(d.header);
+            QStringList cover{QStringLiteral("theNum"), QStringLiteral("theDel"), QStringLiteral("myDate")};
+            if (d.shape == reg::Shape::Trade || d.shape == reg::Shape::Order)
+                cover << QStringLiteral("UID");
+            if (d.shape == reg::Shape::Order)
+                cover << (h == QLatin1String("UDD") ? QStringLiteral("JHDate") : QStringLiteral("SHDate"));
+            else
+                cover << QStringLiteral("theCK");
+            cover << QStringLiteral("theJSR");
+            out.push_back({QStringLiteral("IX_%1_%2").arg(h, cover.join(QLatin1Char('_'))), h, cover, false, QString()});
+        }
+    return out;
+}
+
+FileLayout readLayout(db::Connection &conn)
+{
+    FileLayout f;
+    db::ReadTransaction read(conn);
+    db::Query q(conn);
+    q.open(QStringLiteral("PRAGMA user_version"));
+    f.version = q.value(0, 0).toInt();
+    if (f.version != 0) {
+        f.layout = f.version;
+        return f;
+    }
+    // A file that says nothing: its tables and indexes, without the
+    // engine's own (sqlite_sequence, sqlite_stat1).
+    QSet<QString> tables, indexes;
+    bool other = false;
+    conn.eachRow(QStringLiteral("SELECT type, name, sql FROM sqlite_master"), {}, [&](const db::Row &r) {
+        const QString type = QString::fromUtf8(r.utf8(0));
+        if (QString::fromUtf8(r.utf8(1)).startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            return;
+        if (type == QLatin1String("table"))
+            tables.insert(QString::fromUtf8(r.utf8(2)));
+        else if (type == QLatin1String("index"))
+            indexes.insert(QString::fromUtf8(r.utf8(2)));
+        else
+            other = true;   // a view or a trigger: no layout of this program has one
+    });
+    QSet<QString> ours;
+    for (const Table &t : schema::tables())
+        ours.insert(tableStatement(t));
+    if (other || tables != ours)
+        return f;
+    for (int layout = kLayout; layout >= 1 && !f.layout; --layout) {
+        const std::vector<Index> had = layoutIndexes(layout);
+        if (statements(had) != indexes)
+            continue;
+        f.layout = layout;
+        // The indexes it has that this layout has not go first: an index
+        // of this layout may take the name of one of them.
+        const QSet<QString> now = statements(schema::indexes());
+        for (const Index &i : had)
+            if (!now.contains(indexStatement(i)))
+                f.steps << QStringLiteral("DROP INDEX %1").arg(i.name);
+        for (const Index &i : schema::indexes())
+            if (!indexes.contains(indexStatement(i)))
+                f.steps << indexStatement(i);
+    }
+    return f;
+}
+
+QString layoutRefusal(const FileLayout &file, const QString &path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    if (file.version == kLayout || (file.version == 0 && file.layout != 0))
+        return QString();
+    if (file.version > kLayout)
+        return kLayoutLater.arg(name).arg(file.version).arg(kLayout);
+    if (file.version != 0)
+        return kLayoutUnconvertible.arg(name).arg(file.version).arg(kLayout);
+    return kLayoutUnknown.arg(name).arg(kLayout);
+}
+
+void convertLayout(db::Connection &conn, const std::function<void(int done, int total)> &step)
+{
+    db::Transaction tx(conn);
+    const FileLayout file = readLayout(conn);
+    if (file.version == kLayout)
+        return;   // converted by another copy meanwhile
+    if (const QString refused = layoutRefusal(file, conn.path()); !refused.isEmpty())
+        throw db::Error(refused);
+    const int total = int(file.steps.size());
+    if (step)
+        step(0, total);
+    for (int i = 0; i < total; ++i) {
+        conn.exec(file.steps.at(i));
+        if (step)
+            step(i + 1, total);
+    }
+    conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(kLayout));
+    tx.commit();
+}
+
+} // namespace schema

@@ -1,0 +1,78 @@
+#pragma once
+// Which layout of tables and indexes a database file has, and the
+// conversion of a file of an earlier layout of this program to this one.
+//
+// A file says its layout in its header (PRAGMA user_version); the set-up
+// (createSchema) writes it. Files made before layouts were written there say
+// 0: such a file is told by what it holds. Its tables must be this layout's
+// exactly, and its indexes exactly those of one of the earlier layouts
+// below, for it to be converted; anything else is refused.
+//
+//   1  the headers' covering index of the statistics (number, deleted
+//      mark, date, partner, warehouse or due date, handler); the item flow
+//      logs indexed by item with their quantities; no index of the lines
+//      by item, of the numbers of another shape, of the documents by
+//      partner or of the orders by due date
+//   2  as 1, with the lines indexed by item alone, the numbers of another
+//      shape by the number, the documents by partner and the orders by
+//      due date
+//   3  as 2, the lines' index of items by group of 256 lines
+//   4  as 3 without the headers' covering index, the numbers of another
+//      shape indexed under the deleted mark
+//   5  as 4, the item flow logs' index of items by group, as the lines'
+//
+// A conversion is one transaction: the indexes the file has and this
+// layout has not are dropped, those it lacks are made, and the file is
+// marked with this layout; an error anywhere leaves the file as it was.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace db { class Connection; }
+
+namespace schema {
+
+struct Index;
+
+// The layout this build makes and reads.
+constexpr int kLayout = 5;
+
+struct FileLayout {
+    int version = 0;     // what the file says (0: nothing)
+    int layout = 0;      // the layout it has: its version, or for a file that
+                         // says nothing the earlier layout it holds; 0 when none
+    QStringList steps;   // what brings a file of an earlier layout to this one
+};
+
+// Reads the layout of the file of `conn` (one short read; the file's
+// tables and indexes only when it says nothing).
+FileLayout readLayout(db::Connection &conn);
+
+// The indexes of `layout` (1 to kLayout).
+std::vector<Index> layoutIndexes(int layout);
+
+// The sentence that refuses a file neither of this layout nor of an earlier
+// one it can be brought from, naming its version and this one; empty for a
+// file that can be read. `path` is the file.
+QString layoutRefusal(const FileLayout &file, const QString &path);
+inline const QString kLayoutLater = QStringLiteral(
+    "数据库文件“%1”的数据格式是第 %2 版，比本软件的数据格式（第 %3 版）新，应当用较新版本的本软件打开；"
+    "本软件没有打开它，也没有改动它");
+inline const QString kLayoutUnconvertible = QStringLiteral(
+    "数据库文件“%1”的数据格式是第 %2 版，本软件的数据格式是第 %3 版，不能转换它；本软件没有打开它，也没有改动它");
+inline const QString kLayoutUnknown = QStringLiteral(
+    "数据库文件“%1”没有标明数据格式的版本，其中的表和索引也不是本软件早期版本的格式；本软件的数据格式是第 %2 版，"
+    "不能转换它，没有打开它，也没有改动它");
+
+// Brings a file of an earlier layout to this one in one transaction (which
+// waits for other copies as a save does), reading its layout again under
+// the write lock: a file another copy converted meanwhile is left as it is.
+// `step` is called with the statements done and their number, before the
+// first and after each (one an index). Throws db::Error, the file as it
+// was: the refusal of a file that cannot be converted, or the error of a
+// statement.
+void convertLayout(db::Connection &conn, const std::function<void(int done, int total)> &step = {});
+
+} // namespace schema
