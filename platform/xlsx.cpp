@@ -4,25 +4,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThreadPool>
 #include <QXmlStreamReader>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 #include <xlsxwriter.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <mutex>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -88,7 +87,6 @@ struct Api {
     // that C library's set-up of a thread's character tables, which it
     // makes only for the threads it starts itself.
     void (*threadSetUp)() = nullptr;
-    bool threads = true;   // whether threads of the program may call the library
 
     template <class F>
     static bool take(void *lib, const char *name, F *f)
@@ -118,7 +116,8 @@ const Api &api()
         Api x;
 #ifdef __SANITIZE_ADDRESS__
         void *lib = dlmopen(LM_ID_NEWLM, "libxlsxwriter.so." LXW_SOVERSION, RTLD_NOW | RTLD_LOCAL);
-        x.threads = lib && Api::take(lib, "__ctype_init", &x.threadSetUp);
+        if (lib)
+            Api::take(lib, "__ctype_init", &x.threadSetUp);
 #else
         void *lib = dlopen("libxlsxwriter.so." LXW_SOVERSION, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
 #endif
@@ -328,13 +327,19 @@ void dropBook(lxw_workbook *book, lxw_worksheet *sheet)
     x.free(book);
 }
 
+// What the library's completion of a workbook came to.
+struct Packed {
+    bool closed = false;   // the library wrote the workbook without an error
+    bool synced = false;   // and the file's blocks are claimed
+    int code = 0;          // errno after the step that failed
+};
+
+void (*g_packingWatch)(qint64) = nullptr;
+
 // The completion of a workbook: the library packs its parts into the new
-// file, which is then checked. It runs on the writer's thread or on one of
-// its own, and touches nothing but its own fields: the library writes
-// through `fd`, a descriptor of the new file of its own, so the writer
-// may drop its save file (and with it the new file's name) while the
-// library still packs. The library then writes into a file no name leads
-// to, whose room is free again once it is done.
+// file, which is then checked. The library writes through `fd`, a
+// descriptor of the new file of its own, so the writer may drop its save
+// file (and with it the new file's name) while the library still packs.
 struct Packing {
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
@@ -345,44 +350,155 @@ struct Packing {
     // What came of it.
     bool ok = false;
     Failure failure;
-    // The writer gave up on it before it began: the workbook is dropped.
-    std::atomic<bool> abandoned{false};
-    std::mutex lock;
-    std::condition_variable doneChanged;
-    bool done = false;
 
-    void run()
+    Packing() = default;
+    Packing(const Packing &) = delete;
+    Packing &operator=(const Packing &) = delete;
+    // A workbook the library did not complete here (it did in another
+    // process, or not at all) is dropped.
+    ~Packing()
+    {
+        if (book)
+            dropBook(book, sheet);
+    }
+
+    // The library packs the workbook. It calls nothing but the library and
+    // the system, so that it may run in a copy of this process.
+    Packed pack()
     {
         if (api().threadSetUp)
             api().threadSetUp();
-        if (abandoned) {
-            dropBook(book, sheet);
-        } else {
-            errno = 0;
-            const lxw_error e = api().close(book);
-            int code = errno;
-            // The library has closed its own handle. The file's blocks are
-            // claimed now, so a disk that fills up says so here rather
-            // than after the file has taken the target's name.
-            if (e == LXW_NO_ERROR) {
-                if (::fsync(fd.get()) == 0) {
-                    ok = wholeWorkbook(QString::fromLocal8Bit(fd.path()), rowBytes);
-                    if (!ok)
-                        failure = tempFull(rowsFolder);
-                } else {
-                    code = errno;
-                }
-            }
-            if (!ok && failure.cause == Cause::None)
-                failure = writeFailure(target, code, QString());
+        Packed r;
+        errno = 0;
+        r.closed = api().close(book) == LXW_NO_ERROR;
+        r.code = errno;
+        // The library has closed its own handle. The file's blocks are
+        // claimed now, so a disk that fills up says so here rather than
+        // after the file has taken the target's name.
+        if (r.closed) {
+            r.synced = ::fsync(fd.get()) == 0;
+            if (!r.synced)
+                r.code = errno;
         }
-        book = nullptr;
-        sheet = nullptr;
-        fd.close();
-        const std::lock_guard<std::mutex> hold(lock);
-        done = true;
-        doneChanged.notify_all();
+        return r;
     }
+
+    // Takes what came of the packing.
+    void judge(const Packed &r)
+    {
+        if (r.closed && r.synced) {
+            ok = wholeWorkbook(QString::fromLocal8Bit(fd.path()), rowBytes);
+            if (!ok)
+                failure = tempFull(rowsFolder);
+        }
+        if (!ok && failure.cause == Cause::None)
+            failure = writeFailure(target, r.code, QString());
+    }
+
+    // Packs the workbook here, on this thread.
+    void run()
+    {
+        const Packed r = pack();
+        book = nullptr;   // freed by the library
+        sheet = nullptr;
+        watched();
+        judge(r);
+    }
+
+    // Tells the test that watches packings that this one has ended.
+    void watched() const
+    {
+        struct stat st {};
+        if (g_packingWatch)
+            g_packingWatch(::fstat(fd.get(), &st) == 0 ? qint64(st.st_size) : -1);
+    }
+};
+
+// A packing in a copy of this process (fork), so that a cancel ends it at
+// once: killed, its files go with it, the parts the library assembles in
+// the temporary folder and its handle of the new file. The copy is made
+// from the thread that wrote the rows, which is not inside the library
+// then, and it calls nothing but the library and the system before it
+// ends; it says what came of the packing through a pipe, and it is killed
+// with the program.
+class PackingProcess {
+public:
+    explicit PackingProcess(Packing &p) : m_packing(p) {}
+    ~PackingProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            reap();
+        }
+        if (m_said >= 0)
+            ::close(m_said);
+    }
+    PackingProcess(const PackingProcess &) = delete;
+    PackingProcess &operator=(const PackingProcess &) = delete;
+
+    // False when no copy of the process could be made.
+    bool start()
+    {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            return false;
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // It goes with the program, killed or crashed.
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+                ::_exit(1);
+            ::close(pipe[0]);
+            const Packed r = m_packing.pack();
+            const ssize_t n = ::write(pipe[1], &r, sizeof r);
+            ::_exit(n == ssize_t(sizeof r) ? 0 : 1);
+        }
+        ::close(pipe[1]);
+        if (pid < 0) {
+            ::close(pipe[0]);
+            return false;
+        }
+        m_pid = pid;
+        m_said = pipe[0];
+        return true;
+    }
+
+    // Waits up to `ms` for the end of the packing: true once it has ended,
+    // what came of it in `r` (nothing closed when the process did not say).
+    bool ended(int ms, Packed *r)
+    {
+        pollfd answer{m_said, POLLIN, 0};
+        const int ready = ::poll(&answer, 1, ms);
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            return false;
+        *r = Packed{};
+        Packed said;
+        ssize_t n;
+        do
+            n = ::read(m_said, &said, sizeof said);
+        while (n < 0 && errno == EINTR);
+        int status = 0;
+        reap(&status);
+        if (n == ssize_t(sizeof said) && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            *r = said;
+        return true;
+    }
+
+private:
+    void reap(int *status = nullptr)
+    {
+        int st = 0;
+        while (::waitpid(m_pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        if (status)
+            *status = st;
+        m_packing.watched();
+    }
+
+    Packing &m_packing;
+    pid_t m_pid = -1;
+    int m_said = -1;
 };
 
 } // namespace
@@ -390,6 +506,11 @@ struct Packing {
 void setRowsFolder(const QString &folder)
 {
     g_rowsFolder = folder;
+}
+
+void setPackingWatch(void (*watch)(qint64 written))
+{
+    g_packingWatch = watch;
 }
 
 struct Writer::Impl {
@@ -407,13 +528,12 @@ struct Writer::Impl {
     bool closed = false;     // finish() has run
     bool finished = false;   // complete and not yet put in place
     Failure failure;
-    std::shared_ptr<Packing> packing;   // while it runs on a thread of its own
 
     lxw_format *format(int f) const { return f >= 0 && f < int(formats.size()) ? formats[size_t(f)] : nullptr; }
     void drop();
     // The packing of a workbook whose rows are all written, or nothing
     // when it cannot begin (failure).
-    std::shared_ptr<Packing> startPacking();
+    std::unique_ptr<Packing> startPacking();
     bool packed(const Packing &p);
 };
 
@@ -464,12 +584,9 @@ void Writer::Impl::drop()
 
 Writer::~Writer()
 {
-    // Abandoned: the save file removes its new file unseen. A packing
-    // still running goes on unseen and drops what it packed.
+    // Abandoned: the save file removes its new file unseen.
     if (!d->closed && d->book)
         d->drop();
-    if (d->packing)
-        d->packing->abandoned = true;
 }
 
 int Writer::addFormat(const Format &f)
@@ -552,7 +669,7 @@ const Failure &Writer::failure() const
     return d->failure;
 }
 
-std::shared_ptr<Packing> Writer::Impl::startPacking()
+std::unique_ptr<Packing> Writer::Impl::startPacking()
 {
     if (closed)
         return nullptr;
@@ -566,7 +683,7 @@ std::shared_ptr<Packing> Writer::Impl::startPacking()
     // The rows kept aside in the temporary folder so far: all there, and
     // how long the sheet must be.
     const Api &x = api();
-    auto p = std::make_shared<Packing>();
+    auto p = std::make_unique<Packing>();
     p->target = target;
     p->rowsFolder = QFile::decodeName(tmpdir);
     if (FILE *rows = sheet->optimize_tmpfile) {
@@ -601,7 +718,7 @@ bool Writer::finish()
 {
     if (d->closed)
         return d->finished;
-    const std::shared_ptr<Packing> p = d->startPacking();
+    const std::unique_ptr<Packing> p = d->startPacking();
     if (!p)
         return false;
     p->run();
@@ -612,22 +729,21 @@ bool Writer::finish(const std::function<void()> &waiting)
 {
     if (d->closed)
         return d->finished;
-    const std::shared_ptr<Packing> p = d->startPacking();
+    const std::unique_ptr<Packing> p = d->startPacking();
     if (!p)
         return false;
-    if (!api().threads) {
+    PackingProcess process(*p);
+    if (!process.start()) {
+        // No copy of the process to be had: packed here, while nothing
+        // else answers.
         p->run();
         return d->packed(*p);
     }
-    d->packing = p;
-    QThreadPool::globalInstance()->start([p] { p->run(); });
-    for (;;) {
-        waiting();   // may throw: the writer is then given up with the packing
-        std::unique_lock<std::mutex> hold(p->lock);
-        if (p->doneChanged.wait_for(hold, std::chrono::milliseconds(20), [&] { return p->done; }))
-            break;
-    }
-    d->packing.reset();
+    Packed r;
+    do
+        waiting();   // may throw: the packing's process is then killed, the writer given up
+    while (!process.ended(20, &r));
+    p->judge(r);
     return d->packed(*p);
 }
 

@@ -57,6 +57,9 @@ QString cellName(int row, int col);
 // temporary folder (QDir::tempPath()), or the folder a test names here
 // (empty: the system's again).
 void setRowsFolder(const QString &folder);
+// Tests only: called once a packing has ended (completed, failed or
+// stopped), with the bytes of the new file by then; nullptr: none.
+void setPackingWatch(void (*watch)(qint64 written));
 
 class Writer {
 public:
@@ -88,13 +91,15 @@ public:
     // Completes the workbook in the new file; the file at the target is
     // not touched yet. False when it could not be written (failure()).
     bool finish();
-    // The same with the library packing the workbook on a thread of its
-    // own (a long sheet takes seconds), while `waiting` is called on this
-    // thread every few hundredths of a second until it is done: it may let
-    // events through. When it throws, the writer is given up at once, and
-    // the exception goes on: the writer's destruction removes the new file
-    // (its name) and leaves the target as it was, while the packing ends
-    // unseen on its thread, into a file no name leads to.
+    // The same with the library packing the workbook in a copy of this
+    // process (a long sheet takes seconds), while `waiting` is called on
+    // this thread every few hundredths of a second until it is done: it
+    // may let events through. When it throws, the packing is stopped at
+    // once (its process killed, and with it every file it had open: the
+    // parts it assembled in the temporary folder, its part of the new
+    // file), and the exception goes on: the writer's destruction removes
+    // the new file and leaves the target as it was. Where no copy of the
+    // process can be made, the library packs on this thread.
     bool finish(const std::function<void()> &waiting);
     // Puts a finished workbook in the target's place. False when it could
     // not (failure()); the file there is then as it was.

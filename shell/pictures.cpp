@@ -43,11 +43,43 @@ QString folder()
     return rt.theAppPath + QStringLiteral("Image/");
 }
 
+namespace {
+
+// A character of a code that no file name takes as it is: a path
+// separator or a control character.
+bool neverInAName(QChar ch)
+{
+    return ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 0x20 || ch.unicode() == 0x7f;
+}
+
+// Whether "%" followed by `two` in a picture's name stands for a
+// character of the code: the two upper-case hex digits of a character
+// never in a name, of "%" itself or of "_".
+bool standsForACharacter(QStringView two)
+{
+    const auto digit = [](QChar d) {
+        const char16_t u = d.unicode();
+        return u >= u'0' && u <= u'9' ? int(u - u'0') : u >= u'A' && u <= u'F' ? int(u - u'A' + 10) : -1;
+    };
+    if (two.size() != 2 || digit(two[0]) < 0 || digit(two[1]) < 0)
+        return false;
+    const QChar c(char16_t(digit(two[0]) * 16 + digit(two[1])));
+    return neverInAName(c) || c == QLatin1Char('%') || c == QLatin1Char('_');
+}
+
+} // namespace
+
 QString fileOf(const QString &kind, const QString &code)
 {
+    // The "_" of a code ending like a thumbnail's name less its ".jpg":
+    // otherwise its picture would be the thumbnail of the code before it.
+    const QString thumbEnd = QStringLiteral(".jpg_YS");
+    const qsizetype thumbUnderscore = code.endsWith(thumbEnd) ? code.size() - 3 : -1;
     QString name = kind;
-    for (const QChar ch : code) {
-        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code.at(i);
+        if (neverInAName(ch) || i == thumbUnderscore
+            || (ch == QLatin1Char('%') && standsForACharacter(QStringView(code).mid(i + 1, 2))))
             name += QStringLiteral("%%1").arg(ch.unicode(), 2, 16, QLatin1Char('0')).toUpper();
         else
             name += ch;
@@ -125,6 +157,12 @@ bool copyWhole(const QString &from, const QString &file)
     return out.commit();
 }
 
+// The 200 × 200 thumbnail of the picture file `picture`, written as `thumb`.
+void saveThumb(const QString &picture, const QString &thumb)
+{
+    saveJpeg(stretched(loadJpeg(picture), 200, 200), thumb);
+}
+
 void (*g_stepHook)(const char *) = nullptr;
 
 void step(const char *name)
@@ -154,13 +192,6 @@ bool putInPlace(const QString &from, const QString &to)
 {
     const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
     return ::rename(f.constData(), t.constData()) == 0;
-}
-
-// The same for a replacement a dead change left marked complete: a new file
-// that is not there took its place already.
-bool putLeftInPlace(const QString &from, const QString &to)
-{
-    return putInPlace(from, to) || errno == ENOENT;
 }
 
 // The lock of one item's pictures: the file "<picture>.lock" beside the
@@ -244,15 +275,31 @@ bool leftovers(const QString &file)
 bool settleHeld(const QString &file)
 {
     const QString picture = nextOf(file), thumb = nextOf(thumbOf(file)), mark = markOf(file);
-    if (!QFileInfo::exists(mark)) {
+    const bool newPicture = QFileInfo::exists(picture), newThumb = QFileInfo::exists(thumb);
+    // The new picture takes its place before the new thumbnail: a new
+    // picture still waiting without its thumbnail lost its pair.
+    if (!QFileInfo::exists(mark) || (newPicture && !newThumb)) {
         // Not both complete: the old pair stays.
-        if (QFileInfo::exists(picture))
+        if (newPicture)
             QFile::remove(picture);
-        if (QFileInfo::exists(thumb))
+        if (newThumb)
             QFile::remove(thumb);
-        return true;
+        return !QFileInfo::exists(mark) || QFile::remove(mark);
     }
-    return putLeftInPlace(picture, file) && putLeftInPlace(thumb, thumbOf(file)) && QFile::remove(mark);
+    if (newPicture && !putInPlace(picture, file))
+        return false;
+    if (newThumb)
+        return putInPlace(thumb, thumbOf(file)) && QFile::remove(mark);
+    // Both new files gone from beside the pair: in their places, or the
+    // new thumbnail lost once the new picture was in its place. The
+    // thumbnail is made again from the picture there.
+    try {
+        if (QFileInfo::exists(file))
+            saveThumb(file, thumbOf(file));
+    } catch (const std::exception &) {
+        return false;
+    }
+    return QFile::remove(mark);
 }
 
 // How long a change waits for another copy's change of the same pictures.
@@ -322,8 +369,9 @@ bool settle(const QString &file)
 // The picture copied from `from` and its thumbnail in place of the pair
 // there, as a pair. False when `from` cannot be read or the picture cannot
 // be written: the old pair stays. Throws when the thumbnail cannot be made
-// or the new files cannot take their places (the old pair stays, or the
-// new one is completed by whoever next reads the pictures). The caller
+// or a new file is not there to take its place (the old pair stays), or
+// when the new thumbnail, lost once the new picture took its place, cannot
+// be made again (whoever next reads the pictures makes it). The caller
 // holds the item's lock (Change).
 bool replacePair(const QString &from, const QString &file)
 {
@@ -339,7 +387,7 @@ bool replacePair(const QString &from, const QString &file)
     }
     step("picture written");
     try {
-        saveJpeg(stretched(loadJpeg(picture), 200, 200), thumb);
+        saveThumb(picture, thumb);
     } catch (...) {
         undo();
         throw;
@@ -352,14 +400,20 @@ bool replacePair(const QString &from, const QString &file)
     }
     m.close();
     step("marked");
-    // Each new file must be there to take its place: one gone is a failure.
+    // Each new file must be there to take its place: one gone (taken away
+    // by another hand) fails the upload before either has taken its place.
+    if (!QFileInfo::exists(picture) || !QFileInfo::exists(thumb)) {
+        const QString lost = QFileInfo::exists(picture) ? thumbOf(file) : file;
+        undo();
+        cannotSave(lost);
+    }
     if (!putInPlace(picture, file)) {
         undo();
         cannotSave(file);
     }
     step("picture in place");
     if (!putInPlace(thumb, thumbOf(file)))
-        cannotSave(thumbOf(file));   // marked: completed by the next to look
+        saveThumb(file, thumbOf(file));   // lost since: made again (marked: by the next to look when this fails)
     step("thumbnail in place");
     QFile::remove(mark);
     return true;
@@ -451,19 +505,6 @@ void TfrmPic_M::myLoadImg()
     myHeight = img.height();
 }
 
-void TfrmPic_M::myImage_YS(const QString &file, int width, int height)
-{
-    pictures::checkInFolder(file);
-    if (!QFile::exists(file) && !pictures::leftovers(file))
-        return;
-    const pictures::Change change(file);
-    if (!QFile::exists(file))
-        return;
-    const QImage thumb = pictures::stretched(pictures::loadJpeg(file), width, height);
-    if (!QFile::exists(pictures::thumbOf(file)))   // an existing thumbnail is kept
-        pictures::saveJpeg(thumb, pictures::thumbOf(file));
-}
-
 void TfrmPic_M::myOpen(const QString &file)
 {
     ui::guarded(this, [&] {
@@ -494,8 +535,7 @@ void TfrmPic_M::BitBtn2Click()
             const pictures::Change change(myFile);
             if (QFileInfo(mySrcFile).canonicalFilePath() == QFileInfo(myFile).canonicalFilePath()) {
                 // The picture itself again: only its thumbnail is new.
-                pictures::saveJpeg(pictures::stretched(pictures::loadJpeg(myFile), 200, 200),
-                                   pictures::thumbOf(myFile));
+                pictures::saveThumb(myFile, pictures::thumbOf(myFile));
             } else {
                 replaced = pictures::replacePair(mySrcFile, myFile);
             }
@@ -514,15 +554,22 @@ void TfrmPic_M::BitBtn3Click()
     if (myWidth == 0 || myHeight == 0 || Edit1->text().isEmpty())
         return;
     const int p = Edit1->text().toInt();
-    const int height = p * myHeight / 100;
-    const int width = p * myWidth / 100;
-    if (width < 1 || height < 1 || !QFile::exists(myFile))
-        return;   // no picture of that size can be written
+    if (p < 1 || !QFile::exists(myFile))
+        return;
     ui::guarded(this, [&] {
         pictures::checkInFolder(myFile);
         {
             const pictures::Change change(myFile);
-            pictures::saveJpeg(pictures::stretched(pictures::loadJpeg(myFile), width, height), myFile);
+            if (!QFile::exists(myFile))
+                return;
+            // Sized from the picture as it is now: another copy may have
+            // replaced the one shown.
+            const QImage img = pictures::loadJpeg(myFile);
+            const int height = p * img.height() / 100;
+            const int width = p * img.width() / 100;
+            if (width < 1 || height < 1)
+                return;   // no picture of that size can be written
+            pictures::saveJpeg(pictures::stretched(img, width, height), myFile);
         }
         ui::info(this, QStringLiteral("图片压缩 成功！"));
         myLoadImg();

@@ -23,10 +23,16 @@ namespace pictures {
 // The folder of the pictures: program folder + "Image/".
 QString folder();
 // Picture file of an item: program folder + "Image/" + kind + code + ".jpg".
-// This is the one place where an item code becomes a file name: a path
-// separator ("/" or "\\") or a control character in the code is written as
-// "%" and its two hex digits, so no code leads out of the folder
-// ("x/../y" gives "Image/CLx%2F..%2Fy.jpg").
+// This is the one place where an item code becomes a file name, and codes
+// that differ never share one. A path separator ("/" or "\\") or a control
+// character in the code is written as "%" and its two upper-case hex
+// digits, so no code leads out of the folder ("x/../y" gives
+// "Image/CLx%2F..%2Fy.jpg"); so is a "%" followed by two such digits that
+// stand for one of them, for "%" or for "_" ("A%2F1" gives "CLA%252F1.jpg",
+// apart from "A/1"), and the "_" of a code ending in ".jpg_YS", whose
+// picture would otherwise be the thumbnail of the code before it
+// ("X.jpg_YS" gives "CLX.jpg%5FYS.jpg"). Every other code, every code of
+// letters and digits among them, is written as it is.
 QString fileOf(const QString &kind, const QString &code);
 // Its thumbnail: the picture file's name + "_YS.jpg".
 QString thumbOf(const QString &file);
@@ -46,10 +52,13 @@ QImage loadJpeg(const QString &file);
 // "<picture>.lock" locked, from before its first new file to after the
 // last took its place. settle() completes a replacement that a dead change
 // cut short (a kill, a crash) when its mark is there and undoes it
-// (removes the new files) when it is not, so a reader finds the old pair
-// or the new one; it touches nothing while a change in another copy holds
-// the lock. Every reader and writer of an item's pictures settles them
-// first. True when nothing is left to complete.
+// (removes the new files) when it is not, or when the new thumbnail is
+// gone while the new picture still waits (the picture takes its place
+// first), so a reader finds the old pair or the new one; with its mark and
+// both new files gone it makes the thumbnail again from the picture there.
+// It touches nothing while a change in another copy holds the lock. Every
+// reader and writer of an item's pictures settles them first. True when
+// nothing is left to complete.
 bool settle(const QString &file);
 // Tests only: called with the name of each step of a change as it is done
 // ("locked", and for a replacement "picture written", "thumbnail written",
@@ -70,9 +79,6 @@ public:
     int myHeight = 0;
 
     void myLoadImg();
-    // Writes the thumbnail file + "_YS.jpg" of `file` stretched to width ×
-    // height; an existing thumbnail is kept.
-    static void myImage_YS(const QString &file, int width, int height);
 
     // 打开 with the file already chosen (the button asks for it).
     void myOpen(const QString &file);

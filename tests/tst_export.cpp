@@ -57,6 +57,7 @@ private slots:
     void longExportShowsProgress_data();
     void longExportShowsProgress();
     void cancelLeavesNoStatementOpen();
+    void cancelWhilePackingStopsIt();
 };
 
 namespace {
@@ -196,6 +197,58 @@ public:
     }
     mutable int read = 0;
 };
+
+// A list of `count` rows of a code and a text of `length` letters and
+// digits at random, made as it is read: packed, the texts take at least
+// 5/8 of their length (log2(36) bits a character).
+class LongTexts : public db::QueryModel {
+public:
+    LongTexts(int count, int length) : m_count(count), m_length(length)
+    {
+        beginResetModel();
+        setColumns({"theNum", "theName"}, {"编号", "名称"});
+        endResetModel();
+    }
+    int rowCount(const QModelIndex & = QModelIndex()) const override { return m_count; }
+    void forEachRow(const std::function<void(const QVariantList &)> &row) const override
+    {
+        static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        quint64 x = 88172645463325252ULL;
+        QString text(m_length, QChar());
+        for (int r = 0; r < m_count; ++r) {
+            for (QChar &c : text) {
+                x ^= x << 13;
+                x ^= x >> 7;
+                x ^= x << 17;
+                c = QLatin1Char(digits[x % 36]);
+            }
+            row({QStringLiteral("CL%1").arg(r, 6, 10, QLatin1Char('0')), text});
+        }
+    }
+    qint64 textBytes() const { return qint64(m_count) * m_length; }
+
+private:
+    int m_count, m_length;
+};
+
+// The files this program holds open that no name leads to any more, below
+// `folder`.
+QStringList heldDeleted(const QString &folder)
+{
+    QStringList held;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), link, sizeof link);
+        const QString target = n > 0 ? QFile::decodeName(QByteArray(link, int(n))) : QString();
+        if (target.startsWith(folder) && target.endsWith(QLatin1String(" (deleted)")))
+            held << target;
+    }
+    return held;
+}
+
+qint64 g_packedBytes = -1;   // the new file's bytes at the end of the last packing
+int g_packingsEnded = 0;
 
 lists::SheetSource sheetOf(const db::QueryModel &rows, const QString &title)
 {
@@ -880,6 +933,67 @@ void TestExport::cancelLeavesNoStatementOpen()
     testkit::OtherCopy other;
     QVERIFY(other.run([&] { other.conn().exec(QStringLiteral("DELETE FROM UBB WHERE theRun = ?"), {run}); }));
     QCOMPARE(env.count(QStringLiteral("UBB"), QStringLiteral("theRun = ?"), {run}), 0);
+}
+
+// 取消 while the workbook is completed (the progress saying so) stops the
+// completion at once: it has ended by the time the export returns, having
+// written a small part of the workbook, and left no file of its own behind
+// (none in the temporary folder, none held open there or beside the
+// target); the old file stays as it was.
+void TestExport::cancelWhilePackingStopsIt()
+{
+    testkit::Env env;
+    QTemporaryDir rowsFolder;
+    xlsx::setRowsFolder(rowsFolder.path());
+    xlsx::setPackingWatch([](qint64 written) {
+        g_packedBytes = written;
+        ++g_packingsEnded;
+    });
+    const auto restore = qScopeGuard([] {
+        xlsx::setRowsFolder(QString());
+        xlsx::setPackingWatch(nullptr);
+        lists::setProgressPace({});
+    });
+    const QString path = env.home() + "long.xlsx";
+    const CountedRows old(3);
+    QVERIFY(lists::writeSheet(path, sheetOf(old, QStringLiteral("旧表"))));
+    const QByteArray before = testkit::fileBytes(path);
+    const QStringList files = testkit::entries(env.home());
+    g_packingsEnded = 0;
+    g_packedBytes = -1;
+
+    const LongTexts list(2000, 16000);
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    lists::setProgressPace({0, 0});
+    bool clicked = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+        auto *d = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        auto *cancel = d ? d->findChild<QPushButton *>() : nullptr;
+        if (!cancel || !d->isVisible() || d->labelText() != lists::kPackingLabel)
+            return;
+        clicked = true;
+        watch.stop();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    watch.start();
+    QCOMPARE(lists::myExcel(&window, sheetOf(list, QStringLiteral("长表")), path), lists::ExportResult::Cancelled);
+    watch.stop();
+    QVERIFY(clicked);
+
+    QTRY_COMPARE_WITH_TIMEOUT(g_packingsEnded, 1, 120000);
+    // A complete workbook would hold at least 5/8 of the texts.
+    QVERIFY2(g_packedBytes >= 0 && g_packedBytes < list.textBytes() / 8, qPrintable(QString::number(g_packedBytes)));
+    QCOMPARE(testkit::entries(rowsFolder.path()), QStringList());
+    QCOMPARE(heldDeleted(rowsFolder.path() + QLatin1Char('/')), QStringList());
+    QCOMPARE(heldDeleted(env.home()), QStringList());
+    QCOMPARE(testkit::fileBytes(path), before);
+    QCOMPARE(testkit::entries(env.home()), files);
+    QVERIFY(env.messages.boxes.isEmpty());
 }
 
 int main(int argc, char *argv[])

@@ -126,11 +126,15 @@ private slots:
     void pairUnderAKilledUpload();
     void uploadReadByAnotherCopy_data();
     void uploadReadByAnotherCopy();
+    void uploadMissingItsNewFileFails_data();
     void uploadMissingItsNewFileFails();
+    void compressSizesFromThePictureThere();
     void percentageTakesDigitsOnly();
     void unreadableFile();
     void tileList();
     void codesNeverLeadOutOfTheImageFolder();
+    void differentCodesNeverShareAFile_data();
+    void differentCodesNeverShareAFile();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -257,22 +261,27 @@ void TestPictures::picturesReplacedWhole()
 void TestPictures::pairUnderAKilledUpload_data()
 {
     QTest::addColumn<QByteArray>("step");
+    QTest::addColumn<bool>("lostThumb");   // its new thumbnail taken away after the kill
     QTest::addColumn<bool>("replaced");
-    QTest::newRow("new picture written") << QByteArray("picture written") << false;
-    QTest::newRow("new thumbnail written") << QByteArray("thumbnail written") << false;
-    QTest::newRow("both marked complete") << QByteArray("marked") << true;
-    QTest::newRow("picture in its place") << QByteArray("picture in place") << true;
-    QTest::newRow("thumbnail in its place") << QByteArray("thumbnail in place") << true;
-    QTest::newRow("not killed") << QByteArray("none") << true;
+    QTest::newRow("new picture written") << QByteArray("picture written") << false << false;
+    QTest::newRow("new thumbnail written") << QByteArray("thumbnail written") << false << false;
+    QTest::newRow("both marked complete") << QByteArray("marked") << false << true;
+    QTest::newRow("both marked complete, new thumbnail lost") << QByteArray("marked") << true << false;
+    QTest::newRow("picture in its place") << QByteArray("picture in place") << false << true;
+    QTest::newRow("picture in its place, new thumbnail lost") << QByteArray("picture in place") << true << true;
+    QTest::newRow("thumbnail in its place") << QByteArray("thumbnail in place") << false << true;
+    QTest::newRow("not killed") << QByteArray("none") << false << true;
 }
 
 // A red picture with its thumbnail, replaced by a blue one by an upload
-// killed after `step`: the manager, the viewer and the list that read the
-// item next find the red pair or the blue pair, never one of each, and
-// nothing else in the folder.
+// killed after `step` (its new thumbnail then taken away by another hand,
+// or not): the manager, the viewer and the list that read the item next
+// find the red pair or the blue pair, never one of each, and nothing else
+// in the folder.
 void TestPictures::pairUnderAKilledUpload()
 {
     QFETCH(QByteArray, step);
+    QFETCH(bool, lostThumb);
     QFETCH(bool, replaced);
     const RedPair pair;
     const QString &file = pair.file, &thumb = pair.thumb, &blue = pair.blue;
@@ -286,6 +295,8 @@ void TestPictures::pairUnderAKilledUpload()
     QVERIFY(p.waitForFinished(120000));
     const bool killed = p.exitStatus() == QProcess::CrashExit;
     QCOMPARE(killed, step != "none");
+    if (lostThumb)
+        QVERIFY(QFile::remove(thumb + QStringLiteral(".new")));
 
     const auto check = [&](const char *reader) {
         const QByteArray picture = testkit::fileBytes(file), thumbnail = testkit::fileBytes(thumb);
@@ -383,12 +394,21 @@ void TestPictures::uploadReadByAnotherCopy()
     QCOMPARE(testkit::entries(pictures::folder()), pair.both);
 }
 
+void TestPictures::uploadMissingItsNewFileFails_data()
+{
+    QTest::addColumn<bool>("thumbnail");   // the new thumbnail taken away, or the new picture
+    QTest::newRow("new picture") << false;
+    QTest::newRow("new thumbnail") << true;
+}
+
 // While another copy's upload holds the item's pictures, a deletion here
 // waits a while and then says that another copy is changing them,
-// deleting nothing; a new file of the upload's taken away meanwhile by
-// another hand makes the upload fail, saying so, and leaves the old pair.
+// deleting nothing; a new file of the upload's (the picture or the
+// thumbnail) taken away meanwhile by another hand, once both were marked
+// complete, makes the upload fail, naming it, and leaves the old pair.
 void TestPictures::uploadMissingItsNewFileFails()
 {
+    QFETCH(bool, thumbnail);
     const RedPair pair;
     env->messages.clear();
     const QByteArray oldPicture = testkit::fileBytes(pair.file), oldThumb = testkit::fileBytes(pair.thumb);
@@ -406,14 +426,42 @@ void TestPictures::uploadMissingItsNewFileFails()
                  qPrintable(env->messages.last()));
         QCOMPARE(testkit::fileBytes(pair.file), oldPicture);
     }
-    QVERIFY(QFile::remove(pair.file + QStringLiteral(".new")));
+    const QString lost = thumbnail ? pair.thumb : pair.file;
+    QVERIFY(QFile::remove(lost + QStringLiteral(".new")));
     upload.resume();
     const QList<QByteArray> said = upload.said();
     QCOMPARE(said.size(), 2);
     const QString box = QString::fromUtf8(said.first());
-    QVERIFY2(box.contains(QStringLiteral("无法保存")) && !box.contains(QStringLiteral("成功")), qPrintable(box));
+    // The standard error box, naming the file taken away.
+    QVERIFY2(box.startsWith(QStringLiteral("图片 %1 无法保存").arg(QDir::toNativeSeparators(lost))), qPrintable(box));
     QCOMPARE(testkit::fileBytes(pair.file), oldPicture);
     QCOMPARE(testkit::fileBytes(pair.thumb), oldThumb);
+    QCOMPARE(testkit::entries(pictures::folder()), pair.both);
+}
+
+// 压缩 sizes the picture it compresses, as it is when it is compressed:
+// after another copy replaced the 4:3 picture the window shows by one of
+// 3:1, 50 % of it keeps 3:1.
+void TestPictures::compressSizesFromThePictureThere()
+{
+    const RedPair pair;
+    env->messages.clear();
+    TfrmPic_M m;
+    m.myFile = pair.file;
+    m.show();
+    QCOMPARE(m.Image1->pixmap().size(), QSize(640, 480));
+
+    testkit::OtherRun upload({QStringLiteral("--uploader"), env->home(), pair.blue, QStringLiteral("none")},
+                             QByteArray("done"), false);
+    QCOMPARE(upload.said(), (QList<QByteArray>{"图片上传 成功！", "done"}));
+    QCOMPARE(sizeOf(pair.file), QSize(300, 100));
+
+    m.Edit1->setText(QStringLiteral("50"));
+    m.BitBtn3Click();
+    QCOMPARE(env->messages.texts(), QStringList{QStringLiteral("图片压缩 成功！")});
+    QCOMPARE(sizeOf(pair.file), QSize(150, 50));
+    QVERIFY(!reddish(pair.file));
+    QCOMPARE(m.Image1->pixmap().size(), QSize(150, 50));
     QCOMPARE(testkit::entries(pictures::folder()), pair.both);
 }
 
@@ -571,6 +619,84 @@ void TestPictures::codesNeverLeadOutOfTheImageFolder()
     QCOMPARE(sizeOf(victim), QSize(10, 10));
     QVERIFY(!QFile::exists(env->home() + QStringLiteral("victim.jpg")));
     QVERIFY(!QFile::exists(victim + QStringLiteral("_YS.jpg")));
+}
+
+void TestPictures::differentCodesNeverShareAFile_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("firstName");   // its picture's file name
+    QTest::addColumn<QString>("secondName");
+    QTest::newRow("a slash, and spelt as its escape") << "A/1" << "A%2F1" << "CLA%2F1.jpg" << "CLA%252F1.jpg";
+    QTest::newRow("a backslash, and spelt as its escape") << "a\\b" << "a%5Cb" << "CLa%5Cb.jpg" << "CLa%255Cb.jpg";
+    QTest::newRow("a new line, and spelt as its escape") << "x\ny" << "x%0Ay" << "CLx%0Ay.jpg" << "CLx%250Ay.jpg";
+    QTest::newRow("a percent sign, and spelt as its escape") << "%" << "%25" << "CL%.jpg" << "CL%2525.jpg";
+    QTest::newRow("a code, and it with its thumbnail's ending")
+        << "X" << "X.jpg_YS" << "CLX.jpg" << "CLX.jpg%5FYS.jpg";
+    QTest::newRow("a thumbnail's ending, and spelt as its escape")
+        << "X.jpg_YS" << "X.jpg%5FYS" << "CLX.jpg%5FYS.jpg" << "CLX.jpg%255FYS.jpg";
+    // Codes that clash with nothing keep the names they always had.
+    QTest::newRow("letters and digits") << "CL000001" << "000123" << "CLCL000001.jpg" << "CL000123.jpg";
+    QTest::newRow("percent signs standing for nothing") << "50%" << "A%41" << "CL50%.jpg" << "CLA%41.jpg";
+    QTest::newRow("Chinese, dots and dashes") << "钢板-1.2" << "x.jpg" << "CL钢板-1.2.jpg" << "CLx.jpg.jpg";
+    QTest::newRow("almost a thumbnail's ending") << "X.jpg_YS2" << "X.JPG_YS" << "CLX.jpg_YS2.jpg" << "CLX.JPG_YS.jpg";
+}
+
+// Two codes that differ have pictures of their own, and thumbnails of their
+// own apart from every picture: each code's picture uploaded reads back
+// its own in the manager, the viewer and the list.
+void TestPictures::differentCodesNeverShareAFile()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, firstName);
+    QFETCH(QString, secondName);
+    const QString file1 = pictures::fileOf(QStringLiteral("CL"), first);
+    const QString file2 = pictures::fileOf(QStringLiteral("CL"), second);
+    QCOMPARE(file1, pictures::folder() + firstName);
+    QCOMPARE(file2, pictures::folder() + secondName);
+
+    QTemporaryDir src;
+    const QString red = makeJpeg(src.filePath("red.jpg"), 64, 48, Qt::red);
+    const QString blue = makeJpeg(src.filePath("blue.jpg"), 30, 10, Qt::blue);
+    const qint64 id1 = env->addItem(QStringLiteral("UCL"), first, QStringLiteral("钢板"));
+    const qint64 id2 = env->addItem(QStringLiteral("UCL"), second, QStringLiteral("螺丝"));
+    for (const auto &[file, picture] : {std::pair{file1, red}, std::pair{file2, blue}}) {
+        TfrmPic_M m;
+        m.myFile = file;
+        m.show();
+        m.myOpen(picture);
+        m.BitBtn2Click();
+    }
+    QCOMPARE(env->messages.texts(), (QStringList{"图片上传 成功！", "图片上传 成功！"}));
+    QStringList four{firstName, firstName + QStringLiteral("_YS.jpg"), secondName, secondName + QStringLiteral("_YS.jpg")};
+    QStringList there = testkit::entries(pictures::folder());
+    four.sort();
+    there.sort();
+    QCOMPARE(there, four);
+
+    for (const auto &[file, size] : {std::pair{file1, QSize(64, 48)}, std::pair{file2, QSize(30, 10)}}) {
+        TfrmPic_M m;
+        m.myFile = file;
+        m.show();
+        QCOMPARE(m.Image1->pixmap().size(), size);
+        TfrmPic_V v;
+        v.myFile = file;
+        v.show();
+        QCOMPARE(v.Image1->pixmap().size(), size);
+        QCOMPARE(reddish(pictures::thumbOf(file)), file == file1);
+    }
+    TfrmPic_L l;
+    l.myKind = QStringLiteral("CL");
+    l.show();
+    for (const auto &[id, isRed] : {std::pair{id1, true}, std::pair{id2, false}}) {
+        auto *tile = l.tiles()->findChild<QLabel *>(QStringLiteral("Img_%1").arg(id));
+        QVERIFY(tile);
+        const QImage shown = tile->pixmap().toImage();
+        QCOMPARE(shown.size(), QSize(200, 200));
+        QCOMPARE(shown.pixelColor(100, 100).red() > 200, isRed);
+    }
+    QCOMPARE(env->messages.boxes.size(), 2);
 }
 
 int main(int argc, char **argv)
