@@ -3,6 +3,7 @@
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
+#include "shell/figurefield.h"
 #include "shell/forms.h"
 #include "shell/runtime.h"
 
@@ -63,8 +64,8 @@ TfrmItem_In::TfrmItem_In(const md::ItemSide &side, QWidget *owner) : md::TRecord
     place(GroupBox1, QStringLiteral("单位："), DBLookupComboBox2, 80, 116, 145);
     Edit5 = new QLineEdit(GroupBox1);
     Edit5->setObjectName(QStringLiteral("Edit5"));
-    // Edit5KeyPress: digits and the point only, at most ten typed.
-    forms::limitBytes(Edit5, 10, QStringLiteral("[0-9.]*"));
+    // Edit5KeyPress: digits and the point only, within the number rule.
+    forms::figureField(Edit5, QStringLiteral("单价"));
     place(GroupBox1, QStringLiteral("单价："), Edit5, 304, 116, 145);
     Edit6 = lineEdit(GroupBox1, "Edit6", 100);
     place(GroupBox1, QStringLiteral("备注："), Edit6, 80, 148, 369);
@@ -155,6 +156,8 @@ md::ItemRecord TfrmItem_In::record() const
 
 void TfrmItem_In::BitBtn1Click()
 {
+    if (forms::tellRefusedFigure(this))
+        return;
     const md::ItemRecord rec = record();
     const bool wasNew = md::isNewRecord(myID);
     QString id;

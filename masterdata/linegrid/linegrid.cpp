@@ -357,7 +357,7 @@ std::optional<CellFault> LineGrid::typedFault(int line, bool atSave) const
         case dm::NumFault::NotNumber: return notNumber(line, c, atSave);
         case dm::NumFault::TooLarge: return beyondRule(line, c, c);
         case dm::NumFault::TooManyDecimals:
-            return CellFault{line, c, QStringLiteral("第%1行 %2 最多4位小数！").arg(line).arg(title(c))};
+            return CellFault{line, c, dm::tooManyDecimalsText(QStringLiteral("第%1行 %2").arg(line).arg(title(c)))};
         }
     }
     // Both within the rule, their product too: the clerk is told of the
