@@ -170,7 +170,7 @@ void TfrmItem_In::BitBtn1Click()
                                 md::deletedItemText(m_side.word, m_shown.theNum, m_shown.theName));
             if (const auto refusal = md::checkItem(m_side, rec, myID)) {
                 QWidget *focus[] = {DBLookupComboBox1, Edit1, Edit2, Edit3, Edit4, DBLookupComboBox2, Edit5, Edit6};
-                throw ui::Refusal(refusal->text, refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
+                throw ui::Refusal(told(*refusal), refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
             }
             id = md::saveItem(m_side, rec, myID);
         }))
@@ -189,6 +189,19 @@ void TfrmItem_In::BitBtn1Click()
     }
     ui::guarded(this, [this] { myNew(); });
     Edit2->setFocus();
+}
+
+QString TfrmItem_In::told(const md::Refusal<md::ItemField> &refusal) const
+{
+    // A category or unit not chosen from a list that is still empty (a
+    // fresh database): the clerk is also told where they are added.
+    const bool type = refusal.field == md::ItemField::Type;
+    if (!type && refusal.field != md::ItemField::Unit)
+        return refusal.text;
+    if ((type ? DBLookupComboBox1 : DBLookupComboBox2)->count() > 0)
+        return refusal.text;
+    return md::emptyListText(refusal.text, m_side.word + (type ? QStringLiteral("分类") : QStringLiteral("单位")),
+                             type ? m_side.categoryForm : m_side.unitForm);
 }
 
 void TfrmItem_In::writeToCaller(const md::ItemRecord &rec, const QString &id)

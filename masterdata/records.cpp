@@ -4,6 +4,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/imcode.h"
 #include "shell/runtime.h"
+#include "shell/schema/menu.h"
 #include "shell/schema/schema.h"
 
 namespace md {
@@ -75,6 +76,11 @@ std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemReco
     if (liveDuplicates(side.table, "theNum", rec.theNum, myID) > 0)
         return Refusal<ItemField>{ItemField::Num, w + QStringLiteral("编号 已存在，请重新录入！"), false};
     return std::nullopt;
+}
+
+QString emptyListText(const QString &refusal, const QString &what, const char *form)
+{
+    return refusal + QStringLiteral("\n请先在 %1 中添加%2！").arg(menu::pathTo(QString::fromLatin1(form)), what);
 }
 
 QString saveItem(const ItemSide &side, const ItemRecord &rec, const QString &myID)

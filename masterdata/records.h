@@ -49,6 +49,11 @@ enum class ItemField { Type, Num, Name, F3, F4, Unit, Price, Remark };
 // (dm::fieldRefusal says why not); the code not held by another live item
 // (new items, and edits too).
 std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemRecord &rec, const QString &myID);
+// The refusal of a name not chosen from a list that is still empty (a
+// fresh database): `refusal` ("材料分类 不能为空！") and where the names of
+// `what` are added, the menu item opening `form` as the menu shows it:
+// "材料分类 不能为空！\n请先在 基础【B】 → 材料分类设置 中添加材料分类！".
+QString emptyListText(const QString &refusal, const QString &what, const char *form);
 // Inserts (myID new) or updates the item; returns its ID. The input code is
 // computed from the name; an empty price is 0. Run inside a transaction.
 QString saveItem(const ItemSide &side, const ItemRecord &rec, const QString &myID);

@@ -62,6 +62,8 @@ private slots:
     void newItemForCaller_data();
     void newItemForCaller();
     void productForProduction();
+    void firstDayListsSayWhereNamesAreAdded_data();
+    void firstDayListsSayWhereNamesAreAdded();
     void figuresTypedOrPastedKeepTheRule_data();
     void figuresTypedOrPastedKeepTheRule();
     void partnerRefusals_data();
@@ -341,6 +343,53 @@ void TestMasterData::productForProduction()
     QVERIFY(env.messages.texts().isEmpty());
     QCOMPARE(env.count("USP"), 2);
     QVERIFY(!g.isVisible());
+}
+
+void TestMasterData::firstDayListsSayWhereNamesAreAdded_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("names");   // a list that holds a name ("" for none)
+    QTest::addColumn<QString>("box");
+    QTest::newRow("材料录入, no category") << "TfrmCL_In" << ""
+                                          << "材料分类 不能为空！\n请先在 基础【B】 → 材料分类设置 中添加材料分类！";
+    QTest::newRow("商品录入, no category") << "TfrmSP_In" << ""
+                                          << "商品分类 不能为空！\n请先在 基础【B】 → 商品分类设置 中添加商品分类！";
+    QTest::newRow("材料录入, categories but no unit")
+        << "TfrmCL_In" << "ST_CL" << "材料单位 不能为空！\n请先在 基础【B】 → 材料单位设置 中添加材料单位！";
+    QTest::newRow("商品录入, categories but no unit")
+        << "TfrmSP_In" << "ST_SP" << "商品单位 不能为空！\n请先在 基础【B】 → 商品单位设置 中添加商品单位！";
+}
+
+// A fresh database: the categories and units are still to be made. 保存 of
+// a new material or product with a list that is empty says that the name
+// is missing, as always, and where such names are added, as the main menu
+// names the place; the form stays, and nothing is written.
+void TestMasterData::firstDayListsSayWhereNamesAreAdded()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, names);
+    QFETCH(QString, box);
+    Env env;
+    if (!names.isEmpty())
+        addNames(env, names.toLatin1().constData(), {QStringLiteral("一类")});
+    std::unique_ptr<TfrmItem_In> f;
+    if (form == QLatin1String("TfrmCL_In"))
+        f = std::make_unique<TfrmCL_In>();
+    else
+        f = std::make_unique<TfrmSP_In>();
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    QCOMPARE(f->DBLookupComboBox1->count(), names.isEmpty() ? 0 : 1);
+    QCOMPARE(f->DBLookupComboBox2->count(), 0);
+    dm::setLookupValue(f->DBLookupComboBox1, QStringLiteral("一类"));
+    f->Edit2->setFocus();
+    testkit::typeFocused(QStringLiteral("车床"));
+    testkit::RealBoxes boxes(env.messages);
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
+    QCOMPARE(env.messages.texts(), QStringList{box});
+    QVERIFY(f->isVisible());
+    QCOMPARE(env.count(f->side().table), 0);
 }
 
 void TestMasterData::figuresTypedOrPastedKeepTheRule_data()
