@@ -35,6 +35,13 @@ bool readAmount(const QString &text, double *value)
     return dm::parseNum(text, value, false);
 }
 
+// What the rule says of a typed amount, named by its field: a lone "-" is
+// no number here either.
+std::optional<QString> amountRefusal(const QString &label, const QString &text)
+{
+    return dm::fieldRefusal(label, text, false, false);
+}
+
 void throwIf(const std::optional<MoneyRefusal> &r)
 {
     if (r)
@@ -63,9 +70,8 @@ std::optional<MoneyRefusal> check(const SettlementInput &in)
         return refuse(MoneyField::Method, QStringLiteral("请选择 %1！").arg(S(w.method)));
     if (in.amount == QLatin1String("0"))
         return refuse(MoneyField::Amount, S(w.amount) + empty);
-    double v = 0;
-    if (!readAmount(in.amount, &v))
-        return refuse(MoneyField::Amount, dm::notNumberText(S(w.amount)));
+    if (const auto why = amountRefusal(S(w.amount), in.amount))
+        return refuse(MoneyField::Amount, *why);
     return std::nullopt;
 }
 
@@ -105,9 +111,8 @@ std::optional<MoneyRefusal> check(const ExpenseInput &in)
         return refuse(MoneyField::Method, QStringLiteral("请选择 付款方式！"));
     if (in.handler.isEmpty())
         return refuse(MoneyField::Handler, QStringLiteral("请选择 经手人！"));
-    double v = 0;
-    if (!readAmount(in.amount, &v))
-        return refuse(MoneyField::Amount, dm::notNumberText(QStringLiteral("费用金额")));
+    if (const auto why = amountRefusal(QStringLiteral("费用金额"), in.amount))
+        return refuse(MoneyField::Amount, *why);
     return std::nullopt;
 }
 

@@ -55,8 +55,9 @@ struct SettlementInput {
 };
 
 // The first refusal, in the form's order: partner name, chosen partner,
-// amount empty, payee or payer, method, the amount "0", an amount that is
-// not a number.
+// amount empty, payee or payer, method, the amount "0", an amount the
+// number rule refuses ("收款金额 不是有效的数字，请重新录入！",
+// "收款金额 超出允许范围！", "收款金额 最多4位小数！").
 std::optional<MoneyRefusal> check(const SettlementInput &in);
 
 // Checks (refusing with ui::Refusal), then saves inside the caller's

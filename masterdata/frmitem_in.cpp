@@ -3,6 +3,7 @@
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
+#include "shell/figurefield.h"
 #include "shell/forms.h"
 #include "shell/runtime.h"
 
@@ -63,8 +64,8 @@ TfrmItem_In::TfrmItem_In(const md::ItemSide &side, QWidget *owner) : md::TRecord
     place(GroupBox1, QStringLiteral("单位："), DBLookupComboBox2, 80, 116, 145);
     Edit5 = new QLineEdit(GroupBox1);
     Edit5->setObjectName(QStringLiteral("Edit5"));
-    // Edit5KeyPress: digits and the point only, at most ten typed.
-    forms::limitBytes(Edit5, 10, QStringLiteral("[0-9.]*"));
+    // Edit5KeyPress: digits and the point only, within the number rule.
+    forms::figureField(Edit5, QStringLiteral("单价"));
     place(GroupBox1, QStringLiteral("单价："), Edit5, 304, 116, 145);
     Edit6 = lineEdit(GroupBox1, "Edit6", 100);
     place(GroupBox1, QStringLiteral("备注："), Edit6, 80, 148, 369);
@@ -155,6 +156,8 @@ md::ItemRecord TfrmItem_In::record() const
 
 void TfrmItem_In::BitBtn1Click()
 {
+    if (forms::tellRefusedFigure(this))
+        return;
     const md::ItemRecord rec = record();
     const bool wasNew = md::isNewRecord(myID);
     QString id;
@@ -167,7 +170,7 @@ void TfrmItem_In::BitBtn1Click()
                                 md::deletedItemText(m_side.word, m_shown.theNum, m_shown.theName));
             if (const auto refusal = md::checkItem(m_side, rec, myID)) {
                 QWidget *focus[] = {DBLookupComboBox1, Edit1, Edit2, Edit3, Edit4, DBLookupComboBox2, Edit5, Edit6};
-                throw ui::Refusal(refusal->text, refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
+                throw ui::Refusal(told(*refusal), refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
             }
             id = md::saveItem(m_side, rec, myID);
         }))
@@ -186,6 +189,19 @@ void TfrmItem_In::BitBtn1Click()
     }
     ui::guarded(this, [this] { myNew(); });
     Edit2->setFocus();
+}
+
+QString TfrmItem_In::told(const md::Refusal<md::ItemField> &refusal) const
+{
+    // A category or unit not chosen from a list that is still empty (a
+    // fresh database): the clerk is also told where they are added.
+    const bool type = refusal.field == md::ItemField::Type;
+    if (!type && refusal.field != md::ItemField::Unit)
+        return refusal.text;
+    if ((type ? DBLookupComboBox1 : DBLookupComboBox2)->count() > 0)
+        return refusal.text;
+    return md::emptyListText(refusal.text, m_side.word + (type ? QStringLiteral("分类") : QStringLiteral("单位")),
+                             type ? m_side.categoryForm : m_side.unitForm);
 }
 
 void TfrmItem_In::writeToCaller(const md::ItemRecord &rec, const QString &id)

@@ -67,6 +67,8 @@ signals:
 
 private:
     md::ItemRecord record() const;
+    // What the clerk reads of a refusal of the save.
+    QString told(const md::Refusal<md::ItemField> &refusal) const;
     void writeToCaller(const md::ItemRecord &rec, const QString &id);
 
     const md::ItemSide &m_side;

@@ -3,6 +3,7 @@
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
+#include "shell/figurefield.h"
 #include "shell/forms.h"
 #include "shell/runtime.h"
 
@@ -31,12 +32,12 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, int maxBytes)
     return e;
 }
 
-// Balance boxes: digits and the point only, at most 10 characters.
-QLineEdit *amountEdit(QWidget *parent, const char *name)
+// Balance boxes: digits and the point only, within the number rule.
+QLineEdit *amountEdit(QWidget *parent, const char *name, const QString &label)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
-    forms::limitBytes(e, 10, QStringLiteral("[0-9.]*"));
+    forms::figureField(e, label);
     return e;
 }
 
@@ -64,9 +65,9 @@ TfrmUnits_In::TfrmUnits_In(QWidget *owner) : md::TRecordForm(owner)
     place(GroupBox1, QStringLiteral("地址："), Edit4, 80, 84, 497);
     Edit5 = lineEdit(GroupBox1, "Edit5", 100);
     place(GroupBox1, QStringLiteral("备注："), Edit5, 80, 116, 497);
-    Edit6 = amountEdit(GroupBox1, "Edit6");
+    Edit6 = amountEdit(GroupBox1, "Edit6", QStringLiteral("应收金额"));
     place(GroupBox1, QStringLiteral("应收金额："), Edit6, 80, 148, 209);
-    Edit7 = amountEdit(GroupBox1, "Edit7");
+    Edit7 = amountEdit(GroupBox1, "Edit7", QStringLiteral("应付金额"));
     place(GroupBox1, QStringLiteral("应付金额："), Edit7, 368, 148, 209);
 
     CheckBox1 = new QCheckBox(QStringLiteral("连续新增"), this);
@@ -147,6 +148,8 @@ md::PartnerRecord TfrmUnits_In::record() const
 
 void TfrmUnits_In::BitBtn1Click()
 {
+    if (forms::tellRefusedFigure(this))
+        return;
     const md::PartnerRecord rec = record();
     const bool wasNew = md::isNewRecord(myID);
     QString id;

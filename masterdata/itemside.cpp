@@ -14,11 +14,13 @@ const ItemSide &itemSide(ItemKind kind)
     static const ItemSide material{ItemKind::Material,      QStringLiteral("UCL"),    QStringLiteral("CL"),
                                    QStringLiteral("材料"),   QStringLiteral("材料录入"), dm::Lookup::ST_CL,
                                    dm::Lookup::SU_CL,       &RunTime::theCLF3,        &RunTime::theCLF4,
-                                   &RunTime::theDefCLT,     &RunTime::theDefCLU};
+                                   &RunTime::theDefCLT,     &RunTime::theDefCLU,      "TfrmST_CL",
+                                   "TfrmSU_CL"};
     static const ItemSide product{ItemKind::Product,        QStringLiteral("USP"),    QStringLiteral("SP"),
                                   QStringLiteral("商品"),    QStringLiteral("商品录入"), dm::Lookup::ST_SP,
                                   dm::Lookup::SU_SP,        &RunTime::theSPF3,        &RunTime::theSPF4,
-                                  &RunTime::theDefSPT,      &RunTime::theDefSPU};
+                                  &RunTime::theDefSPT,      &RunTime::theDefSPU,      "TfrmST_SP",
+                                  "TfrmSU_SP"};
     return kind == ItemKind::Material ? material : product;
 }
 

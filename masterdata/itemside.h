@@ -29,6 +29,8 @@ struct ItemSide {
     QString RunTime::*f4;
     QString RunTime::*defType;   // entry defaults theDefCLT / theDefSPT
     QString RunTime::*defUnit;
+    const char *categoryForm;    // where categories and units are added: "TfrmST_CL" / "TfrmST_SP"
+    const char *unitForm;        // "TfrmSU_CL" / "TfrmSU_SP"
 
     QString codeAlias() const { return word + QStringLiteral("编号"); }   // 材料编号
     QString nameAlias() const { return word + QStringLiteral("名称"); }   // 材料名称

@@ -4,6 +4,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/imcode.h"
 #include "shell/runtime.h"
+#include "shell/schema/menu.h"
 #include "shell/schema/schema.h"
 
 namespace md {
@@ -39,11 +40,6 @@ double numberOrZero(const QString &text)
 
 } // namespace
 
-QString notNumberText(const QString &label)
-{
-    return dm::notNumberText(label);
-}
-
 QString deletedItemText(const QString &word, const QString &code, const QString &name)
 {
     return word + QLatin1Char(' ') + code + QLatin1Char(' ') + name + QStringLiteral(" 已删除！");
@@ -75,12 +71,16 @@ std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemReco
         return Refusal<ItemField>{ItemField::Name, w + QStringLiteral("名称") + empty};
     if (rec.theUnit.isEmpty())
         return Refusal<ItemField>{ItemField::Unit, w + QStringLiteral("单位") + empty};
-    double price = 0;
-    if (!dm::parseNum(rec.thePrice, &price))
-        return Refusal<ItemField>{ItemField::Price, notNumberText(QStringLiteral("单价"))};
+    if (const auto why = dm::fieldRefusal(QStringLiteral("单价"), rec.thePrice, false))
+        return Refusal<ItemField>{ItemField::Price, *why};
     if (liveDuplicates(side.table, "theNum", rec.theNum, myID) > 0)
         return Refusal<ItemField>{ItemField::Num, w + QStringLiteral("编号 已存在，请重新录入！"), false};
     return std::nullopt;
+}
+
+QString emptyListText(const QString &refusal, const QString &what, const char *form)
+{
+    return refusal + QStringLiteral("\n请先在 %1 中添加%2！").arg(menu::pathTo(QString::fromLatin1(form)), what);
 }
 
 QString saveItem(const ItemSide &side, const ItemRecord &rec, const QString &myID)
@@ -111,11 +111,10 @@ std::optional<Refusal<PartnerField>> checkPartner(const PartnerRecord &rec, cons
     if (rec.theType.isEmpty())
         return Refusal<PartnerField>{PartnerField::Type, QStringLiteral("单位类型 不能为空！")};
     if (isNewRecord(myID)) {
-        double v = 0;
-        if (!dm::parseNum(rec.theYS, &v))
-            return Refusal<PartnerField>{PartnerField::YS, notNumberText(QStringLiteral("应收金额"))};
-        if (!dm::parseNum(rec.theYF, &v))
-            return Refusal<PartnerField>{PartnerField::YF, notNumberText(QStringLiteral("应付金额"))};
+        if (const auto why = dm::fieldRefusal(QStringLiteral("应收金额"), rec.theYS, false))
+            return Refusal<PartnerField>{PartnerField::YS, *why};
+        if (const auto why = dm::fieldRefusal(QStringLiteral("应付金额"), rec.theYF, false))
+            return Refusal<PartnerField>{PartnerField::YF, *why};
     }
     if (liveDuplicates(QStringLiteral("SUnits"), "theName", rec.theName, myID) > 0)
         return Refusal<PartnerField>{PartnerField::Name, QStringLiteral("单位名称 已存在，请重新录入！")};

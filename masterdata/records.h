@@ -20,9 +20,6 @@ struct Refusal {
     bool moveFocus = true;
 };
 
-// "单价 不是有效的数字，请重新录入！": a number box holding "." or "1.2.3".
-QString notNumberText(const QString &label);
-
 // True for the new-record state of an entry form (myID "0" or empty).
 inline bool isNewRecord(const QString &myID)
 {
@@ -48,9 +45,15 @@ struct ItemRecord {
 };
 enum class ItemField { Type, Num, Name, F3, F4, Unit, Price, Remark };
 
-// Category, code, name and unit required; the price a number; the code not
-// held by another live item (new items, and edits too).
+// Category, code, name and unit required; the price within the number rule
+// (dm::fieldRefusal says why not); the code not held by another live item
+// (new items, and edits too).
 std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemRecord &rec, const QString &myID);
+// The refusal of a name not chosen from a list that is still empty (a
+// fresh database): `refusal` ("材料分类 不能为空！") and where the names of
+// `what` are added, the menu item opening `form` as the menu shows it:
+// "材料分类 不能为空！\n请先在 基础【B】 → 材料分类设置 中添加材料分类！".
+QString emptyListText(const QString &refusal, const QString &what, const char *form);
 // Inserts (myID new) or updates the item; returns its ID. The input code is
 // computed from the name; an empty price is 0. Run inside a transaction.
 QString saveItem(const ItemSide &side, const ItemRecord &rec, const QString &myID);
@@ -62,8 +65,9 @@ struct PartnerRecord {
 };
 enum class PartnerField { Name, Type, Pro, Phone, Add, Remark, YS, YF };
 
-// Name and type required; on a new partner both balances numbers; the name
-// not held by another live partner (new partners, and edits too).
+// Name and type required; on a new partner both balances within the number
+// rule; the name not held by another live partner (new partners, and edits
+// too).
 std::optional<Refusal<PartnerField>> checkPartner(const PartnerRecord &rec, const QString &myID);
 // Inserts (with the opening balances) or updates (balances untouched) the
 // partner; returns its ID. Run inside a transaction.

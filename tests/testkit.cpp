@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -182,6 +183,33 @@ void settle()
     // Twice: what ran may queue once more (a search that opens a box).
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+void backTo(QWidget *window)
+{
+    settle();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+void pasteFromMenu(QLineEdit *edit)
+{
+    const QPoint at = edit->rect().center();
+    QTest::mousePress(edit, Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QCoreApplication::sendEvent(edit, &menuEvent);
+    QTest::mouseRelease(edit, Qt::RightButton, {}, at);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction *paste = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text().startsWith(QStringLiteral("粘贴")))
+            paste = a;
+    QVERIFY(paste && paste->isEnabled());
+    QWidget *window = edit->window();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+    QVERIFY(!QApplication::activePopupWidget());
+    backTo(window);
 }
 
 bool showsWhole(const QTableView &view, const QModelIndex &index)

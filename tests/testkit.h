@@ -22,6 +22,7 @@
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QModelIndex;
 class QTableView;
 class TfrmMain;
@@ -174,6 +175,14 @@ void typeFocused(const QString &text);
 void keyFocused(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Runs what the handlers of the last events queued to the event loop.
 void settle();
+// The window is active again once a box or menu has gone, as the window
+// manager does on a desktop (the offscreen platform leaves it to the
+// program).
+void backTo(QWidget *window);
+// The popup menu of a line edit (a cell editor, a field), asked for as a
+// right click asks for it, and its 粘贴 clicked; then the edit's window is
+// active again.
+void pasteFromMenu(QLineEdit *edit);
 // Whether the style draws the text of a cell of `view` whole, at the
 // cell's font: it cuts a text wider than the cell's text rectangle less
 // its margins to "…".

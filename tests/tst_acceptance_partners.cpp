@@ -168,30 +168,39 @@ void TestAcceptancePartners::hostileNumbersWriteNothing_data()
                  {"TfrmSCG_In", "SP000001", "付款金额"}, {"TfrmSCT_In", "SP000001", "收款金额"},
                  {"TfrmCDD_In", "CL000001", "付款金额"}};
     // A grid cell that is no number is refused by its column; a number
-    // beyond the rule by its line and column.
+    // beyond the rule by its line and column. A field is named by its
+    // label, in the same words.
     const struct {
         const char *value;
-        const char *cell;   // the refusal of a price cell ("%1" the column)
-    } values[] = {{"1e20", "第1行 %1 超出允许范围！"},
-                  {"1.2.3", "%1 不是有效的数字，请重新录入！"},
-                  {"110101199003077777", "第1行 %1 超出允许范围！"},
-                  {"0.00001", "第1行 %1 最多4位小数！"},
-                  {"nan", "%1 不是有效的数字，请重新录入！"}};
-    const QString notNumber = QStringLiteral(" 不是有效的数字，请重新录入！");
+        const char *cell;    // the refusal of a price cell ("%1" the column)
+        const char *field;   // the refusal of an amount field ("%1" its label)
+    } values[] = {{"1e20", "第1行 %1 超出允许范围！", "%1 超出允许范围！"},
+                  {"1.2.3", "%1 不是有效的数字，请重新录入！", "%1 不是有效的数字，请重新录入！"},
+                  {"110101199003077777", "第1行 %1 超出允许范围！", "%1 超出允许范围！"},
+                  {"0.00001", "第1行 %1 最多4位小数！", "%1 最多4位小数！"},
+                  {"nan", "%1 不是有效的数字，请重新录入！", "%1 不是有效的数字，请重新录入！"}};
     for (const auto &f : forms)
         for (const auto &v : values) {
             QTest::addRow("%s price %s", f.form, v.value) << f.form << "price" << v.value << QString::fromUtf8(v.cell).arg(QStringLiteral("单价"));
             QTest::addRow("%s count %s", f.form, v.value) << f.form << "count" << v.value << QString::fromUtf8(v.cell).arg(QStringLiteral("数量"));
-            QTest::addRow("%s paid %s", f.form, v.value) << f.form << "paid" << v.value << f.paid + notNumber;
+            QTest::addRow("%s paid %s", f.form, v.value) << f.form << "paid" << v.value << QString::fromUtf8(v.field).arg(QString::fromUtf8(f.paid));
         }
     QTest::newRow("TfrmXS_In line amount of two big factors")
         << "TfrmXS_In" << "price" << "99999999999" << QStringLiteral("第1行 金额 超出允许范围！");
+    const auto amountRefusal = [](const QString &label, const QString &value) {
+        if (value.endsWith(QLatin1String("1e20")))
+            return label + QStringLiteral(" 超出允许范围！");
+        if (value == QLatin1String("0.00001"))
+            return label + QStringLiteral(" 最多4位小数！");
+        return label + QStringLiteral(" 不是有效的数字，请重新录入！");
+    };
     for (const char *form : {"TfrmSK_In", "TfrmFK_In"})
         for (const char *v : {"-", ".", "1.2.3", "1e20", "-1e20", "0.00001", "nan", "--5", "5-"})
-            QTest::addRow("%s amount %s", form, v) << form << "amount" << v
-                                                   << (QString::fromLatin1(form) == "TfrmSK_In" ? "收款金额" : "付款金额") + notNumber;
+            QTest::addRow("%s amount %s", form, v)
+                << form << "amount" << v
+                << amountRefusal(QString::fromLatin1(form) == "TfrmSK_In" ? "收款金额" : "付款金额", v);
     for (const char *v : {"-", ".", "1.2.3", "1e20", "0.00001", "inf"})
-        QTest::addRow("TfrmOut_In amount %s", v) << "TfrmOut_In" << "expense" << v << "费用金额" + notNumber;
+        QTest::addRow("TfrmOut_In amount %s", v) << "TfrmOut_In" << "expense" << v << amountRefusal("费用金额", v);
 }
 
 void TestAcceptancePartners::hostileNumbersWriteNothing()

@@ -194,16 +194,19 @@ void TestAcceptanceStock::typedFees_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("fee");
-    QTest::addColumn<QString>("stored");   // "" refused
+    QTest::addColumn<QString>("stored");    // "" refused
+    QTest::addColumn<QString>("refusal");   // what follows the fee's name
+    const QString notNumber = QStringLiteral(" 不是有效的数字，请重新录入！");
     for (const char *form : {"TfrmCWFO_In", "TfrmCWFI_In"}) {
-        const auto row = [&](const char *what, const QString &fee, const QString &stored) {
-            QTest::addRow("%s %s", form, what) << QString::fromLatin1(form) << fee << stored;
+        const auto row = [&](const char *what, const QString &fee, const QString &stored,
+                             const QString &refusal = QString()) {
+            QTest::addRow("%s %s", form, what) << QString::fromLatin1(form) << fee << stored << refusal;
         };
-        row("two points", "1.2.3", "");
-        row("a point alone", ".", "");
-        row("five decimals", "50.12345", "");
-        row("beyond the largest amount", "1e20", "");
-        row("letters", "五十", "");
+        row("two points", "1.2.3", "", notNumber);
+        row("a point alone", ".", "", notNumber);
+        row("five decimals", "50.12345", "", QStringLiteral(" 最多4位小数！"));
+        row("beyond the largest amount", "1e20", "", QStringLiteral(" 超出允许范围！"));
+        row("letters", "五十", "", notNumber);
         row("empty", "", "0");
         row("a dash", "-", "0");
         row("leading zeros", "0050", "50");
@@ -211,14 +214,16 @@ void TestAcceptanceStock::typedFees_data()
     }
 }
 
-// A fee pasted past the key filter is read as a number before anything is
-// written: a text that is no amount is refused with the form's number
-// message and leaves no row; a number is stored as a number.
+// A fee the form holds is read as a number before anything is written: a
+// text that is no amount, or one the number rule refuses, is refused with
+// the form's number message and leaves no row; a number is stored as a
+// number.
 void TestAcceptanceStock::typedFees()
 {
     QFETCH(QString, form);
     QFETCH(QString, fee);
     QFETCH(QString, stored);
+    QFETCH(QString, refusal);
     auto f = make(form);
     typeLine(*f, 1, QStringLiteral("钢材"));
     choose(f->DBLookupComboBox2, QStringLiteral("掌柜"));
@@ -232,8 +237,7 @@ void TestAcceptanceStock::typedFees()
     const QString num = f->BitBtn1Click();
     QCOMPARE(num.isEmpty(), stored.isEmpty());
     if (stored.isEmpty()) {
-        QCOMPARE(env->messages.texts(),
-                 QStringList{(issue ? "物流费" : "加工费") + QStringLiteral(" 不是有效的数字，请重新录入！")});
+        QCOMPARE(env->messages.texts(), QStringList{(issue ? "物流费" : "加工费") + refusal});
         QCOMPARE(f->focusWidget(), f->Edit2);
         QCOMPARE(env->count(header) + env->count(header + "_List") + env->count("SCL_List"), 0);
         QCOMPARE(env->scalar("SELECT theCount FROM UCL_KC WHERE CLID = ? AND theCK = '材料仓库'", {steel}), "10");

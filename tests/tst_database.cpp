@@ -442,9 +442,12 @@ void TestDatabase::amountsKeepDecimalsAndSumWithoutNoise()
 // A sum of whole ten-thousandths is written digit by digit, whatever its
 // size, as every window and sheet shows it; a title sort orders such sums
 // by value where their doubles are one; a statement is given the number
-// nearest it.
+// nearest it. Doubles are compared by their exact texts (the shortest that
+// reads back as the same double): QCOMPARE of two doubles takes any two
+// within about 12 digits of each other as equal.
 void TestDatabase::exactFiguresDigitByDigit()
 {
+    const auto exact = [](double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest); };
     const __int128 least = -(__int128(1) << 126) - (__int128(1) << 126);   // the most negative value
     const struct {
         __int128 units;
@@ -466,13 +469,13 @@ void TestDatabase::exactFiguresDigitByDigit()
         QCOMPARE(db::valueToText(v), QString::fromLatin1(c.text));
         QCOMPARE(v.toString(), QString::fromLatin1(c.text));
         QCOMPARE(db::significantDigits(v.toString()), c.digits);
-        QCOMPARE(v.toDouble(), QString::fromLatin1(c.text).toDouble());   // the nearest double
+        QCOMPARE(exact(v.toDouble()), exact(QString::fromLatin1(c.text).toDouble()));   // the nearest double
     }
-    QCOMPARE(db::decimalValue(59999999999999940).toDouble(), 5999999999999.994);
+    QCOMPARE(exact(db::decimalValue(59999999999999940).toDouble()), QStringLiteral("5999999999999.994"));
 
     // Three sums one double holds, a whole number and a double: by value.
     const QVector<__int128> close{59999999999999941, 59999999999999939, 59999999999999940};
-    QCOMPARE(db::decimalValue(close.at(0)).toDouble(), db::decimalValue(close.at(1)).toDouble());
+    QCOMPARE(exact(db::decimalValue(close.at(0)).toDouble()), exact(db::decimalValue(close.at(1)).toDouble()));
     db::QueryModel m;
     QVector<QVariantList> rows;
     for (const __int128 u : close)
@@ -497,7 +500,9 @@ void TestDatabase::exactFiguresDigitByDigit()
     QCOMPARE(env.scalar("SELECT typeof(?) || ' ' || ?", {whole, whole}), QStringLiteral("integer 929999999999070"));
     db::Query q(env.conn());
     q.open(QStringLiteral("SELECT ? AS x"), {db::decimalValue(59999999999999940)});
-    QCOMPARE(q.rows().value(0).value(0), QVariant(5999999999999.994));
+    const QVariant bound = q.rows().value(0).value(0);
+    QCOMPARE(bound.typeId(), QMetaType::Double);
+    QCOMPARE(exact(bound.toDouble()), QStringLiteral("5999999999999.994"));
 }
 
 void TestDatabase::textLongerThanItsWidthIsRefused()

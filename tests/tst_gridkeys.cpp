@@ -15,16 +15,13 @@
 #include "tests/gridlines.h"
 #include "tests/testkit.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -33,7 +30,9 @@
 
 using G = md::Grid;
 namespace col = md::col;
+using testkit::backTo;
 using testkit::keyFocused;
+using testkit::pasteFromMenu;
 using testkit::typeFocused;
 
 class TestGridKeys : public QObject {
@@ -83,37 +82,6 @@ void TestGridKeys::cleanup()
 }
 
 namespace {
-
-// The window is active again once a box has gone, as the window manager
-// does on a desktop (the offscreen platform leaves it to the program).
-void backTo(QWidget *window)
-{
-    testkit::settle();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
-
-// The popup menu of an open cell editor, asked for as a right click asks
-// for it, and its 粘贴 clicked.
-void pasteFromMenu(QLineEdit *editor)
-{
-    const QPoint at = editor->rect().center();
-    QTest::mousePress(editor, Qt::RightButton, {}, at);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, editor->mapToGlobal(at));
-    QCoreApplication::sendEvent(editor, &menuEvent);
-    QTest::mouseRelease(editor, Qt::RightButton, {}, at);
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    QVERIFY(menu);
-    QAction *paste = nullptr;
-    for (QAction *a : menu->actions())
-        if (a->text().startsWith(QStringLiteral("粘贴")))
-            paste = a;
-    QVERIFY(paste && paste->isEnabled());
-    QWidget *form = editor->window();
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
-    QVERIFY(!QApplication::activePopupWidget());
-    backTo(form);   // the form is active again once the menu has gone
-}
 
 // A form shown and active, as the clerk has it, with line 1 of the grid
 // that is tested filled by typing its code and Enter.
@@ -596,6 +564,8 @@ void TestGridKeys::pasteOnASelectedCell_data()
     for (const char *paste : {"Ctrl+V", "粘贴", "a middle click"}) {
         const QString how = QStringLiteral("typed 2, then ") + QString::fromUtf8(paste);
         QTest::addRow("into the editor, %s", paste) << int(col::Count) << " 5\r\n" << "25" << "" << how;
+        // A figure the editor would take by itself too: pasted once.
+        QTest::addRow("a figure into the editor, %s", paste) << int(col::Count) << "5" << "25" << "" << how;
         QTest::addRow("letters into the editor, %s", paste)
             << int(col::Count) << "x5" << "1" << "“2x5” 不是有效的数字！" << how;
         QTest::addRow("letters into a price, %s", paste)

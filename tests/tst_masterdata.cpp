@@ -8,10 +8,13 @@
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,6 +62,10 @@ private slots:
     void newItemForCaller_data();
     void newItemForCaller();
     void productForProduction();
+    void firstDayListsSayWhereNamesAreAdded_data();
+    void firstDayListsSayWhereNamesAreAdded();
+    void figuresTypedOrPastedKeepTheRule_data();
+    void figuresTypedOrPastedKeepTheRule();
     void partnerRefusals_data();
     void partnerRefusals();
     void partnerNewAndEdit();
@@ -85,11 +92,11 @@ void TestMasterData::itemRefusals_data()
                                 << "Edit5";
     QTest::newRow("two points") << "辅料" << "CL9" << "钢管" << "根" << "1.2.3"
                                 << "单价 不是有效的数字，请重新录入！" << "Edit5";
-    // Numbers MONEY cannot keep exactly are refused the same way.
+    // Numbers MONEY cannot keep exactly are refused in a grid's words.
     QTest::newRow("twelve digits") << "辅料" << "CL9" << "钢管" << "根" << "123456789012"
-                                   << "单价 不是有效的数字，请重新录入！" << "Edit5";
+                                   << "单价 超出允许范围！" << "Edit5";
     QTest::newRow("five decimals") << "辅料" << "CL9" << "钢管" << "根" << "1.00005"
-                                   << "单价 不是有效的数字，请重新录入！" << "Edit5";
+                                   << "单价 最多4位小数！" << "Edit5";
 }
 
 void TestMasterData::itemRefusals()
@@ -336,6 +343,136 @@ void TestMasterData::productForProduction()
     QVERIFY(env.messages.texts().isEmpty());
     QCOMPARE(env.count("USP"), 2);
     QVERIFY(!g.isVisible());
+}
+
+void TestMasterData::firstDayListsSayWhereNamesAreAdded_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("names");   // a list that holds a name ("" for none)
+    QTest::addColumn<QString>("box");
+    QTest::newRow("材料录入, no category") << "TfrmCL_In" << ""
+                                          << "材料分类 不能为空！\n请先在 基础【B】 → 材料分类设置 中添加材料分类！";
+    QTest::newRow("商品录入, no category") << "TfrmSP_In" << ""
+                                          << "商品分类 不能为空！\n请先在 基础【B】 → 商品分类设置 中添加商品分类！";
+    QTest::newRow("材料录入, categories but no unit")
+        << "TfrmCL_In" << "ST_CL" << "材料单位 不能为空！\n请先在 基础【B】 → 材料单位设置 中添加材料单位！";
+    QTest::newRow("商品录入, categories but no unit")
+        << "TfrmSP_In" << "ST_SP" << "商品单位 不能为空！\n请先在 基础【B】 → 商品单位设置 中添加商品单位！";
+}
+
+// A fresh database: the categories and units are still to be made. 保存 of
+// a new material or product with a list that is empty says that the name
+// is missing, as always, and where such names are added, as the main menu
+// names the place; the form stays, and nothing is written.
+void TestMasterData::firstDayListsSayWhereNamesAreAdded()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, names);
+    QFETCH(QString, box);
+    Env env;
+    if (!names.isEmpty())
+        addNames(env, names.toLatin1().constData(), {QStringLiteral("一类")});
+    std::unique_ptr<TfrmItem_In> f;
+    if (form == QLatin1String("TfrmCL_In"))
+        f = std::make_unique<TfrmCL_In>();
+    else
+        f = std::make_unique<TfrmSP_In>();
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    QCOMPARE(f->DBLookupComboBox1->count(), names.isEmpty() ? 0 : 1);
+    QCOMPARE(f->DBLookupComboBox2->count(), 0);
+    dm::setLookupValue(f->DBLookupComboBox1, QStringLiteral("一类"));
+    f->Edit2->setFocus();
+    testkit::typeFocused(QStringLiteral("车床"));
+    testkit::RealBoxes boxes(env.messages);
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
+    QCOMPARE(env.messages.texts(), QStringList{box});
+    QVERIFY(f->isVisible());
+    QCOMPARE(env.count(f->side().table), 0);
+}
+
+void TestMasterData::figuresTypedOrPastedKeepTheRule_data()
+{
+    QTest::addColumn<QString>("field");    // 单价 of 材料录入, 应收金额 or 应付金额 of 往来单位录入
+    QTest::addColumn<QString>("how");      // "typed", or the way it is pasted
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("box");      // "" for none
+    QTest::addColumn<QString>("stored");   // what the field holds after, and 保存 stores
+    QTest::newRow("单价, letters pasted") << "单价" << "Ctrl+V" << "12x" << "“12x” 不是有效的数字！" << "2.5";
+    QTest::newRow("单价, 12 digits pasted") << "单价" << "粘贴" << "123456789012" << "单价 超出允许范围！" << "2.5";
+    QTest::newRow("单价, a copied cell pasted") << "单价" << "Ctrl+V" << " 7\r\n" << "" << "7";
+    QTest::newRow("应收金额, a fifth decimal typed") << "应收金额" << "typed" << "1235" << "应收金额 最多4位小数！"
+                                                << "2.5123";
+    QTest::newRow("应付金额, a fifth decimal pasted") << "应付金额" << "Ctrl+V" << "1.12345" << "应付金额 最多4位小数！"
+                                                 << "2.5";
+}
+
+// The price of a new material and the opening balances of a new partner
+// keep the number rule as they are typed or pasted, as a grid's price does:
+// typed after "2.5", or pasted over it, what the rule refuses is refused at
+// once with its box, the field keeping what it held, and 保存 stores what
+// the field shows.
+void TestMasterData::figuresTypedOrPastedKeepTheRule()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QString, box);
+    QFETCH(QString, stored);
+    Env env;
+    prepareLists(env);
+    const bool item = field == QStringLiteral("单价");
+    std::unique_ptr<QDialog> form;
+    if (item)
+        form = std::make_unique<TfrmCL_In>();
+    else
+        form = std::make_unique<TfrmUnits_In>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QLineEdit *edit = nullptr;
+    QPushButton *save = nullptr;
+    if (auto *f = qobject_cast<TfrmCL_In *>(form.get())) {
+        fillItem(*f, QStringLiteral("钢管"), QString(), QStringLiteral("辅料"), QStringLiteral("根"));
+        edit = f->Edit5;
+        save = f->BitBtn1;
+    } else if (auto *p = qobject_cast<TfrmUnits_In *>(form.get())) {
+        p->Edit1->setText(QStringLiteral("甲公司"));
+        dm::setLookupValue(p->DBLookupComboBox1, QStringLiteral("客户"));
+        edit = field == QStringLiteral("应收金额") ? p->Edit6 : p->Edit7;
+        save = p->BitBtn1;
+    }
+    QVERIFY(edit);
+    edit->setFocus();
+    testkit::typeFocused(QStringLiteral("2.5"));
+    testkit::RealBoxes boxes(env.messages);
+    QApplication::clipboard()->setText(text);
+    if (how == QLatin1String("typed")) {
+        testkit::typeFocused(text);
+    } else {
+        testkit::keyFocused(Qt::Key_A, Qt::ControlModifier);
+        if (how == QStringLiteral("粘贴"))
+            testkit::pasteFromMenu(edit);
+        else
+            testkit::keyFocused(Qt::Key_V, Qt::ControlModifier);
+    }
+    if (!box.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
+        testkit::backTo(form.get());
+    }
+    QCOMPARE(env.messages.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(edit->text(), stored);
+    QCOMPARE(QApplication::focusWidget(), edit);
+
+    env.messages.clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, box.isEmpty() ? 1 : 2, testkit::kWaitMs);
+    QVERIFY(env.messages.last().endsWith(QStringLiteral(" 保存成功！")));
+    const QString column = item                              ? QStringLiteral("thePrice FROM UCL")
+                           : field == QStringLiteral("应收金额") ? QStringLiteral("theYS FROM SUnits")
+                                                                : QStringLiteral("theYF FROM SUnits");
+    QCOMPARE(env.scalar(QStringLiteral("SELECT ") + column), stored);
+    QApplication::clipboard()->clear();
 }
 
 void TestMasterData::partnerRefusals_data()

@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -97,6 +98,8 @@ private slots:
     void pickInTheLookupThenType_data();
     void pickInTheLookupThenType();
     void filledFigureKeepsTheLimit();
+    void amountFieldsKeepTheRule_data();
+    void amountFieldsKeepTheRule();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -577,10 +580,11 @@ void TestMoneyForms::pickInTheLookupThenType()
     QCOMPARE(env->scalar(QStringLiteral("SELECT %1 FROM SUnits WHERE ID = ?").arg(balance), {partner}), owed);
 }
 
-// A filled figure longer than the field's limit (11 characters of the
-// 10 typed ones) is never made longer by typing after it, nor given a
-// character the field does not take; it may be edited in place or
-// shortened, and 保存 stores what the field shows.
+// A filled figure with four decimals takes no fifth one: a digit typed
+// after it is refused with its box and the field keeps the figure; a
+// character the field does not take is dropped; the figure may be edited
+// in place, shortened and lengthened within the rule, and 保存 stores what
+// the field shows.
 void TestMoneyForms::filledFigureKeepsTheLimit()
 {
     env->conn().exec("UPDATE SUnits SET theType = '两者皆是', theYF = 320621.5175 WHERE ID = ?", {partner});
@@ -600,20 +604,143 @@ void TestMoneyForms::filledFigureKeepsTheLimit()
     QTest::mouseClick(f->Edit7, Qt::LeftButton, Qt::NoModifier, end);
     QTest::mouseClick(f->Edit7, Qt::LeftButton, Qt::NoModifier, end);
     QVERIFY(!f->Edit7->hasSelectedText());
-    testkit::typeFocused(QStringLiteral("600x"));
+    testkit::typeFocused(QStringLiteral("6"));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
+    testkit::backTo(f.get());
+    QCOMPARE(env->messages.texts(), QStringList{"付款金额 最多4位小数！"});
     QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5175"));
+    QCOMPARE(QApplication::focusWidget(), f->Edit7);
+    testkit::typeFocused(QStringLiteral("x"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5175"));
+    testkit::keyFocused(Qt::Key_End);
     testkit::keyFocused(Qt::Key_Left, Qt::ShiftModifier);
     testkit::typeFocused(QStringLiteral("9"));
     QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5179"));
     testkit::keyFocused(Qt::Key_Backspace);
     testkit::typeFocused(QStringLiteral("6"));
-    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.517"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5176"));
+    QCOMPARE(boxes.dismissed, 1);
 
+    env->messages.clear();
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 2, testkit::kWaitMs);
     QCOMPARE(env->messages.texts(), QStringList{"付款单 保存成功！"});
-    QCOMPARE(env->scalar("SELECT theMoney FROM UFK"), QStringLiteral("320621.517"));
-    QCOMPARE(balances(*env, partner), QStringLiteral("0|0.0005"));
+    QCOMPARE(env->scalar("SELECT theMoney FROM UFK"), QStringLiteral("320621.5176"));
+    QCOMPARE(balances(*env, partner), QStringLiteral("0|-0.0001"));
+}
+
+void TestMoneyForms::amountFieldsKeepTheRule_data()
+{
+    QTest::addColumn<QString>("form");
+    // "typed"; "typed ahead": no box before the last key; "typed, 保存": 保存
+    // clicked before the box has shown; or how it is pasted
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("box");      // "" for none
+    QTest::addColumn<QString>("field");    // what the field holds after, and 保存 stores
+    const QString notNumber = QStringLiteral(" 不是有效的数字！");
+    const struct {
+        const char *form;
+        const char *label;
+        const char *held;   // the figure the form filled in
+    } forms[] = {{"TfrmFK_In", "付款金额", "900"}, {"TfrmSK_In", "收款金额", "900"}, {"TfrmCG_In", "付款金额", "10"}};
+    for (const auto &f : forms) {
+        const QString label = QString::fromUtf8(f.label), held = QString::fromLatin1(f.held);
+        const auto row = [&](const char *name, const char *how, const QString &text, const QString &box,
+                             const QString &field) {
+            QTest::addRow("%s: %s", f.form, name) << f.form << how << text << box << field;
+        };
+        row("letters", "Ctrl+V", "12x", "“12x”" + notNumber, held);
+        row("full-width digits", "Ctrl+V", "１２", "“１２”" + notNumber, held);
+        row("an exponent", "Ctrl+V", "1e5", "“1e5”" + notNumber, held);
+        row("12 digits", "Ctrl+V", "123456789012", label + " 超出允许范围！", held);
+        row("a copied cell's blank", "Ctrl+V", " 12", "", "12");
+        row("a fifth decimal", "Ctrl+V", "1.12345", label + " 最多4位小数！", held);
+        row("a fifth decimal, Shift+Insert", "Shift+Insert", "1.12345", label + " 最多4位小数！", held);
+        row("a figure, 粘贴", "粘贴", "5", "", "5");
+        row("letters, 粘贴", "粘贴", "12x", "“12x”" + notNumber, held);
+        row("a fifth decimal typed", "typed", "1.12345", label + " 最多4位小数！", "1.1234");
+        row("12 digits typed", "typed", "123456789012", label + " 超出允许范围！", "12345678901");
+        row("a second point typed", "typed", "1.2.", "“1.2.”" + notNumber, "1.2");
+        row("a letter typed", "typed", "12x5", "", "125");
+        row("keys typed ahead of the box", "typed ahead", "1.123456", label + " 最多4位小数！", "1.1234");
+        row("保存 clicked before the box", "typed, 保存", "1.12345", label + " 最多4位小数！", "1.1234");
+        // A receipt or payment may be negative; the amount paid of a purchase not.
+        if (QByteArray(f.form) == "TfrmCG_In")
+            row("a negative figure", "Ctrl+V", "-5", "“-5”" + notNumber, held);
+        else
+            row("a negative figure", "Ctrl+V", "-5", "", "-5");
+    }
+}
+
+// Into the amount of a payment or a receipt, and the amount paid of a
+// purchase, filled in by the form and selected as the clerk comes to it
+// with Tab: what the clerk types or pastes keeps the number rule at once,
+// as a grid's cell does. A text the rule refuses is refused with the box a
+// cell would show, once the key's handling is over, and the field keeps
+// what it held (keys typed before the box has shown go with the refused
+// one; 保存 clicked then shows the box and saves nothing); a copied cell's
+// blanks are left out. 保存 then stores what the field shows.
+void TestMoneyForms::amountFieldsKeepTheRule()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QString, box);
+    QFETCH(QString, field);
+    env->conn().exec("UPDATE SUnits SET theType = '两者皆是', theYS = 900, theYF = 900 WHERE ID = ?", {partner});
+    std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(form);
+    QVERIFY(f);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    f->Edit1->setFocus();
+    testkit::typeFocused(QStringLiteral("HDSH"));
+    testkit::keyFocused(Qt::Key_Return);
+    QCOMPARE(f->myUnitID(), QString::number(partner));
+    const bool purchase = form == QLatin1String("TfrmCG_In");
+    if (purchase)
+        testkit::typeLine(*f, 1, QStringLiteral("CL000001"));
+    const QString held = f->Edit7->text();
+    QCOMPARE(held, purchase ? QStringLiteral("10") : QStringLiteral("900"));
+    f->Edit7->setFocus(Qt::TabFocusReason);
+    QVERIFY(f->Edit7->hasSelectedText());
+
+    const QString table = form == QLatin1String("TfrmFK_In")   ? QStringLiteral("UFK")
+                          : form == QLatin1String("TfrmSK_In") ? QStringLiteral("USK")
+                                                               : QStringLiteral("UCG");
+    testkit::RealBoxes boxes(env->messages);
+    QApplication::clipboard()->setText(text);
+    if (how == QLatin1String("typed")) {
+        testkit::typeFocused(text);
+    } else if (how == QLatin1String("typed ahead")) {
+        QTest::keyClicks(f->Edit7, text);
+    } else if (how == QStringLiteral("typed, 保存")) {
+        // The box comes with the click, in place of the one waiting; nothing is saved.
+        QTest::keyClicks(f->Edit7, text);
+        QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+        QCOMPARE(boxes.dismissed, 1);
+        QCOMPARE(env->count(table), 0);
+    } else if (how == QStringLiteral("粘贴")) {
+        testkit::pasteFromMenu(f->Edit7);
+    } else if (how == QLatin1String("Shift+Insert")) {
+        testkit::keyFocused(Qt::Key_Insert, Qt::ShiftModifier);
+    } else {
+        testkit::keyFocused(Qt::Key_V, Qt::ControlModifier);
+    }
+    if (!box.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
+        testkit::backTo(f.get());
+    }
+    QCOMPARE(env->messages.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(f->Edit7->text(), field);
+    QCOMPARE(QApplication::focusWidget(), f->Edit7);
+
+    env->messages.clear();
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, box.isEmpty() ? 1 : 2, testkit::kWaitMs);
+    QCOMPARE(env->messages.texts(), QStringList{f->windowTitle() + QStringLiteral(" 保存成功！")});
+    QCOMPARE(env->scalar(QStringLiteral("SELECT %1 FROM %2").arg(purchase ? "theSJ" : "theMoney", table)), field);
+    QApplication::clipboard()->clear();
 }
 
 QTEST_MAIN(TestMoneyForms)

@@ -7,6 +7,7 @@
 #include "platform/wholetext.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
+#include "shell/figurefield.h"
 #include "shell/forms.h"
 #include "shell/print/dmp.h"
 #include "shell/runtime.h"
@@ -94,12 +95,6 @@ QLineEdit *lineEdit(QWidget *parent, int maxBytes)
     if (maxBytes > 0)
         forms::limitBytes(e, maxBytes);
     return e;
-}
-
-// A number box: at most `maxBytes` typed, only the characters of `pattern`.
-void onlyChars(QLineEdit *e, int maxBytes, const char *pattern)
-{
-    forms::limitBytes(e, maxBytes, QString::fromLatin1(pattern));
 }
 
 // A total the form computes: read in the normal text colour, never typed
@@ -377,13 +372,14 @@ int TEntryForm::buildDocBox(int top)
             case Field::Paid:
             case Field::Charge:
                 e = lineEdit(docBox, 0);
-                onlyChars(e, 10, "[0-9.]*");
+                forms::figureField(e, compact(fd.label));
                 if (fd.field == Field::Paid)
                     new SelectsOnEntry(e);
                 break;
             case Field::Amount:
+                // A receipt, payment or expense may be negative.
                 e = lineEdit(docBox, 0);
-                onlyChars(e, 10, "[-0-9.]*");
+                forms::figureField(e, compact(fd.label), true);
                 if (m_desc.partner.amountBox)
                     new SelectsOnEntry(e);
                 break;
@@ -762,7 +758,6 @@ std::optional<TEntryForm::Refusal> TEntryForm::numbers()
 {
     // Every number is read before anything is written, so a save never
     // stops halfway on a cell that is not a number.
-    double v = 0;
     for (int g = 0; g < m_desc.gridCount; ++g)
         if (const auto f = grid(g)->firstFault()) {
             grid(g)->setCurrent(f->column, f->line);
@@ -773,17 +768,14 @@ std::optional<TEntryForm::Refusal> TEntryForm::numbers()
     for (const FieldDesc &fd : m_desc.fieldList()) {
         if (fd.field != Field::Count && fd.field != Field::Money)
             continue;
-        switch (dm::numFault(text(fd.at))) {
-        case dm::NumFault::None: break;
-        case dm::NumFault::TooLarge: return Refusal{dm::beyondRuleText(compact(fd.label)), grid(fd.grid)};
-        default: return Refusal{md::notNumberText(compact(fd.label)), grid(fd.grid)};
-        }
+        if (const auto why = dm::fieldRefusal(compact(fd.label), text(fd.at), false))
+            return Refusal{*why, grid(fd.grid)};
     }
     // A typed amount may be negative, so a lone "-" there is no number.
     for (const FieldDesc &fd : m_desc.fieldList())
-        if ((fd.field == Field::Paid || fd.field == Field::Amount || fd.field == Field::Charge) &&
-            !dm::parseNum(text(fd.at), &v, fd.field != Field::Amount))
-            return Refusal{md::notNumberText(compact(fd.label)), control(fd.at)};
+        if (fd.field == Field::Paid || fd.field == Field::Amount || fd.field == Field::Charge)
+            if (const auto why = dm::fieldRefusal(compact(fd.label), text(fd.at), false, fd.field != Field::Amount))
+                return Refusal{*why, control(fd.at)};
     return std::nullopt;
 }
 
@@ -854,7 +846,10 @@ QString TEntryForm::write(docs::NewDocument &doc)
 
 QString TEntryForm::BitBtn1Click()
 {
-    // A price or quantity refused while it was typed, its box not shown yet.
+    // A price, quantity or amount refused while it was typed, its box not
+    // shown yet.
+    if (forms::tellRefusedFigure(this))
+        return QString();
     for (int g = 0; g < m_desc.gridCount; ++g)
         if (grid(g)->tellRefusedEdit())
             return QString();

@@ -3,21 +3,17 @@
 #include "lists/sum.h"
 #include "platform/fitfigures.h"
 #include "platform/msgbox.h"
+#include "platform/pasting.h"
 #include "platform/wholetext.h"
 #include "shell/datamodule/dm.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
-#include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
@@ -136,6 +132,10 @@ LineGrid::LineGrid(const GridRules &rules, QWidget *parent)
     ui::fitFigures(this, {col::Price, col::Count, col::Money}, col::Name, 60);
     ui::tipWholeText(this, {col::Price, col::Count, col::Money});
     installEventFilter(this);
+    // The editor's popup menu and a middle click paste where Ctrl+V does.
+    m_pasteRoute = {.paste = [this](QLineEdit *editor, QClipboard::Mode mode) { return pasteInto(editor, mode); },
+                    .allowed = [this] { return pasted() != Pasted::Not; },
+                    .held = [this] { return m_boxesWaiting > 0; }};
     connect(this, &QTableWidget::itemChanged, this, &LineGrid::userEdited);
     // A double click searches once the view's mouse handling is over: the
     // search may open a dialog.
@@ -357,7 +357,7 @@ std::optional<CellFault> LineGrid::typedFault(int line, bool atSave) const
         case dm::NumFault::NotNumber: return notNumber(line, c, atSave);
         case dm::NumFault::TooLarge: return beyondRule(line, c, c);
         case dm::NumFault::TooManyDecimals:
-            return CellFault{line, c, QStringLiteral("第%1行 %2 最多4位小数！").arg(line).arg(title(c))};
+            return CellFault{line, c, dm::tooManyDecimalsText(QStringLiteral("第%1行 %2").arg(line).arg(title(c)))};
         }
     }
     // Both within the rule, their product too: the clerk is told of the
@@ -786,51 +786,12 @@ bool LineGrid::holdsKey(QEvent *event)
     return true;
 }
 
-bool LineGrid::mousePaste(QLineEdit *editor, QEvent *event)
-{
-    // The editor's own menu, with its 粘贴 going where Ctrl+V goes; the
-    // other items stay the editor's.
-    if (event->type() == QEvent::ContextMenu) {
-        QMenu *menu = editor->createStandardContextMenu();
-        if (!menu)
-            return true;
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
-        for (QAction *a : menu->actions()) {
-            if (a->text().section(QLatin1Char('\t'), 0, 0) != paste)
-                continue;
-            a->disconnect(editor);
-            if (pasted() == Pasted::Not)
-                a->setEnabled(false);
-            QPointer<QLineEdit> target(editor);
-            connect(a, &QAction::triggered, this, [this, target] {
-                if (target && !m_boxesWaiting && !pasteInto(target, QClipboard::Clipboard))
-                    target->paste();
-            });
-        }
-        menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
-        return true;
-    }
-    // A middle click pastes the desktop's selection where it is released,
-    // as the editor does it.
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    const auto *click = static_cast<QMouseEvent *>(event);
-    if (click->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection()
-        || editor->isReadOnly() || !editor->rect().contains(click->position().toPoint()))
-        return false;
-    if (m_boxesWaiting)
-        return true;
-    editor->deselect();
-    return pasteInto(editor, QClipboard::Selection);
-}
-
 bool LineGrid::eventFilter(QObject *watched, QEvent *event)
 {
     const bool ours = watched == this || qobject_cast<QLineEdit *>(watched);
     if (ours && holdsKey(event))
         return true;
-    if (auto *editor = qobject_cast<QLineEdit *>(watched); editor && mousePaste(editor, event))
+    if (auto *editor = qobject_cast<QLineEdit *>(watched); editor && ui::mousePaste(editor, event, m_pasteRoute))
         return true;
     if (ours && event->type() == QEvent::KeyPress) {
         m_keyDown = true;

@@ -17,6 +17,7 @@
 
 #include "masterdata/callers.h"
 #include "masterdata/itemside.h"
+#include "platform/pasting.h"
 
 #include <QClipboard>
 #include <QHash>
@@ -240,9 +241,6 @@ private:
     // A paste into the open editor of a price or quantity: the text the
     // keys could type there goes in, any other refuses the edit.
     bool pasteInEditor(QLineEdit *editor, QClipboard::Mode mode);
-    // The editor's popup menu (its 粘贴 going through pasteInto) and a
-    // middle click on it; true when `event` was one of them, taken here.
-    bool mousePaste(QLineEdit *editor, QEvent *event);
     // The price or quantity text the line's amount was computed from.
     QString basis(int column, int line) const;
     // The fault of a line's price and quantity, and of their product.
@@ -264,6 +262,7 @@ private:
     const char *m_from = nullptr;
     QPointer<QComboBox> m_warehouse;
     QStyledItemDelegate *m_delegate = nullptr;
+    ui::PasteRoute m_pasteRoute;   // an editor's 粘贴 and middle click: through pasteInto
     int m_filling = 0;         // cells written by the program, not the user
     bool m_keyDown = false;    // a key is down: its release does the upkeep
     QHash<int, int> m_typed;   // line -> the number column typed last on it

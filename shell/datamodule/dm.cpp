@@ -258,6 +258,22 @@ QString notNumberTyped(const QString &text)
     return quoted(text) + QStringLiteral(" 不是有效的数字！");
 }
 
+QString tooManyDecimalsText(const QString &what)
+{
+    return what + QStringLiteral(" 最多4位小数！");
+}
+
+std::optional<QString> fieldRefusal(const QString &label, const QString &text, bool typed, bool dashIsZero)
+{
+    switch (numFault(text, nullptr, dashIsZero)) {
+    case NumFault::None: return std::nullopt;
+    case NumFault::NotNumber: return typed ? notNumberTyped(text) : notNumberText(label);
+    case NumFault::TooLarge: return beyondRuleText(label);
+    case NumFault::TooManyDecimals: return tooManyDecimalsText(label);
+    }
+    return std::nullopt;
+}
+
 QString numText(double value)
 {
     if (!std::isfinite(value))

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -100,6 +101,17 @@ QString quoted(const QString &text);
 // The refusal of a typed text that is no number at all, quoted:
 // "“1.2.” 不是有效的数字！".
 QString notNumberTyped(const QString &text);
+// The refusal of a number with a fifth decimal: what it is followed by
+// " 最多4位小数！" ("付款金额 最多4位小数！", "第3行 单价 最多4位小数！").
+QString tooManyDecimalsText(const QString &what);
+// What the rule says of the text of a field named `label` (an amount, a
+// price), as a grid's cell says it of its own: a text that is no number,
+// quoted while it is typed or pasted ("“12x” 不是有效的数字！") and named
+// by the field at the save ("付款金额 不是有效的数字，请重新录入！"); a
+// number beyond the rule ("付款金额 超出允许范围！"); one with a fifth
+// decimal ("付款金额 最多4位小数！"). Nothing when the rule takes the text
+// (parseNum with dashIsZero).
+std::optional<QString> fieldRefusal(const QString &label, const QString &text, bool typed, bool dashIsZero = true);
 // A number computed on a form (line amounts, totals, differences), as
 // cells, totals and saved texts show it: rounded to four decimals
 // (db::roundMoney), in general decimal form with at most 15 significant

@@ -268,4 +268,13 @@ const Item *findByForm(const QString &form)
     return nullptr;
 }
 
+QString pathTo(const QString &form)
+{
+    for (const auto &t : kTops)
+        for (const auto &i : t.items)
+            if (i.form && form == QLatin1String(i.form))
+                return qs(t.caption).remove(QLatin1Char('&')) + QStringLiteral(" → ") + qs(i.caption);
+    return QString();
+}
+
 } // namespace menu

@@ -38,6 +38,9 @@ std::span<const TopMenu> topMenus();
 int rightsItemCount();
 const Item *findItem(const QString &mnum);
 const Item *findByForm(const QString &form);
+// Where the menu item opening `form` is, as the menu bar shows it (its
+// mnemonic marks left out): "基础【B】 → 材料分类设置"; "" for none.
+QString pathTo(const QString &form);
 
 inline QString qs(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
 
