@@ -24,11 +24,15 @@ namespace forms {
 //    line end a copied cell brings; a text the keys could not type there
 //    ("12x", "１２", "1e5") is refused the same way, quoted as the field
 //    would hold it ("“12x” 不是有效的数字！").
-// The rule bounds its length: no byte limit. A text the program sets is
-// taken as it is (the save checks it). The field must not be given another
+//  - typing stops at `maxBytes` (a key that would make the text longer
+//    goes nowhere, unless the text is no longer than it was); a paste that
+//    would make it longer is refused whole, with the rule's words where
+//    the rule refuses it too, else "付款金额 超出允许范围！".
+// A text the program sets is taken as it is (the save checks it), also one
+// longer than the field takes. The field must not be given another
 // validator, nor setModified (the rule tells the program's text from the
 // clerk's by it).
-void figureField(QLineEdit *edit, const QString &label, bool negative = false);
+void figureField(QLineEdit *edit, const QString &label, bool negative = false, int maxBytes = 10);
 
 // 保存 of `window` clicked while the box about a figure field's refused
 // text still waits to be shown: the box is shown now, in place of the one

@@ -580,11 +580,10 @@ void TestMoneyForms::pickInTheLookupThenType()
     QCOMPARE(env->scalar(QStringLiteral("SELECT %1 FROM SUnits WHERE ID = ?").arg(balance), {partner}), owed);
 }
 
-// A filled figure with four decimals takes no fifth one: a digit typed
-// after it is refused with its box and the field keeps the figure; a
-// character the field does not take is dropped; the figure may be edited
-// in place, shortened and lengthened within the rule, and 保存 stores what
-// the field shows.
+// A filled figure longer than the field's limit (11 characters of the
+// 10 typed ones) is never made longer by typing after it, nor given a
+// character the field does not take; it may be edited in place or
+// shortened, and 保存 stores what the field shows.
 void TestMoneyForms::filledFigureKeepsTheLimit()
 {
     env->conn().exec("UPDATE SUnits SET theType = '两者皆是', theYF = 320621.5175 WHERE ID = ?", {partner});
@@ -604,29 +603,20 @@ void TestMoneyForms::filledFigureKeepsTheLimit()
     QTest::mouseClick(f->Edit7, Qt::LeftButton, Qt::NoModifier, end);
     QTest::mouseClick(f->Edit7, Qt::LeftButton, Qt::NoModifier, end);
     QVERIFY(!f->Edit7->hasSelectedText());
-    testkit::typeFocused(QStringLiteral("6"));
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
-    testkit::backTo(f.get());
-    QCOMPARE(env->messages.texts(), QStringList{"付款金额 最多4位小数！"});
+    testkit::typeFocused(QStringLiteral("600x"));
     QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5175"));
-    QCOMPARE(QApplication::focusWidget(), f->Edit7);
-    testkit::typeFocused(QStringLiteral("x"));
-    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5175"));
-    testkit::keyFocused(Qt::Key_End);
     testkit::keyFocused(Qt::Key_Left, Qt::ShiftModifier);
     testkit::typeFocused(QStringLiteral("9"));
     QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5179"));
     testkit::keyFocused(Qt::Key_Backspace);
     testkit::typeFocused(QStringLiteral("6"));
-    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5176"));
-    QCOMPARE(boxes.dismissed, 1);
+    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.517"));
 
-    env->messages.clear();
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 2, testkit::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
     QCOMPARE(env->messages.texts(), QStringList{"付款单 保存成功！"});
-    QCOMPARE(env->scalar("SELECT theMoney FROM UFK"), QStringLiteral("320621.5176"));
-    QCOMPARE(balances(*env, partner), QStringLiteral("0|-0.0001"));
+    QCOMPARE(env->scalar("SELECT theMoney FROM UFK"), QStringLiteral("320621.517"));
+    QCOMPARE(balances(*env, partner), QStringLiteral("0|0.0005"));
 }
 
 void TestMoneyForms::amountFieldsKeepTheRule_data()
@@ -660,7 +650,7 @@ void TestMoneyForms::amountFieldsKeepTheRule_data()
         row("a figure, 粘贴", "粘贴", "5", "", "5");
         row("letters, 粘贴", "粘贴", "12x", "“12x”" + notNumber, held);
         row("a fifth decimal typed", "typed", "1.12345", label + " 最多4位小数！", "1.1234");
-        row("12 digits typed", "typed", "123456789012", label + " 超出允许范围！", "12345678901");
+        row("12 digits typed", "typed", "123456789012", "", "1234567890");
         row("a second point typed", "typed", "1.2.", "“1.2.”" + notNumber, "1.2");
         row("a letter typed", "typed", "12x5", "", "125");
         row("keys typed ahead of the box", "typed ahead", "1.123456", label + " 最多4位小数！", "1.1234");
