@@ -29,6 +29,8 @@ inline __int128 unitsOf(double x)
     const double y = std::round(x * 1e4);
     if (std::isnan(y))
         return 0;
+    if (y > -0x1p63 && y < 0x1p63)
+        return static_cast<qint64>(y);   // every value a field takes: converted on 64 bits, at once
     return static_cast<__int128>(std::clamp(y, -limit, limit));
 }
 
