@@ -102,14 +102,16 @@ ByTurns byTurns(int times, const std::function<void()> &ours, const std::functio
     ours();
     reference();
     QVector<double> a, b;
+    double spent = 0;
     QElapsedTimer t;
-    for (int i = 0; i < times; ++i) {
+    for (int i = 0; i < times || (spent < kByTurnsMs && i < kByTurnsMost * times); ++i) {
         t.start();
         ours();
         a << ms(t);
         t.restart();
         reference();
         b << ms(t);
+        spent += a.last() + b.last();
     }
     return {median(a), median(b)};
 }

@@ -47,7 +47,11 @@ Timing timeIt(int repeat, const std::function<void()> &fn);
 // An action against its reference, run by turns: one run of each first
 // (the pages in the cache), then `times` runs of each, one after the other,
 // so that a machine busy with other work slows both alike; the median of
-// each.
+// each. Short ones run more often, until they took kByTurnsMs in all (at
+// most kByTurnsMost times as often), so that a few milliseconds of another
+// process do not decide their ratio.
+constexpr double kByTurnsMs = 500;
+constexpr int kByTurnsMost = 5;
 struct ByTurns {
     double ours = 0, reference = 0;
     double ratio() const;
