@@ -1,5 +1,6 @@
 #include "bench/completion.h"
 
+#include "bench/limits.h"
 #include "bench/timing.h"
 
 #include "documents/effects.h"
@@ -77,11 +78,14 @@ void benchCompletion(db::Connection &c, const bench::Fixture &f, QTextStream &ou
         times << double(t.nsecsElapsed()) / 1e6;
         cpu << bench::processMs() - p0;
     }
+    constexpr double kLimitMs = 200;
     out << QStringLiteral("99-line completion, 990 bill deductions (committed): median %1 ms (processor %2 ms), worst %3 ms, "
-                          "%4 statements (target < 200 ms)\n")
+                          "%4 statements (target < %5 ms)%6\n")
                .arg(bench::median(times), 0, 'f', 2)
                .arg(bench::median(cpu), 0, 'f', 2)
                .arg(*std::max_element(times.begin(), times.end()), 0, 'f', 2)
                .arg((c.statementCount() - before) / kRuns)
+               .arg(kLimitMs)
+               .arg(bench::Verdict().ms(QStringLiteral("median"), bench::median(times), kLimitMs, 2).mark())
         << Qt::flush;
 }

@@ -52,6 +52,11 @@ private:
 // `run` `times` times while another copy started on `folder` saves back to
 // back: the time of each run, in ms, and the copy's saves during the runs
 // (the longest wait of one of them, all of them counted).
+//
+// No read may make a save wait longer than this, whatever it reads: every
+// line with the longest wait of the copy's saves is judged by it
+// (bench/limits.h).
+constexpr qint64 kSaveWaitLimitMs = 300;
 struct BesideSaver {
     QVector<double> runs;
     ConcurrentSaver::During saves;

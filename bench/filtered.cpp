@@ -1,6 +1,7 @@
 #include "bench/filtered.h"
 
 #include "bench/concurrentsave.h"
+#include "bench/limits.h"
 #include "bench/listrun.h"
 #include "bench/timing.h"
 #include "documents/detail/linedetail.h"
@@ -41,7 +42,7 @@ void timeQuery(db::Connection &conn, QTextStream &out, const QString &window, co
 {
     lists::ListCursor rows;
     const bench::Timing t = bench::timeIt(9, [&] { rows.setList(conn, d.list, where, d.totals); });
-    out << QStringLiteral("%1 查询 %2: %3 rows, %4 ms (limit %5 ms; first %6 ms, worst %7 ms)%8\n")
+    out << QStringLiteral("%1 查询 %2: %3 rows, %4 ms (limit %5 ms; first %6 ms, worst %7 ms)%8%9\n")
                .arg(window, filter)
                .arg(rows.count())
                .arg(t.median, 0, 'f', 1)
@@ -50,6 +51,7 @@ void timeQuery(db::Connection &conn, QTextStream &out, const QString &window, co
                .arg(t.worst, 0, 'f', 1)
                .arg(lists::findsByIndex(conn, d.list, where, d.totals) ? QString()
                                                                         : QStringLiteral(" [read in parts]"))
+               .arg(bench::Verdict().ms(QStringLiteral("median"), t.median, limit).mark())
         << Qt::flush;
 }
 
@@ -73,9 +75,9 @@ double firstRead(db::Connection &conn, const std::function<void(db::Connection &
 }
 
 // A 查询 against one statement of the same rows: a copy's first read of
-// each, then the median of repeated runs of each, and their ratios; then
-// the 查询 again while another copy saves back to back, with the longest
-// wait of its saves.
+// each, then the median of repeated runs of each, by turns, and their
+// ratios, each at most `ratio`; then the 查询 again while another copy saves back to
+// back, with the longest wait of its saves.
 void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &window, const lists::ListDesc &d,
                     const QString &filter, const lists::Where &where, double ratio)
 {
@@ -87,39 +89,40 @@ void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &windo
     auto one = [&](db::Connection &c) { c.eachRow(reference, where.params, [](const db::Row &) {}); };
     const double firstQuery = firstRead(conn, query), firstOne = firstRead(conn, one);
     lists::ListCursor rows;
-    const bench::Timing warm = bench::timeIt(5, [&] { rows.setList(conn, d.list, where, d.totals); });
-    const bench::Timing warmOne = bench::timeIt(5, [&] { one(conn); });
+    const bench::ByTurns warm =
+        bench::byTurns(5, [&] { rows.setList(conn, d.list, where, d.totals); }, [&] { one(conn); });
     const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { query(conn); });
-    out << QStringLiteral("%1 查询 %2: %3 rows, first %4 ms (one SELECT %5 ms, x%6), warm %7 ms (one SELECT %8 ms, "
-                          "x%9; limit x%10); beside a saving copy %11 ms, its saves waited at most %12 ms%13\n")
+    const double firstRatio = firstQuery / qMax(firstOne, 0.1), warmRatio = warm.ratio();
+    out << QStringLiteral("%1 查询 %2: %3 rows, first %4 ms (one SELECT %5 ms, %6), warm %7 ms (one SELECT %8 ms, "
+                          "%9; limit x%10); beside a saving copy %11 ms, its saves waited at most %12 ms (limit %13 ms)%14%15\n")
                .arg(window, filter)
                .arg(rows.count())
                .arg(firstQuery, 0, 'f', 1)
                .arg(firstOne, 0, 'f', 1)
-               .arg(firstQuery / qMax(firstOne, 0.1), 0, 'f', 2)
-               .arg(warm.median, 0, 'f', 1)
-               .arg(warmOne.median, 0, 'f', 1)
-               .arg(warm.median / qMax(warmOne.median, 0.1), 0, 'f', 2)
+               .arg(bench::ratioText(firstRatio))
+               .arg(warm.ours, 0, 'f', 1)
+               .arg(warm.reference, 0, 'f', 1)
+               .arg(bench::ratioText(warmRatio))
                .arg(ratio, 0, 'f', 1)
                .arg(bench::median(b.runs), 0, 'f', 1)
                .arg(b.saves.waited)
+               .arg(bench::kSaveWaitLimitMs)
                .arg(b.saves.allOk ? QString() : QStringLiteral(", SOME REFUSED"))
+               .arg(bench::Verdict()
+                        .ratio(QStringLiteral("first"), firstRatio, ratio)
+                        .ratio(QStringLiteral("warm"), warmRatio, ratio)
+                        .saves(b.saves.waited, b.saves.allOk)
+                        .mark())
         << Qt::flush;
 }
 
-// A flow log by its operations (the largest and a middle one), its
-// warehouse and its user (the most common), and a year of its dates.
+// A flow log by its warehouse and its user (the most common), and a year
+// of its dates.
 void benchLogFilters(db::Connection &conn, QTextStream &out, reports::Log which, const QString &window,
                      const QString &table)
 {
+    constexpr double kRatio = 4;
     const lists::ListDesc d = reports::flowLog(which);
-    QStringList types;
-    conn.eachRow(QStringLiteral("SELECT theType FROM %1 GROUP BY theType ORDER BY COUNT(*) DESC").arg(table), {},
-                 [&](const db::Row &r) { types << QString::fromUtf8(r.utf8(0)); });
-    if (types.isEmpty())
-        return;
-    for (const QString &type : {types.first(), types.at(types.size() / 2)})
-        timeAgainstOne(conn, out, window, d, QStringLiteral("操作名称 %1").arg(type), ticked(d, QStringLiteral("操作名称"), type), 4);
     for (const auto &[column, caption] : {std::pair{QStringLiteral("theCK"), QStringLiteral("仓库")},
                                           std::pair{QStringLiteral("UName"), QStringLiteral("用户名")}}) {
         if (!schema::table(table)->columnNames().contains(column))
@@ -135,7 +138,8 @@ void benchLogFilters(db::Connection &conn, QTextStream &out, reports::Log which,
         QVector<lists::FilterValue> v(d.filters.size());
         v[pair].ticked = true;
         v[pair].text = value;
-        timeAgainstOne(conn, out, window, d, QStringLiteral("%1 %2").arg(caption, value), lists::buildWhere(d.filters, v), 4);
+        timeAgainstOne(conn, out, window, d, QStringLiteral("%1 %2").arg(caption, value), lists::buildWhere(d.filters, v),
+                       kRatio);
     }
     const int year = bench::scalar(conn, QStringLiteral("SELECT substr(MAX(theDate), 1, 4) FROM %1").arg(table)).toInt() - 1;
     QVector<lists::FilterValue> v(d.filters.size());
@@ -145,8 +149,17 @@ void benchLogFilters(db::Connection &conn, QTextStream &out, reports::Log which,
             v[i].from = QDate(year, 1, 1);
             v[i].to = QDate(year, 12, 31);
         }
-    timeAgainstOne(conn, out, window, d, QStringLiteral("操作日期 %1").arg(year), lists::buildWhere(d.filters, v), 4);
+    timeAgainstOne(conn, out, window, d, QStringLiteral("操作日期 %1").arg(year), lists::buildWhere(d.filters, v), kRatio);
 }
+
+// The three flow logs: their windows and tables.
+struct FlowLog {
+    reports::Log log;
+    const char *window, *table;
+};
+constexpr FlowLog kFlowLogs[] = {{reports::Log::Material, "TfrmCL_List", "SCL_List"},
+                                 {reports::Log::Product, "TfrmSP_List", "SSP_List"},
+                                 {reports::Log::Cash, "TfrmA_List", "SA_List"}};
 
 } // namespace
 
@@ -201,11 +214,14 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
         rows.sort(byName, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
         ascending = !ascending;
     });
-    out << QStringLiteral("TfrmXS_MX title sort 商品名称: %1 rows, %2 ms (limit 500 ms; first %3 ms, worst %4 ms)\n")
+    constexpr double kSortLimitMs = 500;
+    out << QStringLiteral("TfrmXS_MX title sort 商品名称: %1 rows, %2 ms (limit %3 ms; first %4 ms, worst %5 ms)%6\n")
                .arg(rows.count())
                .arg(t.median, 0, 'f', 1)
+               .arg(kSortLimitMs, 0, 'f', 0)
                .arg(t.first, 0, 'f', 1)
                .arg(t.worst, 0, 'f', 1)
+               .arg(bench::Verdict().ms(QStringLiteral("median"), t.median, kSortLimitMs).mark())
         << Qt::flush;
     // The stock-line windows by 单号: the first rows of one document.
     for (const lists::StockDetailMember &m : lists::stockDetailMembers()) {
@@ -218,9 +234,25 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
                   ticked(d, QStringLiteral("单        号"), number), 10);
     }
 
-    // The flow logs by their own columns, against one statement.
-    benchLogFilters(conn, out, reports::Log::Material, QStringLiteral("TfrmCL_List"), QStringLiteral("SCL_List"));
-    benchLogFilters(conn, out, reports::Log::Product, QStringLiteral("TfrmSP_List"), QStringLiteral("SSP_List"));
-    benchLogFilters(conn, out, reports::Log::Cash, QStringLiteral("TfrmA_List"), QStringLiteral("SA_List"));
-    timeAgainstOne(conn, out, QStringLiteral("TfrmCL_List"), log, QStringLiteral("unfiltered"), lists::Where{}, 2.5);
+    // The flow logs by their own columns, against one statement (by each
+    // operation: benchLogOperations).
+    for (const FlowLog &l : kFlowLogs)
+        benchLogFilters(conn, out, l.log, QString::fromLatin1(l.window), QString::fromLatin1(l.table));
+    constexpr double kUnfilteredRatio = 2.5;
+    timeAgainstOne(conn, out, QStringLiteral("TfrmCL_List"), log, QStringLiteral("unfiltered"), lists::Where{},
+                   kUnfilteredRatio);
+}
+
+void benchLogOperations(db::Connection &conn, QTextStream &out)
+{
+    constexpr double kOperationRatio = 4;
+    for (const FlowLog &l : kFlowLogs) {
+        const lists::ListDesc d = reports::flowLog(l.log);
+        QStringList types;
+        conn.eachRow(QStringLiteral("SELECT theType FROM %1 GROUP BY theType ORDER BY COUNT(*) DESC").arg(QLatin1String(l.table)),
+                     {}, [&](const db::Row &r) { types << QString::fromUtf8(r.utf8(0)); });
+        for (const QString &type : std::as_const(types))
+            timeAgainstOne(conn, out, QString::fromLatin1(l.window), d, QStringLiteral("操作名称 %1").arg(type),
+                           ticked(d, QStringLiteral("操作名称"), type), kOperationRatio);
+    }
 }

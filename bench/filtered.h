@@ -11,3 +11,12 @@ namespace db { class Connection; }
 
 // Runs on the data module's connection (frmDM must be set).
 void benchFilteredLists(db::Connection &conn, QTextStream &out);
+// Each operation (操作名称) of each of the three flow logs, filtered alone,
+// through the list's real read: its rows, its time against one SELECT of
+// the same rows (a copy's first read and warm, each at most four times
+// that), and again while another copy saves back to back, with the longest
+// wait of its saves (bench/concurrentsave.h):
+//   <window> 查询 操作名称 <name>: <rows> rows, first … (one SELECT …, x…),
+//   warm … (…; limit x4.0); beside a saving copy … ms, its saves waited at
+//   most … ms (limit 300 ms)
+void benchLogOperations(db::Connection &conn, QTextStream &out);

@@ -1,11 +1,9 @@
 #include "bench/listrun.h"
 
-#include "bench/concurrentsave.h"
 #include "bench/timing.h"
 #include "lists/listwindow.h"
 #include "shell/runtime.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTextStream>
 
@@ -59,32 +57,8 @@ WhileSaving whileSaving(int times, const std::function<void()> &run)
     clock.start();
     run();
     w.alone = ms(clock);
-    ConcurrentSaver saver(rt.theAppPath);
-    QVector<std::pair<qint64, qint64>> spans;
-    for (int i = 0; i < times; ++i) {
-        const qint64 from = QDateTime::currentMSecsSinceEpoch();
-        clock.restart();
-        run();
-        w.runs << ms(clock);
-        spans.append({from, QDateTime::currentMSecsSinceEpoch()});
-    }
-    const QVector<ConcurrentSaver::Save> saves = saver.stop();
-    for (const auto &[from, to] : std::as_const(spans)) {
-        const ConcurrentSaver::During d = ConcurrentSaver::during(saves, from, to);
-        w.waited = qMax(w.waited, d.waited);
-        w.longest = qMax(w.longest, d.longest);
-        w.allOk = w.allOk && d.allOk;
-        w.saves += d.saves;
-    }
+    static_cast<BesideSaver &>(w) = runBesideSaver(rt.theAppPath, times, run);
     return w;
-}
-
-QString WhileSaving::runsText() const
-{
-    QStringList t;
-    for (double r : runs)
-        t << QString::number(r, 'f', 0);
-    return t.join(QStringLiteral(", "));
 }
 
 QString scalar(db::Connection &c, const QString &sql, const db::Params &params)

@@ -3,6 +3,7 @@
 // range ticked, myRef of a list window run through the list queries, and a
 // single value read from the database.
 
+#include "bench/concurrentsave.h"
 #include "lists/gridmodel.h"
 #include "lists/listcursor.h"
 #include "platform/db.h"
@@ -38,16 +39,9 @@ QString scalar(db::Connection &c, const QString &sql, const db::Params &params =
 
 // `run` once alone (the pages in the cache, as for a user who ran it
 // before), then `times` times while another copy of the program saves a
-// small purchase again and again (ConcurrentSaver on the program folder).
-struct WhileSaving {
+// small purchase again and again (runBesideSaver on the program folder).
+struct WhileSaving : BesideSaver {
     double alone = 0;
-    QVector<double> runs;   // ms each
-    qint64 waited = 0;      // the longest wait of one of its saves during the runs
-    qint64 longest = 0;     // the longest of those saves, its own work included
-    int saves = 0;          // saves that ran during the runs
-    bool allOk = true;
-    // "a, b, c": the runs in ms.
-    QString runsText() const;
 };
 WhileSaving whileSaving(int times, const std::function<void()> &run);
 

@@ -10,7 +10,7 @@
 // TOVANEL_BENCH_SAVE_ONLY stops after the saves; TOVANEL_BENCH_ONLY, a
 // comma-separated list of section names (saves, completion, lists,
 // filtered, saleslists, reports, statistics, statsaves, periodreports, imports,
-// stocklists), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
+// stocklists, operations, groupings), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
 // lines of the sales line details (bench/saleslists.cpp).
 //
 //   tovanel-bench --saver DIR
@@ -174,6 +174,10 @@ int main(int argc, char **argv)
         {"periodreports", [&] { benchPeriodReports(c, out); }},
         {"imports", [&] { benchImports(c, out); }},
         {"stocklists", [&] { benchStockLists(c, out); }},
+        // Every operation of the flow logs and every grouping of the
+        // statistics windows, each beside a copy saving back to back.
+        {"operations", [&] { benchLogOperations(c, out); }},
+        {"groupings", [&] { benchGroupings(c, out); }},
     };
     // The statistics section times the 统计 while another copy saves too;
     // statsaves is that part alone, when asked by name.

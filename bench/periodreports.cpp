@@ -1,6 +1,7 @@
 #include "bench/periodreports.h"
 
 #include "bench/concurrentsave.h"
+#include "bench/limits.h"
 #include "bench/timing.h"
 
 #include "platform/db.h"
@@ -23,6 +24,8 @@ namespace {
 using bench::Timing;
 using bench::timeIt;
 
+using bench::runsText;
+
 QString line(const QString &label, const Timing &t, const QString &what, double targetMs)
 {
     return QStringLiteral("%1 %2: first %3 ms, median %4 ms, worst %5 ms (target < %6 ms)%7\n")
@@ -31,15 +34,7 @@ QString line(const QString &label, const Timing &t, const QString &what, double 
         .arg(t.median, 0, 'f', 1)
         .arg(t.worst, 0, 'f', 1)
         .arg(targetMs)
-        .arg(t.median < targetMs ? QString() : QStringLiteral(" [SLOW]"));
-}
-
-QString runsText(const QVector<double> &runs)
-{
-    QStringList s;
-    for (double r : runs)
-        s << QString::number(r, 'f', 0);
-    return s.join(QStringLiteral(", "));
+        .arg(bench::Verdict().ms(QStringLiteral("median"), t.median, targetMs).mark());
 }
 
 // 统计 of a period window over 2020-01-01 .. 2024-12-31, every group ticked.
@@ -65,6 +60,7 @@ void periodRun(QTextStream &out, period::ReportWindow &w, double targetMs)
 // afterwards while the window shows the result.
 void widestDailyRun(QTextStream &out)
 {
+    constexpr double kLimitMs = 1500, kLimitMB = 30;
     bench::resetPeak();
     const double before = bench::memoryMB("VmRSS:");
     TfrmBB_D w;
@@ -83,7 +79,7 @@ void widestDailyRun(QTextStream &out)
     const double held = bench::memoryMB("VmRSS:") - before;
     const double peak = bench::memoryMB("VmHWM:") - before;
     out << QStringLiteral("TfrmBB_D 2000-01-01..2099-12-31 all groups: median %1 ms, +%2 MB held (first %3 ms, "
-                          "worst %4 ms, processor %5 ms per run, peak +%6 MB; %7 days; targets 1500 ms, 30 MB)%8\n")
+                          "worst %4 ms, processor %5 ms per run, peak +%6 MB; %7 days; targets %8 ms, %9 MB)%10\n")
                .arg(t.median, 0, 'f', 0)
                .arg(held, 0, 'f', 1)
                .arg(t.first, 0, 'f', 0)
@@ -91,7 +87,12 @@ void widestDailyRun(QTextStream &out)
                .arg(cpuMs, 0, 'f', 0)
                .arg(peak, 0, 'f', 1)
                .arg(w.rows()->rowCount())
-               .arg(t.median <= 1500 && held <= 30 ? QString() : QStringLiteral(" [SLOW]"))
+               .arg(kLimitMs)
+               .arg(kLimitMB)
+               .arg(bench::Verdict()
+                        .ms(QStringLiteral("median"), t.median, kLimitMs, 0)
+                        .mb(QStringLiteral("held"), held, kLimitMB)
+                        .mark())
         << Qt::flush;
 }
 
@@ -107,18 +108,20 @@ void centuryBesideSaver(QTextStream &out)
         w.groupBox(g)->setChecked(true);
     w.BitBtn1Click();   // the pages in the cache, as for a user who ran it before
     const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { w.BitBtn1Click(); });
-    out << QStringLiteral("TfrmBB_D century while another copy saves: %1 ms; a concurrent save waited at most %2 ms\n")
+    out << QStringLiteral("TfrmBB_D century while another copy saves: %1 ms; a concurrent save waited at most %2 ms "
+                          "(limit %3 ms)%4\n")
                .arg(bench::median(b.runs), 0, 'f', 0)
                .arg(b.saves.waited)
+               .arg(bench::kSaveWaitLimitMs)
+               .arg(bench::Verdict().saves(b.saves.waited, b.saves.allOk).mark())
         << QStringLiteral("  2000-01-01..2099-12-31, every group, %1 days; runs %2 ms; %3 saves by the other copy during "
-                          "them%4, each %5 ms (median), at most %6 ms with its own work (target: waits <= 300 ms)%7\n")
+                          "them%4, each %5 ms (median), at most %6 ms with its own work\n")
                .arg(w.rows()->rowCount())
                .arg(runsText(b.runs))
                .arg(b.saves.saves)
                .arg(b.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
                .arg(b.saves.median)
                .arg(b.saves.longest)
-               .arg(b.saves.waited <= 300 ? QString() : QStringLiteral(" [SLOW]"))
         << Qt::flush;
 }
 
@@ -127,17 +130,20 @@ void centuryBesideSaver(QTextStream &out)
 struct Beside {
     double alone = 0, beside = 0;
     bench::BesideSaver b;
-    QString text() const
+    // The line's figures, judged by `verdict` with the longest wait added.
+    QString text(bench::Verdict verdict = {}) const
     {
         return QStringLiteral("%1 ms (alone %2 ms); runs %3 ms; %4 saves by the other copy during them%5, each %6 ms "
-                              "(median), waited at most %7 ms")
+                              "(median), waited at most %7 ms (limit %8 ms)%9")
             .arg(beside, 0, 'f', 0)
             .arg(alone, 0, 'f', 0)
             .arg(runsText(b.runs))
             .arg(b.saves.saves)
             .arg(b.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
             .arg(b.saves.median)
-            .arg(b.saves.waited);
+            .arg(b.saves.waited)
+            .arg(bench::kSaveWaitLimitMs)
+            .arg(verdict.saves(b.saves.waited, b.saves.allOk).mark());
     }
 };
 
@@ -171,18 +177,23 @@ Beside besideSaver(period::ReportWindow &w)
 // the copy's saves (the copy's turn), and the copy's saves wait little.
 void monthBesideSaver(QTextStream &out)
 {
+    constexpr double kTimesAlone = 3;
     TfrmBB_M m;
     const QString range = m.DateTimePicker1->date().toString(Qt::ISODate) + QStringLiteral("..")
                           + m.DateTimePicker2->date().toString(Qt::ISODate);
     const Beside opened = besideSaver(m);
-    out << QStringLiteral("TfrmBB_M beside a copy saving back to back: %1 ms (alone %2 ms); its saves waited at most %3 ms\n")
+    const auto judged = [&] {
+        return bench::Verdict().ratio(QStringLiteral("beside/alone"), opened.beside / qMax(opened.alone, 0.1), kTimesAlone);
+    };
+    out << QStringLiteral("TfrmBB_M beside a copy saving back to back: %1 ms (alone %2 ms; target: at most %3 times "
+                          "alone); its saves waited at most %4 ms (limit %5 ms)%6\n")
                .arg(opened.beside, 0, 'f', 0)
                .arg(opened.alone, 0, 'f', 0)
+               .arg(kTimesAlone)
                .arg(opened.b.saves.waited)
-        << QStringLiteral("  %1, 销售: %2 (target: at most three times alone)%3\n")
-               .arg(range, opened.text(),
-                    opened.beside <= 3 * opened.alone ? QString() : QStringLiteral(" [SLOW]"))
-        << Qt::flush;
+               .arg(bench::kSaveWaitLimitMs)
+               .arg(judged().saves(opened.b.saves.waited, opened.b.saves.allOk).mark())
+        << QStringLiteral("  %1, 销售: %2\n").arg(range, opened.text(judged())) << Qt::flush;
     for (int g = 0; g < period::kGroups; ++g)
         m.groupBox(g)->setChecked(true);
     out << QStringLiteral("  %1, every group: %2\n").arg(range, besideSaver(m).text()) << Qt::flush;

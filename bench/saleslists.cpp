@@ -1,5 +1,6 @@
 #include "bench/saleslists.h"
 
+#include "bench/limits.h"
 #include "bench/listrun.h"
 #include "bench/timing.h"
 
@@ -114,10 +115,12 @@ void timeSortedExport(QTextStream &out)
     const double took = exportMs();
     const bench::ConcurrentSaver::During d =
         bench::ConcurrentSaver::during(saver.stop(), from, QDateTime::currentMSecsSinceEpoch());
-    out << QStringLiteral("export of %1 sorted lines: %2 ms; a concurrent save waited at most %3 ms\n")
+    out << QStringLiteral("export of %1 sorted lines: %2 ms; a concurrent save waited at most %3 ms (limit %4 ms)%5\n")
                .arg(w->recordCount())
                .arg(took, 0, 'f', 0)
                .arg(d.waited)
+               .arg(bench::kSaveWaitLimitMs)
+               .arg(bench::Verdict().saves(d.waited, d.allOk).mark())
         << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms; %3 saves by the other copy during it%4, each %5 ms "
                           "(median), at most %6 ms with its own work\n")
                .arg(QFileInfo(path).size() / 1024)
@@ -139,18 +142,20 @@ void timeQueryWhileSaving(QTextStream &out)
 {
     auto w = window(lists::partnerDetail(reg::Doc::XS));
     const bench::WhileSaving s = bench::whileSaving(3, [&] { w->BitBtn1Click(); });
-    out << QStringLiteral("TfrmXS_MX 查询 while another copy saves: %1 ms; a concurrent save waited at most %2 ms\n")
+    out << QStringLiteral("TfrmXS_MX 查询 while another copy saves: %1 ms; a concurrent save waited at most %2 ms (limit %3 ms)%4\n")
                .arg(bench::median(s.runs), 0, 'f', 0)
-               .arg(s.waited)
+               .arg(s.saves.waited)
+               .arg(bench::kSaveWaitLimitMs)
+               .arg(bench::Verdict().saves(s.saves.waited, s.saves.allOk).mark())
         << QStringLiteral("  %1 lines, %2; alone %3 ms; runs %4 ms; %5 saves by the other copy during them%6, at most "
                           "%7 ms with their own work\n")
                .arg(w->recordCount())
                .arg(w->totalTexts().mid(1, 2).join(QStringLiteral(", ")))
                .arg(s.alone, 0, 'f', 0)
-               .arg(s.runsText())
-               .arg(s.saves)
-               .arg(s.allOk ? QString() : QStringLiteral(" (some refused)"))
-               .arg(s.longest)
+               .arg(bench::runsText(s.runs))
+               .arg(s.saves.saves)
+               .arg(s.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
+               .arg(s.saves.longest)
         << Qt::flush;
 }
 

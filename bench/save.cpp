@@ -1,5 +1,6 @@
 #include "bench/save.h"
 
+#include "bench/limits.h"
 #include "bench/timing.h"
 #include "documents/entry/stocktest.h"
 #include "platform/db.h"
@@ -691,23 +692,33 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
                .arg(*std::max_element(timesOurs.begin(), timesOurs.end()), 0, 'f', 2)
                .arg(statements / kRuns)
                .arg(median(pagesOurs), 0, 'f', 0);
+    // A save costs at most twice its own statements run bare, and at most
+    // twice the same rows on the minimal schema.
+    constexpr double kBareRatio = 2, kMinimalRatio = 2;
+    const double bareRatio = oursMedian / bareMedian;
     out << QStringLiteral("  the same statements bare on SQLite: median %1 ms (COMMIT alone %2 ms), %3 statements; "
-                          "ratio %4\n")
+                          "ratio %4 (limit %5)%6\n")
                .arg(bareMedian, 0, 'f', 2)
                .arg(median(bare.commits), 0, 'f', 2)
                .arg(bare.statements / kRuns)
-               .arg(oursMedian / bareMedian, 0, 'f', 2)
+               .arg(bareRatio, 0, 'f', 2)
+               .arg(kBareRatio, 0, 'f', 2)
+               .arg(Verdict().ratio(QStringLiteral("ratio"), bareRatio, kBareRatio).mark())
         << Qt::flush;
-    if (floor)
+    if (floor) {
+        const double floorRatio = oursMedian / median(floorTimes);
         out << QStringLiteral("  the same rows on a minimal schema (only the keys, a date index on the header, a number "
                               "index on the lines, a date index on the flow log; %1): median %2 ms (COMMIT alone %3 ms), "
-                              "%5 pages written; ratio %4\n")
+                              "%5 pages written; ratio %4 (limit %6)%7\n")
                    .arg(minimal->description())
                    .arg(median(floorTimes), 0, 'f', 2)
                    .arg(median(floor->commits), 0, 'f', 2)
-                   .arg(oursMedian / median(floorTimes), 0, 'f', 2)
+                   .arg(floorRatio, 0, 'f', 2)
                    .arg(median(pagesFloor), 0, 'f', 0)
+                   .arg(kMinimalRatio, 0, 'f', 2)
+                   .arg(Verdict().ratio(QStringLiteral("ratio"), floorRatio, kMinimalRatio).mark())
             << Qt::flush;
+    }
 }
 
 } // namespace bench

@@ -1,6 +1,8 @@
 #include "bench/statistics.h"
 
 #include "bench/concurrentsave.h"
+#include "bench/limits.h"
+#include "bench/listrun.h"
 #include "bench/timing.h"
 
 #include "lists/filterpanel.h"
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -81,52 +84,27 @@ void run(db::Connection &conn, QTextStream &out, const char *form, const QString
     printPartPlan(conn, out, w);
 }
 
-// `run` three times while another copy saves a small purchase again and
-// again: the median time of a run and the longest any save of the other
-// copy waited for the file meanwhile.
+// `run` alone, then three times while another copy saves a small purchase
+// again and again: the median time of a run and the longest any save of
+// the other copy waited for the file meanwhile.
 void whileSaving(QTextStream &out, const QString &label, const std::function<QString()> &run)
 {
-    QElapsedTimer clock;
-    clock.start();
-    run();   // alone first: the pages in the cache, as for a user who ran it before
-    const double alone = ms(clock);
-    bench::ConcurrentSaver saver(rt.theAppPath);
-    QVector<double> runs;
-    QVector<bench::ConcurrentSaver::Save> saves;
-    QVector<std::pair<qint64, qint64>> spans;
     QString figures;
-    for (int i = 0; i < 3; ++i) {
-        const qint64 from = QDateTime::currentMSecsSinceEpoch();
-        QElapsedTimer t;
-        t.start();
-        figures = run();
-        runs << ms(t);
-        spans.append({from, QDateTime::currentMSecsSinceEpoch()});
-    }
-    saves = saver.stop();
-    bench::ConcurrentSaver::During worst;
-    int count = 0;
-    for (const auto &[from, to] : std::as_const(spans)) {
-        const bench::ConcurrentSaver::During d = bench::ConcurrentSaver::during(saves, from, to);
-        worst.waited = qMax(worst.waited, d.waited);
-        worst.longest = qMax(worst.longest, d.longest);
-        worst.allOk = worst.allOk && d.allOk;
-        count += d.saves;
-    }
-    out << QStringLiteral("%1 while another copy saves: %2 ms; a concurrent save waited at most %3 ms\n")
+    const bench::WhileSaving s = bench::whileSaving(3, [&] { figures = run(); });
+    out << QStringLiteral("%1 while another copy saves: %2 ms; a concurrent save waited at most %3 ms (limit %4 ms)%5\n")
                .arg(label)
-               .arg(bench::median(runs), 0, 'f', 0)
-               .arg(worst.waited)
+               .arg(bench::median(s.runs), 0, 'f', 0)
+               .arg(s.saves.waited)
+               .arg(bench::kSaveWaitLimitMs)
+               .arg(bench::Verdict().saves(s.saves.waited, s.saves.allOk).mark())
         << QStringLiteral("  %1; alone %2 ms; runs %3 ms; %4 saves by the other copy during them%5, at most %6 ms with "
                           "their own work\n")
                .arg(figures)
-               .arg(alone, 0, 'f', 0)
-               .arg(QStringList{QString::number(runs.value(0), 'f', 0), QString::number(runs.value(1), 'f', 0),
-                                QString::number(runs.value(2), 'f', 0)}
-                        .join(QStringLiteral(", ")))
-               .arg(count)
-               .arg(worst.allOk ? QString() : QStringLiteral(" (some refused)"))
-               .arg(worst.longest)
+               .arg(s.alone, 0, 'f', 0)
+               .arg(bench::runsText(s.runs))
+               .arg(s.saves.saves)
+               .arg(s.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
+               .arg(s.saves.longest)
         << Qt::flush;
 }
 
@@ -151,6 +129,21 @@ std::function<QString()> summaryRun(summary::Side side, const QString &path)
         d->myRun(path);
         return QStringLiteral("%1 items").arg(d->items()->rowCount());
     };
+}
+
+// One plain statement of the same groups as the window's last 统计: its
+// measures summed over its tables, joined as the planner likes, grouped at
+// once by the item shown.
+QString oneGroupBy(const lists::Select &s, const lists::Where &where)
+{
+    static const QRegularExpression access(QStringLiteral(" NOT INDEXED| INDEXED BY \\w+"));
+    QString from = s.from;
+    from.remove(access).replace(QStringLiteral(" CROSS JOIN "), QStringLiteral(" INNER JOIN "));
+    QStringList columns;
+    for (const lists::Column &c : s.columns)
+        columns << c.expr;
+    return QStringLiteral("SELECT %1 FROM %2 WHERE (%3)%4 GROUP BY %5")
+        .arg(columns.join(QStringLiteral(", ")), from, s.where, where.sql, s.groupBy);
 }
 
 } // namespace
@@ -188,6 +181,45 @@ void benchStatistics(db::Connection &conn, QTextStream &out)
         }
         run(conn, out, form, QStringLiteral("客户"), true);
         run(conn, out, form, QStringLiteral("销售日期"), true);
+    }
+    rt.theWorkDate = work;
+}
+
+void benchGroupings(db::Connection &conn, QTextStream &out)
+{
+    // A 统计 takes at most twice one plain GROUP BY of the same rows.
+    constexpr double kRatio = 2;
+    const QString work = rt.theWorkDate;
+    rt.theWorkDate = QStringLiteral("2024-06-30");
+    for (const stats::Member &m : stats::members()) {
+        stats::StatWindow w(m);
+        for (int i = 0; i < w.groupCombo()->count(); ++i) {
+            w.groupCombo()->setCurrentIndex(i);
+            const auto run = [&] { w.BitBtn1Click(); };
+            const QString one = oneGroupBy(w.desc().list, w.myWhere());
+            const bench::ByTurns alone =
+                bench::byTurns(5, run, [&] { conn.eachRow(one, w.myWhere().params, [](const db::Row &) {}); });
+            const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 2, run);
+            const double ratio = alone.ratio();
+            out << QStringLiteral("%1 统计 by %2: %3 groups, %4 ms (one GROUP BY %5 ms, %6; limit x%7); beside a saving "
+                                  "copy %8 ms, its saves waited at most %9 ms (limit %10 ms)%11%12\n")
+                       .arg(QString::fromLatin1(m.form), w.myGroupCap())
+                       .arg(w.recordCount())
+                       .arg(alone.ours, 0, 'f', 1)
+                       .arg(alone.reference, 0, 'f', 1)
+                       .arg(bench::ratioText(ratio))
+                       .arg(kRatio, 0, 'f', 1)
+                       .arg(bench::median(b.runs), 0, 'f', 1)
+                       .arg(b.saves.waited)
+                       .arg(bench::kSaveWaitLimitMs)
+                       .arg(b.saves.allOk ? QString() : QStringLiteral(", SOME REFUSED"))
+                       .arg(bench::Verdict()
+                                .ratio(QStringLiteral("ratio"), ratio, kRatio)
+                                .saves(b.saves.waited, b.saves.allOk)
+                                .mark())
+                << Qt::flush;
+            printPartPlan(conn, out, w);
+        }
     }
     rt.theWorkDate = work;
 }

@@ -17,3 +17,12 @@ void benchStatistics(db::Connection &conn, QTextStream &out);
 // (bench/concurrentsave.h): how long a run takes and how long a save of the
 // other copy waited for the file meanwhile.
 void benchStatisticsWhileSaving(db::Connection &conn, QTextStream &out);
+// Every statistics window under every grouping its combo offers, over all
+// dates, through the real window: the groups, the median of five runs or
+// more against as many of one plain GROUP BY of the same rows, by turns
+// (bench::byTurns; at most twice that), and two runs while another copy
+// saves back to back, with the longest wait of its saves:
+//   <window> 统计 by <item>: <n> groups, … ms (one GROUP BY … ms, x…; limit
+//   x2.0); beside a saving copy … ms, its saves waited at most … ms (limit
+//   300 ms)
+void benchGroupings(db::Connection &conn, QTextStream &out);

@@ -1,5 +1,6 @@
 #include "bench/stocklists.h"
 
+#include "bench/limits.h"
 #include "bench/listrun.h"
 #include "bench/timing.h"
 
@@ -218,11 +219,17 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
             worstName = name;
         }
     }
-    out << QStringLiteral("  slowest one-month query: %1, %2 ms (target < 100 ms)\n").arg(worstName).arg(worst, 0, 'f', 2);
+    constexpr double kMonthLimitMs = 100;
+    out << QStringLiteral("  slowest one-month query: %1, %2 ms (target < %3 ms)%4\n")
+               .arg(worstName)
+               .arg(worst, 0, 'f', 2)
+               .arg(kMonthLimitMs)
+               .arg(bench::Verdict().ms(worstName, worst, kMonthLimitMs, 2).mark());
 
     // 2. The unfiltered requisition detail: every line, the first time (its
     // pages not yet in the cache) and again.
     {
+        constexpr double kLimitMs = 2000, kLimitMB = 300;
         const lists::ListDesc d = lists::stockDetail(reg::Doc::CLY);
         double first = 0, firstCpu = 0, again = 0, held = 0;
         int rows = 0;
@@ -248,7 +255,7 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
             }
         }
         out << QStringLiteral("TfrmCLY_MX unfiltered: %1 lines (数量 %2): first %3 ms (CPU %7 ms), again %4 ms, %5 MB "
-                              "held by the rows, peak RSS of the whole bench %6 MB (targets < 2000 ms, < 300 MB)\n")
+                              "held by the rows, peak RSS of the whole bench %6 MB (targets < %8 ms, < %9 MB held)%10\n")
                    .arg(rows)
                    .arg(count)
                    .arg(first, 0, 'f', 0)
@@ -256,6 +263,12 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
                    .arg(held, 0, 'f', 0)
                    .arg(memoryMB("VmHWM:"), 0, 'f', 0)
                    .arg(firstCpu, 0, 'f', 0)
+                   .arg(kLimitMs)
+                   .arg(kLimitMB)
+                   .arg(bench::Verdict()
+                            .ms(QStringLiteral("first"), first, kLimitMs, 0)
+                            .mb(QStringLiteral("held"), held, kLimitMB, 0)
+                            .mark())
             << Qt::flush;
     }
 
@@ -266,11 +279,14 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
         w.panel()->checkBox(0)->setChecked(true);
         w.panel()->edit(0)->setText(order);
         w.BitBtn1Click();
+        constexpr double kOrderLimitMs = 100;
         double t = median(5, [&] { w.myRef(); });
-        out << QStringLiteral("TfrmDD_JD of order %1 (%2 progress rows) + totals: %3 ms (target < 100 ms)\n")
+        out << QStringLiteral("TfrmDD_JD of order %1 (%2 progress rows) + totals: %3 ms (target < %4 ms)%5\n")
                    .arg(order)
                    .arg(w.recordCount())
                    .arg(t, 0, 'f', 2)
+                   .arg(kOrderLimitMs)
+                   .arg(bench::Verdict().ms(QStringLiteral("median"), t, kOrderLimitMs, 2).mark())
             << Qt::flush;
         bench::printPlan(conn, out, w);
         w.panel()->checkBox(0)->setChecked(false);

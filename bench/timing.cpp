@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <ctime>
@@ -65,6 +66,14 @@ double median(QVector<double> runs)
     return runs.at(runs.size() / 2);
 }
 
+QString runsText(const QVector<double> &runs)
+{
+    QStringList s;
+    for (double r : runs)
+        s << QString::number(r, 'f', 0);
+    return s.join(QStringLiteral(", "));
+}
+
 Timing timeIt(int repeat, const std::function<void()> &fn)
 {
     Timing r;
@@ -81,6 +90,30 @@ Timing timeIt(int repeat, const std::function<void()> &fn)
     r.median = median(runs);
     r.worst = *std::max_element(runs.begin(), runs.end());
     return r;
+}
+
+double ByTurns::ratio() const
+{
+    return ours / qMax(reference, 0.1);
+}
+
+ByTurns byTurns(int times, const std::function<void()> &ours, const std::function<void()> &reference)
+{
+    ours();
+    reference();
+    QVector<double> a, b;
+    double spent = 0;
+    QElapsedTimer t;
+    for (int i = 0; i < times || (spent < kByTurnsMs && i < kByTurnsMost * times); ++i) {
+        t.start();
+        ours();
+        a << ms(t);
+        t.restart();
+        reference();
+        b << ms(t);
+        spent += a.last() + b.last();
+    }
+    return {median(a), median(b)};
 }
 
 double meanMs(int repeat, const std::function<void()> &fn)

@@ -3,6 +3,7 @@
 // usual shape of a timing: one first run (pages perhaps not yet in the
 // cache), then the median and worst of repeated runs.
 
+#include <QString>
 #include <QVector>
 
 #include <functional>
@@ -31,6 +32,8 @@ double heapMB();
 void resetPeak();
 
 double median(QVector<double> runs);
+// "a, b, c": runs in ms.
+QString runsText(const QVector<double> &runs);
 
 struct Timing {
     double first = 0;    // the first run
@@ -40,6 +43,20 @@ struct Timing {
 
 // `fn` once, then `repeat` times more.
 Timing timeIt(int repeat, const std::function<void()> &fn);
+
+// An action against its reference, run by turns: one run of each first
+// (the pages in the cache), then `times` runs of each, one after the other,
+// so that a machine busy with other work slows both alike; the median of
+// each. Short ones run more often, until they took kByTurnsMs in all (at
+// most kByTurnsMost times as often), so that a few milliseconds of another
+// process do not decide their ratio.
+constexpr double kByTurnsMs = 500;
+constexpr int kByTurnsMost = 5;
+struct ByTurns {
+    double ours = 0, reference = 0;
+    double ratio() const;
+};
+ByTurns byTurns(int times, const std::function<void()> &ours, const std::function<void()> &reference);
 
 // The mean of `repeat` runs of `fn`, for actions too short to time alone.
 double meanMs(int repeat, const std::function<void()> &fn);

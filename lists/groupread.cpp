@@ -7,7 +7,13 @@
 #include "shell/runtime.h"
 #include "shell/schema/schema.h"
 
-#include <map>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace lists {
 
@@ -22,8 +28,10 @@ struct Key {
     bool whole = false;   // a Number: `integer` holds it, else `real`
     qint64 integer = 0;
     double real = 0;
-    QByteArray bytes;
+    QByteArray bytes;     // a Text or Blob
 
+    // The value of the row's column; a text not copied: it lasts as long
+    // as the row.
     static Key of(const db::Row &r, int column)
     {
         Key k;
@@ -39,12 +47,10 @@ struct Key {
             k.kind = Number;
             k.real = r.real(column);
             break;
-        case db::Row::Kind::Text: {
+        case db::Row::Kind::Text:
             k.kind = Text;
-            const QByteArray t = r.utf8(column);
-            k.bytes = QByteArray(t.constData(), t.size());
+            k.bytes = r.utf8(column);
             break;
-        }
         case db::Row::Kind::Blob:
             k.kind = Blob;
             k.bytes = r.value(column).toByteArray();
@@ -54,58 +60,212 @@ struct Key {
     }
 };
 
-int compareBytes(const QByteArray &a, const QByteArray &b, Collation c)
-{
-    return compareText(a, b, c == Collation::NoCase);
-}
+// Keys compared as the database compares them: NULL first, then numbers
+// by value, then texts in the collation's order, then blobs.
+class KeyOrder {
+public:
+    explicit KeyOrder(Collation collation) : m_noCase(collation == Collation::NoCase) {}
 
-struct KeyLess {
-    Collation collation = Collation::Binary;
-    bool operator()(const Key &a, const Key &b) const
+    int compare(const Key &a, const Key &b) const
     {
         if (a.kind != b.kind)
-            return a.kind < b.kind;
+            return a.kind < b.kind ? -1 : 1;
         switch (a.kind) {
         case Key::Null:
-            return false;
+            return 0;
         case Key::Number:
             if (a.whole && b.whole)
-                return a.integer < b.integer;
-            return (a.whole ? static_cast<long double>(a.integer) : a.real)
-                   < (b.whole ? static_cast<long double>(b.integer) : b.real);
+                return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+            {
+                const long double x = a.whole ? static_cast<long double>(a.integer) : a.real;
+                const long double y = b.whole ? static_cast<long double>(b.integer) : b.real;
+                return x < y ? -1 : (y < x ? 1 : 0);
+            }
         case Key::Text:
-            return compareBytes(a.bytes, b.bytes, collation) < 0;
+            return compareText(a.bytes, b.bytes, m_noCase);
         case Key::Blob:
-            return compareBytes(a.bytes, b.bytes, Collation::Binary) < 0;
+            return compareText(a.bytes, b.bytes, false);
         }
-        return false;
+        return 0;
     }
+    // Equal keys hash alike: a text by its letters as the collation folds
+    // them, a number by its value (a whole number and a real of its value
+    // are one group).
+    size_t hash(const Key &k) const
+    {
+        size_t h = 0xcbf29ce484222325ULL ^ size_t(k.kind);
+        switch (k.kind) {
+        case Key::Null:
+            break;
+        case Key::Number:
+            if (k.whole)
+                h ^= size_t(k.integer) * 0x9e3779b97f4a7c15ULL;
+            else if (k.real >= -0x1p63 && k.real < 0x1p63 && k.real == std::trunc(k.real))
+                h ^= size_t(static_cast<qint64>(k.real)) * 0x9e3779b97f4a7c15ULL;
+            else
+                h ^= qHash(k.real);
+            break;
+        case Key::Text:
+        case Key::Blob: {
+            const bool fold = m_noCase && k.kind == Key::Text;
+            for (const char c : k.bytes)
+                h = (h ^ fold8(uchar(c), fold)) * 0x100000001b3ULL;
+            break;
+        }
+        }
+        return h ^ (h >> 31);
+    }
+    // The first eight bytes of a text as the collation folds them, in an
+    // integer that orders as they do (the rest padded with zeros): most
+    // comparisons of a sort end there.
+    quint64 prefix(const Key &k) const
+    {
+        quint64 p = 0;
+        const bool fold = m_noCase && k.kind == Key::Text;
+        for (qsizetype i = 0; i < 8; ++i)
+            p = (p << 8) | (i < k.bytes.size() ? fold8(uchar(k.bytes.at(i)), fold) : 0);
+        return p;
+    }
+
+private:
+    static quint64 fold8(uchar x, bool fold) { return fold && x >= 'A' && x <= 'Z' ? x + ('a' - 'A') : x; }
+    bool m_noCase;
 };
 
-struct Group {
-    QVariant value;       // the grouping column as shown
-    QVector<Sum> sums;    // per measure
-};
-using GroupMap = std::map<Key, Group, KeyLess>;
+// Groups added up as the database groups them: equal keys (as KeyOrder
+// compares them) make one group, found through a table of the keys'
+// hashes; each group keeps the spelling added last (its bytes in one
+// buffer of the table) and its sums, `measures` of them, side by side.
+class GroupTable {
+public:
+    GroupTable(Collation collation, int measures) : m_order(collation), m_measures(size_t(measures)) {}
 
-Group &groupAt(GroupMap &groups, Key key, int measures)
-{
-    auto [it, added] = groups.try_emplace(std::move(key));
-    if (added)
-        it->second.sums.resize(measures);
-    return it->second;
-}
-
-// Adds the groups of `from` into `into`; a group's shown text is the last one added.
-void merge(GroupMap &into, GroupMap &&from, int measures)
-{
-    for (auto &[key, g] : from) {
-        Group &to = groupAt(into, key, measures);
-        to.value = std::move(g.value);
-        for (int i = 0; i < measures; ++i)
-            to.sums[i].add(g.sums.at(i));
+    // The sums of the group of `key` (made when new); the group now shows
+    // `key`'s spelling.
+    Sum *add(const Key &key) { return add(key, m_order.hash(key)); }
+    // Adds the groups of `other` (of the same collation and measures); its
+    // spellings come last.
+    void add(const GroupTable &other)
+    {
+        for (size_t g = 0; g < other.size(); ++g) {
+            Sum *to = add(other.key(g), other.m_groups[g].hash);
+            const Sum *from = other.sums(g);
+            for (size_t i = 0; i < m_measures; ++i)
+                to[i].add(from[i]);
+        }
     }
-}
+    void clear()
+    {
+        m_groups.clear();
+        m_sums.clear();
+        m_bytes.clear();
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+    }
+    size_t size() const { return m_groups.size(); }
+    // The key of a group; its bytes last until the next add.
+    Key key(size_t g) const
+    {
+        const Group &x = m_groups[g];
+        Key k;
+        k.kind = x.kind;
+        k.whole = x.whole;
+        k.integer = x.integer;
+        k.real = x.real;
+        if (x.kind == Key::Text || x.kind == Key::Blob)
+            k.bytes = QByteArray::fromRawData(m_bytes.data() + x.at, x.length);
+        return k;
+    }
+    // The value of a group's key, as a statement gives it (db::Row::value).
+    QVariant value(size_t g) const
+    {
+        const Group &x = m_groups[g];
+        switch (x.kind) {
+        case Key::Null: return QVariant();
+        case Key::Number: return x.whole ? QVariant(qlonglong(x.integer)) : QVariant(x.real);
+        case Key::Text: return QString::fromUtf8(m_bytes.data() + x.at, x.length);
+        case Key::Blob: return QByteArray(m_bytes.data() + x.at, x.length);
+        }
+        return QVariant();
+    }
+    const Sum *sums(size_t g) const { return &m_sums[g * m_measures]; }
+    // The groups in the order one GROUP BY gives them.
+    std::vector<size_t> ordered() const
+    {
+        std::vector<std::pair<quint64, size_t>> order(m_groups.size());
+        for (size_t g = 0; g < order.size(); ++g)
+            order[g] = {m_groups[g].kind == Key::Text || m_groups[g].kind == Key::Blob ? m_order.prefix(key(g)) : 0, g};
+        std::sort(order.begin(), order.end(), [this](const auto &a, const auto &b) {
+            const Group &x = m_groups[a.second], &y = m_groups[b.second];
+            if (x.kind != y.kind)
+                return x.kind < y.kind;
+            if (a.first != b.first)
+                return a.first < b.first;
+            return m_order.compare(key(a.second), key(b.second)) < 0;
+        });
+        std::vector<size_t> out(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            out[i] = order[i].second;
+        return out;
+    }
+
+private:
+    struct Group {
+        Key::Kind kind;
+        bool whole;
+        qint64 integer;
+        double real;
+        size_t hash;
+        qsizetype at, length;   // the spelling in m_bytes
+    };
+
+    Sum *add(const Key &key, size_t hash)
+    {
+        if (2 * (m_groups.size() + 1) > m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const quint32 slot = m_slots[i];
+            if (slot == 0) {
+                m_slots[i] = quint32(m_groups.size() + 1);
+                m_groups.push_back({key.kind, key.whole, key.integer, key.real, hash, 0, 0});
+                spell(m_groups.back(), key.bytes);
+                m_sums.resize(m_sums.size() + m_measures);
+                return &m_sums[m_sums.size() - m_measures];
+            }
+            Group &at = m_groups[slot - 1];
+            if (at.hash == hash && m_order.compare(this->key(slot - 1), key) == 0) {
+                if (key.bytes.size() != at.length
+                    || memcmp(m_bytes.data() + at.at, key.bytes.constData(), size_t(at.length)) != 0)
+                    spell(at, key.bytes);
+                return &m_sums[size_t(slot - 1) * m_measures];
+            }
+        }
+    }
+    void spell(Group &g, const QByteArray &bytes)
+    {
+        g.at = qsizetype(m_bytes.size());
+        g.length = bytes.size();
+        m_bytes.append(bytes.constData(), size_t(bytes.size()));
+    }
+    void grow()
+    {
+        m_slots.assign(qMax<size_t>(64, 2 * m_slots.size()), 0);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t g = 0; g < m_groups.size(); ++g) {
+            size_t i = m_groups[g].hash & mask;
+            while (m_slots[i] != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = quint32(g + 1);
+        }
+    }
+
+    KeyOrder m_order;
+    size_t m_measures;
+    std::vector<Group> m_groups;
+    std::vector<Sum> m_sums;
+    std::string m_bytes;
+    std::vector<quint32> m_slots;   // a group's place + 1, 0 free; a power of two, at most half full
+};
 
 // A measure: SUM(arg) or COUNT(arg).
 struct Measure {
@@ -152,10 +312,33 @@ QVector<Measure> measuresOf(const Select &s)
     return out;
 }
 
-// What a part groups by: the record's key in two steps, else the grouping.
+// What a part's rows are keyed by: the record's key in two steps, else the
+// grouping.
 QString partKey(const Select &s)
 {
     return s.preKey.isEmpty() ? s.groupBy : s.preKey;
+}
+
+// Whether a part sums its rows by document in its statement: where its key
+// is a value of the document itself (it names columns of the part table
+// and of no other: a date, a month, the number, a handler, the partner)
+// and the documents have rows of other tables joined (their lines). The
+// rows come in the order of the documents' keys, so the statement sums
+// each document's rows without a sort, and the documents are grouped here
+// by their key, as the parts are. Otherwise a part reads its rows one by
+// one (each document's own row, or lines keyed by their item) and they
+// are summed here: a sort of the part's rows by their key in the statement
+// costs more than that.
+bool summedByDocument(const Select &s)
+{
+    static const QRegularExpression column(QStringLiteral("\\b(\\w+)\\.\\w+"));
+    bool any = false;
+    for (auto it = column.globalMatch(partKey(s)); it.hasNext();) {
+        if (!same(it.next().captured(1), s.partTable))
+            return false;
+        any = true;
+    }
+    return any && !joinsOf(s.from).isEmpty();
 }
 
 QString partTail(const Select &s, const Where &where)
@@ -164,7 +347,18 @@ QString partTail(const Select &s, const Where &where)
         .arg(s.from, s.where.isEmpty() ? QStringLiteral("1 = 1") : s.where, where.sql, s.partTable);
 }
 
-// A part line by line: the key and each measure's value of every row.
+// A part by document: the key and each measure summed (a SUM in whole
+// ten-thousandths) over each document's rows.
+QString summedSql(const Select &s, const QVector<Measure> &measures, const Where &where)
+{
+    QStringList cols{partKey(s)};
+    for (const Measure &m : measures)
+        cols << (m.count ? QStringLiteral("COUNT(%1)").arg(m.arg) : unitsSum(m.arg));
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + partTail(s, where) + QStringLiteral(" GROUP BY ")
+           + s.partTable + QStringLiteral(".ID");
+}
+
+// A part row by row: the key and each measure's value of every row.
 QString lineSql(const Select &s, const QVector<Measure> &measures, const Where &where)
 {
     QStringList cols{partKey(s)};
@@ -217,20 +411,19 @@ Collation collationOf(const QString &table, const QString &column)
 
 QString partSql(const Select &s, const Where &where)
 {
-    const QString key = partKey(s);
-    QStringList cols{key};
-    for (const Measure &m : measuresOf(s))
-        cols << (m.count ? QStringLiteral("COUNT(%1)").arg(m.arg) : unitsSum(m.arg));
-    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + partTail(s, where) + QStringLiteral(" GROUP BY ")
-           + key;
+    const QVector<Measure> measures = measuresOf(s);
+    return summedByDocument(s) ? summedSql(s, measures, where) : lineSql(s, measures, where);
 }
 
-QString namesSql(const Select &s)
+QString namesSql(const Select &s, Names names)
 {
+    if (names == Names::Range)
+        return QStringLiteral("SELECT %1.ID, %2 FROM %1 WHERE %1.ID BETWEEN ? AND ? ORDER BY %1.ID")
+            .arg(s.preTable, s.columns.first().expr);
     QStringList marks;
     for (int i = 0; i < kNameKeys; ++i)
         marks << QStringLiteral("?");
-    return QStringLiteral("SELECT %1.ID, %2 FROM %1 WHERE %1.ID IN (%3)")
+    return QStringLiteral("SELECT %1.ID, %2 FROM %1 WHERE %1.ID IN (%3) ORDER BY %1.ID")
         .arg(s.preTable, s.columns.first().expr, marks.join(QStringLiteral(", ")));
 }
 
@@ -248,83 +441,112 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
     }
 
     // In two steps the parts' groups are records, told apart by key.
-    const KeyLess partLess{twoStep ? Collation::Binary : collation};
-    GroupMap groups(partLess);
-    const QString sql = partSql(s, where);
+    const Collation partCollation = twoStep ? Collation::Binary : collation;
+    GroupTable groups(partCollation, n);
+    GroupTable part(partCollation, n);
+    const bool summed = summedByDocument(s);
+    const QString lines = lineSql(s, measures, where);
+    // A part's rows one by one, their values as stored.
+    const auto lineRow = [&](GroupTable &into, const db::Row &r) {
+        Sum *sums = into.add(Key::of(r, 0));
+        for (int i = 0; i < n; ++i)
+            sums[i].add(r, i + 1);
+    };
+    const QString sql = summed ? summedSql(s, measures, where) : lines;
     // The keys there are now; documents saved after the ranges were taken
     // come in no part.
     forEachKeyRange(conn, s.partTable, [&](qint64 first, qint64 last, double) {
         db::Params params = where.params;
         params << first << last;
-        // A part's groups join the others once the whole part is read;
-        // beyond 64 bits of ten-thousandths, the lines added up here.
-        GroupMap part(partLess);
-        readSummed(
-            conn, sql, lineSql(s, measures, where), params,
-            [&](const db::Row &r) {
-                Group &g = groupAt(part, Key::of(r, 0), n);
-                g.value = r.value(0);
-                for (int i = 0; i < n; ++i)
-                    if (r.kind(i + 1) != db::Row::Kind::Null) {
-                        if (measures.at(i).count)
-                            g.sums[i].addWhole(r.integer(i + 1));
-                        else
-                            g.sums[i].addUnits(r.integer(i + 1));
-                    }
-            },
-            [&] { part = GroupMap(partLess); },
-            [&](const db::Row &r) {
-                Group &g = groupAt(part, Key::of(r, 0), n);
-                g.value = r.value(0);
-                for (int i = 0; i < n; ++i)
-                    g.sums[i].add(r, i + 1);
-            });
-        merge(groups, std::move(part), n);
+        if (!summed) {
+            rt.theSQL = lines;
+            conn.eachRow(lines, params, [&](const db::Row &r) { lineRow(groups, r); });
+        } else {
+            // A part's documents join the others once the whole part is
+            // read; beyond 64 bits of ten-thousandths, its rows are added
+            // up here one by one.
+            part.clear();
+            readSummed(
+                conn, sql, lines, params,
+                [&](const db::Row &r) {
+                    Sum *sums = part.add(Key::of(r, 0));
+                    for (int i = 0; i < n; ++i)
+                        if (r.kind(i + 1) != db::Row::Kind::Null) {
+                            if (measures.at(i).count)
+                                sums[i].addWhole(r.integer(i + 1));
+                            else
+                                sums[i].addUnits(r.integer(i + 1));
+                        }
+                },
+                [&] { part.clear(); }, [&](const db::Row &r) { lineRow(part, r); });
+            groups.add(part);
+        }
         if (g_afterPart)
             g_afterPart();
     });
 
+    // The groups shown: in one step the parts' own, else those of the
+    // records' shown values.
+    GroupTable named(collation, n);
+    const GroupTable *shownGroups = &groups;
     if (twoStep) {
-        // The shown values of the records, read once, of one moment.
-        QVector<qint64> keys;
-        for (const auto &[key, g] : groups)
+        // The records' shown values, read once, of one moment, in the order
+        // of their keys, each added to the group of its value: of one
+        // value, the spelling of the greatest key shows. A record gone by
+        // then drops out, as the join of one statement drops it.
+        std::vector<std::pair<qint64, size_t>> records;   // key, group
+        records.reserve(groups.size());
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const Key key = groups.key(g);
             if (key.kind == Key::Number && key.whole)
-                keys << key.integer;
-        struct Shown {
-            Key key;
-            QVariant value;
-        };
-        QHash<qint64, Shown> shown;
-        if (!keys.isEmpty()) {
+                records.push_back({key.integer, g});
+        }
+        std::sort(records.begin(), records.end());
+        if (!records.empty()) {
             db::ReadTransaction read(conn);
-            const QString names = namesSql(s);
-            for (qsizetype from = 0; from < keys.size(); from += kNameKeys) {
+            const QString byKey = namesSql(s, Names::ByKey), byRange = namesSql(s, Names::Range);
+            size_t next = 0;   // the first record whose value is still to come
+            const auto name = [&](const db::Row &r) {
+                const qint64 id = r.integer(0);
+                while (next < records.size() && records[next].first < id)
+                    ++next;
+                if (next == records.size() || records[next].first != id)
+                    return;
+                Sum *to = named.add(Key::of(r, 1));
+                for (int i = 0; i < n; ++i)
+                    to[i].add(groups.sums(records[next].second)[i]);
+            };
+            for (size_t from = 0; from < records.size();) {
+                // The keys within kPartKeys of the first: read as one range
+                // where they fill an eighth of it at least.
+                size_t to = from;
+                while (to + 1 < records.size() && records[to + 1].first - records[from].first < kPartKeys)
+                    ++to;
                 db::Params params;
-                for (qsizetype i = 0; i < kNameKeys; ++i)
-                    params << keys.at(qMin(from + i, keys.size() - 1));
-                rt.theSQL = names;
-                conn.eachRow(names, params,
-                             [&](const db::Row &r) { shown.insert(r.integer(0), {Key::of(r, 1), r.value(1)}); });
+                if (8 * qint64(to - from + 1) >= records[to].first - records[from].first + 1) {
+                    params << records[from].first << records[to].first;
+                    rt.theSQL = byRange;
+                    from = to + 1;
+                } else {
+                    for (size_t i = 0; i < size_t(kNameKeys); ++i)
+                        params << records[qMin(from + i, records.size() - 1)].first;
+                    rt.theSQL = byKey;
+                    from += size_t(kNameKeys);
+                }
+                conn.eachRow(rt.theSQL, params, name);
             }
         }
-        GroupMap named(KeyLess{collation});
-        for (auto &[key, g] : groups) {
-            const auto it = key.kind == Key::Number && key.whole ? shown.constFind(key.integer) : shown.cend();
-            if (it == shown.cend())
-                continue;   // no record (any more): as the join drops it
-            Group &to = groupAt(named, it->key, n);
-            to.value = it->value;
-            for (int i = 0; i < n; ++i)
-                to.sums[i].add(g.sums.at(i));
-        }
-        groups = std::move(named);
+        shownGroups = &named;
     }
 
-    out.rows.reserve(qsizetype(groups.size()));
-    for (const auto &[key, g] : groups) {
-        QVariantList row{g.value};
-        for (const Sum &x : g.sums)
-            row << x.value();
+    const std::vector<size_t> order = shownGroups->ordered();
+    out.rows.reserve(qsizetype(order.size()));
+    for (const size_t g : order) {
+        QVariantList row;
+        row.reserve(n + 1);
+        row << shownGroups->value(g);
+        for (int i = 0; i < n; ++i)
+            row << shownGroups->sums(g)[i].value();
         out.rows << row;
     }
     for (const Total &t : totals) {
@@ -332,8 +554,8 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
         if (c <= 0 || (!t.expr.isEmpty() && t.expr != s.columns.at(c).expr))
             throw db::Error(QStringLiteral("合计须是分组的一列：%1").arg(t.column));
         Sum sum;
-        for (const auto &[key, g] : groups)
-            sum.add(g.sums.at(c - 1));
+        for (const size_t g : order)
+            sum.add(shownGroups->sums(g)[c - 1]);
         QVariant v = sum.value();
         if (v.isNull() && measures.at(c - 1).count)
             v = qlonglong(0);

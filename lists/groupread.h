@@ -4,12 +4,12 @@
 // One statement over every line of years of documents holds the file for
 // as long as it reads, and another copy's save waits that long for it. A
 // Select with a `partTable` (a document header) is read instead by ranges
-// of that table's ID, kPartKeys keys a part: each part is the list's own
-// grouped statement over the documents whose ID lies in the range, a short
-// read of its own outside any transaction, so another copy's save waits
-// for one part at most. Every row of the FROM has one row of that table,
-// so each document lies whole in one part: it counts with all its lines
-// or, deleted before its part was read, not at all.
+// of that table's ID, kPartKeys keys a part: each part is one statement
+// over the documents whose ID lies in the range, a short read of its own
+// outside any transaction, so another copy's save waits for one part at
+// most. Every row of the FROM has one row of that table, so each document
+// lies whole in one part: it counts with all its lines or, deleted before
+// its part was read, not at all.
 //
 // A part is planned from its key range, whatever the grouping: its FROM
 // (partFrom) begins with the header, which the planner may read by its
@@ -19,34 +19,42 @@
 // criterion through an index and read every line or header of the file in
 // every part: the cost would grow with the square of the history.
 //
+// A part sorts nothing: the groups are made here, in memory. Where the
+// part's key (the grouping, or `preKey`) is a value of the document itself
+// (its number, a date, month or year, the warehouse, handler or partner)
+// and the documents have lines, the part's statement sums each document's
+// lines, the documents coming in the order of their keys; otherwise the
+// part reads its rows one by one (a document's own row, or lines keyed by
+// their item). A GROUP BY of the grouping in the part would sort the
+// part's rows by it, which costs more than grouping them here.
+//
 // Each measure (every column after the first) is a SUM or a COUNT. A SUM
 // adds its values as whole ten-thousandths (money and quantities have at
-// most four decimals), in the part's statement and across the parts, so
-// the figure is exact and the same however the documents fall into parts,
-// and the same as any other path that adds those values (lists/sum.h).
-// A part whose sum of ten-thousandths leaves the engine's 64-bit integers
+// most four decimals), in the part's statement and here, so the figure is
+// exact and the same however the documents fall into parts, and the same
+// as any other path that adds those values (lists/sum.h). A part whose sum
+// of ten-thousandths for one document leaves the engine's 64-bit integers
 // (|sum| > 9.2 * 10^14, some nine thousand lines of the largest amount a
-// field takes in one group of one part) is read again line by line and
-// added up here, exactly as well. A COUNT adds whole numbers.
+// field takes) is read again line by line and added up here, exactly as
+// well. A COUNT adds whole numbers.
 //
-// Grouped by a column of the header or the lines, the parts' groups are
-// merged in memory as the database groups: equal values make one group,
-// texts compared as the grouping column's description says
+// The rows of the parts are grouped as the database groups: equal values
+// make one group, texts compared as the grouping column's description says
 // (Column::collation), and the groups come in the order one GROUP BY
 // statement gives them: NULL first, then numbers by value, then texts in
 // that comparison's order. A grouping whose comparison is not known is
 // refused. Grouped by a column of a partner or an item (`preKey`), the
 // parts group by the record's key, and the shown values (names, codes,
-// units) are read once, by key, when the last part is in: a record
-// renamed while the parts are read makes one group under its name of that
-// moment, and records of one name make one group, as one GROUP BY by name
-// gives; a record gone by then drops out, as the join of one statement
-// would drop it. The totals are the sums of their columns over the groups
-// (a COUNT's total 0 when no row matched), so the totals bar is the sum of
-// the rows shown.
+// units) are read once, by key or by ranges of keys, when the last part is
+// in: a record renamed while the parts are read makes one group under its
+// name of that moment, and records of one name make one group, as one
+// GROUP BY by name gives; a record gone by then drops out, as the join of
+// one statement would drop it. The totals are the sums of their columns
+// over the groups (a COUNT's total 0 when no row matched), so the totals
+// bar is the sum of the rows shown.
 //
 // A group whose texts differ only in the case of Latin letters shows the
-// text of the last part (or record) that has it.
+// text of the last part, document or record that has it.
 
 #include "lists/joins.h"
 #include "lists/keyranges.h"
@@ -74,15 +82,20 @@ void setAfterPart(std::function<void()> hook);
 // column the schema does not describe.
 Collation collationOf(const QString &table, const QString &column);
 
-// The statement of one part of `s` under `where`: its grouped statement
-// (grouped by `preKey` where there is one) with each SUM summing whole
-// ten-thousandths, over the documents whose partTable ID lies between the
-// two parameters that follow where.params.
+// The statement of one part of `s` under `where`, over the documents whose
+// partTable ID lies between the two parameters that follow where.params:
+// the part's key (`preKey` where there is one, else the grouping) with
+// each SUM summing whole ten-thousandths of each document, or with the
+// measures' values of each row.
 QString partSql(const Select &s, const Where &where);
-// The statement reading, after the parts, the grouping's values of a
-// `preKey` grouping for up to kNameKeys keys (as many parameters).
+// The statements reading, after the parts, the grouping's values of a
+// `preKey` grouping: for up to kNameKeys keys (as many parameters), or for
+// the keys between two parameters where the keys lie close together (at
+// least one in eight of a range of at most kPartKeys keys); each in the
+// order of the keys.
 constexpr int kNameKeys = 100;
-QString namesSql(const Select &s);
+enum class Names { ByKey, Range };
+QString namesSql(const Select &s, Names names);
 
 // The groups of `s` (a `groupBy` whose first column is that grouping with
 // a known collation, optionally in two steps by `preKey`, no `orderBy`, a

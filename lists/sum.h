@@ -31,7 +31,7 @@ inline __int128 unitsOf(double x)
     if (std::isnan(x))
         return 0;
     if (std::fabs(x) < 1e11)
-        return static_cast<__int128>(std::round(x * 1e4));
+        return static_cast<qint64>(std::round(x * 1e4));   // every value a field takes: converted on 64 bits, at once
     const double y = std::clamp(x, -1e26, 1e26);
     const double whole = std::trunc(y);
     return static_cast<__int128>(whole) * 10000 + static_cast<__int128>(std::round((y - whole) * 1e4));

@@ -27,9 +27,12 @@ struct Tables {
     // The document number: the line's where lines are grouped.
     QString numberTable() const { return lines.isEmpty() ? header : lines; }
     QString number() const { return numberTable() + QStringLiteral(".theNum"); }
+    // Grouped by the header's number: a line's number is its document's
+    // (the join), and no two documents have one number (its unique index),
+    // so the groups are the documents, each a value of the document itself.
     GroupItem ofNumber() const
     {
-        return {QStringLiteral("单号"), number(), lists::collationOf(numberTable(), QStringLiteral("theNum"))};
+        return {QStringLiteral("单号"), h("theNum"), lists::collationOf(header, QStringLiteral("theNum"))};
     }
     // An item of a header column.
     GroupItem ofHeader(const QString &caption, const char *column) const

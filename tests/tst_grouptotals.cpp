@@ -254,15 +254,18 @@ void TestGroupTotals::everyPartReadsByKeyRange()
                     QVERIFY2(fault.isEmpty(), qPrintable(what + fault));
                     if (s.preKey.isEmpty())
                         continue;
-                    // The names: their own table alone, once (by key, or whole when it is small).
+                    // The names: their own table alone, by key or by a range of keys.
                     db::Params keys;
                     for (int k = 0; k < lists::kNameKeys; ++k)
                         keys << k + 1;
-                    for (const QString &row : env.rows("EXPLAIN QUERY PLAN " + lists::namesSql(s), keys)) {
+                    for (const QString &row : env.rows("EXPLAIN QUERY PLAN " + lists::namesSql(s, lists::Names::ByKey), keys)) {
                         const QString d = row.section('|', 3);
                         QVERIFY2((d + ' ').contains(" TABLE " + s.preTable + " ") || d.startsWith("EXECUTE LIST SUBQUERY"),
                                  qPrintable(what + d));
                     }
+                    const QStringList range = env.rows("EXPLAIN QUERY PLAN " + lists::namesSql(s, lists::Names::Range), {1, 2});
+                    QCOMPARE(what + range.join(" / ").section('|', 3),
+                             what + "SEARCH TABLE " + s.preTable + " USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)");
                 }
             }
     }
@@ -374,11 +377,11 @@ void TestGroupTotals::sumsBeyond64Bits_data()
     QTest::newRow("a part for each") << 1;
 }
 
-// Lines of the largest amounts a field takes, so many in one part that
-// their ten-thousandths leave the engine's 64-bit sum (which refuses them
-// with a statement error): that part is added up line by line, exactly as
-// the list does, and so is a list's totals read by a statement of its
-// own. The grid and the totals bar draw the figure whole.
+// Lines of the largest amounts a field takes, so many in one document
+// that their ten-thousandths leave the engine's 64-bit sum (which refuses
+// them with a statement error): that part is added up line by line,
+// exactly as the list does, and so is a list's totals read by a statement
+// of its own. The grid and the totals bar draw the figure whole.
 void TestGroupTotals::sumsBeyond64Bits()
 {
     QFETCH(int, keys);
@@ -389,7 +392,7 @@ void TestGroupTotals::sumsBeyond64Bits()
         db::Transaction tx(env.conn());
         for (int d = 0; d < 2; ++d)
             insertDoc(env.conn(), reg::Doc::CG, QString("CG%1").arg(d), "2024-06-01", partner, "店小二",
-                      QVector<Line>(8192, Line{item, 1, big}));
+                      QVector<Line>(16384, Line{item, 1, big}));
         tx.commit();
     }
     // The engine refuses them by the result code of a statement error
@@ -402,7 +405,7 @@ void TestGroupTotals::sumsBeyond64Bits()
         QVERIFY(lists::sumOverflowed(e));
     }
     QVERIFY(!lists::sumOverflowed(db::Error("integer overflow", QString(), SQLITE_BUSY)));
-    const QString money = QStringLiteral("1125899906842624");   // 16384 * 2^36
+    const QString money = QStringLiteral("2251799813685248");   // 32768 * 2^36
 
     lists::setPartKeys(keys);
     auto restore = qScopeGuard([] { lists::setPartKeys(0); });
@@ -416,7 +419,7 @@ void TestGroupTotals::sumsBeyond64Bits()
         QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
         QCOMPARE(w.headerModel()->rowCount(), 1);
         QCOMPARE(db::valueToText(w.headerModel()->data(w.headerModel()->index(0, 2), Qt::EditRole)), money);
-        QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：1", "数量：16384", "金额：" + money}));
+        QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：1", "数量：32768", "金额：" + money}));
         // Drawn whole, in the grid and in the totals bar.
         QCOMPARE(testkit::cutFigures(*w.headerGrid()).join(", "), QString());
         QCOMPARE(testkit::cutTotals(w).join(", "), QString());
@@ -431,7 +434,7 @@ void TestGroupTotals::sumsBeyond64Bits()
     lines.from = QStringLiteral("UCG_List");
     lines.columns = {lists::col("theCount", "UCG_List.theCount", "数量"), lists::col("theMoney", "UCG_List.theMoney", "金额")};
     const QVariantList totals = lists::runTotals(env.conn(), lines, {{"theCount", {}}, {"theMoney", {}}}, lists::Where{});
-    QCOMPARE(db::valueToText(totals.value(0)) + ' ' + db::valueToText(totals.value(1)), "16384 " + money);
+    QCOMPARE(db::valueToText(totals.value(0)) + ' ' + db::valueToText(totals.value(1)), "32768 " + money);
     QVERIFY(env.messages.boxes.isEmpty());
 }
 

@@ -10,7 +10,11 @@
 // range, the 查询 that reads through its filter's index and the 查询 that
 // reads in parts cost one pass over the list's rows at most: a part that
 // searched another index for each item, or a page that walked the
-// headers to find its lines, costs many passes here and fails.
+// headers to find its lines, costs many passes here and fails. A 统计 of
+// the statistics windows, under every grouping, reads its documents' rows
+// once as well, and sorts none of them.
+#include "lists/filterpanel.h"
+#include "lists/keyranges.h"
 #include "lists/listcursor.h"
 #include "lists/listkeys.h"
 #include "lists/listquery.h"
@@ -18,8 +22,12 @@
 #include "shell/forms.h"
 #include "shell/schema/registry.h"
 #include "shell/schema/schema.h"
+#include "statistics/statwindow.h"
 #include "tests/testkit.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -32,6 +40,7 @@ private slots:
     void pagesReadTheirRowsByKey();
     void aRangeOfDatesReadsWhatItFinds();
     void oneReadGivesUpByItsPageReads();
+    void everyGroupingReadsItsRowsOnce();
 };
 
 namespace {
@@ -400,7 +409,57 @@ void TestListWork::aRangeOfDatesReadsWhatItFinds()
     }
 }
 
-QTEST_MAIN(TestListWork)
+// Every statistics window under every grouping it offers, with no
+// criterion and with its dates ticked: the parts of the 统计 read the rows
+// of its documents once, as one statement's pass over them does, and sort
+// nothing: a part that grouped its rows by a date, a number or an item in
+// its statement would sort every row it read, in every part; the records'
+// names are read by their keys, or by ranges of them, once.
+void TestListWork::everyGroupingReadsItsRowsOnce()
+{
+    testkit::Env env;
+    buildFile(env);
+    const QHash<QString, qint64> rows = tableRows(env);
+    constexpr qint64 kStepsPerRow = 60;
+    const auto restore = qScopeGuard([] { lists::setPartKeys(0); });
+    lists::setPartKeys(700);   // a few parts of every kind of document
+    int cases = 0, groupings = 0;
+    for (const stats::Member &m : stats::members()) {
+        for (const stats::Group g : m.groups)
+            groupings += g != stats::Group::None ? 2 : 0;
+        stats::StatWindow w(m);
+        const qint64 onePass = kStepsPerRow * rowsOf(rows, w.desc().list) + 20000;
+        for (const bool dates : {false, true}) {
+            w.panel()->checkBox(1)->setChecked(dates);
+            w.panel()->dateFrom(1)->setDate(QDate(2021, 1, 1));
+            w.panel()->dateTo(1)->setDate(QDate(2024, 12, 31));
+            for (int i = 0; i < w.groupCombo()->count(); ++i) {
+                w.groupCombo()->setCurrentIndex(i);
+                Watched watched(env.conn());
+                w.BitBtn1Click();
+                const QString shown = QStringLiteral("%1 by %2%3: %4 groups, %5 steps against %6\n%7")
+                                          .arg(m.form, w.groupCombo()->currentText(), dates ? QStringLiteral(", dates") : QString())
+                                          .arg(w.recordCount())
+                                          .arg(watched.steps())
+                                          .arg(onePass)
+                                          .arg(watched.shown());
+                QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(shown + env.messages.last()));
+                QVERIFY2(w.recordCount() > 0, qPrintable(shown));
+                QVERIFY2(watched.steps() <= onePass, qPrintable(shown));
+                for (const Watched::Statement &st : std::as_const(watched.statements))
+                    QVERIFY2(st.work.sorts == 0 && st.work.fullScanSteps == 0 && st.work.autoIndexRows == 0,
+                             qPrintable(QStringLiteral("%1 sorts, %2 walked, %3 into automatic indexes\n")
+                                            .arg(st.work.sorts)
+                                            .arg(st.work.fullScanSteps)
+                                            .arg(st.work.autoIndexRows)
+                                        + shown));
+                ++cases;
+            }
+        }
+    }
+    QCOMPARE(cases, groupings);
+}
+
 // The one read of a filter an index answers gives up once it has read
 // more pages of the file than a short read may (each read from the disk
 // and decrypted, a cost its steps do not show): a file whose rows of one
@@ -490,4 +549,5 @@ void TestListWork::oneReadGivesUpByItsPageReads()
     QCOMPARE(small.keys.totals, parts.totals);
 }
 
+QTEST_MAIN(TestListWork)
 #include "tst_listwork.moc"

@@ -816,19 +816,23 @@ void TestStatistics::partsMergeKindsAndSpellings_data()
     QTest::addColumn<QString>("preTable");
     QTest::addColumn<int>("collation");
     QTest::addColumn<int>("keys");
+    QTest::addColumn<int>("apart");   // the items' keys multiplied by it
     const QString kinds = "CASE UCG.theJSR WHEN 'Li' THEN NULL WHEN 'LI' THEN 2 WHEN 'li' THEN 1.5 "
                           "WHEN '' THEN -3 ELSE UCG.theCK END";
     const int binary = int(lists::Collation::Binary), noCase = int(lists::Collation::NoCase);
     for (int keys : {1, 2, 6}) {
-        QTest::addRow("NULL, numbers and texts, parts of %d", keys) << kinds << "" << "" << binary << keys;
-        QTest::addRow("a text column, spellings, parts of %d", keys) << "UCG.theJSR" << "" << "" << noCase << keys;
+        QTest::addRow("NULL, numbers and texts, parts of %d", keys) << kinds << "" << "" << binary << keys << 1;
+        QTest::addRow("a text column, spellings, parts of %d", keys) << "UCG.theJSR" << "" << "" << noCase << keys << 1;
         QTest::addRow("an expression of it, byte by byte, parts of %d", keys)
-            << "UCG.theJSR || ''" << "" << "" << binary << keys;
-        QTest::addRow("a quantity, parts of %d", keys) << "UCG_List.theCount" << "" << "" << binary << keys;
+            << "UCG.theJSR || ''" << "" << "" << binary << keys << 1;
+        QTest::addRow("a quantity, parts of %d", keys) << "UCG_List.theCount" << "" << "" << binary << keys << 1;
         QTest::addRow("two steps by the item, parts of %d", keys)
-            << "UCL.theName" << "UCG_List.theID" << "UCL" << noCase << keys;
+            << "UCL.theName" << "UCG_List.theID" << "UCL" << noCase << keys << 1;
         QTest::addRow("two steps by the unit, parts of %d", keys)
-            << "UCL.theUnit" << "UCG_List.theID" << "UCL" << noCase << keys;
+            << "UCL.theUnit" << "UCG_List.theID" << "UCL" << noCase << keys << 1;
+        // Names read by their keys rather than by a range of them.
+        QTest::addRow("two steps by the item, records far apart, parts of %d", keys)
+            << "UCL.theName" << "UCG_List.theID" << "UCL" << noCase << keys << 1000;
     }
 }
 
@@ -843,8 +847,11 @@ void TestStatistics::partsMergeKindsAndSpellings()
     QFETCH(QString, preTable);
     QFETCH(int, collation);
     QFETCH(int, keys);
+    QFETCH(int, apart);
     testkit::Env env("2024-02-29");
     seedMany(env);
+    env.conn().exec("UPDATE UCL SET ID = ID * ?", {apart});
+    env.conn().exec("UPDATE UCG_List SET theID = theID * ?", {apart});
     lists::setPartKeys(keys);
     auto restore = qScopeGuard([] { lists::setPartKeys(0); });
     lists::Select s;

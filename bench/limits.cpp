@@ -1,0 +1,55 @@
+#include "bench/limits.h"
+
+#include "bench/concurrentsave.h"
+
+#include <cmath>
+
+namespace bench {
+
+Verdict &Verdict::judge(const QString &what, double value, double limit, int decimals, const QString &prefix,
+                        const QString &unit)
+{
+    const double scale = std::pow(10.0, decimals);
+    if (std::round(value * scale) / scale > limit)
+        m_over << QStringLiteral("%1 %2%3%4 > %2%5%4")
+                      .arg(what, prefix)
+                      .arg(value, 0, 'f', decimals)
+                      .arg(unit)
+                      .arg(limit, 0, 'f', decimals);
+    return *this;
+}
+
+Verdict &Verdict::ms(const QString &what, double value, double limit, int decimals)
+{
+    return judge(what, value, limit, decimals, QString(), QStringLiteral(" ms"));
+}
+
+Verdict &Verdict::mb(const QString &what, double value, double limit, int decimals)
+{
+    return judge(what, value, limit, decimals, QString(), QStringLiteral(" MB"));
+}
+
+Verdict &Verdict::ratio(const QString &what, double value, double limit)
+{
+    return judge(what, value, limit, 2, QStringLiteral("x"), QString());
+}
+
+Verdict &Verdict::saves(qint64 waited, bool allDone)
+{
+    judge(QStringLiteral("wait"), double(waited), double(kSaveWaitLimitMs), 0, QString(), QStringLiteral(" ms"));
+    if (!allDone)
+        m_over << QStringLiteral("saves refused");
+    return *this;
+}
+
+QString Verdict::mark() const
+{
+    return m_over.isEmpty() ? QString() : QStringLiteral(" [SLOW: %1]").arg(m_over.join(QStringLiteral("; ")));
+}
+
+QString ratioText(double ratio)
+{
+    return QStringLiteral("x") + QString::number(ratio, 'f', 2);
+}
+
+} // namespace bench

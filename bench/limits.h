@@ -1,0 +1,44 @@
+#pragma once
+// How a line of the bench is judged. A line that prints a figure with a
+// limit (a time, a size, a ratio to a reference statement, the longest wait
+// of another copy's save) is judged by the same limits it prints, and ends
+// with one mark when any of its figures is over its limit:
+//
+//   … [SLOW: warm x5.15 > x4.0; wait 410 ms > 300 ms]
+//
+// naming each figure over and its limit, so that `grep SLOW` finds every
+// line the bench flags. Each line's limits are constants where it is
+// printed; the longest wait of a save beside a read is one limit for every
+// line (kSaveWaitLimitMs, bench/concurrentsave.h).
+
+#include <QString>
+#include <QStringList>
+
+namespace bench {
+
+class Verdict {
+public:
+    // A figure that may be at most `limit`: milliseconds, megabytes, a
+    // ratio (shown "x5.15"), a wait; `what` names it in the mark. A figure
+    // is judged as the line prints it (rounded to `decimals`).
+    Verdict &ms(const QString &what, double value, double limit, int decimals = 1);
+    Verdict &mb(const QString &what, double value, double limit, int decimals = 1);
+    Verdict &ratio(const QString &what, double value, double limit);
+    // The longest wait of another copy's saves beside the line's runs, and
+    // whether each of them was done: a save refused is over any limit.
+    Verdict &saves(qint64 waited, bool allDone);
+
+    bool over() const { return !m_over.isEmpty(); }
+    // " [SLOW: …]" when a figure is over its limit, else nothing.
+    QString mark() const;
+
+private:
+    Verdict &judge(const QString &what, double value, double limit, int decimals, const QString &prefix,
+                   const QString &unit);
+    QStringList m_over;
+};
+
+// A ratio as the lines print it: "x5.15".
+QString ratioText(double ratio);
+
+} // namespace bench
