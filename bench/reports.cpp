@@ -8,9 +8,11 @@
 #include "lists/listcursor.h"
 #include "reports/stockreport.h"
 #include "shell/datamodule/lookups.h"
+#include "shell/schema/schema.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
@@ -30,22 +32,20 @@ QString line(const QString &label, const Timing &t, const QString &what)
         .arg(t.worst, 0, 'f', 2);
 }
 
-// Whether an index of `table` starts with `columns` (e.g. "CLID, ICount, OCount").
-bool hasIndex(db::Connection &conn, const QString &table, const QString &columns)
+// The indexes this program's schema keeps for `table` that the file
+// lacks, as " [no index …]" after a line, or "" when it has them all.
+QString missingIndexes(db::Connection &conn, const QString &table)
 {
     db::Query q(conn);
     q.open(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"), {table});
-    const QStringList wanted = columns.split(QStringLiteral(", "));
-    for (int r = 0; r < q.recordCount(); ++r) {
-        db::Query info(conn);
-        info.open(QStringLiteral("PRAGMA index_info(\"%1\")").arg(q.text(r, 0)));
-        QStringList cols;
-        for (int i = 0; i < info.recordCount(); ++i)
-            cols << info.text(i, 2);
-        if (cols.mid(0, wanted.size()) == wanted)
-            return true;
-    }
-    return false;
+    QSet<QString> there;
+    for (int r = 0; r < q.recordCount(); ++r)
+        there.insert(q.text(r, 0));
+    QStringList missing;
+    for (const schema::Index &i : schema::indexes())
+        if (i.table == table && !there.contains(i.name))
+            missing << QStringLiteral("%1 (%2)").arg(i.name, i.columns.join(QStringLiteral(", ")));
+    return missing.isEmpty() ? QString() : QStringLiteral(" [no index %1]").arg(missing.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -75,12 +75,11 @@ void benchReports(db::Connection &conn, QTextStream &out)
         reports::Log log;
         const char *name;
         const char *table;
-        const char *sumsIndex;
     };
     const LogCase logs[] = {
-        {reports::Log::Material, "TfrmCL_List", "SCL_List", "CLID, ICount, OCount"},
-        {reports::Log::Product, "TfrmSP_List", "SSP_List", "SPID, ICount, OCount"},
-        {reports::Log::Cash, "TfrmA_List", "SA_List", "UID, IMoney, OMoney"},
+        {reports::Log::Material, "TfrmCL_List", "SCL_List"},
+        {reports::Log::Product, "TfrmSP_List", "SSP_List"},
+        {reports::Log::Cash, "TfrmA_List", "SA_List"},
     };
     for (const LogCase &c : logs) {
         const lists::ListDesc d = reports::flowLog(c.log);
@@ -90,10 +89,7 @@ void benchReports(db::Connection &conn, QTextStream &out)
                     QStringLiteral("查询 (first %1 of %2 rows) + sums%3")
                         .arg(rows.heldRows())
                         .arg(rows.count())
-                        .arg(hasIndex(conn, QString::fromLatin1(c.table), QString::fromLatin1(c.sumsIndex))
-                                 ? QString()
-                                 : QStringLiteral(" [no index %1 (%2)]")
-                                       .arg(QString::fromLatin1(c.table), QString::fromLatin1(c.sumsIndex))))
+                        .arg(missingIndexes(conn, QString::fromLatin1(c.table))))
             << Qt::flush;
     }
 
@@ -116,9 +112,7 @@ void benchReports(db::Connection &conn, QTextStream &out)
         out << line(QStringLiteral("DBComCLType"), t,
                     QStringLiteral("%1 operation names%2")
                         .arg(box.count())
-                        .arg(hasIndex(conn, QStringLiteral("SCL_List"), QStringLiteral("theType"))
-                                 ? QString()
-                                 : QStringLiteral(" [no index SCL_List (theType)]")))
+                        .arg(missingIndexes(conn, QStringLiteral("SCL_List"))))
             << Qt::flush;
     }
 }

@@ -258,6 +258,10 @@ public:
     // Time spent waiting for a file another copy held, in ms, since the
     // connection was made (the benchmark; tests that an action waited).
     qint64 waitedMs() const { return m_waitedMs; }
+    // The memory the engine's cache of pages held when it last took the
+    // file (tests: the pages another copy's change made stale are let go
+    // before this connection holds the file, not while it does).
+    qint64 cacheAtLastHold() const { return m_cacheAtHold; }
 
     sqlite3 *handle();
 
@@ -347,6 +351,7 @@ private:
     // it has read from it, since the connection opened.
     int m_lockLevel = 0;
     qint64 m_pagesRead = 0;
+    qint64 m_cacheAtHold = 0;
     // The wait going on (clockMs when it began, -1: none), and when the
     // wait notice was last told of it (-1: not yet).
     qint64 m_waitSince = -1;

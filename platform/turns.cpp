@@ -1,5 +1,7 @@
 #include "platform/turns.h"
 
+#include "platform/vfs.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QAbstractEventDispatcher>
@@ -439,6 +441,13 @@ void Connection::beat()
 void Connection::startStatement()
 {
     m_lockedBy.reset();
+    // Another copy has changed the file since this connection last held
+    // it: once it holds the file again the engine throws away every page
+    // it has cached, which for a full cache takes long enough (a quarter
+    // of a second on a busy machine) to keep another copy's save waiting.
+    // The stale pages go now, before the file is taken.
+    if (m_lockLevel == SQLITE_LOCK_NONE && changedSinceHeld(m_db))
+        sqlite3_db_release_memory(m_db);
     m_pagesAtStatement = m_pagesRead;
     if (TurnFile *turn = turnFile())
         turn->beat();
@@ -446,6 +455,11 @@ void Connection::startStatement()
 
 void Connection::fileLockChanged(int level)
 {
+    if (m_lockLevel == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE && m_db) {
+        int used = 0, highest = 0;
+        if (sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK)
+            m_cacheAtHold = used;
+    }
     m_lockLevel = level;
     if (TurnFile *turn = turnFile())
         turn->hold(level);

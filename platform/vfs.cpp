@@ -2,11 +2,19 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace db {
 
 namespace {
+
+// Where the engine keeps the file's change counter and what follows it
+// (the header's bytes 24 to 39); it reads them each time it takes the file
+// and, when they differ from what it read before, lets go of every page it
+// has cached. Encrypted, they change at every commit all the same.
+constexpr int kChangeMarkAt = 24;
+constexpr int kChangeMarkBytes = 16;
 
 // A file of the engine's: the system's own file behind it, and who watches
 // it (the database file of a connection only).
@@ -15,6 +23,11 @@ struct WatchedFile {
     sqlite3_file *real;
     FileWatcher *watcher;
     bool mainDb;
+    // The bytes of the header the engine compares, as they were when the
+    // engine last let go of the file (marked), to tell a change by another
+    // connection before the engine takes the file again.
+    unsigned char mark[kChangeMarkBytes];
+    bool marked;
 };
 
 // The system's file sits right after ours, 8-byte aligned.
@@ -94,6 +107,10 @@ int xUnlock(sqlite3_file *f, int level)
 {
     WatchedFile *w = watched(f);
     const int rc = w->real->pMethods->xUnlock(w->real, level);
+    // The file let go of: its header as the engine leaves it, to compare
+    // with before the engine takes the file again.
+    if (level == SQLITE_LOCK_NONE && w->watcher && rc == SQLITE_OK)
+        w->marked = w->real->pMethods->xRead(w->real, w->mark, kChangeMarkBytes, kChangeMarkAt) == SQLITE_OK;
     tellLock(w);
     return rc;
 }
@@ -192,6 +209,7 @@ int vfsOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *ou
     w->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(f) + kRealAt);
     w->watcher = nullptr;
     w->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    w->marked = false;
     w->base.pMethods = nullptr;
     w->real->pMethods = nullptr;
     const int rc = g_real->xOpen(g_real, name, w->real, flags, outFlags);
@@ -317,19 +335,39 @@ const char *watchedVfs()
     return registered ? g_vfs.zName : nullptr;
 }
 
-bool watchFile(sqlite3 *handle, FileWatcher *watcher)
+namespace {
+
+// The database file of `handle`, when it was opened through this layer.
+WatchedFile *databaseFile(sqlite3 *handle)
 {
     sqlite3_file *f = nullptr;
     if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f
-        || f->pMethods != &kMethods)
-        return false;
-    WatchedFile *w = watched(f);
-    if (!w->mainDb)
+        || f->pMethods != &kMethods || !watched(f)->mainDb)
+        return nullptr;
+    return watched(f);
+}
+
+} // namespace
+
+bool watchFile(sqlite3 *handle, FileWatcher *watcher)
+{
+    WatchedFile *w = databaseFile(handle);
+    if (!w)
         return false;
     w->watcher = watcher;
     if (watcher)
         tellLock(w);
     return true;
+}
+
+bool changedSinceHeld(sqlite3 *handle)
+{
+    WatchedFile *w = databaseFile(handle);
+    unsigned char now[kChangeMarkBytes];
+    if (!w || !w->marked
+        || w->real->pMethods->xRead(w->real, now, kChangeMarkBytes, kChangeMarkAt) != SQLITE_OK)
+        return false;
+    return memcmp(now, w->mark, kChangeMarkBytes) != 0;
 }
 
 } // namespace db

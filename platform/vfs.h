@@ -29,4 +29,10 @@ const char *watchedVfs();
 // opened through watchedVfs(). False when the file was not.
 bool watchFile(sqlite3 *handle, FileWatcher *watcher);
 
+// Whether another connection has changed the database file of `handle`
+// since its engine last let go of the file: then the engine's first look
+// at the file will throw away every page it has cached. False when not
+// known (a file not opened through watchedVfs(), never held yet).
+bool changedSinceHeld(sqlite3 *handle);
+
 } // namespace db

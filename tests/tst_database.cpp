@@ -37,6 +37,7 @@ private slots:
     void turnFileNeverFollowed_data();
     void turnFileNeverFollowed();
     void journalStaysSmallAfterALargeAction();
+    void staleCacheGoesBeforeTheFileIsTaken();
     void quotesAndCaseInTexts();
     void amountsKeepDecimalsAndSumWithoutNoise();
     void exactFiguresDigitByDigit();
@@ -389,6 +390,50 @@ void TestDatabase::journalStaysSmallAfterALargeAction()
     db::Query q(other);
     q.open(QStringLiteral("SELECT COUNT(*), SUM(theYS) FROM SUnits"));
     QCOMPARE(q.text(0, 0) + QLatin1Char('|') + q.text(0, 1), QStringLiteral("30000|30000"));
+}
+
+// A copy that read much keeps the pages in its cache. Once another copy
+// has saved, the engine throws them all away when it next takes the file,
+// and while it does so (long, for a full cache on a busy machine) that
+// other copy's next save waits: the stale pages go before the file is
+// taken. The copy's own saves make nothing stale: its cache stays. Seen
+// by the cache the engine held as it took the file.
+void TestDatabase::staleCacheGoesBeforeTheFileIsTaken()
+{
+    testkit::Env env;
+    db::Connection &c = env.conn();
+    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                          "INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, thePY, theDel) "
+                          "SELECT '客户', '单位' || i, '', '', '', replace(hex(zeroblob(100)), '00', '备'), 0, 0, '', '否' FROM n"));
+    const auto readAll = [&] {
+        db::Query q(c);
+        q.open(QStringLiteral("SELECT COUNT(*), SUM(length(Remark)) FROM SUnits"));
+        return q.text(0, 0) + QLatin1Char('|') + q.text(0, 1);
+    };
+    const QString all = QStringLiteral("10000|1000000");
+    QCOMPARE(readAll(), all);
+    QCOMPARE(readAll(), all);
+    constexpr qint64 kFull = 2'000'000, kLetGo = 200'000;   // bytes of cached pages
+    QVERIFY2(c.cacheAtLastHold() > kFull, qPrintable(QString::number(c.cacheAtLastHold())));
+
+    struct Case {
+        const char *who;
+        bool stale;
+    };
+    for (const Case &k : {Case{"this copy", false}, Case{"another copy", true}, Case{"this copy", false}}) {
+        db::Connection other;
+        db::Connection &saver = k.stale ? other : c;
+        if (k.stale)
+            other.setDatabase(app::databasePath(env.home()), app::databaseKey(env.home()));
+        saver.exec(QStringLiteral("UPDATE SUnits SET theYS = theYS + 1 WHERE ID = (SELECT MIN(ID) FROM SUnits)"));
+        QCOMPARE(readAll(), all);   // the file taken again after the save
+        const QString shown = QStringLiteral("saved by %1: %2 bytes cached as the file was taken")
+                                  .arg(QString::fromLatin1(k.who))
+                                  .arg(c.cacheAtLastHold());
+        QVERIFY2(k.stale ? c.cacheAtLastHold() < kLetGo : c.cacheAtLastHold() > kFull, qPrintable(shown));
+        QCOMPARE(readAll(), all);   // and read again: the pages are cached once more
+        QVERIFY2(c.cacheAtLastHold() > kFull, qPrintable(shown));
+    }
 }
 
 void TestDatabase::quotesAndCaseInTexts()
