@@ -144,4 +144,13 @@ BesideSaver runBesideSaver(const QString &folder, int times, const std::function
     return b;
 }
 
+QString besideText(const BesideSaver &b)
+{
+    return QStringLiteral("beside a saving copy %1 ms, its saves waited at most %2 ms (limit %3 ms)%4")
+        .arg(median(b.runs), 0, 'f', 1)
+        .arg(b.saves.waited)
+        .arg(kSaveWaitLimitMs)
+        .arg(b.saves.allOk ? QString() : QStringLiteral(", SOME REFUSED"));
+}
+
 } // namespace bench

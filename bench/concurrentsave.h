@@ -62,5 +62,8 @@ struct BesideSaver {
     ConcurrentSaver::During saves;
 };
 BesideSaver runBesideSaver(const QString &folder, int times, const std::function<void()> &run);
+// "beside a saving copy <median> ms, its saves waited at most <ms> ms
+// (limit <ms> ms)", and ", SOME REFUSED" when a save was refused.
+QString besideText(const BesideSaver &b);
 
 } // namespace bench

@@ -94,7 +94,7 @@ void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &windo
     const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { query(conn); });
     const double firstRatio = firstQuery / qMax(firstOne, 0.1), warmRatio = warm.ratio();
     out << QStringLiteral("%1 查询 %2: %3 rows, first %4 ms (one SELECT %5 ms, %6), warm %7 ms (one SELECT %8 ms, "
-                          "%9; limit x%10); beside a saving copy %11 ms, its saves waited at most %12 ms (limit %13 ms)%14%15\n")
+                          "%9; limit x%10); %11%12\n")
                .arg(window, filter)
                .arg(rows.count())
                .arg(firstQuery, 0, 'f', 1)
@@ -104,10 +104,7 @@ void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &windo
                .arg(warm.reference, 0, 'f', 1)
                .arg(bench::ratioText(warmRatio))
                .arg(ratio, 0, 'f', 1)
-               .arg(bench::median(b.runs), 0, 'f', 1)
-               .arg(b.saves.waited)
-               .arg(bench::kSaveWaitLimitMs)
-               .arg(b.saves.allOk ? QString() : QStringLiteral(", SOME REFUSED"))
+               .arg(bench::besideText(b))
                .arg(bench::Verdict()
                         .ratio(QStringLiteral("first"), firstRatio, ratio)
                         .ratio(QStringLiteral("warm"), warmRatio, ratio)

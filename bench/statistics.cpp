@@ -201,18 +201,14 @@ void benchGroupings(db::Connection &conn, QTextStream &out)
                 bench::byTurns(5, run, [&] { conn.eachRow(one, w.myWhere().params, [](const db::Row &) {}); });
             const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 2, run);
             const double ratio = alone.ratio();
-            out << QStringLiteral("%1 统计 by %2: %3 groups, %4 ms (one GROUP BY %5 ms, %6; limit x%7); beside a saving "
-                                  "copy %8 ms, its saves waited at most %9 ms (limit %10 ms)%11%12\n")
+            out << QStringLiteral("%1 统计 by %2: %3 groups, %4 ms (one GROUP BY %5 ms, %6; limit x%7); %8%9\n")
                        .arg(QString::fromLatin1(m.form), w.myGroupCap())
                        .arg(w.recordCount())
                        .arg(alone.ours, 0, 'f', 1)
                        .arg(alone.reference, 0, 'f', 1)
                        .arg(bench::ratioText(ratio))
                        .arg(kRatio, 0, 'f', 1)
-                       .arg(bench::median(b.runs), 0, 'f', 1)
-                       .arg(b.saves.waited)
-                       .arg(bench::kSaveWaitLimitMs)
-                       .arg(b.saves.allOk ? QString() : QStringLiteral(", SOME REFUSED"))
+                       .arg(bench::besideText(b))
                        .arg(bench::Verdict()
                                 .ratio(QStringLiteral("ratio"), ratio, kRatio)
                                 .saves(b.saves.waited, b.saves.allOk)
