@@ -341,6 +341,21 @@ bool summedByDocument(const Select &s)
     return any && !joinsOf(s.from).isEmpty();
 }
 
+// The last column of a part's rows: the key of its document, in whose
+// order the rows come (a part that gives way to another copy's save goes
+// on after the last document it read).
+QString resumeColumn(const Select &s)
+{
+    return QStringLiteral(", %1.ID").arg(s.partTable);
+}
+
+db::Connection::Resume afterDocument(qsizetype first)
+{
+    return {1, [first](const QVariantList &position, db::Params &params) {
+                params[first] = position.at(0).toLongLong() + 1;
+            }};
+}
+
 QString partTail(const Select &s, const Where &where)
 {
     return QStringLiteral(" FROM %1 WHERE (%2)%3 AND (%4.ID BETWEEN ? AND ?)")
@@ -354,8 +369,8 @@ QString summedSql(const Select &s, const QVector<Measure> &measures, const Where
     QStringList cols{partKey(s)};
     for (const Measure &m : measures)
         cols << (m.count ? QStringLiteral("COUNT(%1)").arg(m.arg) : unitsSum(m.arg));
-    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + partTail(s, where) + QStringLiteral(" GROUP BY ")
-           + s.partTable + QStringLiteral(".ID");
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + resumeColumn(s) + partTail(s, where)
+           + QStringLiteral(" GROUP BY ") + s.partTable + QStringLiteral(".ID");
 }
 
 // A part row by row: the key and each measure's value of every row.
@@ -370,7 +385,7 @@ QString lineSql(const Select &s, const QVector<Measure> &measures, const Where &
         else
             cols << QStringLiteral("CASE WHEN (%1) IS NULL THEN 0 ELSE 1 END").arg(m.arg);
     }
-    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + partTail(s, where);
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + resumeColumn(s) + partTail(s, where);
 }
 
 void requireReadable(const Select &s)
@@ -457,10 +472,11 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
     // come in no part.
     forEachKeyRange(conn, s.partTable, [&](qint64 first, qint64 last, double) {
         db::Params params = where.params;
+        const db::Connection::Resume resume = afterDocument(params.size());
         params << first << last;
         if (!summed) {
             rt.theSQL = lines;
-            conn.eachRow(lines, params, [&](const db::Row &r) { lineRow(groups, r); });
+            conn.eachRow(lines, params, [&](const db::Row &r) { lineRow(groups, r); }, resume);
         } else {
             // A part's documents join the others once the whole part is
             // read; beyond 64 bits of ten-thousandths, its rows are added
@@ -478,7 +494,7 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
                                 sums[i].addUnits(r.integer(i + 1));
                         }
                 },
-                [&] { part.clear(); }, [&](const db::Row &r) { lineRow(part, r); });
+                [&] { part.clear(); }, [&](const db::Row &r) { lineRow(part, r); }, resume);
             groups.add(part);
         }
         if (g_afterPart)

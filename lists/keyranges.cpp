@@ -92,14 +92,7 @@ void forEachKeyRange(db::Connection &conn, const QString &table, const QString &
         }
     };
     rt.theSQL = keyBoundsSql(table, within);
-    // The bounds of a range of values read as a short read may: a range
-    // that holds more rows is spanned by the table's own bounds.
-    if (within.isEmpty() || !conn.eachRowWithin(rt.theSQL, oneValue(within) ? params + params : params, kBoundsSteps, bounds)) {
-        low = 0;
-        high = -1;
-        rt.theSQL = keyBoundsSql(table);
-        conn.eachRow(rt.theSQL, {}, bounds);
-    }
+    conn.eachRow(rt.theSQL, within.isEmpty() ? QVariantList{} : oneValue(within) ? params + params : params, bounds);
     if (low > high)
         return;
     // After each range, the next key there is: a stretch of keys without

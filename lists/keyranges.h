@@ -39,11 +39,8 @@ void forEachKeyRange(db::Connection &conn, const QString &table,
 // its indexes serves (a range of dates, one operation). The ranges then
 // span the keys of those rows only, so a report of a few days reads the
 // parts of those days; each part still reads by its range of keys and
-// applies the condition itself. The bounds of a range of values are read
-// as a short read may, kBoundsSteps steps of the engine at most (some
-// 120,000 rows of an index); a range that holds more rows is spanned by the
-// table's bounds.
-constexpr qint64 kBoundsSteps = 1'000'000;
+// applies the condition itself. The bounds of one value are two searches
+// of its index.
 void forEachKeyRange(db::Connection &conn, const QString &table, const QString &within, const QVariantList &params,
                      const std::function<void(qint64 first, qint64 last, double share)> &part, int keys = 0);
 

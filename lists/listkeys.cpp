@@ -13,13 +13,14 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <limits>
 #include <optional>
 
 namespace lists {
 
 namespace {
 
-qint64 g_foundReadSteps = kFoundReadSteps;
+bool g_partsOnly = false;
 
 QString partTableOf(const Select &s)
 {
@@ -159,10 +160,35 @@ struct PartRead {
     int step = 0;             // keys a part
     QVector<Existence> checked;
     QString root;             // the first table of the part's FROM
-    bool grouped = false;     // read from its index of items by group: the range once more after it
     QString sliceColumn;      // set: the parts are slices of the values of this column `within` keeps,
     QString sliceIndex;       // read through this index led by it (forEachValueSlice)
 };
+
+// Where a read goes on once it has given way to another copy's save
+// (db::Connection::Resume): its rows come in the order of two values, the
+// last two columns of each row, and the statement ends with the clause
+// " AND (? = 0 OR <first> > ? OR <second> > ?)", whose parameters follow
+// the one that starts the read (`from`, the first value's least). Read from
+// the start the flag is 0; the read that goes on after a row starts at the
+// row's first value, and among the rows of that value after its second.
+QString resumeClause(const QString &first, const QString &second)
+{
+    return QStringLiteral(" AND (? = 0 OR %1 > ? OR %2 > ?) ").arg(first, second);
+}
+db::Params resumeParams()
+{
+    return {0, 0, 0};
+}
+db::Connection::Resume resumeFrom(qsizetype from, qsizetype clause)
+{
+    return {2, [from, clause](const QVariantList &position, db::Params &params) {
+                if (from >= 0)
+                    params[from] = position.at(0);
+                params[clause] = 1;
+                params[clause + 1] = position.at(0);
+                params[clause + 2] = position.at(1);
+            }};
+}
 
 // The one way a part reads its rows, for `columns` (the key first) of `s`
 // under `where`. The part starts at its range of keys of its table (the
@@ -295,25 +321,17 @@ PartRead planParts(const Select &s, const Where &where, QVector<Column> columns)
     } else {
         rootAccess = QStringLiteral(" INDEXED BY ") + p.sliceIndex;
     }
-    // An item flow log (or lines) whose index of items by group holds
-    // every column of it the part names: its range of keys from that
-    // index, the groups the range spans.
-    if (!value && !span && same(p.root, s.keyTable) && !schema::itemColumn(p.root).isEmpty()) {
-        const QString name = schema::itemRowsIndex(p.root);
-        for (const schema::Index &i : schema::indexes())
-            if (same(i.name, name)) {
-                bool covers = true;
-                for (const QString &c : columnsOf(text, p.root))
-                    covers = covers && (same(c, QStringLiteral("ID")) || i.columns.contains(c, Qt::CaseInsensitive));
-                p.grouped = covers;
-            }
-        if (p.grouped)
-            rootAccess = QStringLiteral(" INDEXED BY ") + name;
-    }
     if (value || span) {
         p.within = (value ? value : span)->sql;
         p.withinParams = (value ? value : span)->params;
     }
+
+    // The order of a part's rows: its range's column (the root's key, or
+    // the slice's value), then the key of the root, or of the key table's
+    // rows of one item.
+    const QString firstOrder = p.root + QLatin1Char('.') + (p.sliceColumn.isEmpty() ? QStringLiteral("ID") : p.sliceColumn);
+    const QString secondOrder = (same(p.root, s.keyTable) || !byItems ? p.root : s.keyTable) + QStringLiteral(".ID");
+    columns << col(QStringLiteral("resume1"), firstOrder, QString()) << col(QStringLiteral("resume2"), secondOrder, QString());
 
     Select part;
     part.columns = columns;
@@ -328,11 +346,8 @@ PartRead planParts(const Select &s, const Where &where, QVector<Column> columns)
     }
     if (p.bound)
         w.sql += QStringLiteral(" AND (%1.ID <= ?) ").arg(s.keyTable);
-    w.sql += QStringLiteral(" AND (%1.%2 BETWEEN ? AND ?) ")
-                 .arg(p.root, p.sliceColumn.isEmpty() ? QStringLiteral("ID") : p.sliceColumn);
-    if (p.grouped)
-        w.sql += QStringLiteral(" AND (%1.%2 BETWEEN ? / %3 AND ? / %3) ")
-                     .arg(p.root, schema::lineGroup(), QString::number(schema::kLineGroup));
+    w.sql += QStringLiteral(" AND (%1 BETWEEN ? AND ?) ").arg(firstOrder);
+    w.sql += resumeClause(firstOrder, secondOrder);
     p.table = p.root;
     p.sql = selectSql(part, w);
     return p;
@@ -349,14 +364,17 @@ void readParts(db::Connection &conn, const PartRead &p, const db::Params &bound,
         if (part)
             part(share);
         db::Params params = p.params;
-        params << bound << first << last;
-        if (p.grouped)
-            params << first << last;
+        params << bound;
+        const qsizetype from = params.size();
+        params << first << last << resumeParams();
         rt.theSQL = p.sql;
-        conn.eachRow(p.sql, params, [&](const db::Row &r) {
-            if (present(r, p.checked, ids))
-                row(r);
-        });
+        conn.eachRow(
+            p.sql, params,
+            [&](const db::Row &r) {
+                if (present(r, p.checked, ids))
+                    row(r);
+            },
+            resumeFrom(from, from + 2));
     };
     if (!p.sliceColumn.isEmpty()) {
         forEachValueSlice(conn, p.table, p.sliceIndex, p.sliceColumn, p.within, p.withinParams, read, p.step);
@@ -398,13 +416,7 @@ Where foundWhere(const Select &s, const Where &where)
             const QString key = joinKey(s.from, table);
             const QString items =
                 QStringLiteral("SELECT ID FROM %1 WHERE %2").arg(table, clause.mid(open + 1, close - open - 1));
-            const qsizetype dot = key.indexOf(QLatin1Char('.'));
-            const QString rows = key.left(dot);
-            const QString grouped = key.isEmpty() ? QString() : schema::itemColumn(rows);
-            if (!grouped.isEmpty() && key.mid(dot + 1).compare(grouped, Qt::CaseInsensitive) == 0)
-                // Lines or a flow log: the items' rows found group by group.
-                c = QStringLiteral(" AND (%1.ID IN (%2)) ").arg(rows, schema::itemRowsSql(rows, items));
-            else if (!key.isEmpty())
+            if (!key.isEmpty())
                 c = QStringLiteral(" AND (%1 IN (%2)) ").arg(key, items);
         }
         out.sql += c;
@@ -445,18 +457,75 @@ QString foundStatement(const Select &s, const Where &where, const QVector<Total>
     part.where = s.where;
     part.from = QString(s.from).replace(QStringLiteral(" CROSS JOIN "), QStringLiteral(" INNER JOIN "));
     const Where found = foundWhere(s, where);
-    // The key table's rows of some items, found group by group: read by
-    // those keys, every other table joined to them. Left free, the planner
-    // may walk an index of the whole table that holds the columns asked
-    // for and test each row against the keys found.
-    if (!schema::itemColumn(s.keyTable).isEmpty()
-        && found.sql.contains(QStringLiteral("(%1.ID IN (WITH RECURSIVE ").arg(s.keyTable))) {
-        QString text = part.where + found.sql;
-        for (const Column &c : std::as_const(part.columns))
-            text += QLatin1Char(' ') + c.expr;
-        part.from = rootedFrom(s.from, s.keyTable, QStringLiteral(" NOT INDEXED"), {}, text);
-    }
     return selectSql(part, found);
+}
+
+// A filter that looks up items or partners by their own boxes (a code, a
+// name, a type): the list's rows of the items found, read through the
+// index of the column that joins them, an item at a time in the order of
+// their keys. The read costs what it finds, whatever the years the file
+// holds, and goes on where it stopped when it gives way to a save.
+struct LookupRead {
+    QString sql;
+    db::Params params;
+    qsizetype from = -1;     // the parameter of the first item the read starts at
+    qsizetype clause = -1;   // the parameters of the resume clause
+    QVector<int> summed;
+    int orderColumn = 0;
+};
+
+std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const QVector<Total> &totals,
+                                     const QVector<Term> &terms)
+{
+    if (where.clauses.join(QString()) != where.sql || isMaster(s.keyTable))
+        return std::nullopt;
+    LookupRead out;
+    Select part;
+    part.columns = partColumns(s, totals, terms, &out.summed, &out.orderColumn);
+    part.where = s.where;
+    Where w;
+    QString root, through;
+    qsizetype param = 0;
+    for (const QString &clause : where.clauses) {
+        const qsizetype count = clause.count(QLatin1Char('?'));
+        const db::Params params = where.params.mid(param, count);
+        param += count;
+        const QStringList tables = tablesNamed(clause);
+        const qsizetype open = clause.indexOf(QLatin1Char('(')), close = clause.lastIndexOf(QLatin1Char(')'));
+        const schema::Table *t = tables.size() == 1 ? schema::table(tables.first()) : nullptr;
+        const QString key = t && open >= 0 && close > open && numberTable(clause).isEmpty() ? joinKey(s.from, t->name)
+                                                                                             : QString();
+        const qsizetype dot = key.indexOf(QLatin1Char('.'));
+        if (root.isEmpty() && dot > 0 && !same(key.left(dot), t->name)
+            && schema::indexLedBy(key.left(dot), key.mid(dot + 1))) {
+            root = key.left(dot);
+            through = key.mid(dot + 1);
+            w.sql += QStringLiteral(" AND (%1 IN (SELECT ID FROM %2 WHERE (%3) AND (ID >= ?))) ")
+                         .arg(key, t->name, clause.mid(open + 1, close - open - 1));
+            w.params << params;
+            out.from = w.params.size();
+            w.params << std::numeric_limits<qint64>::min();
+            continue;
+        }
+        w.sql += clause;
+        w.params << params;
+    }
+    if (root.isEmpty())
+        return std::nullopt;
+    QString text = part.where + w.sql;
+    for (const Column &c : std::as_const(part.columns))
+        text += QLatin1Char(' ') + c.expr;
+    const schema::Index *index = schema::indexLedBy(root, through, columnsOf(text, root));
+    const QString first = root + QLatin1Char('.') + through, second = root + QStringLiteral(".ID");
+    part.columns << col(QStringLiteral("resume1"), first, QString()) << col(QStringLiteral("resume2"), second, QString());
+    part.from = rootedFrom(s.from, root, QStringLiteral(" INDEXED BY ") + index->name, {}, text);
+    part.orderBy = first + QStringLiteral(", ") + second;
+    w.sql += resumeClause(first, second);
+    out.clause = w.params.size();
+    w.params << resumeParams();
+    out.sql = selectSql(part, w);
+    out.params = w.params;
+    return out;
 }
 
 // Whether the plan of the whole filtered list reaches its rows through
@@ -573,19 +642,14 @@ QString partSql(const Select &s, const Where &where, const QVector<Total> &total
     return planParts(s, where, partColumns(s, totals, orderOf(s), &summed, &orderColumn)).sql;
 }
 
-qint64 foundReadSteps()
+bool partsOnly()
 {
-    return g_foundReadSteps;
+    return g_partsOnly;
 }
 
-void setFoundReadSteps(qint64 steps)
+void setPartsOnly(bool on)
 {
-    g_foundReadSteps = steps;
-}
-
-void resetFoundReadSteps()
-{
-    g_foundReadSteps = kFoundReadSteps;
+    g_partsOnly = on;
 }
 
 QString foundSql(const Select &s, const Where &where, const QVector<Total> &totals)
@@ -597,6 +661,10 @@ QString foundSql(const Select &s, const Where &where, const QVector<Total> &tota
 
 bool findsByIndex(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals)
 {
+    if (where.sql.trimmed().isEmpty())
+        return false;
+    if (lookupRead(s, where, totals, orderOf(s)) && !isMaster(s.keyTable))
+        return true;
     return planFindsByIndex(conn.plan(foundSql(s, where, totals), where.params));
 }
 
@@ -613,28 +681,63 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
         return out;
     };
 
-    // A filter that an index answers: one statement through that index,
-    // given up for the parts below once it has done more work than a short
-    // read may (the filter finds many rows after all).
-    if (!where.sql.trimmed().isEmpty() && foundReadSteps() >= 0) {
+    // The greatest key when the 查询 begins: a read that gives way to
+    // another copy's save and goes on leaves out rows saved meanwhile, as
+    // one statement would.
+    qint64 greatest = std::numeric_limits<qint64>::max();
+    bool anyRow = true;
+    {
+        rt.theSQL = QStringLiteral("SELECT MAX(ID) FROM %1").arg(s.keyTable);
         conn.checkFile();
+        conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
+            anyRow = r.kind(0) != db::Row::Kind::Null;
+            greatest = r.integer(0);
+        });
+        if (!anyRow)
+            return total();
+    }
+
+    // A filter that an index answers: one read through that index.
+    if (!where.sql.trimmed().isEmpty() && !partsOnly()) {
         bool none = false, many = false;
         const Where looked = numbersLookedUp(conn, where, &none, &many);
         if (none)
             return total();   // a number typed that no document number holds
-        QVector<int> foundSummed;
-        int foundOrder = 0;
-        const QString found = foundStatement(s, looked, totals, terms, &foundSummed, &foundOrder);
-        rt.theSQL = found;
-        // A number typed that many documents hold: the parts read them.
-        if (!many && planFindsByIndex(conn.plan(found, looked.params))) {
-            Ordering order(terms, foundOrder, true);
-            const bool whole = conn.eachRowWithin(found, looked.params, foundReadSteps(), [&](const db::Row &r) {
-                order.add(r, r.integer(0));
-                for (int i = 0; i < foundSummed.size(); ++i)
-                    sums[i].add(r, foundSummed.at(i));
-            });
-            if (whole && order.take(&out.keys))
+        static const QRegularExpression numbers(QStringLiteral("\\.theNum IN \\(\\?"));
+        // A list of the items, partners or stock rows themselves, or the
+        // documents of the few numbers typed: one statement, few rows.
+        if (isMaster(s.keyTable) || (!many && looked.sql.contains(numbers))) {
+            QVector<int> foundSummed;
+            int foundOrder = 0;
+            const QString found = foundStatement(s, looked, totals, terms, &foundSummed, &foundOrder);
+            rt.theSQL = found;
+            if (planFindsByIndex(conn.plan(found, looked.params))) {
+                Ordering order(terms, foundOrder, true);
+                conn.eachRow(found, looked.params, [&](const db::Row &r) {
+                    order.add(r, r.integer(0));
+                    for (int i = 0; i < foundSummed.size(); ++i)
+                        sums[i].add(r, foundSummed.at(i));
+                });
+                if (order.take(&out.keys))
+                    return total();
+                sums = QVector<Sum>(totals.size());
+            }
+        } else if (const std::optional<LookupRead> l = lookupRead(s, looked, totals, terms)) {
+            // Items or partners looked up by their boxes: their rows
+            // through the index that joins them, an item after the other.
+            Ordering order(terms, l->orderColumn, true);
+            rt.theSQL = l->sql;
+            conn.eachRow(
+                l->sql, l->params,
+                [&](const db::Row &r) {
+                    if (r.integer(0) > greatest)
+                        return;
+                    order.add(r, r.integer(0));
+                    for (int i = 0; i < l->summed.size(); ++i)
+                        sums[i].add(r, l->summed.at(i));
+                },
+                resumeFrom(l->from, l->clause));
+            if (order.take(&out.keys))
                 return total();
             sums = QVector<Sum>(totals.size());
         }
@@ -664,6 +767,8 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
                 order.reserve(qint64(double(order.rows()) / share * 1.05) + 1024);
         },
         [&](const db::Row &r) {
+            if (r.integer(0) > greatest)
+                return;
             order.add(r, r.integer(0));
             for (int i = 0; i < summed.size(); ++i)
                 sums[i].add(r, summed.at(i));

@@ -19,19 +19,22 @@
 // with all its lines or, deleted before its part was read, not at all.
 // Documents saved after the 查询 began come in no part.
 //
-// A filter that an index answers is read otherwise: when the plan of the
-// whole filtered list reads its part and key tables through the indexes of
-// the filter (a date range, a partner or an item found by name and their
-// rows by key, an operation, a document number looked for in the index of
-// the numbers) and never walks them, the list is one statement, planned
-// from the filter, that costs what it finds. It may do the work of a few
-// tenths of a second at most, counted in the engine's steps
-// (kFoundReadSteps), never in time: a wait for another copy's save, or a
-// first read from a cold disk, does not change which way a list is read.
-// A filter that finds many rows after all (a date range over years) is
-// given up there and read in the parts above. Either way the rows, their
-// order, the count and the totals are the same, and every document lies
-// whole in the one read.
+// A filter that an index answers is read otherwise, in one statement that
+// costs what it finds: the items or partners looked up by their own boxes
+// (a code, a name, a type), and the list's rows of those items read
+// through the index of the column that joins them, an item after the
+// other in the order of their keys; the documents of a few numbers typed
+// (looked for in the index of the numbers); a list of the items, partners
+// or stock rows themselves. A range of dates or an operation is read in
+// the parts above, through their index. Either way the rows, their order,
+// the count and the totals are the same, and every document lies whole in
+// the one read.
+//
+// A read (a part, the one read) that gives way to another copy's save
+// goes on where it stopped, on the same index, from the row after the last
+// it had read (db::Connection::Resume), never again from the beginning nor
+// on another way; rows saved after the 查询 began (keys past the greatest
+// it found) are left out, as one statement would leave them.
 //
 // Every way costs one pass over the rows it reads at most: each part
 // reads its own range of keys and reaches every other row by its key or
@@ -95,20 +98,15 @@ void readValues(db::Connection &conn, const Select &s, const QString &expr,
 // last key.
 QString partSql(const Select &s, const Where &where, const QVector<Total> &totals);
 
-// The statement of the whole filtered list as one read, planned from its
-// filter, and whether its plan reads the part and key tables through the
-// filter's indexes only (never walking them).
+// The statement of the one read of the few numbers typed, or of a list of
+// items, partners or stock rows, and whether its plan reads the part and
+// key tables through the filter's indexes only (never walking them).
 QString foundSql(const Select &s, const Where &where, const QVector<Total> &totals);
 bool findsByIndex(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals);
 
-// The work the one read may do before the parts take over, in steps of the
-// engine (db::Connection::eachRowWithin): some 60,000 rows of a flow log
-// through the index of its operations, a few hundredths of a second on a
-// desktop of today with the file's pages at hand. Tests set another: 0 gives the one read up after its
-// first steps, less than 0 reads in parts only.
-constexpr qint64 kFoundReadSteps = 1'000'000;
-qint64 foundReadSteps();
-void setFoundReadSteps(qint64 steps);
-void resetFoundReadSteps();
+// Tests: read every list in parts, whatever its filter (`on`), or as
+// planned.
+bool partsOnly();
+void setPartsOnly(bool on);
 
 } // namespace lists

@@ -36,17 +36,17 @@ bool sumOverflowed(const db::Error &e)
 
 void readSummed(db::Connection &conn, const QString &summed, const QString &each, const db::Params &params,
                 const std::function<void(const db::Row &)> &sumRow, const std::function<void()> &restart,
-                const std::function<void(const db::Row &)> &eachRow)
+                const std::function<void(const db::Row &)> &eachRow, const db::Connection::Resume &resume)
 {
     try {
         rt.theSQL = summed;
-        conn.eachRow(summed, params, sumRow);
+        conn.eachRow(summed, params, sumRow, resume);
     } catch (const db::Error &e) {
         if (!sumOverflowed(e))
             throw;
         restart();
         rt.theSQL = each;
-        conn.eachRow(each, params, eachRow);
+        conn.eachRow(each, params, eachRow, resume);
     }
 }
 

@@ -45,9 +45,10 @@ bool sumOverflowed(const db::Error &e);
 // `sumRow`. When its sums leave the engine's 64 bits, `restart` is called
 // (what `sumRow` gathered is let go) and `each` is read instead, the same
 // rows one by one with the values as stored, handed to `eachRow`. Both
-// take `params`.
+// take `params`, and may give way to another copy's save and go on where
+// they stopped as `resume` says (db::Connection::Resume; none when empty).
 void readSummed(db::Connection &conn, const QString &summed, const QString &each, const db::Params &params,
                 const std::function<void(const db::Row &)> &sumRow, const std::function<void()> &restart,
-                const std::function<void(const db::Row &)> &eachRow);
+                const std::function<void(const db::Row &)> &eachRow, const db::Connection::Resume &resume = {});
 
 } // namespace lists

@@ -479,6 +479,99 @@ qint64 Connection::each(const QString &sql, const Params &params, const std::fun
 
 qint64 Connection::eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row)
 {
+    return eachRow(sql, params, row, Resume{0, {}});
+}
+
+namespace {
+
+// The position of a row (its last columns), as the last row handed on had
+// it, compared with the row at hand without copying its values.
+class Position {
+public:
+    explicit Position(int columns) : m_values(size_t(qMax(columns, 0))) {}
+    bool empty() const { return m_values.empty(); }
+    bool same(sqlite3_stmt *st) const
+    {
+        const int first = sqlite3_column_count(st) - int(m_values.size());
+        for (size_t i = 0; i < m_values.size(); ++i) {
+            const int c = first + int(i);
+            const Value &v = m_values[i];
+            const int type = sqlite3_column_type(st, c);
+            if (type != v.type)
+                return false;
+            switch (type) {
+            case SQLITE_INTEGER:
+                if (sqlite3_column_int64(st, c) != v.integer)
+                    return false;
+                break;
+            case SQLITE_FLOAT:
+                if (sqlite3_column_double(st, c) != v.real)
+                    return false;
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                if (QByteArrayView(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c))
+                    != QByteArrayView(v.bytes))
+                    return false;
+            }
+        }
+        return true;
+    }
+    void take(sqlite3_stmt *st)
+    {
+        const int first = sqlite3_column_count(st) - int(m_values.size());
+        for (size_t i = 0; i < m_values.size(); ++i) {
+            const int c = first + int(i);
+            Value &v = m_values[i];
+            v.type = sqlite3_column_type(st, c);
+            if (v.type == SQLITE_INTEGER)
+                v.integer = sqlite3_column_int64(st, c);
+            else if (v.type == SQLITE_FLOAT)
+                v.real = sqlite3_column_double(st, c);
+            else if (v.type != SQLITE_NULL)
+                v.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+        }
+    }
+    QVariantList values() const
+    {
+        QVariantList out;
+        for (const Value &v : m_values) {
+            switch (v.type) {
+            case SQLITE_INTEGER: out << QVariant(qlonglong(v.integer)); break;
+            case SQLITE_FLOAT: out << QVariant(v.real); break;
+            case SQLITE_TEXT: out << QVariant(QString::fromUtf8(v.bytes)); break;
+            case SQLITE_BLOB: out << QVariant(v.bytes); break;
+            default: out << QVariant(); break;
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Value {
+        int type = SQLITE_NULL;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArray bytes;
+    };
+    std::vector<Value> m_values;
+};
+
+// Another statement of the connection is running (holds the file).
+bool otherStatementRuns(sqlite3 *handle, sqlite3_stmt *own)
+{
+    for (sqlite3_stmt *st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st))
+        if (st != own && sqlite3_stmt_busy(st))
+            return true;
+    return false;
+}
+
+} // namespace
+
+qint64 Connection::eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row,
+                           const Resume &resume)
+{
     ensureOpen();
     const StatementDone done{*this};
     // A statement of its own, not the cached one: it stays open while the
@@ -492,12 +585,56 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(st, sqlite3_finalize);
     bindAll(m_db, st, params, sql);
     ++m_statements;
+    // Only a read of its own, outside a transaction, lets the file go.
+    const bool mayStop = resume.after && resume.columns > 0 && resume.columns <= sqlite3_column_count(st)
+                         && m_depth == 0 && m_deadline == 0 && sqlite3_get_autocommit(m_db)
+                         && sqlite3_stmt_readonly(st);
+    struct Stopping {
+        Connection &c;
+        explicit Stopping(Connection &conn, bool on) : c(conn)
+        {
+            c.m_mayGiveWay = on;
+            c.m_saveWaits = false;
+        }
+        ~Stopping()
+        {
+            c.m_mayGiveWay = false;
+            c.m_saveWaits = false;
+        }
+    } stopping(*this, mayStop);
+    Position last(mayStop ? resume.columns : 0);
+    bool handed = false;
     const Row r(st);
     qint64 count = 0;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (m_saveWaits && (!handed || !last.same(st))) {
+            m_saveWaits = false;
+            if (otherStatementRuns(m_db, st)) {
+                // Another statement holds the file: this one goes on.
+                m_mayGiveWay = false;
+            } else {
+                // Before the first row of a new position: the file goes,
+                // the waiting save is done, and the statement starts again
+                // after the last row handed on.
+                sqlite3_reset(st);
+                giveWay();
+                Params next = params;
+                if (handed)
+                    resume.after(last.values(), next);
+                sqlite3_clear_bindings(st);
+                bindAll(m_db, st, next, sql);
+                ++m_statements;
+                continue;
+            }
+        }
         row(r);
         ++count;
+        if (mayStop) {
+            if (!handed || !last.same(st))
+                last.take(st);
+            handed = true;
+        }
     }
     watchWork(st, sql);
     if (rc != SQLITE_DONE)
@@ -581,6 +718,9 @@ void Connection::begin()
         // runs once: it may do more than write to the database.
         using namespace std::chrono;
         m_deadline = clockMs() + m_busyTimeoutMs;
+        // Other copies' reads give way to this save from now on.
+        if (TurnFile *turn = turnFile())
+            turn->saving(true);
         try {
             takeTurn(m_deadline);
             // Something else in the place of the turn file: nothing is
@@ -604,6 +744,8 @@ void Connection::begin()
             }
         } catch (...) {
             m_deadline = 0;
+            if (m_turn)
+                m_turn->saving(false);
             passTurn();
             endWait();
             throw;
@@ -625,6 +767,8 @@ void Connection::commit()
     else
         exec(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
     --m_depth;
+    if (m_depth == 0 && m_turn)
+        m_turn->saving(false);
     passTurn();
 }
 
@@ -635,6 +779,8 @@ void Connection::rollback()
     --m_depth;
     if (m_depth == 0) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_turn)
+            m_turn->saving(false);
         passTurn();
     } else {
         QByteArray name = QStringLiteral("sp%1").arg(m_depth).toUtf8();

@@ -177,25 +177,29 @@ public:
     // The same with the row read in place (millions of rows of a few
     // numbers each).
     qint64 eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row);
-    // The same within a budget: the statement gives up once the engine has
-    // run about `steps` steps of its program for it, or has read
-    // kWithinPages pages of the file (each read from the disk and
-    // decrypted, work a step count does not see: a cold cache, a large
-    // file), or has run for kWithinMs of the clock (a busy machine), and
-    // the call returns false; the rows handed on by then are a beginning
-    // only. A wait for the file another copy holds is not counted. So no
-    // such read holds the file for longer than another copy's save may
-    // wait: a read that finds few rows through an index ends well within
-    // it, one that would walk much of a table is stopped early, and the
-    // caller reads the rows another way (in short parts). Which way a read
-    // goes may depend on the machine; the rows it finds never do.
-    static constexpr qint64 kWithinPages = 20000;
-    static constexpr int kWithinMs = 100;
-    bool eachRowWithin(const QString &sql, const Params &params, qint64 steps,
-                       const std::function<void(const Row &)> &row);
-    // The clock's part of that budget, in ms (0: none): tests that must see
-    // one way whatever the machine's speed.
-    static void setWithinMs(int ms);
+    // Where a long read may stop and go on (the last form of eachRow). Its
+    // rows come in the order of their position, the last `columns` values
+    // of each row, the rows of one position one after the other; `after`
+    // sets the parameters of the statement that starts with the rows after
+    // `position`.
+    //
+    // While such a read runs, a save another copy has queued (or begun) is
+    // seen within a millisecond or so, at the engine's progress calls and
+    // page reads. Once the read has held the file for kGiveWayAfterMs, it
+    // stops before the next row of a new position, lets the file go, queues
+    // for its turn behind the save, and goes on with the statement `after`
+    // makes from the position of the last row handed on: on the same index,
+    // from the next key, never again from the beginning. So another copy's
+    // save waits for at most about kGiveWayAfterMs of a read, whatever it
+    // reads. A read inside a transaction, or while another statement of the
+    // connection holds the file, does not stop.
+    struct Resume {
+        int columns = 1;
+        std::function<void(const QVariantList &position, Params &params)> after;
+    };
+    static constexpr int kGiveWayAfterMs = 20;
+    qint64 eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row,
+                   const Resume &resume);
     // How the engine would run the statement: the detail of each line of
     // its EXPLAIN QUERY PLAN, outermost loop first ("SEARCH TABLE UCG USING
     // INDEX IX_UCG_myDate (myDate>? AND myDate<?)", "SCAN TABLE UCL").
@@ -251,13 +255,16 @@ public:
     struct Work {
         qint64 steps = 0, fullScanSteps = 0, sorts = 0, autoIndexRows = 0, pages = 0;
     };
-    // Called after each read (eachRow, each, Query::open, eachRowWithin)
+    // Called after each read (eachRow, each, Query::open)
     // with its statement and its work (tests bound the work of a list's
     // reads by these); an empty function removes it.
     void setWorkWatch(std::function<void(const QString &sql, const Work &work)> watch) { m_workWatch = std::move(watch); }
     // Time spent waiting for a file another copy held, in ms, since the
     // connection was made (the benchmark; tests that an action waited).
     qint64 waitedMs() const { return m_waitedMs; }
+    // The times a read stopped for another copy's save and went on
+    // (tests, benchmarks).
+    quint64 gaveWay() const { return m_gaveWay; }
     // The memory the engine's cache of pages held when it last took the
     // file (tests: the pages another copy's change made stale are let go
     // before this connection holds the file, not while it does).
@@ -301,8 +308,8 @@ private:
     // A statement starts: a sign of life.
     void startStatement();
     // The file layer's news (vfs.h): the lock of the file held now, marked
-    // on the turn file; a page read, a sign of life counted against a
-    // read's budget.
+    // on the turn file; a page read, a sign of life and a moment to look
+    // for another copy's save.
     void fileLockChanged(int level) override;
     void filePageRead() override;
     // A sign of life on the turn file, at most one every kBeatMs.
@@ -356,19 +363,22 @@ private:
     // wait notice was last told of it (-1: not yet).
     qint64 m_waitSince = -1;
     qint64 m_noticeAt = -1;
-    // The work left to the read of eachRowWithin, while it runs: the
-    // progress handler's calls, one per kBeatSteps steps.
+    // The progress handler is called once every kBeatSteps steps of the
+    // engine's program.
     static constexpr int kBeatSteps = 1000;
-    struct ReadBudget {
-        qint64 beats = 0;   // calls left
-        qint64 pagesUntil = 0;   // m_pagesRead at which it is spent
-        qint64 startedAt = 0, waitedAtStart = 0;   // clockMs and m_waitedMs when it began
-        qint64 ms = 0;   // of the clock, 0: no limit
-        bool spent = false;
-    };
-    std::optional<ReadBudget> m_budget;
-    // The read within a budget has spent it (called by the progress handler).
-    bool budgetSpent();
+    // A read that may give way runs (eachRow with Resume), since when this
+    // connection has held the file (clockMs), the next look at the turn
+    // file (clockMs), and whether a save waits for the read.
+    bool m_mayGiveWay = false;
+    qint64 m_heldSince = 0;
+    qint64 m_nextLook = 0;
+    bool m_saveWaits = false;
+    quint64 m_gaveWay = 0;
+    // Called by the progress handler and at each page read: looks (at most
+    // once a millisecond) whether a save of another copy waits.
+    void lookForSaves();
+    // The read has let the file go: the saves queued meanwhile go first.
+    void giveWay();
     int m_turnScopes = 0;
     quint64 m_turnsTaken = 0;
     std::function<void(const QString &, const Work &)> m_workWatch;
@@ -378,7 +388,8 @@ private:
 
 // A long action of many short statements and transactions (a report read
 // and written in parts): it queues for the file as it starts and keeps its
-// turn from statement to statement for up to kTurnMs, so that it waits for
+// turn from statement to statement for up to kTurnMs (kGiveWayAfterMs once
+// another copy's save waits for it), so that it waits for
 // another copy's save once a turn rather than once a statement (and another
 // copy's writes do not come between its first steps, each making it read
 // its pages again), and the other copy waits at most a turn and a

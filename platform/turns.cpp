@@ -157,6 +157,23 @@ void TurnFile::hold(int level)
     m_holdLevel = to;
 }
 
+void TurnFile::saving(bool on)
+{
+    if (on == m_saving || !open())
+        return;
+    lock(on ? F_RDLCK : F_UNLCK, kSaveBase + m_place, 1);
+    m_saving = on;
+}
+
+bool TurnFile::saveWaiting()
+{
+    if (m_fd < 0)
+        return false;
+    // Locks of this connection's own description are not reported: only
+    // another connection's marks are found.
+    return heldByAnother(kSaveBase, kPlaces) || heldByAnother(kWriteHoldBase, kPlaces);
+}
+
 bool TurnFile::stalled(int place)
 {
     uchar bytes[8] = {};
@@ -236,13 +253,13 @@ int TurnFile::lock(short type, off_t start, off_t length)
     return ::fcntl(m_fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
 }
 
-bool TurnFile::heldByAnother(off_t start)
+bool TurnFile::heldByAnother(off_t start, off_t length)
 {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
-    fl.l_len = 1;
+    fl.l_len = length;
     return ::fcntl(m_fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
@@ -372,8 +389,30 @@ int progressBeat(void *connection)
 {
     auto *c = static_cast<Connection *>(connection);
     c->beat();
-    // A read within a budget that has spent it is interrupted.
-    return c->budgetSpent() ? 1 : 0;
+    c->lookForSaves();
+    return 0;
+}
+
+void Connection::lookForSaves()
+{
+    if (!m_mayGiveWay || m_saveWaits || !m_turn || m_lockLevel == SQLITE_LOCK_NONE)
+        return;
+    const qint64 now = clockMs();
+    if (now < m_nextLook || now - m_heldSince < kGiveWayAfterMs)
+        return;
+    m_nextLook = now + 1;
+    m_saveWaits = m_turn->saveWaiting();
+}
+
+void Connection::giveWay()
+{
+    m_saveWaits = false;
+    ++m_gaveWay;
+    // A turn this read holds (its own, or the one of a long action) goes
+    // first: the save queued behind it takes it; then this read queues
+    // behind the saves that wait.
+    releaseTurn();
+    takeTurn(clockMs() + m_busyTimeoutMs);
 }
 
 TurnFile *Connection::turnFile()
@@ -449,15 +488,24 @@ void Connection::startStatement()
     if (m_lockLevel == SQLITE_LOCK_NONE && changedSinceHeld(m_db))
         sqlite3_db_release_memory(m_db);
     m_pagesAtStatement = m_pagesRead;
-    if (TurnFile *turn = turnFile())
-        turn->beat();
+    TurnFile *turn = turnFile();
+    if (!turn)
+        return;
+    turn->beat();
+    // A read about to take the file while another copy's save waits or
+    // runs queues behind that save first, instead of keeping it waiting at
+    // its commit.
+    if (m_depth == 0 && m_deadline == 0 && m_lockLevel == SQLITE_LOCK_NONE && !turn->held() && m_db
+        && sqlite3_get_autocommit(m_db) && turn->saveWaiting())
+        takeTurn(clockMs() + m_busyTimeoutMs);
 }
 
 void Connection::fileLockChanged(int level)
 {
-    if (m_lockLevel == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE && m_db) {
+    if (m_lockLevel == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE) {
+        m_heldSince = clockMs();
         int used = 0, highest = 0;
-        if (sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK)
+        if (m_db && sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK)
             m_cacheAtHold = used;
     }
     m_lockLevel = level;
@@ -469,9 +517,12 @@ void Connection::filePageRead()
 {
     ++m_pagesRead;
     // Reading pages is working: a statement that reads many between two
-    // calls of the progress handler still shows that it lives.
-    if (m_turn)
+    // calls of the progress handler still shows that it lives, and looks
+    // for saves that wait.
+    if (m_turn) {
         m_turn->beat();
+        lookForSaves();
+    }
 }
 
 namespace {
@@ -532,8 +583,13 @@ void Connection::passTurn()
     // Inside a transaction, or while begin() waits for the write lock.
     if (m_depth > 0 || m_deadline != 0 || (m_db && !sqlite3_get_autocommit(m_db)))
         return;
-    if (m_turnScopes > 0 && clockMs() - m_turnSince < TurnScope::kTurnMs)
-        return;
+    // A long action keeps its turn for a while, a shorter while when
+    // another copy's save waits for it.
+    if (m_turnScopes > 0) {
+        const qint64 held = clockMs() - m_turnSince;
+        if (held < kGiveWayAfterMs || (held < TurnScope::kTurnMs && !m_turn->saveWaiting()))
+            return;
+    }
     m_turn->release();
 }
 

@@ -39,6 +39,9 @@ int progressBeat(void *connection);
 //   kWriteHoldBase + place too: the other copies find there which copies
 //   of the program hold the file, and which of them keep others from
 //   reading it or beginning a save; when none does, another program does.
+//   From the moment a save queues for its turn until it is committed or
+//   undone it holds the byte kSaveBase + place: a read of another copy
+//   that finds one held gives way (Connection::eachRow).
 // - The queue: a ticket counter in the first 8 bytes, taken under a lock
 //   of those bytes, and one lock byte per ticket (kSlotBase + ticket %
 //   kSlots) that the ticket's copy holds while it waits and while its turn
@@ -95,6 +98,11 @@ public:
     // The engine's lock of the database file for this connection is now
     // `level` (SQLITE_LOCK_*).
     void hold(int level);
+    // This connection's save is queued or under way (`on`), or over.
+    void saving(bool on);
+    // Another copy of the program has a save queued or under way: it holds
+    // its save mark, or its lock of the database file lets it write.
+    bool saveWaiting();
 
     // The copies of the program (other connections) that hold a lock of the
     // database file now, and whether one of them has stalled; the same of
@@ -117,13 +125,14 @@ private:
     static constexpr off_t kHoldBase = kPlaceBase + kPlaces;
     static constexpr off_t kLeaseBase = kHoldBase + kPlaces;
     static constexpr off_t kWriteHoldBase = kLeaseBase + 8 * off_t(kPlaces);
+    static constexpr off_t kSaveBase = kWriteHoldBase + kPlaces;
     bool open();
     bool takePlace();
     void sync();
     void writeLife();
     // 0, or the error of a lock refused.
     int lock(short type, off_t start, off_t length);
-    bool heldByAnother(off_t start);
+    bool heldByAnother(off_t start, off_t length = 1);
     void heldPlaces(off_t from, off_t to, off_t base, QList<int> &places);
     // The place whose lease has not changed for kQuietMs since this
     // connection first saw it.
@@ -138,6 +147,7 @@ private:
     off_t m_slot = -1;
     int m_place = -1;
     int m_holdLevel = 0;   // 0: no lock of the database file, 1: one to read, 2: one to write
+    bool m_saving = false;   // the save mark held
     quint64 m_life = 0;      // the value of the last sign of life this copy gave
     qint64 m_beatAt = -kBeatMs;   // clockMs of that sign
     // The lease each place showed, and since when (clockMs).

@@ -77,13 +77,15 @@ lists::ListDesc itemLog(bool material)
         col("Remark", item + ".Remark", "备注", 100),
     };
     d.list.columns += moveColumns(log, true);
-    // Read in ranges of the log's keys, from its index of items by group
-    // (which holds the two quantities) where the 查询 names no other
-    // column of the log; the items are checked in memory.
-    d.list.from = log + " INNER JOIN " + item + " ON " + log + "." + key + " = " + item + ".ID";
+    // Read in ranges of the items, each item's rows from the log's index of
+    // items (which holds the keys and the two quantities) where the 查询
+    // names no other column of the log; else in ranges of the log's keys.
+    d.list.from = item + " INNER JOIN " + log + " ON " + log + "." + key + " = " + item + ".ID";
     d.list.where = item + ".theDel = '否'";
     d.list.orderBy = log + ".ID DESC";
     d.list.keyTable = log;
+    d.list.partTable = item;
+    d.list.partsOfItems = true;
     d.totals = {{"ICount", {}}, {"OCount", {}}};
     // In the order of their clauses; `place` lays them out in three rows:
     // warehouse, category, code, name / attributes, unit, remark /

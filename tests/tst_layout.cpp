@@ -88,6 +88,29 @@ QStringList everyRow(Env &env)
     return env.snapshot(tables);
 }
 
+// The statements that turn a new file into a file of an earlier `layout`:
+// its indexes for this layout's, and what it said of its layout (nothing
+// before layout 5).
+QStringList layoutChanges(int layout)
+{
+    QStringList out;
+    QStringList had;
+    for (const schema::Index &i : schema::layoutIndexes(layout))
+        had << schema::indexStatement(i);
+    for (const schema::Index &i : schema::indexes())
+        if (!had.contains(schema::indexStatement(i)))
+            out << QStringLiteral("DROP INDEX %1").arg(i.name);
+    for (const schema::Index &i : schema::layoutIndexes(layout)) {
+        bool now = false;
+        for (const schema::Index &j : schema::indexes())
+            now = now || schema::indexStatement(j) == schema::indexStatement(i);
+        if (!now)
+            out << schema::indexStatement(i);
+    }
+    out << QStringLiteral("PRAGMA user_version = %1").arg(layout >= 5 ? layout : 0);
+    return out;
+}
+
 // What a 查询 of each item flow log shows: its rows (operation, number,
 // quantities in and out) and its totals bar.
 QStringList flowLogs()
@@ -190,36 +213,45 @@ private slots:
                                "记录：2 入库数量：6 出库数量：2"};
         const QStringList none{"记录：0 入库数量：0 出库数量：0", "记录：0 入库数量：0 出库数量：0"};
         const QString title = app::kTitle + QLatin1Char('|');
-        // 46 indexes of layout 3 go (the headers' covering ones, the numbers
-        // of another shape, the item flow logs' by item), 26 come.
-        QTest::newRow("the previous build's file, converted")
+        const int now = schema::kLayout;
+        // 118 steps: the indexes of layout 3 that this one has not go (the
+        // headers' covering ones, the numbers of another shape, the lines'
+        // by group, the item flow logs' by item and the cash log's by
+        // partner without the keys), and this layout's come.
+        QTest::newRow("a file of layout 3, converted")
             << "layout 3" << QStringList() << QString()
-            << QStringList{title + app::kConvertingLabel.arg(0).arg(72), title + app::kConvertingLabel.arg(72).arg(72)}
+            << QStringList{title + app::kConvertingLabel.arg(0).arg(118), title + app::kConvertingLabel.arg(118).arg(118)}
             << logs;
+        // Files of every earlier layout, made from a new file by its list of
+        // indexes: those that said nothing of their layout (1 to 4) and the
+        // previous build's, which said 5.
+        for (int layout = 1; layout < now; ++layout)
+            QTest::addRow("a file of layout %d, converted", layout)
+                << "new" << layoutChanges(layout) << QString() << QStringList{QStringLiteral("*")} << none;
         QTest::newRow("this build's new file, as it is") << "new" << QStringList() << QString() << QStringList() << none;
         QTest::newRow("a file of this layout that does not say so, marked")
             << "new" << QStringList{"PRAGMA user_version = 0"} << QString() << QStringList() << none;
         QTest::newRow("a later layout, refused")
-            << "new" << QStringList{"PRAGMA user_version = 6"} << schema::kLayoutLater.arg(path).arg(6).arg(5)
-            << QStringList() << QStringList();
-        QTest::newRow("an earlier layout no file says, refused")
-            << "new" << QStringList{"PRAGMA user_version = 3"} << schema::kLayoutUnconvertible.arg(path).arg(3).arg(5)
+            << "new" << QStringList{QStringLiteral("PRAGMA user_version = %1").arg(now + 1)}
+            << schema::kLayoutLater.arg(path).arg(now + 1).arg(now) << QStringList() << QStringList();
+        QTest::newRow("an earlier layout the file has not, refused")
+            << "new" << QStringList{"PRAGMA user_version = 3"} << schema::kLayoutUnconvertible.arg(path).arg(3).arg(now)
             << QStringList() << QStringList();
         QTest::newRow("layout 3 with an index more, refused")
-            << "layout 3" << QStringList{"CREATE INDEX IX_UCL_Remark ON UCL (Remark)"} << schema::kLayoutUnknown.arg(path).arg(5)
+            << "layout 3" << QStringList{"CREATE INDEX IX_UCL_Remark ON UCL (Remark)"} << schema::kLayoutUnknown.arg(path).arg(now)
             << QStringList() << QStringList();
         QTest::newRow("layout 3 with an index less, refused")
             << "layout 3" << QStringList{"DROP INDEX IX_SCL_List_CLID_ICount_OCount"}
-            << schema::kLayoutUnknown.arg(path).arg(5) << QStringList() << QStringList();
+            << schema::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
         QTest::newRow("layout 3 with a column more, refused")
             << "layout 3" << QStringList{"ALTER TABLE UCL ADD COLUMN theColour VARCHAR(12)"}
-            << schema::kLayoutUnknown.arg(path).arg(5) << QStringList() << QStringList();
+            << schema::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
         QTest::newRow("layout 3 with a view, refused")
-            << "layout 3" << QStringList{"CREATE VIEW VCL AS SELECT * FROM UCL"} << schema::kLayoutUnknown.arg(path).arg(5)
+            << "layout 3" << QStringList{"CREATE VIEW VCL AS SELECT * FROM UCL"} << schema::kLayoutUnknown.arg(path).arg(now)
             << QStringList() << QStringList();
         QTest::newRow("another database, refused")
             << "other" << QStringList{"CREATE TABLE Notes (ID INTEGER PRIMARY KEY, theText VARCHAR(50))"}
-            << schema::kLayoutUnknown.arg(path).arg(5) << QStringList() << QStringList();
+            << schema::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
     }
     void start()
     {
@@ -275,15 +307,17 @@ private slots:
         QCOMPARE(env.messages.texts(), QStringList());
         if (progress.isEmpty()) {
             QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+        } else if (progress == QStringList{QStringLiteral("*")}) {
+            QVERIFY2(shown.size() >= 2, qPrintable(shown.join(QLatin1Char('\n'))));
         } else {
             QVERIFY(shown.size() >= 2);
             QCOMPARE((QStringList{shown.first(), shown.last()}), progress);
         }
-        QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QStringLiteral("5"));
+        QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QString::number(schema::kLayout));
         QCOMPARE(indexStatements(env), thisBuildsIndexes());
-        if (version == QLatin1String("5"))
+        if (version == QString::number(schema::kLayout))
             QCOMPARE(fileHash(path), bytes);   // only looked at
-        else if (file == QLatin1String("new"))
+        else if (file == QLatin1String("new") && progress.isEmpty())
             QCOMPARE(indexStatements(env), indexes);
         QCOMPARE(everyRow(env), rows);
     }
@@ -297,7 +331,7 @@ private slots:
         putFile(env, fixture());
         const QStringList rows = everyRow(env);
         const QStringList indexes = indexStatements(env);
-        env.conn().exec(QStringLiteral("CREATE TEMP TABLE IX_SSP_List_SPID (x)"));
+        env.conn().exec(QStringLiteral("CREATE TEMP TABLE IX_SSP_List_SPID_ID_ICount_OCount (x)"));
         int steps = 0;
         try {
             schema::convertLayout(env.conn(), [&](int done, int) { steps = done; });
@@ -314,7 +348,7 @@ private slots:
         QCOMPARE(everyRow(env), rows);
 
         QCOMPARE(app::openLayout(env.conn(), nullptr), 3);
-        QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QStringLiteral("5"));
+        QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QString::number(schema::kLayout));
         QCOMPARE(indexStatements(env), thisBuildsIndexes());
         QCOMPARE(everyRow(env), rows);
     }
@@ -356,11 +390,11 @@ private slots:
                 QCOMPARE(copy.said(), (QList<QByteArray>{"halfway", "converted"}));
             }
         }   // killed here when not resumed
-        QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), killed ? QStringLiteral("0") : QStringLiteral("5"));
+        QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), killed ? QStringLiteral("0") : QString::number(schema::kLayout));
         QCOMPARE(indexStatements(env), killed ? indexes : thisBuildsIndexes());
         QCOMPARE(everyRow(env), rows);
-        QCOMPARE(app::openLayout(env.conn(), nullptr), killed ? 3 : 5);
-        QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QStringLiteral("5"));
+        QCOMPARE(app::openLayout(env.conn(), nullptr), killed ? 3 : schema::kLayout);
+        QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QString::number(schema::kLayout));
         QCOMPARE(indexStatements(env), thisBuildsIndexes());
         QCOMPARE(everyRow(env), rows);
     }

@@ -174,7 +174,7 @@ void TestListParts::filtersFindThroughTheirIndexes()
 
 // Parts of one to five documents (or rows of a log) give the keys in the
 // order of one statement, and the count and totals of one part; so does
-// the one read through the filter's indexes, whole or given up at once.
+// the one read through the filter's indexes.
 void TestListParts::partsGiveTheListOfOneRead_data()
 {
     QTest::addColumn<QString>("list");
@@ -227,9 +227,9 @@ void TestListParts::partsGiveTheListOfOneRead()
     QVERIFY(!where.sql.isEmpty() || filter.isEmpty());
     const auto restore = qScopeGuard([] {
         lists::setPartKeys(0);
-        lists::resetFoundReadSteps();
+        lists::setPartsOnly(false);
     });
-    lists::setFoundReadSteps(-1);
+    lists::setPartsOnly(true);
     lists::setPartKeys(1 << 30);
     const lists::ListKeys whole = lists::readKeys(env.conn(), d.list, where, d.totals);
     QVERIFY(whole.keys.size() > 10);
@@ -253,12 +253,10 @@ void TestListParts::partsGiveTheListOfOneRead()
         QCOMPARE(parts.keys, whole.keys);
         QCOMPARE(parts.totals, whole.totals);
     }
-    for (const int ms : {1 << 30, 0}) {
-        lists::setFoundReadSteps(ms);
-        const lists::ListKeys found = lists::readKeys(env.conn(), d.list, where, d.totals);
-        QCOMPARE(found.keys, whole.keys);
-        QCOMPARE(found.totals, whole.totals);
-    }
+    lists::setPartsOnly(false);
+    const lists::ListKeys found = lists::readKeys(env.conn(), d.list, where, d.totals);
+    QCOMPARE(found.keys, whole.keys);
+    QCOMPARE(found.totals, whole.totals);
 }
 
 // A number typed whole or in part, in 材料采购管理 and 材料采购明细, finds
@@ -307,15 +305,15 @@ void TestListParts::numbersTypedInPart()
         env.conn().exec(QStringLiteral("UPDATE UCG_List SET theNum = ? WHERE theNum = ?"), {n, was});
         env.conn().exec(QStringLiteral("UPDATE UCG SET theNum = ? WHERE theNum = ?"), {n, was});
     }
-    const auto restore = qScopeGuard([] { lists::resetFoundReadSteps(); });
+    const auto restore = qScopeGuard([] { lists::setPartsOnly(false); });
     for (const QString &form : {QStringLiteral("TfrmCG_M"), QStringLiteral("TfrmCG_MX")}) {
         auto w = testkit::openList(form);
         testkit::applyFilter(*w, QStringLiteral("0=") + typed);
         w->BitBtn1Click();
         const lists::ListDesc &d = w->desc();
-        lists::setFoundReadSteps(-1);
+        lists::setPartsOnly(true);
         const lists::ListKeys parts = lists::readKeys(env.conn(), d.list, w->myWhere(), d.totals);
-        lists::setFoundReadSteps(1 << 30);
+        lists::setPartsOnly(false);
         const lists::ListKeys found = lists::readKeys(env.conn(), d.list, w->myWhere(), d.totals);
         QCOMPARE(found.keys, parts.keys);
         QCOMPARE(found.totals, parts.totals);
@@ -396,7 +394,7 @@ void TestListParts::keysSetFarApart()
     testkit::Env env("2024-06-30");
     const auto restore = qScopeGuard([] {
         lists::setPartKeys(0);
-        lists::resetFoundReadSteps();
+        lists::setPartsOnly(false);
     });
     lists::setPartKeys(3);
     const qint64 n = keys.size();
@@ -433,7 +431,7 @@ void TestListParts::keysSetFarApart()
         [&] { period::collect(env.conn(), period::Kind::Day, day); },
     };
     log->panel()->checkBox(8)->setChecked(true);   // 操作名称, in parts
-    lists::setFoundReadSteps(-1);
+    lists::setPartsOnly(true);
     QVector<Cost> empty;
     for (const auto &read : reads)
         empty << costOf(read);
@@ -518,7 +516,7 @@ void TestListParts::keysSetFarApart()
     lines->headerModel()->sort(lines->headerModel()->columnIndex(QStringLiteral("theMoney")), Qt::AscendingOrder);
     QCOMPARE(testkit::column(*lines, QStringLiteral("theMoney")),
              env.rows(QStringLiteral("SELECT theMoney FROM UCG_List ORDER BY theMoney")));
-    lists::resetFoundReadSteps();
+    lists::setPartsOnly(false);
     log->panel()->checkBox(8)->setChecked(false);
     testkit::applyFilter(*log, QStringLiteral("1=CL000001"));
     const Cost found = costOf([&] { log->BitBtn1Click(); });

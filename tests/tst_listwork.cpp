@@ -39,7 +39,6 @@ private slots:
     void everyReadCostsOnePass();
     void pagesReadTheirRowsByKey();
     void aRangeOfDatesReadsWhatItFinds();
-    void oneReadGivesUpByItsPageReads();
     void everyGroupingReadsItsRowsOnce();
 };
 
@@ -270,7 +269,7 @@ void TestListWork::everyReadCostsOnePass()
     testkit::Env env;
     buildFile(env);
     const QHash<QString, qint64> rows = tableRows(env);
-    const auto restore = qScopeGuard([] { lists::resetFoundReadSteps(); });
+    const auto restore = qScopeGuard([] { lists::setPartsOnly(false); });
     // Steps of the engine a row of one pass may take: the joins of a line
     // (its header, item and partner), the sums and order values read.
     constexpr qint64 kStepsPerRow = 60;
@@ -289,13 +288,13 @@ void TestListWork::everyReadCostsOnePass()
                 captions << d.filters.at(f).caption;
             }
             const lists::Where where = lists::buildWhere(d.filters, values);
-            for (const qint64 budget : {lists::kFoundReadSteps, qint64(-1)}) {
-                lists::setFoundReadSteps(budget);
+            for (const bool inParts : {false, true}) {
+                lists::setPartsOnly(inParts);
                 Watched watched(env.conn());
                 const lists::ListKeys keys = lists::readKeys(env.conn(), d.list, where, d.totals);
                 const QString shown = QStringLiteral("%1 [%2]%3: %4 rows, %5 steps against %6\n%7")
                                           .arg(form, captions.join(QLatin1String(", ")),
-                                               budget < 0 ? QStringLiteral(" in parts") : QString())
+                                               inParts ? QStringLiteral(" in parts") : QString())
                                           .arg(keys.keys.size())
                                           .arg(watched.steps())
                                           .arg(onePass)
@@ -372,7 +371,7 @@ void TestListWork::aRangeOfDatesReadsWhatItFinds()
                                       "SELECT 'CG' || printf('24%08d', i), %1, %1, 1, '材料仓库', '张三', 10, '否' FROM n").arg(day));
         t.commit();
     }
-    const auto restore = qScopeGuard([] { lists::resetFoundReadSteps(); });
+    const auto restore = qScopeGuard([] { lists::setPartsOnly(false); });
     for (const QString &form : {QStringLiteral("TfrmCL_List"), QStringLiteral("TfrmCG_M")}) {
         auto w = testkit::openList(form);
         QVERIFY(w);
@@ -387,14 +386,14 @@ void TestListWork::aRangeOfDatesReadsWhatItFinds()
         values[dates].from = QDate(2021, 1, 1);
         values[dates].to = QDate(2021, 12, 31);
         const lists::Where where = lists::buildWhere(d.filters, values);
-        lists::setFoundReadSteps(-1);
+        lists::setPartsOnly(true);
         Watched watched(env.conn());
         const lists::ListKeys parts = lists::readKeys(env.conn(), d.list, where, d.totals);
         const qint64 found = kRows / kApart;
         QCOMPARE(parts.keys.size(), found);
         QVERIFY2(watched.steps() <= 60 * found + 20000,
                  qPrintable(QStringLiteral("%1: %2 steps\n%3").arg(form).arg(watched.steps()).arg(watched.shown())));
-        lists::resetFoundReadSteps();
+        lists::setPartsOnly(false);
         const lists::ListKeys one = lists::readKeys(env.conn(), d.list, where, d.totals);
         QCOMPARE(parts.keys, one.keys);
         QCOMPARE(parts.totals, one.totals);
@@ -458,95 +457,6 @@ void TestListWork::everyGroupingReadsItsRowsOnce()
         }
     }
     QCOMPARE(cases, groupings);
-}
-
-// The one read of a filter an index answers gives up once it has read
-// more pages of the file than a short read may (each read from the disk
-// and decrypted, a cost its steps do not show): a file whose rows of one
-// operation lie one to a page, read with a small page cache, costs a page
-// read or two for every row found, and the parts take over; with the
-// pages at hand the same read ends within its budget. Either way the
-// rows and totals are the same. Counted by the engine's page reads and
-// steps, never by the clock (switched off here).
-void TestListWork::oneReadGivesUpByItsPageReads()
-{
-    testkit::Env env;
-    constexpr int kFound = 24000, kApart = 4;   // one row in kApart of the operation looked for, each a page's width
-    {
-        db::Connection &c = env.conn();
-        db::Transaction t(c);
-        c.exec(QStringLiteral("INSERT INTO UCL (theNum, theName, theType, theUnit, theDel) VALUES ('CL000001', '钢板', '原料', '张', '否')"));
-        c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                              "INSERT INTO SCL_List (theDate, theType, theNum, theCK, CLID, ICount, OCount, thePrice, WCount, UName) "
-                              "SELECT '2024-01-01', CASE WHEN i % %2 = 0 THEN '材料领用单' ELSE '材料采购单' END, "
-                              "printf('%0200d', i), '材料仓库', 1, 1, 0, 1, i, '管理员' FROM n")
-                   .arg(kFound * kApart)
-                   .arg(kApart));
-        t.commit();
-    }
-    const auto restore = qScopeGuard([&] {
-        db::Connection::setWithinMs(db::Connection::kWithinMs);
-        lists::resetFoundReadSteps();
-        env.conn().exec(QStringLiteral("PRAGMA cache_size = -65536"));
-    });
-    db::Connection::setWithinMs(0);
-    auto w = testkit::openList(QStringLiteral("TfrmCL_List"));
-    QVERIFY(w);
-    const lists::ListDesc &d = w->desc();
-    QVector<lists::FilterValue> values(d.filters.size());
-    for (int f = 0; f < d.filters.size(); ++f)
-        if (d.filters.at(f).columns.value(0) == QLatin1String("SCL_List.theType")) {
-            values[f].ticked = true;
-            values[f].text = QStringLiteral("材料领用单");
-        }
-    const lists::Where where = lists::buildWhere(d.filters, values);
-    const QString found = lists::foundSql(d.list, where, d.totals);
-    QVERIFY2(lists::findsByIndex(env.conn(), d.list, where, d.totals),
-             qPrintable(env.conn().plan(found, where.params).join(QLatin1Char('\n')) + QLatin1Char('\n') + found));
-    lists::setFoundReadSteps(-1);
-    const lists::ListKeys parts = lists::readKeys(env.conn(), d.list, where, d.totals);
-    QCOMPARE(parts.keys.size(), kFound);
-    lists::resetFoundReadSteps();
-
-    // The one read and what followed it, with the file's pages at hand
-    // (read once), then with a cache of eight pages.
-    struct Run {
-        db::Connection::Work one;
-        int after = -1;   // statements after the one read
-        lists::ListKeys keys;
-    };
-    auto run = [&] {
-        Run r;
-        Watched watched(env.conn());
-        r.keys = lists::readKeys(env.conn(), d.list, where, d.totals);
-        for (const Watched::Statement &st : std::as_const(watched.statements)) {
-            if (r.after >= 0)
-                ++r.after;
-            if (st.sql == found) {
-                r.one = st.work;
-                r.after = 0;
-            }
-        }
-        return r;
-    };
-    run();
-    const Run atHand = run();
-    env.conn().exec(QStringLiteral("PRAGMA cache_size = 8"));
-    const Run small = run();
-    const QString shown = QStringLiteral("at hand: %1 steps, %2 pages, %3 statements after; small cache: %4 steps, %5 pages, %6 after")
-                              .arg(atHand.one.steps).arg(atHand.one.pages).arg(atHand.after)
-                              .arg(small.one.steps).arg(small.one.pages).arg(small.after);
-    qInfo("%s", qPrintable(shown));
-    // Ended within its budget, the last statement of the 查询.
-    QVERIFY2(atHand.after == 0 && atHand.one.pages < db::Connection::kWithinPages, qPrintable(shown));
-    // Given up at its page budget, far within its steps; the parts read the rest.
-    QVERIFY2(small.after > 0 && small.one.pages >= db::Connection::kWithinPages
-                 && small.one.pages <= db::Connection::kWithinPages + 2000 && small.one.steps < lists::kFoundReadSteps / 2,
-             qPrintable(shown));
-    QCOMPARE(atHand.keys.keys, parts.keys);
-    QCOMPARE(small.keys.keys, parts.keys);
-    QCOMPARE(atHand.keys.totals, parts.totals);
-    QCOMPARE(small.keys.totals, parts.totals);
 }
 
 QTEST_MAIN(TestListWork)

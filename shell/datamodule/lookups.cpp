@@ -28,9 +28,17 @@ const ListDef kLists[] = {
     {Lookup::SUType, "select theName from SUType",            "theName"},
     {Lookup::SU_CL,  "select theName from SU_CL",             "theName"},
     {Lookup::SU_SP,  "select theName from SU_SP",             "theName"},
-    {Lookup::CLType, "SELECT DISTINCT theType FROM SCL_List", "theType"},
-    {Lookup::SPType, "SELECT DISTINCT theType FROM SSP_List", "theType"},
-    {Lookup::AType,  "SELECT DISTINCT theType FROM SA_List",  "theType"},
+    // The operation names of a flow log, read by a search of its index of
+    // operations from one name to the next: a few pages for each name,
+    // however many rows the log holds.
+#define TOVANEL_NAMES_OF(log) \
+    "WITH RECURSIVE names(theType) AS (SELECT MIN(theType) FROM " log " UNION ALL " \
+    "SELECT (SELECT MIN(theType) FROM " log " WHERE theType > names.theType) FROM names " \
+    "WHERE names.theType IS NOT NULL) SELECT theType FROM names WHERE theType IS NOT NULL"
+    {Lookup::CLType, TOVANEL_NAMES_OF("SCL_List"), "theType"},
+    {Lookup::SPType, TOVANEL_NAMES_OF("SSP_List"), "theType"},
+    {Lookup::AType,  TOVANEL_NAMES_OF("SA_List"),  "theType"},
+#undef TOVANEL_NAMES_OF
     {Lookup::OType,  "select theName from SOType",            "theName"},
 };
 // clang-format on

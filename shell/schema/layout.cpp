@@ -34,16 +34,23 @@ std::vector<Index> layoutIndexes(int layout)
         const QString item = itemColumn(i.table);
         if (!item.isEmpty() && i.name == itemRowsIndex(i.table)) {
             if (isLog(i.table)) {
-                // The item flow logs by item, with their quantities.
                 if (layout <= 4) {
+                    // By item, with the quantities.
                     i.name = QStringLiteral("IX_%1_%2_ICount_OCount").arg(i.table, item);
                     i.columns = QStringList{item, QStringLiteral("ICount"), QStringLiteral("OCount")};
+                } else if (layout == 5) {
+                    // By group of 256 rows, then item, with the quantities.
+                    i.name = QStringLiteral("IX_%1_%2").arg(i.table, item);
+                    i.columns = QStringList{QStringLiteral("ID / 256"), item, QStringLiteral("ICount"), QStringLiteral("OCount")};
                 }
             } else if (layout == 1) {
                 continue;   // no index of the lines by item
-            } else if (layout == 2) {
-                i.columns = QStringList{item};   // by the item alone
+            } else if (layout >= 3 && layout <= 5) {
+                i.columns = QStringList{QStringLiteral("ID / 256"), item};   // by group of 256 lines, then item
             }
+        } else if (layout <= 5 && i.table == QLatin1String("SA_List") && i.columns.first() == QLatin1String("UID")) {
+            i.name = QStringLiteral("IX_SA_List_UID_IMoney_OMoney");
+            i.columns = QStringList{QStringLiteral("UID"), QStringLiteral("IMoney"), QStringLiteral("OMoney")};
         } else if (header && i.name == otherNumbersIndex(i.table)) {
             if (layout == 1)
                 continue;
@@ -83,12 +90,12 @@ FileLayout readLayout(db::Connection &conn)
     db::Query q(conn);
     q.open(QStringLiteral("PRAGMA user_version"));
     f.version = q.value(0, 0).toInt();
-    if (f.version != 0) {
-        f.layout = f.version;
+    if (f.version == kLayout || f.version < 0 || f.version > kLayout) {
+        f.layout = f.version == kLayout ? kLayout : 0;
         return f;
     }
-    // A file that says nothing: its tables and indexes, without the
-    // engine's own (sqlite_sequence, sqlite_stat1).
+    // A file of an earlier layout, or one that says nothing: its tables and
+    // indexes, without the engine's own (sqlite_sequence, sqlite_stat1).
     QSet<QString> tables, indexes;
     bool other = false;
     conn.eachRow(QStringLiteral("SELECT type, name, sql FROM sqlite_master"), {}, [&](const db::Row &r) {
@@ -107,10 +114,15 @@ FileLayout readLayout(db::Connection &conn)
         ours.insert(tableStatement(t));
     if (other || tables != ours)
         return f;
-    for (int layout = kLayout; layout >= 1 && !f.layout; --layout) {
+    // A file that names its layout has that layout's indexes; one that
+    // says nothing, those of one of the layouts.
+    for (int layout = f.version ? f.version : kLayout; layout >= 1 && !f.layout; --layout) {
         const std::vector<Index> had = layoutIndexes(layout);
-        if (statements(had) != indexes)
+        if (statements(had) != indexes) {
+            if (f.version)
+                break;
             continue;
+        }
         f.layout = layout;
         // The indexes it has that this layout has not go first: an index
         // of this layout may take the name of one of them.
@@ -128,7 +140,7 @@ FileLayout readLayout(db::Connection &conn)
 QString layoutRefusal(const FileLayout &file, const QString &path)
 {
     const QString name = QDir::toNativeSeparators(path);
-    if (file.version == kLayout || (file.version == 0 && file.layout != 0))
+    if (file.layout != 0)
         return QString();
     if (file.version > kLayout)
         return kLayoutLater.arg(name).arg(file.version).arg(kLayout);

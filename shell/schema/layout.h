@@ -20,6 +20,9 @@
 //   4  as 3 without the headers' covering index, the numbers of another
 //      shape indexed under the deleted mark
 //   5  as 4, the item flow logs' index of items by group, as the lines'
+//   6  as 5, the lines and the item flow logs indexed by item (a log's
+//      index with the rows' keys and quantities), the cash log's index of
+//      partners with the rows' keys
 //
 // A conversion is one transaction: the indexes the file has and this
 // layout has not are dropped, those it lacks are made, and the file is
@@ -37,7 +40,7 @@ namespace schema {
 struct Index;
 
 // The layout this build makes and reads.
-constexpr int kLayout = 5;
+constexpr int kLayout = 6;
 
 struct FileLayout {
     int version = 0;     // what the file says (0: nothing)
@@ -46,8 +49,9 @@ struct FileLayout {
     QStringList steps;   // what brings a file of an earlier layout to this one
 };
 
-// Reads the layout of the file of `conn` (one short read; the file's
-// tables and indexes only when it says nothing).
+// Reads the layout of the file of `conn` (one short read): what it says,
+// and for a file of an earlier layout, or one that says nothing, its tables
+// and indexes, and the steps that bring it to this layout.
 FileLayout readLayout(db::Connection &conn);
 
 // The indexes of `layout` (1 to kLayout).

@@ -264,11 +264,6 @@ QString otherNumbersIndex(const QString &header)
     return QStringLiteral("IX_%1_theNumOther").arg(header);
 }
 
-QString lineGroup()
-{
-    return QStringLiteral("ID / %1").arg(kLineGroup);
-}
-
 QString itemColumn(const QString &table)
 {
     if (table.compare(QLatin1String("SCL_List"), Qt::CaseInsensitive) == 0)
@@ -282,25 +277,24 @@ QString itemColumn(const QString &table)
     return QString();
 }
 
-QString itemRowsIndex(const QString &table)
+namespace {
+
+// The columns of the index of a table's rows by item (itemRowsIndex).
+QStringList itemRowsColumns(const QString &table)
 {
-    return QStringLiteral("IX_%1_%2").arg(checkedTable(table), itemColumn(table));
+    const QString item = itemColumn(table);
+    if (table.compare(QLatin1String("SCL_List"), Qt::CaseInsensitive) == 0
+        || table.compare(QLatin1String("SSP_List"), Qt::CaseInsensitive) == 0)
+        return {item, QStringLiteral("ID"), QStringLiteral("ICount"), QStringLiteral("OCount")};
+    return {item};
 }
 
-QString itemRowsSql(const QString &table, const QString &items)
+} // namespace
+
+QString itemRowsIndex(const QString &table)
 {
     const QString t = checkedTable(table);
-    // The groups that hold rows, from the first row's to the last's, each
-    // searched for the items' rows. Each group after the first is the next
-    // one the index holds, found by a search in it: groups without rows
-    // (keys another tool set far apart) cost nothing, so the groups are
-    // never more than the rows.
-    return QStringLiteral("WITH RECURSIVE theGroups(n) AS (SELECT (SELECT MIN(ID) FROM %1) / %3 UNION ALL "
-                          "SELECT (SELECT %5 FROM %1 INDEXED BY %4 WHERE %5 > theGroups.n ORDER BY %5 LIMIT 1) "
-                          "FROM theGroups WHERE n < (SELECT MAX(ID) FROM %1) / %3) "
-                          "SELECT %1.ID FROM theGroups CROSS JOIN %1 INDEXED BY %4 ON %1.%5 = theGroups.n "
-                          "WHERE %1.%6 IN (%2)")
-        .arg(t, items, QString::number(kLineGroup), itemRowsIndex(t), lineGroup(), itemColumn(t));
+    return QStringLiteral("IX_%1_%2").arg(t, itemRowsColumns(t).join(QLatin1Char('_')));
 }
 
 QString numberIndex(const QString &table)
@@ -359,16 +353,13 @@ std::vector<Index> buildIndexes()
         for (const char *lines : d.lines)
             if (lines) {
                 index(QString::fromLatin1(lines), QStringLiteral("theNum, theBH, theID, theCount, theMoney"));
-                // The lines of one item, group by group of kLineGroup
-                // lines in the order they were written: a list of lines
-                // filtered by the item's code or name finds the items
-                // first and reads their lines through this index, a search
-                // in each group (itemRowsSql). By the item alone, a save
-                // of 99 lines of 99 items would write 99 pages of this
-                // index all over the file; grouped, it writes the few pages
-                // of its own group.
+                // The lines of one item: a list of lines filtered by the
+                // item's code or name finds the items first and reads their
+                // lines through this index, "... WHERE (<lines>.theID IN
+                // (SELECT ID FROM UCL WHERE ...))". A save of 99 lines of
+                // 99 items writes a page of it for each item.
                 s.push_back({itemRowsIndex(QString::fromLatin1(lines)), QString::fromLatin1(lines),
-                             {lineGroup(), QStringLiteral("theID")}, false, QString()});
+                             itemRowsColumns(QString::fromLatin1(lines)), false, QString()});
             }
     }
     // The stock move and the flow log's stock after it: "UPDATE UCL_KC SET
@@ -391,24 +382,22 @@ std::vector<Index> buildIndexes()
         // theType FROM <log>", and their filter by operation.
         index(l, QStringLiteral("theType"));
     }
-    // The item flow log of one item, group by group as the lines above
-    // (itemRowsSql): the stock report's 查看流动日志 and a log filtered by
-    // the item's code or name. The quantities after the item let a 查询
-    // of the whole log or of its items read its ranges of keys from the
-    // index alone, "... WHERE (SCL_List.ID / 256 BETWEEN ? / 256 AND ? /
-    // 256) ...", with their sums. A save writes the pages of the last
-    // group, where by the item alone it wrote one page of the index per
-    // line.
+    // The item flow log of one item: the stock report's 查看流动日志 and a
+    // log filtered by the item's code or name, "... WHERE (SCL_List.CLID IN
+    // (SELECT ID FROM UCL WHERE ...))", its keys and sums from the index
+    // alone, in the order of the keys; a 查询 of the whole log reads its
+    // items' rows from the index a range of items at a time. A save writes a
+    // page of it for each item of the document.
     for (const char *log : {"SCL_List", "SSP_List"}) {
         const QString l = QString::fromLatin1(log);
-        s.push_back({itemRowsIndex(l), l, {lineGroup(), itemColumn(l), QStringLiteral("ICount"), QStringLiteral("OCount")},
-                     false, QString()});
+        s.push_back({itemRowsIndex(l), l, itemRowsColumns(l), false, QString()});
     }
     // The cash log of one partner and its sums over live partners: "...
     // INNER JOIN SA_List ON SA_List.UID = SUnits.ID WHERE (SUnits.theDel =
-    // '否') ..." reads the amounts from the index alone. A save writes one
-    // row of it.
-    index(QStringLiteral("SA_List"), QStringLiteral("UID, IMoney, OMoney"));
+    // '否') ..." reads the keys and amounts from the index alone, each
+    // partner's rows in the order of their keys. A save writes one row of
+    // it.
+    index(QStringLiteral("SA_List"), QStringLiteral("UID, ID, IMoney, OMoney"));
     for (const char *item : {"UCL", "USP"}) {
         // A new item's code checked and proposed: "SELECT ID FROM UCL WHERE
         // (theNum = ?) AND (theDel = '否')", the import's look-up by code.

@@ -43,21 +43,15 @@ QString numberShape(const QString &header);
 QString otherNumbersIndex(const QString &header);
 
 // The rows of one item in the lines of the documents and in the item flow
-// logs are found in groups of kLineGroup rows in the order they were
-// written (the rows' IDs; lineGroup() is the expression of a row's group):
-// the index itemRowsIndex of such a table holds each row by its group,
-// then its item (itemColumn: theID of the lines, CLID or SPID of a log),
-// then, in a log, its two quantities. A save writes the few pages of the
-// last group instead of a page per item all over the file.
-// itemRowsSql(table, items) is the statement of the IDs of the rows whose
-// item is one of `items` (a statement of item IDs), a search in each
-// group that holds rows (never more groups than rows, however far apart
-// the keys lie). itemColumn is empty for a table without such an index.
-constexpr int kLineGroup = 256;
-QString lineGroup();
+// logs (itemColumn: theID of the lines, CLID or SPID of a log) are found
+// through the index itemRowsIndex, led by the item: a search for each item
+// reads that item's rows and nothing else, whatever the years the file
+// holds. A log's index holds the rows' keys and two quantities after the
+// item, so that an item's rows, their keys and their sums are read from the
+// index alone, in the order of their keys. itemColumn is empty for a table
+// without such an index.
 QString itemColumn(const QString &table);
 QString itemRowsIndex(const QString &table);
-QString itemRowsSql(const QString &table, const QString &items);
 
 // An index of the schema: its columns in order, the rows' key (ID) after
 // them; `where` the condition of a partial index, else empty.
