@@ -594,21 +594,23 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
         explicit Stopping(Connection &conn, bool on) : c(conn)
         {
             c.m_mayGiveWay = on;
-            c.m_saveWaits = false;
+            c.m_mayStopSoon = c.m_saveWaits = false;
         }
         ~Stopping()
         {
-            c.m_mayGiveWay = false;
-            c.m_saveWaits = false;
+            c.m_mayGiveWay = c.m_mayStopSoon = c.m_saveWaits = false;
         }
     } stopping(*this, mayStop);
+    // The position of the last row handed on, kept once the read may stop
+    // (it has held the file long enough): before that, no row needs it.
     Position last(mayStop ? resume.columns : 0);
-    bool handed = false;
+    bool kept = false;
+    Params from = params;   // where the statement last started
     const Row r(st);
-    qint64 count = 0;
+    qint64 handed = 0, count = 0;   // rows handed on in all, and since the statement last started
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (m_saveWaits && (!handed || !last.same(st))) {
+        if (m_saveWaits && (count == 0 || (kept && !last.same(st)))) {
             m_saveWaits = false;
             if (otherStatementRuns(m_db, st)) {
                 // Another statement holds the file: this one goes on.
@@ -619,27 +621,28 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
                 // after the last row handed on.
                 sqlite3_reset(st);
                 giveWay();
-                Params next = params;
-                if (handed)
-                    resume.after(last.values(), next);
+                if (kept)
+                    resume.after(last.values(), from);
                 sqlite3_clear_bindings(st);
-                bindAll(m_db, st, next, sql);
+                bindAll(m_db, st, from, sql);
                 ++m_statements;
+                kept = false;
+                count = 0;
                 continue;
             }
         }
         row(r);
         ++count;
-        if (mayStop) {
-            if (!handed || !last.same(st))
-                last.take(st);
-            handed = true;
+        ++handed;
+        if (m_mayStopSoon && (!kept || !last.same(st))) {
+            last.take(st);
+            kept = true;
         }
     }
     watchWork(st, sql);
     if (rc != SQLITE_DONE)
         engineError(rc, errmsg(m_db), sql, writing(st));
-    return count;
+    return handed;
 }
 
 // ----------------------------------------------------------------------- Row

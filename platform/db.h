@@ -370,6 +370,7 @@ private:
     // connection has held the file (clockMs), the next look at the turn
     // file (clockMs), and whether a save waits for the read.
     bool m_mayGiveWay = false;
+    bool m_mayStopSoon = false;   // it has held the file for kGiveWayAfterMs
     qint64 m_heldSince = 0;
     qint64 m_nextLook = 0;
     bool m_saveWaits = false;

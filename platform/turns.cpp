@@ -400,13 +400,16 @@ void Connection::lookForSaves()
     const qint64 now = clockMs();
     if (now < m_nextLook || now - m_heldSince < kGiveWayAfterMs)
         return;
+    // From now on the read keeps the position of each row it hands on,
+    // and stops once a save waits.
+    m_mayStopSoon = true;
     m_nextLook = now + 1;
     m_saveWaits = m_turn->saveWaiting();
 }
 
 void Connection::giveWay()
 {
-    m_saveWaits = false;
+    m_saveWaits = m_mayStopSoon = false;
     ++m_gaveWay;
     // A turn this read holds (its own, or the one of a long action) goes
     // first: the save queued behind it takes it; then this read queues
@@ -488,16 +491,8 @@ void Connection::startStatement()
     if (m_lockLevel == SQLITE_LOCK_NONE && changedSinceHeld(m_db))
         sqlite3_db_release_memory(m_db);
     m_pagesAtStatement = m_pagesRead;
-    TurnFile *turn = turnFile();
-    if (!turn)
-        return;
-    turn->beat();
-    // A read about to take the file while another copy's save waits or
-    // runs queues behind that save first, instead of keeping it waiting at
-    // its commit.
-    if (m_depth == 0 && m_deadline == 0 && m_lockLevel == SQLITE_LOCK_NONE && !turn->held() && m_db
-        && sqlite3_get_autocommit(m_db) && turn->saveWaiting())
-        takeTurn(clockMs() + m_busyTimeoutMs);
+    if (TurnFile *turn = turnFile())
+        turn->beat();
 }
 
 void Connection::fileLockChanged(int level)
