@@ -634,6 +634,8 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
         row(r);
         ++count;
         ++handed;
+        if (mayStop && m_rowWatch)
+            m_rowWatch(handed);
         if (m_mayStopSoon && (!kept || !last.same(st))) {
             last.take(st);
             kept = true;

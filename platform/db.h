@@ -198,6 +198,10 @@ public:
         std::function<void(const QVariantList &position, Params &params)> after;
     };
     static constexpr int kGiveWayAfterMs = 20;
+    // Tests: a read gives way after `ms` instead (0: at once); less than 0
+    // restores kGiveWayAfterMs.
+    static void setGiveWayAfterMs(int ms);
+    static int giveWayAfterMs();
     qint64 eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row,
                    const Resume &resume);
     // How the engine would run the statement: the detail of each line of
@@ -265,6 +269,9 @@ public:
     // The times a read stopped for another copy's save and went on
     // (tests, benchmarks).
     quint64 gaveWay() const { return m_gaveWay; }
+    // Tests: called after each row a read that may give way hands on, with
+    // the rows it has handed on so far; an empty function removes it.
+    void setRowWatch(std::function<void(qint64 handed)> watch) { m_rowWatch = std::move(watch); }
     // The memory the engine's cache of pages held when it last took the
     // file (tests: the pages another copy's change made stale are let go
     // before this connection holds the file, not while it does).
@@ -375,6 +382,7 @@ private:
     qint64 m_nextLook = 0;
     bool m_saveWaits = false;
     quint64 m_gaveWay = 0;
+    std::function<void(qint64)> m_rowWatch;
     // Called by the progress handler and at each page read: looks (at most
     // once a millisecond) whether a save of another copy waits.
     void lookForSaves();
@@ -389,7 +397,7 @@ private:
 
 // A long action of many short statements and transactions (a report read
 // and written in parts): it queues for the file as it starts and keeps its
-// turn from statement to statement for up to kTurnMs (kGiveWayAfterMs once
+// turn from statement to statement for up to kTurnMs (giveWayAfterMs() once
 // another copy's save waits for it), so that it waits for
 // another copy's save once a turn rather than once a statement (and another
 // copy's writes do not come between its first steps, each making it read

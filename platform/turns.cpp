@@ -393,12 +393,26 @@ int progressBeat(void *connection)
     return 0;
 }
 
+namespace {
+int g_giveWayAfterMs = Connection::kGiveWayAfterMs;
+} // namespace
+
+void Connection::setGiveWayAfterMs(int ms)
+{
+    g_giveWayAfterMs = ms < 0 ? kGiveWayAfterMs : ms;
+}
+
+int Connection::giveWayAfterMs()
+{
+    return g_giveWayAfterMs;
+}
+
 void Connection::lookForSaves()
 {
     if (!m_mayGiveWay || m_saveWaits || !m_turn || m_lockLevel == SQLITE_LOCK_NONE)
         return;
     const qint64 now = clockMs();
-    if (now < m_nextLook || now - m_heldSince < kGiveWayAfterMs)
+    if (now < m_nextLook || now - m_heldSince < g_giveWayAfterMs)
         return;
     // From now on the read keeps the position of each row it hands on,
     // and stops once a save waits.
@@ -582,7 +596,7 @@ void Connection::passTurn()
     // another copy's save waits for it.
     if (m_turnScopes > 0) {
         const qint64 held = clockMs() - m_turnSince;
-        if (held < kGiveWayAfterMs || (held < TurnScope::kTurnMs && !m_turn->saveWaiting()))
+        if (held < g_giveWayAfterMs || (held < TurnScope::kTurnMs && !m_turn->saveWaiting()))
             return;
     }
     m_turn->release();

@@ -22,8 +22,11 @@
 #include "shell/forms.h"
 #include "shell/schema/registry.h"
 #include "shell/schema/schema.h"
+#include "reports/flowlogs.h"
 #include "statistics/statwindow.h"
 #include "tests/testkit.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +43,7 @@ private slots:
     void pagesReadTheirRowsByKey();
     void aRangeOfDatesReadsWhatItFinds();
     void everyGroupingReadsItsRowsOnce();
+    void oneItemsLogReadsItsOwnPages();
 };
 
 namespace {
@@ -457,6 +461,83 @@ void TestListWork::everyGroupingReadsItsRowsOnce()
         }
     }
     QCOMPARE(cases, groupings);
+}
+
+// One material's flow log, as 查看流动日志 opens it and by its code in
+// the panel, reads the pages that hold its rows and nothing more: with the
+// engine's cache empty (as after another copy's save), the 查询 and its
+// first page of rows read about the same pages once the log holds four
+// times as many rows (of other materials), and no more than a page or two
+// for each of its rows. Counted by the pages the engine read from the
+// file, never by the clock.
+void TestListWork::oneItemsLogReadsItsOwnPages()
+{
+    testkit::Env env;
+    constexpr int kMaterials = 200, kRows = 20000, kMine = 120;
+    const QString count = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    // `rows` rows of the log from row `first` on, every `mine`th of
+    // material 1 (0: none), the others of the other materials.
+    auto addRows = [&](int rows, int first, int mine) {
+        db::Transaction t(env.conn());
+        env.conn().exec(count.arg(rows)
+                        + QStringLiteral("INSERT INTO SCL_List (theDate, theType, theNum, theCK, CLID, ICount, OCount, "
+                                         "thePrice, WCount, UName) SELECT date('2021-01-01', '+' || ((i + %1) / 20) || ' days'), "
+                                         "'材料采购单', 'CG' || (i + %1), '材料仓库', CASE WHEN %2 > 0 AND i % %2 = 0 THEN 1 "
+                                         "ELSE 2 + i % %3 END, 1, 0, 1, i, '管理员' FROM n")
+                            .arg(first)
+                            .arg(mine)
+                            .arg(kMaterials - 1));
+        t.commit();
+    };
+    env.conn().exec(count.arg(kMaterials)
+                    + QStringLiteral("INSERT INTO UCL (theNum, theName, thePY, theType, theUnit, theDel) "
+                                     "SELECT printf('CL%06d', i), '材料' || i, 'CL' || i, '原料', '个', '否' FROM n"));
+    addRows(kRows, 0, kRows / kMine);
+    auto w = testkit::openList(QStringLiteral("TfrmCL_List"));
+    QVERIFY(w);
+    const lists::ListDesc &d = w->desc();
+    int code = -1;
+    for (int f = 0; f < d.filters.size(); ++f)
+        if (d.filters.at(f).columns.value(0) == QLatin1String("UCL.theNum"))
+            code = f;
+    QVERIFY(code >= 0);
+    QVector<lists::FilterValue> values(d.filters.size());
+    values[code].ticked = true;
+    values[code].text = QStringLiteral("CL000001");
+    const QVector<lists::Where> reads{reports::itemLogFilter(reports::Log::Material, 1),
+                                      lists::buildWhere(d.filters, values)};
+    // The pages of the 查询 of material 1 and of its first page of rows,
+    // read with the engine's cache empty.
+    auto pagesOf = [&](const lists::Where &where) {
+        sqlite3_db_release_memory(env.conn().handle());
+        Watched watched(env.conn());
+        lists::ListCursor list;
+        list.setList(env.conn(), d.list, where, d.totals);
+        qint64 pages = 0;
+        for (const Watched::Statement &s : std::as_const(watched.statements))
+            pages += s.work.pages;
+        return std::pair{list.count(), pages};
+    };
+    QVector<std::pair<qint64, qint64>> before;
+    for (const lists::Where &where : reads)
+        before << pagesOf(where);
+    addRows(3 * kRows, kRows, 0);
+    for (int i = 0; i < reads.size(); ++i) {
+        const auto [rows, pages] = pagesOf(reads.at(i));
+        const QString shown = QStringLiteral("%1: %2 rows, %3 pages; once the log is four times larger %4 rows, %5 pages")
+                                  .arg(i == 0 ? QStringLiteral("查看流动日志") : QStringLiteral("材料编号"))
+                                  .arg(before.at(i).first)
+                                  .arg(before.at(i).second)
+                                  .arg(rows)
+                                  .arg(pages);
+        qInfo("%s", qPrintable(shown));
+        QCOMPARE(rows, qint64(kMine));
+        QCOMPARE(before.at(i).first, qint64(kMine));
+        // Its own rows, a page or two each, and the few pages that lead
+        // to them, as many whatever the other materials' rows.
+        QVERIFY2(pages <= 2 * kMine + 40, qPrintable(shown));
+        QVERIFY2(pages <= before.at(i).second * 11 / 10 + 5, qPrintable(shown));
+    }
 }
 
 QTEST_MAIN(TestListWork)

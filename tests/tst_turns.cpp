@@ -20,6 +20,11 @@
 // waits holds nothing. However many copies queue behind a stopped holder,
 // each of their saves ends about 2 s into the stop.
 #include "lists/groupread.h"
+#include "lists/listkeys.h"
+#include "lists/listquery.h"
+#include "lists/sum.h"
+#include "reports/flowlogs.h"
+#include "statistics/statwindow.h"
 #include "masterdata/mdmanage.h"
 #include "reports/periodreport.h"
 #include "tests/testkit.h"
@@ -37,6 +42,7 @@
 #include <QDateTime>
 #include <QtTest>
 #include <QBackingStore>
+#include <QComboBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -141,6 +147,37 @@ int asker(int argc, char **argv)
         conn.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
         QThread::msleep(5);
     }
+}
+
+// --saving <database> <times>: a copy that saves `times` times, each save
+// a new row of the material flow log and a purchase with its line, and
+// holds its transaction open for a moment before each commit: a read of
+// another copy meanwhile sees a save waiting. Says "saving" once its first
+// save has begun.
+int saving(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    db::Connection conn;
+    if (!copyConnection(argc, argv, 4, conn))
+        return 2;
+    const int times = QByteArray(argv[3]).toInt();
+    for (int n = 0; n < times; ++n) {
+        db::Transaction tx(conn);
+        conn.exec(QStringLiteral("INSERT INTO SCL_List (theDate, theType, theNum, theCK, CLID, ICount, OCount, thePrice, "
+                                 "WCount, UName) VALUES ('2024-03-01', '材料采购单', 'CGsaving', '材料仓库', 1, 7, 0, 1, 0, "
+                                 "'管理员')"));
+        conn.exec(QStringLiteral("INSERT INTO UCG (theNum, myDate, theDate, UID, theCK, theJSR, theMoney, theDel) "
+                                 "VALUES (?, '2024-03-01', '2024-03-01', 1, '材料仓库', '张三', 9, '否')"),
+                  {QStringLiteral("CGS%1").arg(n)});
+        conn.exec(QStringLiteral("INSERT INTO UCG_List (theNum, theBH, theID, theCount, thePrice, theMoney) "
+                                 "VALUES (?, 1, 1, 3, 3, 9)"),
+                  {QStringLiteral("CGS%1").arg(n)});
+        if (n == 0)
+            say("saving");
+        QThread::msleep(150);
+        tx.commit();
+    }
+    return 0;
 }
 
 // The engine's reads of its files, through the system calls its own layer
@@ -465,6 +502,8 @@ private slots:
     void stoppedHolderSeenByEveryCopy();
     void waitingCopyStoppedHoldsNothing();
     void hardLinkedFileRefused();
+    void readGivesWayAndGoesOn_data();
+    void readGivesWayAndGoesOn();
 };
 
 // Each of eight saves of this copy gets the file after at most the save
@@ -868,6 +907,154 @@ void TestTurns::hardLinkedFileRefused()
     QCOMPARE(env.count(QStringLiteral("SW_CL")), 1);
 }
 
+// A read that meets another copy's save stops before its next row, lets
+// the save through and goes on from the row after the last one it read:
+// the rows, their order and the totals are those of one statement over
+// the file as it was when the read began (the rows the other copy saves
+// meanwhile, of the same material and kind, come with the next 查询), and
+// the read gave way at least once. The other copy is another process; the
+// read here gives way as soon as it sees the save (no time of its own
+// first), so that it meets it whatever the machine's speed.
+void TestTurns::readGivesWayAndGoesOn_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::newRow("one material's flow log") << "item";
+    QTest::newRow("the whole material flow log") << "log";
+    QTest::newRow("the material flow log of a warehouse") << "warehouse";
+    QTest::newRow("a year of the material flow log") << "year";
+    QTest::newRow("材料采购统计 by 供应商") << "statistics";
+}
+
+void TestTurns::readGivesWayAndGoesOn()
+{
+    QFETCH(QString, read);
+    testkit::Env env(QStringLiteral("2024-06-30"));
+    {
+        db::Connection &c = env.conn();
+        db::Transaction t(c);
+        const QString count = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+        c.exec(count.arg(40) + QStringLiteral("INSERT INTO UCL (theNum, theName, theType, theUnit, theDel) "
+                                              "SELECT printf('CL%06d', i), '材料' || i, '原料', '个', '否' FROM n"));
+        c.exec(count.arg(20) + QStringLiteral("INSERT INTO SUnits (theName, thePY, theType, theDel) "
+                                              "SELECT '单位' || i, 'DW' || i, '供应商', '否' FROM n"));
+        // 20,000 rows of the log, a quarter of them of material 1, over two
+        // years and two warehouses.
+        c.exec(count.arg(20000)
+               + QStringLiteral("INSERT INTO SCL_List (theDate, theType, theNum, theCK, CLID, ICount, OCount, thePrice, "
+                                "WCount, UName) SELECT date('2023-01-01', '+' || (i % 700) || ' days'), "
+                                "CASE WHEN i % 3 = 0 THEN '材料领用单' ELSE '材料采购单' END, 'CG' || i, "
+                                "CASE WHEN i % 2 = 0 THEN '材料仓库' ELSE '辅料仓库' END, "
+                                "CASE WHEN i % 4 = 0 THEN 1 ELSE 2 + i % 39 END, i % 7 + 0.25, i % 5, 1, i, '管理员' FROM n"));
+        c.exec(count.arg(3000)
+               + QStringLiteral("INSERT INTO UCG (theNum, myDate, theDate, UID, theCK, theJSR, theMoney, theDel) "
+                                "SELECT printf('CG24%08d', i), date('2023-01-01', '+' || (i % 700) || ' days'), "
+                                "date('2023-01-01', '+' || (i % 700) || ' days'), 1 + i % 20, '材料仓库', '张三', 10, '否' FROM n"));
+        c.exec(count.arg(6000)
+               + QStringLiteral("INSERT INTO UCG_List (theNum, theBH, theID, theCount, thePrice, theMoney) "
+                                "SELECT printf('CG24%08d', 1 + i / 2), i % 2, 1 + i % 40, i % 9 + 0.5, 2, (i % 9 + 0.5) * 2 FROM n"));
+        t.commit();
+    }
+    const auto restore = qScopeGuard([] {
+        db::Connection::setGiveWayAfterMs(-1);
+        lists::setPartKeys(0);
+    });
+    lists::setPartKeys(500);
+
+    // The read, and what one statement finds.
+    std::function<QStringList()> run;
+    QStringList expected;
+    std::optional<stats::StatWindow> stat;
+    if (read == QLatin1String("statistics")) {
+        stat.emplace(*stats::member(QStringLiteral("TfrmTJ_CG")));
+        stat->groupCombo()->setEditText(QStringLiteral("供应商"));
+        run = [&] {
+            stat->BitBtn1Click();
+            QStringList shown;
+            const auto *m = stat->headerModel();
+            for (int r = 0; r < m->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < m->columnCount(); ++c)
+                    cells << m->data(m->index(r, c)).toString();
+                shown << cells.join(QLatin1Char('|'));
+            }
+            return shown << stat->totalTexts();
+        };
+    } else {
+        const lists::ListDesc d = reports::flowLog(reports::Log::Material);
+        lists::Where where;
+        QString condition = QStringLiteral("1 = 1");
+        if (read == QLatin1String("item")) {
+            where = reports::itemLogFilter(reports::Log::Material, 1);
+            condition = QStringLiteral("SCL_List.CLID = 1");
+        } else if (read != QLatin1String("log")) {
+            QVector<lists::FilterValue> values(d.filters.size());
+            for (int f = 0; f < d.filters.size(); ++f) {
+                const lists::Filter &filter = d.filters.at(f);
+                if (read == QLatin1String("warehouse") && filter.columns.value(0) == QLatin1String("SCL_List.theCK")) {
+                    values[f].ticked = true;
+                    values[f].text = QStringLiteral("材料仓库");
+                } else if (read == QLatin1String("year") && filter.input == lists::Input::DateRange) {
+                    values[f].ticked = true;
+                    values[f].from = QDate(2023, 1, 1);
+                    values[f].to = QDate(2023, 12, 31);
+                }
+            }
+            where = lists::buildWhere(d.filters, values);
+            condition = read == QLatin1String("warehouse") ? QStringLiteral("SCL_List.theCK = '材料仓库'")
+                                                            : QStringLiteral("SCL_List.theDate BETWEEN '2023-01-01' AND '2023-12-31'");
+        }
+        QVERIFY(!where.sql.isEmpty() || read == QLatin1String("log"));
+        run = [&, d, where] {
+            const lists::ListKeys keys = lists::readKeys(env.conn(), d.list, where, d.totals);
+            QStringList shown;
+            for (const qint64 k : keys.keys)
+                shown << QString::number(k);
+            for (const QVariant &t : keys.totals)
+                shown << lists::totalText(t);
+            return shown;
+        };
+        expected = env.rows(QStringLiteral("SELECT SCL_List.ID FROM SCL_List INNER JOIN UCL ON UCL.ID = SCL_List.CLID "
+                                           "WHERE UCL.theDel = '否' AND %1 ORDER BY SCL_List.ID DESC").arg(condition));
+        QVERIFY(expected.size() > 1000);
+        lists::Sum in, out;
+        db::Query q(env.conn());
+        q.open(QStringLiteral("SELECT SCL_List.ICount, SCL_List.OCount FROM SCL_List INNER JOIN UCL ON UCL.ID = SCL_List.CLID "
+                              "WHERE UCL.theDel = '否' AND %1").arg(condition));
+        for (const QVariantList &r : q.rows()) {
+            in.add(r.at(0));
+            out.add(r.at(1));
+        }
+        expected << lists::totalText(in.value()) << lists::totalText(out.value());
+    }
+    if (read == QLatin1String("statistics")) {
+        // The groups of the 统计 alone (equal to one GROUP BY's, as the
+        // statistics' own tests show): one for each supplier.
+        expected = run();
+        QVERIFY2(stat->recordCount() == 20, qPrintable(expected.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(run(), expected);
+    }
+
+    // Again, the other copy beginning its saves once the read has handed
+    // on a hundred rows (two saves, one after the other).
+    db::Connection::setGiveWayAfterMs(0);
+    env.conn().setBusyTimeout(kRefusedAfterMs);
+    std::unique_ptr<testkit::OtherRun> copy;
+    env.conn().setRowWatch([&](qint64 handed) {
+        if (handed == 100 && !copy)
+            copy = std::make_unique<testkit::OtherRun>(
+                QStringList{QStringLiteral("--saving"), app::databasePath(env.home()), QStringLiteral("2")}, "saving",
+                false);
+    });
+    const auto unwatch = qScopeGuard([&] { env.conn().setRowWatch({}); });
+    const quint64 gave = env.conn().gaveWay();
+    QCOMPARE(run(), expected);
+    QVERIFY2(copy && copy->ready(), "the other copy did not save");
+    QVERIFY2(env.conn().gaveWay() > gave, "the read did not meet the save");
+    QCOMPARE(copy->said(), (QList<QByteArray>{"saving"}));
+    QCOMPARE(env.count(QStringLiteral("UCG"), QStringLiteral("theNum LIKE 'CGS%'")), 2);
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--saver") == 0)
@@ -882,6 +1069,8 @@ int main(int argc, char **argv)
         return queued(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--asker") == 0)
         return asker(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--saving") == 0)
+        return saving(argc, argv);
     QApplication app(argc, argv);
     TestTurns test;
     QTEST_SET_MAIN_SOURCE_PATH
