@@ -496,15 +496,26 @@ std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const 
         const QString key = t && open >= 0 && close > open && numberTable(clause).isEmpty() ? joinKey(s.from, t->name)
                                                                                              : QString();
         const qsizetype dot = key.indexOf(QLatin1Char('.'));
-        if (root.isEmpty() && dot > 0 && !same(key.left(dot), t->name)
-            && schema::indexLedBy(key.left(dot), key.mid(dot + 1))) {
-            root = key.left(dot);
-            through = key.mid(dot + 1);
-            w.sql += QStringLiteral(" AND (%1 IN (SELECT ID FROM %2 WHERE (%3) AND (ID >= ?))) ")
-                         .arg(key, t->name, clause.mid(open + 1, close - open - 1));
-            w.params << params;
-            out.from = w.params.size();
-            w.params << std::numeric_limits<qint64>::min();
+        const QString table = key.left(dot), column = key.mid(dot + 1);
+        if (root.isEmpty() && dot > 0 && !same(table, t->name)
+            && (schema::indexLedBy(table, column) || same(schema::itemColumn(table), column))) {
+            root = table;
+            through = column;
+            const QString items = QStringLiteral("SELECT ID FROM %1 WHERE (%2)").arg(t->name, clause.mid(open + 1, close - open - 1));
+            if (schema::itemsGrouped(table) && same(schema::itemColumn(table), column)) {
+                // Lines of some items: their keys found group by group,
+                // from the key the read starts at.
+                w.sql += QStringLiteral(" AND (%1.ID IN (%2)) ").arg(table, schema::itemRowsSql(table, items));
+                out.from = w.params.size();
+                w.params << std::numeric_limits<qint64>::min() << params;
+            } else {
+                // The rows of some items or partners, from the item the read
+                // starts at.
+                w.sql += QStringLiteral(" AND (%1 IN (%2 AND (ID >= ?))) ").arg(key, items);
+                w.params << params;
+                out.from = w.params.size();
+                w.params << std::numeric_limits<qint64>::min();
+            }
             continue;
         }
         w.sql += clause;
@@ -515,11 +526,16 @@ std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const 
     QString text = part.where + w.sql;
     for (const Column &c : std::as_const(part.columns))
         text += QLatin1Char(' ') + c.expr;
-    const schema::Index *index = schema::indexLedBy(root, through, columnsOf(text, root));
-    const QString first = root + QLatin1Char('.') + through, second = root + QStringLiteral(".ID");
+    // The root's rows in the order of the items, each item's in the order
+    // of their keys; lines found group by group, in the order of their keys.
+    const bool grouped = schema::itemsGrouped(root) && same(schema::itemColumn(root), through);
+    const QString second = root + QStringLiteral(".ID");
+    const QString first = grouped ? second : root + QLatin1Char('.') + through;
     part.columns << col(QStringLiteral("resume1"), first, QString()) << col(QStringLiteral("resume2"), second, QString());
-    part.from = rootedFrom(s.from, root, QStringLiteral(" INDEXED BY ") + index->name, {}, text);
-    part.orderBy = first + QStringLiteral(", ") + second;
+    const QString access = grouped ? QStringLiteral(" NOT INDEXED")
+                                   : QStringLiteral(" INDEXED BY ") + schema::indexLedBy(root, through, columnsOf(text, root))->name;
+    part.from = rootedFrom(s.from, root, access, {}, text);
+    part.orderBy = grouped ? second : first + QStringLiteral(", ") + second;
     w.sql += resumeClause(first, second);
     out.clause = w.params.size();
     w.params << resumeParams();
@@ -652,20 +668,21 @@ void setPartsOnly(bool on)
     g_partsOnly = on;
 }
 
-QString foundSql(const Select &s, const Where &where, const QVector<Total> &totals)
+FoundRead foundRead(const Select &s, const Where &where, const QVector<Total> &totals)
 {
+    if (const std::optional<LookupRead> l = lookupRead(s, where, totals, orderOf(s)))
+        return {l->sql, l->params};
     QVector<int> summed;
     int orderColumn = 0;
-    return foundStatement(s, where, totals, orderOf(s), &summed, &orderColumn);
+    return {foundStatement(s, where, totals, orderOf(s), &summed, &orderColumn), where.params};
 }
 
 bool findsByIndex(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals)
 {
     if (where.sql.trimmed().isEmpty())
         return false;
-    if (lookupRead(s, where, totals, orderOf(s)) && !isMaster(s.keyTable))
-        return true;
-    return planFindsByIndex(conn.plan(foundSql(s, where, totals), where.params));
+    const FoundRead found = foundRead(s, where, totals);
+    return planFindsByIndex(conn.plan(found.sql, found.params));
 }
 
 ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals)

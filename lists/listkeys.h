@@ -98,10 +98,17 @@ void readValues(db::Connection &conn, const Select &s, const QString &expr,
 // last key.
 QString partSql(const Select &s, const Where &where, const QVector<Total> &totals);
 
-// The statement of the one read of the few numbers typed, or of a list of
-// items, partners or stock rows, and whether its plan reads the part and
-// key tables through the filter's indexes only (never walking them).
-QString foundSql(const Select &s, const Where &where, const QVector<Total> &totals);
+// The statement of the one read of a filter, with its parameters: of the
+// items or partners looked up, of the few numbers typed, or of a list of
+// items, partners or stock rows; for any other filter, the one statement
+// the engine would plan from it. findsByIndex: whether its plan reads the
+// part and key tables through the filter's indexes only (never walking
+// them).
+struct FoundRead {
+    QString sql;
+    QVariantList params;
+};
+FoundRead foundRead(const Select &s, const Where &where, const QVector<Total> &totals);
 bool findsByIndex(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals);
 
 // Tests: read every list in parts, whatever its filter (`on`), or as

@@ -214,13 +214,13 @@ private slots:
         const QStringList none{"记录：0 入库数量：0 出库数量：0", "记录：0 入库数量：0 出库数量：0"};
         const QString title = app::kTitle + QLatin1Char('|');
         const int now = schema::kLayout;
-        // 118 steps: the indexes of layout 3 that this one has not go (the
-        // headers' covering ones, the numbers of another shape, the lines'
-        // by group, the item flow logs' by item and the cash log's by
-        // partner without the keys), and this layout's come.
+        // 74 steps: the indexes of layout 3 that this one has not go (the
+        // headers' covering ones, the numbers of another shape, the item
+        // flow logs' by item and the cash log's by partner without the
+        // keys), and this layout's come.
         QTest::newRow("a file of layout 3, converted")
             << "layout 3" << QStringList() << QString()
-            << QStringList{title + app::kConvertingLabel.arg(0).arg(118), title + app::kConvertingLabel.arg(118).arg(118)}
+            << QStringList{title + app::kConvertingLabel.arg(0).arg(74), title + app::kConvertingLabel.arg(74).arg(74)}
             << logs;
         // Files of every earlier layout, made from a new file by its list of
         // indexes: those that said nothing of their layout (1 to 4) and the

@@ -146,7 +146,8 @@ void TestListParts::filtersFindThroughTheirIndexes()
             bool expected = master || !filter.columns.isEmpty();
             for (const QString &c : filter.columns)
                 expected = expected && (master || byIndex.match(c).hasMatch());
-            const QStringList steps = plan(env.conn(), lists::foundSql(d.list, where, d.totals), where.params);
+            const lists::FoundRead found = lists::foundRead(d.list, where, d.totals);
+            const QStringList steps = plan(env.conn(), found.sql, found.params);
             const QString shown = QStringLiteral("%1, pair %2 %3:\n  ").arg(form).arg(f).arg(filter.caption)
                                   + steps.join(QStringLiteral("\n  "));
             QVERIFY2(lists::findsByIndex(env.conn(), d.list, where, d.totals) == expected,

@@ -45,8 +45,8 @@ std::vector<Index> layoutIndexes(int layout)
                 }
             } else if (layout == 1) {
                 continue;   // no index of the lines by item
-            } else if (layout >= 3 && layout <= 5) {
-                i.columns = QStringList{QStringLiteral("ID / 256"), item};   // by group of 256 lines, then item
+            } else if (layout == 2) {
+                i.columns = QStringList{item};   // by the item alone
             }
         } else if (layout <= 5 && i.table == QLatin1String("SA_List") && i.columns.first() == QLatin1String("UID")) {
             i.name = QStringLiteral("IX_SA_List_UID_IMoney_OMoney");

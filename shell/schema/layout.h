@@ -20,9 +20,8 @@
 //   4  as 3 without the headers' covering index, the numbers of another
 //      shape indexed under the deleted mark
 //   5  as 4, the item flow logs' index of items by group, as the lines'
-//   6  as 5, the lines and the item flow logs indexed by item (a log's
-//      index with the rows' keys and quantities), the cash log's index of
-//      partners with the rows' keys
+//   6  as 5, the item flow logs indexed by item with the rows' keys and
+//      quantities, the cash log's index of partners with the rows' keys
 //
 // A conversion is one transaction: the indexes the file has and this
 // layout has not are dropped, those it lacks are made, and the file is

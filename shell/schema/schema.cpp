@@ -264,6 +264,11 @@ QString otherNumbersIndex(const QString &header)
     return QStringLiteral("IX_%1_theNumOther").arg(header);
 }
 
+QString lineGroup()
+{
+    return QStringLiteral("ID / %1").arg(kLineGroup);
+}
+
 QString itemColumn(const QString &table)
 {
     if (table.compare(QLatin1String("SCL_List"), Qt::CaseInsensitive) == 0)
@@ -277,16 +282,21 @@ QString itemColumn(const QString &table)
     return QString();
 }
 
+bool itemsGrouped(const QString &table)
+{
+    return !itemColumn(table).isEmpty() && table.compare(QLatin1String("SCL_List"), Qt::CaseInsensitive) != 0
+           && table.compare(QLatin1String("SSP_List"), Qt::CaseInsensitive) != 0;
+}
+
 namespace {
 
 // The columns of the index of a table's rows by item (itemRowsIndex).
 QStringList itemRowsColumns(const QString &table)
 {
     const QString item = itemColumn(table);
-    if (table.compare(QLatin1String("SCL_List"), Qt::CaseInsensitive) == 0
-        || table.compare(QLatin1String("SSP_List"), Qt::CaseInsensitive) == 0)
-        return {item, QStringLiteral("ID"), QStringLiteral("ICount"), QStringLiteral("OCount")};
-    return {item};
+    if (itemsGrouped(table))
+        return {lineGroup(), item};
+    return {item, QStringLiteral("ID"), QStringLiteral("ICount"), QStringLiteral("OCount")};
 }
 
 } // namespace
@@ -294,7 +304,25 @@ QStringList itemRowsColumns(const QString &table)
 QString itemRowsIndex(const QString &table)
 {
     const QString t = checkedTable(table);
+    if (itemsGrouped(t))
+        return QStringLiteral("IX_%1_%2").arg(t, itemColumn(t));
     return QStringLiteral("IX_%1_%2").arg(t, itemRowsColumns(t).join(QLatin1Char('_')));
+}
+
+QString itemRowsSql(const QString &table, const QString &items)
+{
+    const QString t = checkedTable(table);
+    // The groups that hold rows, from the first row's at the key asked for
+    // to the last's, each searched for the items' rows. Each group after
+    // the first is the next one the index holds, found by a search in it:
+    // groups without rows (keys another tool set far apart) cost nothing,
+    // so the groups are never more than the rows.
+    return QStringLiteral("WITH RECURSIVE theGroups(n) AS (SELECT (SELECT MIN(ID) FROM %1 WHERE ID >= ?) / %3 UNION ALL "
+                          "SELECT (SELECT %5 FROM %1 INDEXED BY %4 WHERE %5 > theGroups.n ORDER BY %5 LIMIT 1) "
+                          "FROM theGroups WHERE n < (SELECT MAX(ID) FROM %1) / %3) "
+                          "SELECT %1.ID FROM theGroups CROSS JOIN %1 INDEXED BY %4 ON %1.%5 = theGroups.n "
+                          "WHERE %1.%6 IN (%2)")
+        .arg(t, items, QString::number(kLineGroup), itemRowsIndex(t), lineGroup(), itemColumn(t));
 }
 
 QString numberIndex(const QString &table)
@@ -353,11 +381,14 @@ std::vector<Index> buildIndexes()
         for (const char *lines : d.lines)
             if (lines) {
                 index(QString::fromLatin1(lines), QStringLiteral("theNum, theBH, theID, theCount, theMoney"));
-                // The lines of one item: a list of lines filtered by the
-                // item's code or name finds the items first and reads their
-                // lines through this index, "... WHERE (<lines>.theID IN
-                // (SELECT ID FROM UCL WHERE ...))". A save of 99 lines of
-                // 99 items writes a page of it for each item.
+                // The lines of one item, group by group of kLineGroup
+                // lines in the order they were written: a list of lines
+                // filtered by the item's code or name finds the items
+                // first and reads their lines through this index, a search
+                // in each group (itemRowsSql). By the item alone, a save
+                // of 99 lines of 99 items would write 99 pages of this
+                // index all over the file; grouped, it writes the few pages
+                // of its own group.
                 s.push_back({itemRowsIndex(QString::fromLatin1(lines)), QString::fromLatin1(lines),
                              itemRowsColumns(QString::fromLatin1(lines)), false, QString()});
             }

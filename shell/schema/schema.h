@@ -44,14 +44,25 @@ QString otherNumbersIndex(const QString &header);
 
 // The rows of one item in the lines of the documents and in the item flow
 // logs (itemColumn: theID of the lines, CLID or SPID of a log) are found
-// through the index itemRowsIndex, led by the item: a search for each item
-// reads that item's rows and nothing else, whatever the years the file
-// holds. A log's index holds the rows' keys and two quantities after the
-// item, so that an item's rows, their keys and their sums are read from the
-// index alone, in the order of their keys. itemColumn is empty for a table
-// without such an index.
+// through the index itemRowsIndex. A log's is led by the item and holds the
+// rows' keys and two quantities after it: a search for each item reads that
+// item's rows, their keys and sums from the index alone, in the order of
+// their keys, whatever the years the file holds. The lines' holds each line
+// by its group of kLineGroup lines in the order they were written
+// (lineGroup(), from the line's key), then its item: a save of 99 lines of
+// 99 items writes the few pages of its last group, not a page for each item
+// all over the file; itemRowsSql(table, items) is then the statement of the
+// keys of the lines whose item is one of `items` (a statement of item IDs),
+// from the first line whose key is at least its one parameter, a search in
+// each group that holds lines (never more groups than lines, however far
+// apart the keys lie). itemColumn is empty for a table without such an
+// index; itemsGrouped tells the lines' kind.
+constexpr int kLineGroup = 256;
+QString lineGroup();
 QString itemColumn(const QString &table);
 QString itemRowsIndex(const QString &table);
+bool itemsGrouped(const QString &table);
+QString itemRowsSql(const QString &table, const QString &items);
 
 // An index of the schema: its columns in order, the rows' key (ID) after
 // them; `where` the condition of a partial index, else empty.
