@@ -119,35 +119,4 @@ void forEachKeyRange(db::Connection &conn, const QString &table, const QString &
     }
 }
 
-void forEachValueSlice(db::Connection &conn, const QString &table, const QString &index, const QString &column,
-                       const QString &within, const QVariantList &params,
-                       const std::function<void(const QVariant &first, const QVariant &last, double share)> &part,
-                       int keys)
-{
-    conn.checkFile();
-    struct Slice {
-        QVariant first, last;
-        qint64 rows = 0;
-    };
-    std::vector<Slice> slices;
-    const qint64 step = keys > 0 ? keys : partKeys();
-    qint64 total = 0;
-    rt.theSQL = QStringLiteral("SELECT %2, COUNT(*) FROM %1 INDEXED BY %3 WHERE %4 GROUP BY %2 ORDER BY %2")
-                    .arg(table, column, index, within);
-    conn.eachRow(rt.theSQL, params, [&](const db::Row &r) {
-        const qint64 n = r.integer(1);
-        if (slices.empty() || slices.back().rows + n > step)
-            slices.push_back({r.value(0), r.value(0), 0});
-        slices.back().last = r.value(0);
-        slices.back().rows += n;
-        total += n;
-    });
-    qint64 done = 0;
-    for (const Slice &s : slices) {
-        conn.checkFile();
-        part(s.first, s.last, total > 0 ? double(done) / double(total) : 0);
-        done += s.rows;
-    }
-}
-
 } // namespace lists

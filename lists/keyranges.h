@@ -44,20 +44,6 @@ void forEachKeyRange(db::Connection &conn, const QString &table,
 void forEachKeyRange(db::Connection &conn, const QString &table, const QString &within, const QVariantList &params,
                      const std::function<void(qint64 first, qint64 last, double share)> &part, int keys = 0);
 
-// Calls `part` with the least and the greatest value of each slice of the
-// values of `column` of `table` that `within` keeps (a range of that
-// column, `params` bound to it), in order of the values; a slice holds
-// about `keys` rows (0: partKeys()), a value with more rows a slice of its
-// own. The slices come from one reading of `index` (led by `column`) over
-// the range, from the index alone. Rows of a range of dates that lie
-// apart in the file (documents entered after later ones) are then read
-// where the index finds them, each part reading what its slice holds,
-// rather than over every key between the first and the last of them.
-void forEachValueSlice(db::Connection &conn, const QString &table, const QString &index, const QString &column,
-                       const QString &within, const QVariantList &params,
-                       const std::function<void(const QVariant &first, const QVariant &last, double share)> &part,
-                       int keys = 0);
-
 // The statement of the least and the greatest ID of `table`, each found at
 // its end of the table's key; of the rows `within` keeps (its SQL, without
 // the parameters): one value of an indexed column, each at its end of the

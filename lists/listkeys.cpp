@@ -160,8 +160,8 @@ struct PartRead {
     int step = 0;             // keys a part
     QVector<Existence> checked;
     QString root;             // the first table of the part's FROM
-    QString sliceColumn;      // set: the parts are slices of the values of this column `within` keeps,
-    QString sliceIndex;       // read through this index led by it (forEachValueSlice)
+    QString sliceColumn;      // set: one read of the values of this column `within` keeps (a range),
+    QString sliceIndex;       // through this index led by it
 };
 
 // Where a read goes on once it has given way to another copy's save
@@ -199,20 +199,21 @@ db::Connection::Resume resumeFrom(qsizetype from, qsizetype clause)
 // in its range. Every other table is joined the one way rootedFrom says,
 // or checked in memory (Existence).
 //
-// A list of the cash log is read in ranges of its partners, each
-// partner's rows through the log's index of partners, which holds the
-// amounts. An item flow log is read in ranges of its own keys: from its
-// index of items by group (schema::itemRowsIndex), which holds the
-// quantities, a third of the log's size, its groups in the order of the
-// keys; where the part needs a column of the log that index does not hold
-// (a filter by operation, warehouse, user or date, a title sort by one of
-// these), from the log itself, in the order it lies in the file. Reaching
-// each row of a log from an index of items would read it a row at a time
-// all over the file.
+// A list of a log whose index of items (or partners) holds every column
+// of the log the part names is read in ranges of the items, each item's
+// rows from that index (the whole material log, from an index a third of
+// its size). Where the part needs a column of the log that index does not
+// hold (a filter by operation, warehouse, user or date, a title sort by
+// one of these), the log is read in ranges of its own keys, in the order
+// it lies in the file: reaching each row of a log from an index of items
+// would read it a row at a time all over the file.
 //
 // A filter on the part table's own column that an index serves (a range of
-// dates, an operation) bounds the ranges to the keys of the rows it finds
-// (`within`): a year of a five-year log reads that year's keys.
+// dates, an operation) makes one read of the rows it finds, through that
+// index in its order (`within`): a year of a five-year log reads that
+// year's rows, wherever they lie in the file. Ranges of keys serve the
+// reads that walk a table: each of them bounds what one statement walks
+// before its next row.
 PartRead planParts(const Select &s, const Where &where, QVector<Column> columns)
 {
     PartRead p;
@@ -324,6 +325,11 @@ PartRead planParts(const Select &s, const Where &where, QVector<Column> columns)
     if (value || span) {
         p.within = (value ? value : span)->sql;
         p.withinParams = (value ? value : span)->params;
+        // Rows an index finds, one after the other in its order: one read
+        // from the first to the last, which gives way to another copy's
+        // save and goes on after the last row it read, as a range of keys
+        // does.
+        p.step = std::numeric_limits<int>::max();
     }
 
     // The order of a part's rows: its range's column (the root's key, or
@@ -377,7 +383,8 @@ void readParts(db::Connection &conn, const PartRead &p, const db::Params &bound,
             resumeFrom(from, from + 2));
     };
     if (!p.sliceColumn.isEmpty()) {
-        forEachValueSlice(conn, p.table, p.sliceIndex, p.sliceColumn, p.within, p.withinParams, read, p.step);
+        conn.checkFile();
+        read(p.withinParams.value(0), p.withinParams.value(1), 0);
         return;
     }
     forEachKeyRange(
