@@ -26,11 +26,28 @@ namespace db {
 // document save that runs the same INSERT for 99 lines prepares it once.
 struct StatementCache {
     QHash<QString, sqlite3_stmt *> map;
+    // The statements of eachRow, kept apart: one is taken out while its
+    // rows are handed on, and put back once done.
+    QHash<QString, sqlite3_stmt *> reads;
     void clear()
     {
         for (auto *st : std::as_const(map))
             sqlite3_finalize(st);
         map.clear();
+        for (auto *st : std::as_const(reads))
+            sqlite3_finalize(st);
+        reads.clear();
+    }
+    sqlite3_stmt *takeRead(const QString &sql) { return reads.take(sql); }
+    void putRead(const QString &sql, sqlite3_stmt *st)
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (reads.size() >= 64 || reads.contains(sql)) {
+            sqlite3_finalize(st);
+            return;
+        }
+        reads.insert(sql, st);
     }
 };
 
@@ -574,15 +591,25 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
 {
     ensureOpen();
     const StatementDone done{*this};
-    // A statement of its own, not the cached one: it stays open while the
-    // rows are handed on.
-    sqlite3_stmt *st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK)
-        engineError(rc, errmsg(m_db), sql, writing(nullptr));
-    if (!st)
-        throw Error(QStringLiteral("空语句"), sql);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owner(st, sqlite3_finalize);
+    // A statement of its own, taken out of the cache while it is open and
+    // its rows are handed on (a list's parts and pages run the same
+    // statements again and again).
+    sqlite3_stmt *st = m_cache->takeRead(sql);
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK)
+            engineError(rc, errmsg(m_db), sql, writing(nullptr));
+        if (!st)
+            throw Error(QStringLiteral("空语句"), sql);
+    }
+    struct Owner {
+        StatementCache &cache;
+        const QString &sql;
+        sqlite3_stmt *st;
+        ~Owner() { cache.putRead(sql, st); }
+    } owner{*m_cache, sql, st};
+    if (m_workWatch)
+        watchWork(st, QString());   // its earlier runs' counts let go
     bindAll(m_db, st, params, sql);
     ++m_statements;
     // Only a read of its own, outside a transaction, lets the file go.
