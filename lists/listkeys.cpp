@@ -705,21 +705,20 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
         return out;
     };
 
-    // The greatest key when the 查询 begins: a read that gives way to
-    // another copy's save and goes on leaves out rows saved meanwhile, as
-    // one statement would.
+    // The greatest key when the 查询 begins (none: an empty table): a read
+    // that gives way to another copy's save and goes on leaves out rows
+    // saved meanwhile, as one statement would. Ranges of keys need none:
+    // their bounds are read as the 查询 begins.
     qint64 greatest = std::numeric_limits<qint64>::max();
-    bool anyRow = true;
-    {
+    auto readGreatest = [&] {
+        bool any = false;
         rt.theSQL = QStringLiteral("SELECT MAX(ID) FROM %1").arg(s.keyTable);
-        conn.checkFile();
         conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
-            anyRow = r.kind(0) != db::Row::Kind::Null;
+            any = r.kind(0) != db::Row::Kind::Null;
             greatest = r.integer(0);
         });
-        if (!anyRow)
-            return total();
-    }
+        return any;
+    };
 
     // A filter that an index answers: one read through that index.
     if (!where.sql.trimmed().isEmpty() && !partsOnly()) {
@@ -749,6 +748,8 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
         } else if (const std::optional<LookupRead> l = lookupRead(s, looked, totals, terms)) {
             // Items or partners looked up by their boxes: their rows
             // through the index that joins them, an item after the other.
+            if (!readGreatest())
+                return total();
             Ordering order(terms, l->orderColumn, true);
             rt.theSQL = l->sql;
             conn.eachRow(
@@ -772,11 +773,11 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     const PartRead p = planParts(s, where, partColumns(s, totals, terms, &summed, &orderColumn));
     // The greatest key when the 查询 begins, where the parts are items.
     db::Params bound;
-    if (p.bound) {
-        rt.theSQL = QStringLiteral("SELECT MAX(ID) FROM %1").arg(s.keyTable);
-        conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) { bound << r.value(0); });
-        if (bound.value(0).isNull())
+    if (p.bound || !p.sliceColumn.isEmpty()) {
+        if (!readGreatest())
             return total();
+        if (p.bound)
+            bound << greatest;
     }
     // Each run put in order as it ends, unless the runs of one value may
     // stand apart: then every row's values are kept to the end.
