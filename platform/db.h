@@ -297,7 +297,7 @@ public:
     // now (marked on the turn file, see Conversion): the layout it converts
     // it from, 0 when none does. Looked at without opening the file, whose
     // first read may well wait for that conversion.
-    int conversionUnderWay();
+    int conversionUnderWay() const;
     // The layout another copy converted the file from, when a wait of this
     // connection (since it opened) found it converting the file; 0 when none
     // did.

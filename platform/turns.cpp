@@ -366,7 +366,9 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
     // end: its end is put off to its whole length after the last look that
     // found that copy converting.
     const qint64 span = deadline - start;
-    const auto over = [&](qint64 now) { return now >= deadline && (m_convertingAt < 0 || now >= m_convertingAt + span); };
+    const auto over = [&](qint64 now) {
+        return now >= deadline && (m_convertingAt < 0 || now >= m_convertingAt + span);
+    };
     using std::chrono::microseconds;
     // The counter, held for a moment by whichever copy takes a ticket: one
     // that keeps it for kQuietMs (from when this connection first found it
@@ -512,7 +514,7 @@ qint64 Connection::putOff(qint64 limit) const
     return seen < 0 ? limit : qMax(limit, seen + m_busyTimeoutMs);
 }
 
-int Connection::conversionUnderWay()
+int Connection::conversionUnderWay() const
 {
     if (m_turnPath.isEmpty()) {
         // Not open yet: the turn file is beside the file the engine will
@@ -594,7 +596,7 @@ void Connection::noticeWait(Holder who)
     m_noticeAt = now;
     const Waiting w{.who = who,
                     .save = writing(nullptr) && !m_converting,
-                    .converting = m_turn && m_turn->converting(),
+                    .converting = m_turn && m_turn->holderConverting(),
                     .waitedMs = now - m_waitSince};
     g_waitNotice(&w);
 }

@@ -145,7 +145,7 @@ public:
     // The last look at the holders (holders()) found one converting the
     // file with signs of life, and when a look last did (clockMs, -1:
     // never) and from which layout.
-    bool converting() const { return m_convertingNow; }
+    bool holderConverting() const { return m_convertingNow; }
     qint64 convertingSeenAt() const { return m_convertingAt; }
     int convertingSeenFrom() const { return m_convertingFrom; }
 

@@ -114,7 +114,9 @@ LayoutOpened openLayout(db::Connection &conn, QWidget *window)
         progress->appear();
     };
     // Another copy converting the file: every read of it may wait for that
-    // copy, the first one as this copy opens it. The window says so before.
+    // copy, the first one as this copy opens it. The window (on a file
+    // large enough for one) says so before this copy reads anything, while
+    // it can still be put on screen.
     const int underWay = conn.conversionUnderWay();
     if (underWay)
         show(kOtherConvertingLabel);

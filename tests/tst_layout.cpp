@@ -1,6 +1,8 @@
 // The layout of a database file as the program opens it: this build's file
 // opened as it is, a file of an earlier build converted whole or not at
-// all, any other refused at once with its version and this one.
+// all, any other refused at once with its version and this one; a copy
+// started while another converts the file waits for that copy as long as
+// it lives.
 //
 // tests/fixtures/layout3.edb is a file of layout 3, made by the set-up of
 // that build (key pcw571) with that build's services: materials CL000001
