@@ -95,10 +95,13 @@ int main(int argc, char **argv)
         try {
             QElapsedTimer clock;
             clock.start();
-            const int had = app::openLayout(c, nullptr);
-            if (had != schema::kLayout)
-                out << "Converted the database from layout " << had << " to " << schema::kLayout << " in "
+            const app::LayoutOpened opened = app::openLayout(c, nullptr);
+            if (opened.converted)
+                out << "Converted the database from layout " << opened.from << " to " << schema::kLayout << " in "
                     << clock.elapsed() << " ms\n" << Qt::flush;
+            else if (opened.waited)
+                out << "Waited " << clock.elapsed() << " ms for another copy's conversion of the database (layout "
+                    << opened.from << " to " << schema::kLayout << ")\n" << Qt::flush;
         } catch (const db::Error &e) {
             std::fprintf(stderr, "%s\n", qPrintable(e.message()));
             return 1;

@@ -452,13 +452,14 @@ bool Connection::writing(sqlite3_stmt *statement) const
 // connection's path is no longer the file it opened, that is the cause, and
 // the message says so whatever the engine made of it. A file found locked
 // is told by who held it and by what was refused: a save wrote nothing, a
-// read could not finish and changed nothing.
+// read could not finish and changed nothing. A conversion of the file as
+// the program opens it is told as a read: nothing of the clerk's is saved.
 void Connection::engineError(int rc, const QString &text, const QString &sql, bool writing)
 {
     if (fileReplaced())
         throw Error(kFileReplaced, sql, rc & 0xff, text);
     if (locked(rc))
-        throw Error(lockedMessage(lockedBy(), writing), sql, rc & 0xff, text);
+        throw Error(lockedMessage(lockedBy(), writing && !m_converting), sql, rc & 0xff, text);
     throw Error(engineMessage(rc, text), sql, rc & 0xff, text);
 }
 

@@ -78,12 +78,15 @@ QString lockedMessage(Holder who, bool save);
 // A wait for the file that has lasted kShowAfterMs, as a connection tells
 // it while it goes on (about five times a second), to whoever shows it to
 // the user (setWaitNotice): who holds the file, whether a save or a read
-// waits, and for how long so far. The wait runs inside a statement: the
-// one told may paint, never let events through nor run a statement.
+// waits, whether the copy it waits for converts the file to this build's
+// layout (see Conversion), and for how long so far. The wait runs inside
+// a statement: the one told may paint, never let events through nor run a
+// statement.
 struct Waiting {
     static constexpr int kShowAfterMs = 1000;
     Holder who = Holder::Unknown;
     bool save = false;
+    bool converting = false;
     qint64 waitedMs = 0;
 };
 // The one told of every connection's long waits: with the wait while it
@@ -151,7 +154,9 @@ public:
     // another program holds, before it fails with the "in use" message
     // (lockedMessage). A wait ends sooner, after TurnFile::kQuietMs (2 s),
     // when a copy that holds the file shows no sign of life that long: it
-    // is stopped or hangs (see "Copies take turns" at begin()).
+    // is stopped or hangs (see "Copies take turns" at begin()). It lasts
+    // longer while a copy holding the file converts it (Conversion): as
+    // long as that copy lives, and the whole wait again after it.
     static constexpr int kDefaultBusyTimeoutMs = 30000;
     void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
     int busyTimeout() const { return m_busyTimeoutMs; }
@@ -236,8 +241,10 @@ public:
     // for 2 s from the copy it waits for (the one ahead in the queue, or a
     // copy holding the file) ends: past a stalled turn the save goes on,
     // and a file a stalled copy keeps locked fails the action with
-    // kFileInUse, nothing of it written. A file that no copy of ours holds
-    // (another program reads or writes it) is waited for the whole wait.
+    // kFileInUse, nothing of it written. A copy converting the file to this
+    // build's layout (Conversion) is waited for as long as it lives. A file
+    // that no copy of ours holds (another program reads or writes it) is
+    // waited for the whole wait.
     // Where the file cannot be made or locked (a folder that may not be
     // written to), the engine's own waiting decides as before. Where
     // something other than a turn file of ours is in its place (a link, a
@@ -293,6 +300,16 @@ public:
     // connection was made (tests, benchmarks).
     quint64 turnsTaken() const { return m_turnsTaken; }
 
+    // Another copy of the program converts the file to this build's layout
+    // now (marked on the turn file, see Conversion): the layout it converts
+    // it from, 0 when none does. Looked at without opening the file, whose
+    // first read may well wait for that conversion.
+    int conversionUnderWay() const;
+    // The layout another copy converted the file from, when a wait of this
+    // connection (since it opened) found it converting the file; 0 when none
+    // did.
+    int conversionSeen() const;
+
     // The statement (or, when null, the one about to run) writes, or
     // belongs to a save.
     bool writing(sqlite3_stmt *statement) const;
@@ -304,6 +321,7 @@ public:
 private:
     friend class Query;
     friend class TurnScope;
+    friend class Conversion;
     friend class ReadTransaction;
     friend int busyWait(void *connection, int count);
     friend struct StatementDone;
@@ -323,8 +341,16 @@ private:
     void beat();
     // One step of a wait for a file the engine found locked: a sign of
     // life, and who holds the file. False when the wait is over: `limit`
-    // (clockMs) has passed or a copy holding the file has stalled.
+    // (clockMs, put off as putOff says) has passed or a copy holding the
+    // file has stalled.
     bool waitOn(qint64 limit);
+    // The end of a wait that would end at `limit`: while a copy holding the
+    // file converts it and lives, a whole wait after the last look that
+    // found it converting.
+    qint64 putOff(qint64 limit) const;
+    // At the engine's progress calls during a conversion: its `working`,
+    // at most every TurnFile::kBeatMs.
+    void tellWorking();
     // Who kept the file locked at the last wait of the statement running.
     Holder lockedBy();
     // A step of a wait, told to the wait notice once it has lasted long
@@ -390,6 +416,11 @@ private:
     void giveWay();
     int m_turnScopes = 0;
     quint64 m_turnsTaken = 0;
+    // A conversion of the file runs (Conversion): its waits and refusals
+    // are told as a read's; what it calls as it works, and when it last did.
+    bool m_converting = false;
+    std::function<void()> m_working;
+    qint64 m_workingAt = 0;
     std::function<void(const QString &, const Work &)> m_workWatch;
     void watchWork(void *statement, const QString &sql);
     qint64 m_pagesAtStatement = 0;   // m_pagesRead when the read watched began
@@ -415,6 +446,40 @@ public:
 private:
     Connection &m_conn;
     QMetaObject::Connection m_idle;
+};
+
+// The conversion of the file to this build's layout as the program opens
+// it (shell/schema/layout.cpp): one write transaction that takes many
+// seconds on a large file, much of them inside single statements that make
+// no progress calls and read no pages for seconds (an index build sorting
+// its keys).
+//
+// While the scope lives, the connection's waits and refusals are told as
+// a read's (the notice of a wait, the box of a file kept locked): the clerk
+// only started the program, and nothing of his is saved. From start() on
+// (the transaction holds the file to write, the steps are about to run)
+// the connection is marked on the turn file as converting the file, with
+// the layout it converts from, and a thread of its own gives its signs of
+// life every TurnFile::kBeatMs whatever the engine does: another copy
+// waits for it as long as the conversion lasts, with words that say so,
+// and still takes it for stalled about 2 s into a stop (a stopped process
+// stops every thread of it) or a hang of its folder (the thread writes
+// there too). `working` is called on the connection's thread as the steps
+// run, at the engine's progress calls, at most once every kBeatMs: it may
+// paint, never let events through nor run a statement. The scope ends
+// after the transaction (its commit or its rollback): the thread is
+// stopped and the mark taken away.
+class Conversion {
+public:
+    explicit Conversion(Connection &conn);
+    ~Conversion();
+    Conversion(const Conversion &) = delete;
+    Conversion &operator=(const Conversion &) = delete;
+    void start(int from, std::function<void()> working = {});
+
+private:
+    Connection &m_conn;
+    bool m_started = false;
 };
 
 // A query component: SQL text, bound values, and the rows it returned.

@@ -7,6 +7,7 @@
 #include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <chrono>
@@ -37,6 +38,7 @@ TurnFile::TurnFile(const QByteArray &path) : m_path(path), m_life(QRandomGenerat
 
 TurnFile::~TurnFile()
 {
+    keepAlive(false);
     // Closing the file lets every lock of this connection go: its place,
     // its hold of the file and its ticket.
     if (m_fd >= 0)
@@ -104,6 +106,7 @@ bool TurnFile::takePlace()
         const int refused = lock(F_WRLCK, kPlaceBase + place, 1);
         if (refused == 0) {
             m_place = place;
+            const std::lock_guard life(m_lifeLock);
             writeLife();
             return true;
         }
@@ -133,12 +136,91 @@ void TurnFile::writeLife()
 
 void TurnFile::beat()
 {
-    const qint64 now = clockMs();
-    if (now - m_beatAt < kBeatMs)
+    {
+        const std::lock_guard life(m_lifeLock);
+        const qint64 now = clockMs();
+        if (now - m_beatAt < kBeatMs)
+            return;
+        m_beatAt = now;
+        if (m_fd >= 0) {
+            writeLife();
+            return;
+        }
+    }
+    // Not open yet: the place it takes comes with a first sign of life.
+    open();
+}
+
+void TurnFile::keepAlive(bool on)
+{
+    if (!on) {
+        if (!m_keeper.joinable())
+            return;
+        {
+            const std::lock_guard life(m_lifeLock);
+            m_keeping = false;
+        }
+        m_keeperWake.notify_all();
+        m_keeper.join();
         return;
-    m_beatAt = now;
-    if (open())
-        writeLife();
+    }
+    if (m_keeper.joinable() || !open())
+        return;
+    m_keeping = true;
+    m_keeper = std::thread([this] {
+        std::unique_lock life(m_lifeLock);
+        while (m_keeping) {
+            // A sign of life kBeatMs after the last one, whichever thread
+            // gave it.
+            const qint64 now = clockMs();
+            if (now - m_beatAt >= kBeatMs) {
+                m_beatAt = now;
+                writeLife();
+            }
+            const qint64 next = m_beatAt + kBeatMs - clockMs();
+            m_keeperWake.wait_for(life, std::chrono::milliseconds(qMax<qint64>(next, 1)));
+        }
+    });
+}
+
+void TurnFile::converting(int from)
+{
+    if (!open())
+        return;
+    if (from > 0) {
+        // What it converts from first, then the mark: whoever finds the
+        // mark reads the layout beside it.
+        const uchar layout = uchar(from);
+        (void)!::pwrite(m_fd, &layout, 1, kConvertBase + m_place);
+        lock(F_RDLCK, kConvertBase + m_place, 1);
+    } else {
+        lock(F_UNLCK, kConvertBase + m_place, 1);
+    }
+}
+
+int TurnFile::convertingFrom(const QByteArray &path)
+{
+    // Opened to look only: not made, never through a link, nothing locked.
+    // Closing it lets go of no lock of this process's: the turn files'
+    // locks belong to their own open descriptions.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    int from = 0;
+    struct stat st {};
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kConvertBase;
+    fl.l_len = kPlaces;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) {
+        uchar layout = 0;
+        if (::pread(fd, &layout, 1, qMax<off_t>(fl.l_start, kConvertBase)) == 1)
+            from = layout;
+        from = qMax(from, 1);   // marked: converting, from a layout it could not say
+    }
+    ::close(fd);
+    return from;
 }
 
 void TurnFile::hold(int level)
@@ -217,11 +299,13 @@ TurnFile::Holders TurnFile::holders()
     // writer, itself kept waiting by a reader that has stopped, knows that
     // reader for stalled as soon as the writer does, not 2 s after the
     // writer has given up.
-    QList<int> places, writing;
+    QList<int> places, writing, converting;
     heldPlaces(kHoldBase, kHoldBase + kPlaces, kHoldBase, places);
     heldPlaces(kWriteHoldBase, kWriteHoldBase + kPlaces, kWriteHoldBase, writing);
-    if (!places.isEmpty())
+    if (!places.isEmpty()) {
+        heldPlaces(kConvertBase, kConvertBase + kPlaces, kConvertBase, converting);
         sync();
+    }
     for (int place : std::as_const(places)) {
         const bool quiet = stalled(place);
         h.stalled = h.stalled || quiet;
@@ -229,8 +313,16 @@ TurnFile::Holders TurnFile::holders()
             ++h.writers;
             h.writerStalled = h.writerStalled || quiet;
         }
+        uchar from = 0;
+        if (!quiet && converting.contains(place))
+            h.convertingFrom = ::pread(m_fd, &from, 1, kConvertBase + place) == 1 && from > 0 ? from : 1;
     }
     h.count = int(places.size());
+    m_convertingNow = h.convertingFrom > 0;
+    if (m_convertingNow) {
+        m_convertingAt = clockMs();
+        m_convertingFrom = h.convertingFrom;
+    }
     return h;
 }
 
@@ -270,6 +362,13 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
     if (!usable())
         return Result::Unavailable;
     const qint64 start = clockMs();
+    // While a copy holding the file converts it and lives, the wait does not
+    // end: its end is put off to its whole length after the last look that
+    // found that copy converting.
+    const qint64 span = deadline - start;
+    const auto over = [&](qint64 now) {
+        return now >= deadline && (m_convertingAt < 0 || now >= m_convertingAt + span);
+    };
     using std::chrono::microseconds;
     // The counter, held for a moment by whichever copy takes a ticket: one
     // that keeps it for kQuietMs (from when this connection first found it
@@ -290,9 +389,9 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
         const qint64 now = clockMs();
         if (m_counterHeldSince < 0)
             m_counterHeldSince = now;
-        if (now >= deadline || now - m_counterHeldSince >= kQuietMs) {
+        if (over(now) || now - m_counterHeldSince >= kQuietMs) {
             *waitedMs = now - start;
-            return now >= deadline ? Result::TimedOut : Result::Stalled;
+            return over(now) ? Result::TimedOut : Result::Stalled;
         }
         std::this_thread::sleep_for(microseconds(100));
     }
@@ -326,20 +425,23 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
     const int owner = ownerOf(previous);
     for (int polls = 0; heldByAnother(before); ++polls) {
         beat();
-        if (waiting && polls % 8 == 0)
-            waiting();
         // The copy ahead is watched by its own lease: other copies working
         // meanwhile do not hide that it has stopped. So is every copy that
         // holds the file, whatever the place of this one in the queue: the
         // copy ahead may be waiting for a holder that has stopped, alive
-        // all the while.
-        const qint64 now = clockMs();
-        if (owner >= 0 && polls % 8 == 0)
+        // all the while. They are looked at before the wait is told, which
+        // then says whether one of them converts the file.
+        const bool look = polls % 8 == 0;
+        if (owner >= 0 && look)
             sync();
         const bool ownerStalled = owner >= 0 && owner != m_place && stalled(owner);
-        if (now >= deadline || ownerStalled || (polls % 8 == 0 && holders().stalled)) {
+        const bool holderStalled = look && holders().stalled;
+        if (waiting && look)
+            waiting();
+        const qint64 now = clockMs();
+        if (over(now) || ownerStalled || holderStalled) {
             *waitedMs = now - start;
-            return now >= deadline ? Result::TimedOut : Result::Stalled;
+            return over(now) ? Result::TimedOut : Result::Stalled;
         }
         std::this_thread::sleep_for(microseconds(polls < 50 ? 200 : 1000));
     }
@@ -363,14 +465,15 @@ void TurnFile::release()
 // commits and waits for readers to finish) or already has its turn waits
 // in short, a little random steps, for as long as the copies of the
 // program that hold the file show signs of life, and for the whole wait
-// when none of ours holds it (another program does).
+// when none of ours holds it (another program does). A copy converting the
+// file puts the end of the wait off for as long as it lives (putOff).
 int busyWait(void *connection, int count)
 {
     auto *c = static_cast<Connection *>(connection);
     const qint64 now = clockMs();
     if (count == 0)
         c->m_busySince = now;
-    const qint64 limit = c->m_deadline ? c->m_deadline : c->m_busySince + c->m_busyTimeoutMs;
+    const qint64 limit = c->putOff(c->m_deadline ? c->m_deadline : c->m_busySince + c->m_busyTimeoutMs);
     if (c->m_db && !(c->m_turn && c->m_turn->held()) && c->m_lockLevel == SQLITE_LOCK_NONE && now < limit
         && c->takeTurn(limit))
         return 1;
@@ -389,6 +492,7 @@ int progressBeat(void *connection)
 {
     auto *c = static_cast<Connection *>(connection);
     c->beat();
+    c->tellWorking();
     c->lookForSaves();
     return 0;
 }
@@ -405,6 +509,39 @@ void Connection::setGiveWayAfterMs(int ms)
 int Connection::giveWayAfterMs()
 {
     return g_giveWayAfterMs;
+}
+
+void Connection::tellWorking()
+{
+    if (!m_working)
+        return;
+    const qint64 now = clockMs();
+    if (now - m_workingAt < TurnFile::kBeatMs)
+        return;
+    m_workingAt = now;
+    m_working();
+}
+
+qint64 Connection::putOff(qint64 limit) const
+{
+    const qint64 seen = m_turn ? m_turn->convertingSeenAt() : -1;
+    return seen < 0 ? limit : qMax(limit, seen + m_busyTimeoutMs);
+}
+
+int Connection::conversionUnderWay() const
+{
+    if (m_turnPath.isEmpty()) {
+        // Not open yet: the turn file is beside the file the engine will
+        // open, the one a link leads to.
+        const QString file = QFileInfo(m_path).canonicalFilePath();
+        return file.isEmpty() ? 0 : TurnFile::convertingFrom(QFile::encodeName(file) + "-turn");
+    }
+    return TurnFile::convertingFrom(m_turnPath);
+}
+
+int Connection::conversionSeen() const
+{
+    return m_turn && m_turn->convertingSeenAt() >= 0 ? m_turn->convertingSeenFrom() : 0;
 }
 
 void Connection::lookForSaves()
@@ -474,7 +611,10 @@ void Connection::noticeWait(Holder who)
     if (!g_waitNotice || now - m_waitSince < Waiting::kShowAfterMs || (m_noticeAt >= 0 && now - m_noticeAt < 200))
         return;
     m_noticeAt = now;
-    const Waiting w{.who = who, .save = writing(nullptr), .waitedMs = now - m_waitSince};
+    const Waiting w{.who = who,
+                    .save = writing(nullptr) && !m_converting,
+                    .converting = m_turn && m_turn->holderConverting(),
+                    .waitedMs = now - m_waitSince};
     g_waitNotice(&w);
 }
 
@@ -570,7 +710,7 @@ bool Connection::waitOn(qint64 limit)
     turn->beat();
     const Blocking b = blocking(*turn, m_lockLevel, writing(nullptr));
     m_lockedBy = b.who;
-    return clockMs() < limit && !b.stalled;
+    return clockMs() < putOff(limit) && !b.stalled;
 }
 
 Holder Connection::lockedBy()
@@ -634,6 +774,34 @@ TurnScope::~TurnScope()
     QObject::disconnect(m_idle);
     --m_conn.m_turnScopes;
     m_conn.passTurn();
+}
+
+// ---------------------------------------------------------------- Conversion
+
+Conversion::Conversion(Connection &conn) : m_conn(conn)
+{
+    m_conn.m_converting = true;
+}
+
+void Conversion::start(int from, std::function<void()> working)
+{
+    m_conn.m_working = std::move(working);
+    m_conn.m_workingAt = clockMs();
+    if (TurnFile *turn = m_conn.turnFile()) {
+        turn->converting(from);
+        turn->keepAlive(true);
+        m_started = true;
+    }
+}
+
+Conversion::~Conversion()
+{
+    if (m_started && m_conn.m_turn) {
+        m_conn.m_turn->keepAlive(false);
+        m_conn.m_turn->converting(0);
+    }
+    m_conn.m_working = {};
+    m_conn.m_converting = false;
 }
 
 } // namespace db

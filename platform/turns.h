@@ -9,7 +9,10 @@
 #include <QHash>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <sys/types.h>
 
@@ -41,7 +44,12 @@ int progressBeat(void *connection);
 //   reading it or beginning a save; when none does, another program does.
 //   From the moment a save queues for its turn until it is committed or
 //   undone it holds the byte kSaveBase + place: a read of another copy
-//   that finds one held gives way (Connection::eachRow).
+//   that finds one held gives way (Connection::eachRow). While it converts
+//   the file to this build's layout (db::Conversion) it holds the byte
+//   kConvertBase + place, which holds the layout it converts from: a copy
+//   waiting for it waits as long as it gives signs of life, with words
+//   that say so, and a copy starting finds it there before it opens the
+//   file (convertingFrom).
 // - The queue: a ticket counter in the first 8 bytes, taken under a lock
 //   of those bytes, and one lock byte per ticket (kSlotBase + ticket %
 //   kSlots) that the ticket's copy holds while it waits and while its turn
@@ -58,7 +66,10 @@ int progressBeat(void *connection);
 // connection first saw it tells a copy that has stalled (stopped, or
 // hanging on its folder), whatever other copies do meanwhile. What was
 // seen is kept for the connection's life: a wait for the turn and the
-// wait at the commit of the same save count the same 2 s.
+// wait at the commit of the same save count the same 2 s. A wait does not
+// end at its deadline while a copy holding the file converts it and lives:
+// its deadline is put off to its whole length after the last look that
+// found that copy converting.
 //
 // The file is opened without following a link and used only when it is a
 // regular file with no other name; it is made readable and writable by its
@@ -79,9 +90,14 @@ public:
     // The file can be used (opened, locked, with a place of this
     // connection's).
     bool usable() { return open(); }
+    // The copy that converts the database whose turn file is at `path`
+    // (looked at without taking a place or making the file): the layout
+    // it converts from, 0 when no copy does.
+    static int convertingFrom(const QByteArray &path);
     bool held() const { return m_slot >= 0; }
     // Takes the next ticket and waits until the copy before it is done, or
-    // until `deadline` (clockMs), or until that copy, or a copy holding the
+    // until `deadline` (clockMs; put off while a copy holding the file
+    // converts it, see above), or until that copy, or a copy holding the
     // database file, shows no sign of life for kQuietMs. TimedOut and
     // Stalled keep the ticket (the copies behind still wait for this one),
     // unless none could be taken.
@@ -95,6 +111,14 @@ public:
 
     // A sign of life of this connection, at most one every kBeatMs.
     void beat();
+    // Signs of life every kBeatMs from a thread of their own, from
+    // keepAlive(true) until keepAlive(false), whatever the connection's own
+    // thread does meanwhile (a statement that makes no progress calls for
+    // seconds). keepAlive(false) returns once the thread has ended. A
+    // stopped process stops that thread too: it is still seen as stalled.
+    void keepAlive(bool on);
+    // This connection converts the file from layout `from` (0: no longer).
+    void converting(int from);
     // The engine's lock of the database file for this connection is now
     // `level` (SQLITE_LOCK_*).
     void hold(int level);
@@ -113,8 +137,17 @@ public:
         bool stalled = false;
         int writers = 0;
         bool writerStalled = false;
+        // The layout a holder that converts the file, with signs of life,
+        // converts it from; 0 when none does.
+        int convertingFrom = 0;
     };
     Holders holders();
+    // The last look at the holders (holders()) found one converting the
+    // file with signs of life, and when a look last did (clockMs, -1:
+    // never) and from which layout.
+    bool holderConverting() const { return m_convertingNow; }
+    qint64 convertingSeenAt() const { return m_convertingAt; }
+    int convertingSeenFrom() const { return m_convertingFrom; }
 
 private:
     static constexpr off_t kSlotBase = 4096;
@@ -126,9 +159,11 @@ private:
     static constexpr off_t kLeaseBase = kHoldBase + kPlaces;
     static constexpr off_t kWriteHoldBase = kLeaseBase + 8 * off_t(kPlaces);
     static constexpr off_t kSaveBase = kWriteHoldBase + kPlaces;
+    static constexpr off_t kConvertBase = kSaveBase + kPlaces;
     bool open();
     bool takePlace();
     void sync();
+    // The next sign of life written into the lease; m_lifeLock held.
     void writeLife();
     // 0, or the error of a lock refused.
     int lock(short type, off_t start, off_t length);
@@ -141,6 +176,10 @@ private:
     int ownerOf(quint64 ticket);
 
     QByteArray m_path;
+    // The file, and this connection's place in it (m_place): set by open()
+    // only, on the connection's thread, while the file is not open yet, so
+    // never while the thread of keepAlive() reads them (it starts on an
+    // open file, and ends before the file is closed).
     int m_fd = -1;
     bool m_unavailable = false;
     QString m_refusal;
@@ -148,8 +187,15 @@ private:
     int m_place = -1;
     int m_holdLevel = 0;   // 0: no lock of the database file, 1: one to read, 2: one to write
     bool m_saving = false;   // the save mark held
-    quint64 m_life = 0;      // the value of the last sign of life this copy gave
-    qint64 m_beatAt = -kBeatMs;   // clockMs of that sign
+    // Shared with the thread of keepAlive(), under m_lifeLock: the value of
+    // the last sign of life this copy gave, and when (clockMs).
+    std::mutex m_lifeLock;
+    quint64 m_life = 0;
+    qint64 m_beatAt = -kBeatMs;
+    // The thread of keepAlive(), told to end by m_keeping (under m_lifeLock).
+    std::thread m_keeper;
+    std::condition_variable m_keeperWake;
+    bool m_keeping = false;
     // The lease each place showed, and since when (clockMs).
     struct Seen {
         quint64 life = 0;
@@ -157,6 +203,10 @@ private:
     };
     QHash<int, Seen> m_seen;
     qint64 m_counterHeldSince = -1;   // clockMs when the counter was first found held, -1: not held
+    // What the looks at the holders found of a copy converting the file.
+    bool m_convertingNow = false;
+    qint64 m_convertingAt = -1;
+    int m_convertingFrom = 0;
 };
 
 // Ends a statement: the turn goes, unless the connection keeps it.

@@ -26,7 +26,8 @@ namespace ui {
 // Makes it the wait notice of every connection (db::setWaitNotice).
 void installWaitNotice();
 
-// The words of the notice.
+// The words of the notice: who holds the file and what waits for it, or
+// that another copy converts the file to this build's layout.
 QString waitText(const db::Waiting &w);
 
 // Tests: called each time the notice has been put on screen, with the

@@ -15,12 +15,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QProgressDialog>
+#include <QProgressBar>
+#include <QThread>
 #include <QTranslator>
-#include <limits>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <memory>
 #include <optional>
 
@@ -39,59 +43,107 @@ qint64 g_progressFrom = kConversionProgressFrom;
 
 // The progress of a conversion, over the screen before any window of the
 // program shows: it has no 取消 (the file is converted whole or not at all)
-// and is not closed by Esc or its title bar's close.
-class ConversionProgress : public QProgressDialog {
+// and is not closed by Esc or its title bar's close. It is put on screen
+// before the conversion's transaction begins, while events may still run;
+// from then on no event is let through (a click, a close, a timer: none
+// may run while the file is held to write), and it is only painted,
+// straight away, without the event loop (QWidget::repaint).
+class ConversionProgress : public QDialog {
 public:
-    ConversionProgress()
+    explicit ConversionProgress(const QString &label) : m_label(new QLabel(label, this)), m_bar(new QProgressBar(this))
     {
         setWindowTitle(ui::appTitle());
         setWindowModality(Qt::ApplicationModal);
-        setCancelButton(nullptr);
-        setAutoClose(false);
-        setAutoReset(false);
-        // Shown here, not by the dialog's own timer.
-        setMinimumDuration(std::numeric_limits<int>::max());
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_label);
+        layout->addWidget(m_bar);
+        m_bar->setRange(0, 1);
+        m_bar->setValue(0);
+        m_bar->setTextVisible(false);
+        // Wide enough from the start for its title, its longest label and
+        // the notice of a long wait painted over it (waitnotice.h).
+        const QFontMetrics fm(m_label->font());
+        db::Waiting longest{.who = db::Holder::Copy, .converting = true, .waitedMs = 999'000};
+        int room = 0;
+        for (const QString &text : {kConvertingLabel.arg(9999).arg(9999), kOtherConvertingLabel, ui::waitText(longest)})
+            room = qMax(room, fm.horizontalAdvance(text) + 4 * fm.height());
+        setFixedSize(qMax(qMax(room, ui::titleRoom(this)), sizeHint().width()), sizeHint().height());
+    }
+    // Shown, and on screen once the window system says so (a second at
+    // most): only a window on screen can be painted without the event loop.
+    void appear()
+    {
+        show();
+        QElapsedTimer shown;
+        shown.start();
+        while (!(windowHandle() && windowHandle()->isExposed()) && shown.elapsed() < 1000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        QCoreApplication::processEvents();
     }
     void step(int done, int total)
     {
-        setRange(0, total);
-        setValue(done);
-        setLabelText(kConvertingLabel.arg(done).arg(total));
-        if (!isVisible()) {
-            // Wide enough for its title and its longest label from the start.
-            const QLabel *text = findChild<QLabel *>();
-            const QFontMetrics fm(text ? text->font() : font());
-            const int room = fm.horizontalAdvance(kConvertingLabel.arg(total).arg(total)) + 4 * fm.height();
-            setFixedSize(qMax(qMax(room, ui::titleRoom(this)), sizeHint().width()), sizeHint().height());
-            show();
-        }
-        QCoreApplication::processEvents();
+        m_label->setText(kConvertingLabel.arg(done).arg(total));
+        m_bar->setRange(0, total);
+        m_bar->setValue(done);
+        m_bar->setTextVisible(true);
+        repaint();
     }
 
 protected:
     void reject() override {}
     void closeEvent(QCloseEvent *event) override { event->ignore(); }
+
+private:
+    QLabel *m_label;
+    QProgressBar *m_bar;
 };
 } // namespace
 
-int openLayout(db::Connection &conn, QWidget *window)
+LayoutOpened openLayout(db::Connection &conn, QWidget *window)
 {
-    const schema::FileLayout file = schema::readLayout(conn);
-    if (file.version == schema::kLayout)
-        return file.version;
-    if (const QString refused = schema::layoutRefusal(file, conn.path()); !refused.isEmpty())
-        throw db::Error(refused);
+    LayoutOpened opened;
     std::unique_ptr<ConversionProgress> progress;
     std::optional<ui::Busy> busy;
-    if (!file.steps.isEmpty() && QFileInfo(conn.path()).size() >= g_progressFrom) {
-        progress = std::make_unique<ConversionProgress>();
+    const auto show = [&](const QString &label) {
+        if (progress || QFileInfo(conn.path()).size() < g_progressFrom)
+            return;
+        progress = std::make_unique<ConversionProgress>(label);
         busy.emplace(window, progress.get());
+        progress->appear();
+    };
+    // Another copy converting the file: every read of it may wait for that
+    // copy, the first one as this copy opens it. The window (on a file
+    // large enough for one) says so before this copy reads anything, while
+    // it can still be put on screen.
+    const int underWay = conn.conversionUnderWay();
+    if (underWay)
+        show(kOtherConvertingLabel);
+    const schema::FileLayout file = schema::readLayout(conn);
+    if (file.version == schema::kLayout) {
+        const int other = conn.conversionSeen() ? conn.conversionSeen() : underWay;
+        opened.from = other ? other : file.version;
+        opened.waited = other != 0;
+        return opened;
     }
-    schema::convertLayout(conn, [&](int done, int total) {
-        if (progress)
-            progress->step(done, total);
-    });
-    return file.layout;
+    if (const QString refused = schema::layoutRefusal(file, conn.path()); !refused.isEmpty())
+        throw db::Error(refused);
+    if (!file.steps.isEmpty())
+        show(kConvertingLabel.arg(0).arg(file.steps.size()));
+    opened.from = file.layout;
+    opened.converted = schema::convertLayout(
+        conn,
+        [&](int done, int total) {
+            if (progress)
+                progress->step(done, total);
+        },
+        [&] {
+            if (progress)
+                progress->repaint();
+        });
+    opened.waited = !opened.converted;
+    return opened;
 }
 
 void setConversionProgressFrom(qint64 bytes)

@@ -48,16 +48,29 @@ QIcon programIcon();
 // a file of this layout is only looked at; a file of an earlier layout of
 // this program is converted in one transaction, with a progress window on
 // a file of kConversionProgressFrom bytes or more (one step an index; no
-// box while it runs; `window`, when given, is held while it lets events
-// through); any other file is refused at once. Returns the layout the file
-// had. Throws db::Error: the refusal naming the file's version and this
-// one, or the error that ended the conversion, the file as it was.
-int openLayout(db::Connection &conn, QWidget *window);
+// box while it runs; `window`, when given, is held while the window is
+// put on screen); any other file is refused at once. Where another copy
+// converts the file, this one waits for it for as long as that copy lives
+// (its window, on such a file, says so at once, and the notice of the wait
+// over it how long it has lasted), and then opens the file as it is.
+// Throws db::Error: the refusal naming the file's version and this one, or
+// the error that ended the conversion or the wait, the file as it was.
+struct LayoutOpened {
+    // The layout the file had: this build's when it was opened as it was;
+    // the one another copy converted it from, when this copy waited for it.
+    int from = 0;
+    bool converted = false;   // this copy converted the file
+    bool waited = false;      // another copy converted it while this one waited
+};
+LayoutOpened openLayout(db::Connection &conn, QWidget *window);
 inline constexpr qint64 kConversionProgressFrom = 16 * 1024 * 1024;
 // Tests show the progress window on any file; -1 restores the size above.
 void setConversionProgressFrom(qint64 bytes);
-// The progress window's label: the steps done and their number.
+// The progress window's label: the steps done and their number; or, while
+// another copy converts the file, that it does.
 inline const QString kConvertingLabel = QStringLiteral("正在把数据库文件转换为本版本的数据格式：%1 / %2");
+inline const QString kOtherConvertingLabel =
+    QStringLiteral("数据库文件正由另一个运行中的本软件转换为本版本的数据格式，请稍候……");
 
 // The application object of the program. A window's handler shows its own
 // errors (ui::guarded, dm::runAction); should an exception still get past

@@ -1,6 +1,8 @@
 // The layout of a database file as the program opens it: this build's file
 // opened as it is, a file of an earlier build converted whole or not at
-// all, any other refused at once with its version and this one.
+// all, any other refused at once with its version and this one; a copy
+// started while another converts the file waits for that copy as long as
+// it lives.
 //
 // tests/fixtures/layout3.edb is a file of layout 3, made by the set-up of
 // that build (key pcw571) with that build's services: materials CL000001
@@ -9,6 +11,7 @@
 // 0.3333), issue LY2401040001 (4 钢板), completion WC2401040001 (6 机架 at
 // 35) and sale XS2401050001 (2 机架 at 70, paid): three rows in the
 // material flow log, two in the product flow log, one in the cash log.
+#include "platform/waitnotice.h"
 #include "reports/flowlogs.h"
 #include "shell/frmlogin.h"
 #include "shell/schema/layout.h"
@@ -17,14 +20,21 @@
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QProgressDialog>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 
 using testkit::Env;
 
@@ -130,43 +140,132 @@ QStringList flowLogs()
     return out;
 }
 
-// The labels of every progress window shown while it lives.
-class ProgressSeen {
+// The window of a conversion, or of the wait for another copy's, that
+// `o` belongs to: a dialog of the program with a progress bar; else null.
+QWidget *conversionWindow(QObject *o)
+{
+    auto *widget = qobject_cast<QWidget *>(o);
+    QWidget *window = widget ? widget->window() : nullptr;
+    return qobject_cast<QDialog *>(window) && window->findChild<QProgressBar *>() ? window : nullptr;
+}
+
+// What that window says: its title and its label.
+QString labelOf(QWidget *window)
+{
+    const auto *label = window ? window->findChild<QLabel *>() : nullptr;
+    return label ? window->windowTitle() + QLatin1Char('|') + label->text() : QStringLiteral("no conversion window");
+}
+
+// The data module's connection holds a transaction (a conversion runs).
+bool holding()
+{
+    return frmDM && frmDM->ADOConnection1.transactionDepth() > 0;
+}
+
+// What a conversion shows and what it lets through: each painting of the
+// label of its window (the window's title and label), and whatever reached
+// the program while the data module's connection held its transaction: a
+// timer's timeout, an event posted to an object of the program, and a
+// click and a key posted to the window at each of its paintings then.
+class ConversionSeen : public QObject {
 public:
-    ProgressSeen()
+    ConversionSeen()
     {
+        qApp->installEventFilter(this);
         m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->isVisible()) {
-                    const QString seen = p->windowTitle() + QLatin1Char('|') + p->labelText();
-                    if (labels.isEmpty() || labels.last() != seen)
-                        labels << seen;
-                }
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (holding())
+                letThrough << QStringLiteral("a timer");
         });
         m_timer.start();
     }
-    QStringList labels;
+    ~ConversionSeen() override { qApp->removeEventFilter(this); }
+    QStringList paints;       // every painting, in order
+    QStringList letThrough;   // what reached the program meanwhile
+    int posted = 0;           // the posted events delivered, whenever
+    // The paintings, each label once where it was painted again.
+    QStringList labels() const
+    {
+        QStringList out;
+        for (const QString &p : paints)
+            if (out.isEmpty() || out.last() != p)
+                out << p;
+        return out;
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == this && e->type() == QEvent::User) {
+            ++posted;
+            if (holding())
+                letThrough << QStringLiteral("a posted event");
+            return true;
+        }
+        QWidget *window = conversionWindow(o);
+        if (!window)
+            return false;
+        if (holding() && o == window && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress))
+            letThrough << QStringLiteral("input to the window");
+        if (e->type() == QEvent::Paint && qobject_cast<QLabel *>(o)) {
+            paints << labelOf(window);
+            if (holding()) {
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+                QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4),
+                                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            }
+        }
+        return false;
+    }
 
 private:
     QTimer m_timer;
 };
 
-// --converter <database>: converts the file, stopping itself once half
-// its steps are done ("halfway"); says "converted" when it is done.
+// --converter <database> stops|waits [exclusive]: converts the file; once
+// half its steps are done it says "halfway" and stops itself (SIGSTOP), or
+// waits, giving no sign of life of its own, until it is told to go on
+// (SIGUSR1; "not told" and an end after a minute without). "exclusive":
+// through a cache so small that by then it keeps every reader from the
+// file. Says "converted" when it is done.
 int converter(int argc, char **argv)
 {
+    // The signal it waits for is held back in every thread, the threads
+    // of the conversion too (they are made with this mask).
+    sigset_t go;
+    sigemptyset(&go);
+    sigaddset(&go, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &go, nullptr);
     QCoreApplication app(argc, argv);
-    if (argc < 3)
+    if (argc < 4)
         return 2;
+    const bool stops = qstrcmp(argv[3], "stops") == 0;
+    const bool exclusive = argc > 4 && qstrcmp(argv[4], "exclusive") == 0;
     db::Connection conn;
     conn.setDatabase(QString::fromLocal8Bit(argv[2]), kKey);
     try {
-        schema::convertLayout(conn, [](int done, int total) {
-            if (done == total / 2) {
-                std::printf("halfway\n");
-                std::fflush(stdout);
+        if (exclusive)
+            conn.exec(QStringLiteral("PRAGMA cache_size = 8"));
+        schema::convertLayout(conn, [&](int done, int total) {
+            if (done != total / 2)
+                return;
+            int state = 0;
+            sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_LOCKSTATE, &state);
+            if (state != (exclusive ? SQLITE_LOCK_EXCLUSIVE : SQLITE_LOCK_RESERVED)) {
+                std::printf("lock %d\n", state);
+                std::exit(3);
+            }
+            std::printf("halfway\n");
+            std::fflush(stdout);
+            if (stops) {
                 std::raise(SIGSTOP);
+                return;
+            }
+            const timespec minute{60, 0};
+            if (sigtimedwait(&go, nullptr, &minute) != SIGUSR1) {
+                std::printf("not told\n");
+                std::exit(4);
             }
         });
     } catch (const db::Error &e) {
@@ -284,11 +383,14 @@ private slots:
         app::setConversionProgressFrom(0);
         env.messages.clear();
         rt = RunTime{};
-        std::optional<ProgressSeen> seen(std::in_place);
+        std::optional<ConversionSeen> seen(std::in_place);
         app::Shell shell;
         const bool started = shell.start();
-        const QStringList shown = seen->labels;
+        const QStringList shown = seen->labels();
+        const QStringList letThrough = seen->letThrough;
         seen.reset();
+        // Nothing reached the program while the file was held.
+        QVERIFY2(letThrough.isEmpty(), qPrintable(letThrough.join(QLatin1Char('\n'))));
 
         if (!refusal.isEmpty()) {
             // One box, and the file as it was.
@@ -347,53 +449,166 @@ private slots:
         QCOMPARE(indexStatements(env), indexes);
         QCOMPARE(everyRow(env), rows);
 
-        QCOMPARE(app::openLayout(env.conn(), nullptr), 3);
+        const app::LayoutOpened opened = app::openLayout(env.conn(), nullptr);
+        QCOMPARE(opened.from, 3);
+        QVERIFY(opened.converted);
         QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QString::number(schema::kLayout));
         QCOMPARE(indexStatements(env), thisBuildsIndexes());
         QCOMPARE(everyRow(env), rows);
     }
 
-    // Another copy converting the file (a process of its own, stopped half
-    // way) keeps this copy's start waiting no longer than a stalled copy
-    // does, with the usual words; resumed, it converts the file and this
-    // copy then opens it as it is; killed, it leaves the file as it was and
+    // A step that lasts is painted again as it runs (at the engine's
+    // progress calls), and nothing reaches the program while the
+    // conversion holds the file: no click or key on its window, no timer,
+    // no posted event; they come once the file is let go.
+    void longStepPainted()
+    {
+        Env env;
+        putFile(env, fixture());
+        env.conn().close();
+        app::setConversionProgressFrom(0);
+        ConversionSeen seen;
+        // Step 2 runs on, after its index, until the window has been
+        // painted twice more (a minute at most).
+        struct Lasting {
+            ConversionSeen *seen;
+            qsizetype until = 0;
+            QElapsedTimer running;
+        } lasting{&seen, 0, {}};
+        QStringList during;
+        schema::setStepHook([&](db::Connection &conn, int done) {
+            if (done != 2)
+                return;
+            lasting.until = seen.paints.size() + 2;
+            lasting.running.start();
+            sqlite3_create_function(
+                conn.handle(), "lasting", 0, SQLITE_UTF8, &lasting,
+                [](sqlite3_context *ctx, int, sqlite3_value **) {
+                    const auto *l = static_cast<Lasting *>(sqlite3_user_data(ctx));
+                    sqlite3_result_int(ctx, l->seen->paints.size() < l->until && l->running.elapsed() < testkit::kWaitMs);
+                },
+                nullptr, nullptr);
+            const qsizetype before = seen.paints.size();
+            conn.exec(QStringLiteral("SELECT COUNT(*) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                     "WHERE lasting()) SELECT i FROM n)"));
+            during = seen.paints.mid(before);
+        });
+        const auto unhook = qScopeGuard([] { schema::setStepHook({}); });
+        const app::LayoutOpened opened = app::openLayout(env.conn(), nullptr);
+        QVERIFY(opened.converted);
+        // Painted twice within the step, as step 1 left it.
+        QCOMPARE(during, QStringList(2, app::kTitle + QLatin1Char('|') + app::kConvertingLabel.arg(1).arg(118)));
+        QVERIFY2(seen.letThrough.isEmpty(), qPrintable(seen.letThrough.join(QLatin1Char('\n'))));
+        QTRY_VERIFY_WITH_TIMEOUT(seen.posted > 0, testkit::kWaitMs);
+        QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QString::number(schema::kLayout));
+    }
+
+    // Another copy converting the file (a process of its own, halfway
+    // through its steps), whatever its lock of the file: held to write, the
+    // file still read by others; or, past what its cache keeps, kept from
+    // every reader. This copy, started meanwhile, waits for it as long as
+    // it converts, past the 2 s a stalled copy is given (its steps give no
+    // sign of life of their own: it waits to be told to go on, told once
+    // this copy's notice says 3 s) and past the whole wait of a working copy
+    // (made a second here), with a notice over its window that says
+    // that the file is being converted; then it opens the file as that copy
+    // converted it, converting nothing itself. Stopped, that copy keeps
+    // this one waiting about 2 s, no longer, refused with a read's words
+    // (only started, the clerk saved nothing); resumed, it converts the file
+    // and this copy then opens it as it is; killed, it leaves the file as
+    // it was, its journal rolled back where it had written the file, and
     // this copy converts it.
     void anotherCopyConverting_data()
     {
-        QTest::addColumn<bool>("killed");
-        QTest::newRow("resumed") << false;
-        QTest::newRow("killed") << true;
+        QTest::addColumn<bool>("exclusive");
+        QTest::addColumn<QString>("then");   // "goes on", "stopped, resumed" or "stopped, killed"
+        for (const bool exclusive : {false, true})
+            for (const char *then : {"goes on", "stopped, resumed", "stopped, killed"})
+                QTest::addRow("%s, %s", exclusive ? "every reader kept out" : "held to write", then)
+                    << exclusive << QString::fromLatin1(then);
     }
     void anotherCopyConverting()
     {
-        QFETCH(bool, killed);
+        QFETCH(bool, exclusive);
+        QFETCH(QString, then);
+        const bool stops = then != QLatin1String("goes on");
+        const bool killed = then == QLatin1String("stopped, killed");
         Env env;
         const QString path = databaseOf(env);
         putFile(env, fixture());
         const QStringList rows = everyRow(env);
         const QStringList indexes = indexStatements(env);
         env.conn().close();
-        {
-            testkit::OtherRun copy({QStringLiteral("--converter"), path}, "halfway", true);
-            QVERIFY(copy.ready());
-            try {
-                app::openLayout(env.conn(), nullptr);
-                QFAIL("opened while another copy converts it");
-            } catch (const db::Error &e) {
-                QVERIFY2(e.message().startsWith(QStringLiteral("数据库文件正被另一个运行中的本软件使用，")),
-                         qPrintable(e.message()));
+        const QByteArray bytes = fileHash(path);
+        app::setConversionProgressFrom(0);
+        if (!stops)
+            env.conn().setBusyTimeout(1000);
+        std::optional<testkit::OtherRun> copy(std::in_place,
+                                              QStringList{QStringLiteral("--converter"), path,
+                                                          QLatin1String(stops ? "stops" : "waits"),
+                                                          QLatin1String(exclusive ? "exclusive" : "shared")},
+                                              "halfway", stops);
+        QVERIFY(copy->ready());
+        const pid_t other = pid_t(copy->p.processId());
+        QStringList notices;
+        bool told = false;
+        ui::setWaitNoticeWatch([&](QWidget *window, const QRect &, const QString &text) {
+            notices << labelOf(conversionWindow(window)) + QLatin1Char('|') + text;
+            static const QRegularExpression waited(QStringLiteral("已等待 (\\d+) 秒"));
+            if (!stops && !told && waited.match(text).captured(1).toInt() >= 3) {
+                told = true;
+                ::kill(other, SIGUSR1);
             }
-            QCOMPARE(env.conn().transactionDepth(), 0);
-            env.conn().close();
-            if (!killed) {
-                copy.resume();
-                QCOMPARE(copy.said(), (QList<QByteArray>{"halfway", "converted"}));
+        });
+        const auto unwatch = qScopeGuard([] { ui::setWaitNoticeWatch({}); });
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<app::LayoutOpened> opened;
+        QString refused;
+        try {
+            opened = app::openLayout(env.conn(), nullptr);
+        } catch (const db::Error &e) {
+            refused = e.message();
+        }
+        const qint64 tookMs = clock.elapsed();
+        QCOMPARE(env.conn().transactionDepth(), 0);
+        env.conn().close();
+        const QString window = app::kTitle + QLatin1Char('|') + app::kOtherConvertingLabel + QLatin1Char('|');
+        if (!stops) {
+            QVERIFY2(refused.isEmpty(), qPrintable(refused));
+            QCOMPARE(copy->said(), (QList<QByteArray>{"halfway", "converted"}));
+            QVERIFY(told);
+            QVERIFY(opened->waited);
+            QVERIFY(!opened->converted);
+            QCOMPARE(opened->from, 3);
+            // Over the window that said so from the start.
+            QVERIFY(!notices.isEmpty());
+            for (const QString &n : std::as_const(notices))
+                QVERIFY2(n.startsWith(window + QStringLiteral("数据库文件正由另一个运行中的本软件转换为本版本的数据格式，请稍候（已等待 ")),
+                         qPrintable(n));
+        } else {
+            qInfo("refused after %lld ms", tookMs);
+            QVERIFY2(!opened, "opened while a stopped copy converts it");
+            QVERIFY2(refused.endsWith(db::lockedMessage(db::Holder::Copy, false)), qPrintable(refused));
+            QVERIFY2(tookMs < 10000, qPrintable(QString::number(tookMs)));
+            if (killed) {
+                copy.reset();
+                // Where it had written the file, its journal is rolled back.
+                QCOMPARE(fileHash(path) != bytes, exclusive);
+            } else {
+                copy->resume();
+                QCOMPARE(copy->said(), (QList<QByteArray>{"halfway", "converted"}));
             }
-        }   // killed here when not resumed
+        }
+        copy.reset();
         QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), killed ? QStringLiteral("0") : QString::number(schema::kLayout));
         QCOMPARE(indexStatements(env), killed ? indexes : thisBuildsIndexes());
         QCOMPARE(everyRow(env), rows);
-        QCOMPARE(app::openLayout(env.conn(), nullptr), killed ? 3 : schema::kLayout);
+        env.conn().close();
+        const app::LayoutOpened again = app::openLayout(env.conn(), nullptr);
+        QCOMPARE(again.from, killed ? 3 : schema::kLayout);
+        QCOMPARE(again.converted, killed);
+        QVERIFY(!again.waited);
         QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QString::number(schema::kLayout));
         QCOMPARE(indexStatements(env), thisBuildsIndexes());
         QCOMPARE(everyRow(env), rows);

@@ -11,6 +11,8 @@ namespace schema {
 
 namespace {
 
+std::function<void(db::Connection &, int)> g_stepHook;
+
 bool isLog(const QString &table)
 {
     return table == QLatin1String("SCL_List") || table == QLatin1String("SSP_List");
@@ -149,24 +151,37 @@ QString layoutRefusal(const FileLayout &file, const QString &path)
     return kLayoutUnknown.arg(name).arg(kLayout);
 }
 
-void convertLayout(db::Connection &conn, const std::function<void(int done, int total)> &step)
+void setStepHook(std::function<void(db::Connection &, int)> hook)
 {
+    g_stepHook = std::move(hook);
+}
+
+bool convertLayout(db::Connection &conn, const std::function<void(int done, int total)> &step,
+                   const std::function<void()> &working)
+{
+    // Outlives the transaction: the signs of life go on through its
+    // commit or its rollback.
+    db::Conversion conversion(conn);
     db::Transaction tx(conn);
     const FileLayout file = readLayout(conn);
     if (file.version == kLayout)
-        return;   // converted by another copy meanwhile
+        return false;   // converted by another copy meanwhile
     if (const QString refused = layoutRefusal(file, conn.path()); !refused.isEmpty())
         throw db::Error(refused);
+    conversion.start(file.layout, working);
     const int total = int(file.steps.size());
     if (step)
         step(0, total);
     for (int i = 0; i < total; ++i) {
         conn.exec(file.steps.at(i));
+        if (g_stepHook)
+            g_stepHook(conn, i + 1);
         if (step)
             step(i + 1, total);
     }
     conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(kLayout));
     tx.commit();
+    return true;
 }
 
 } // namespace schema

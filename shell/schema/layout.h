@@ -70,12 +70,23 @@ inline const QString kLayoutUnknown = QStringLiteral(
     "不能转换它，没有打开它，也没有改动它");
 
 // Brings a file of an earlier layout to this one in one transaction (which
-// waits for other copies as a save does), reading its layout again under
-// the write lock: a file another copy converted meanwhile is left as it is.
-// `step` is called with the statements done and their number, before the
-// first and after each (one an index). Throws db::Error, the file as it
-// was: the refusal of a file that cannot be converted, or the error of a
-// statement.
-void convertLayout(db::Connection &conn, const std::function<void(int done, int total)> &step = {});
+// waits for other copies as a save does, its waits and refusals told as a
+// read's), reading its layout again under the write lock: a file another
+// copy converted meanwhile is left as it is. While the steps run, other
+// copies find this one converting the file, alive throughout (see
+// db::Conversion). `step` is called with the statements done and their
+// number, before the first and after each (one an index); `working` within
+// the steps, at the engine's progress calls, at most every quarter of a
+// second. Both may paint, never let events through: the transaction is
+// open. Returns whether it converted the file (false: another copy had).
+// Throws db::Error, the file as it was: the refusal of a file that cannot
+// be converted, or the error of a statement.
+bool convertLayout(db::Connection &conn, const std::function<void(int done, int total)> &step = {},
+                   const std::function<void()> &working = {});
+
+// Tests: runs within each step of a conversion, after its statement, with
+// the connection and the steps done so far (a step made to last); an empty
+// function removes it.
+void setStepHook(std::function<void(db::Connection &conn, int done)> hook);
 
 } // namespace schema
