@@ -41,6 +41,8 @@ using testkit::Env;
 namespace {
 
 const QString kKey = QStringLiteral("pcw571");
+// The steps that convert the file of layout 3 (tests/fixtures/layout3.edb).
+constexpr int kLayout3Steps = 74;
 
 QString fixture()
 {
@@ -313,13 +315,13 @@ private slots:
         const QStringList none{"记录：0 入库数量：0 出库数量：0", "记录：0 入库数量：0 出库数量：0"};
         const QString title = app::kTitle + QLatin1Char('|');
         const int now = schema::kLayout;
-        // 74 steps: the indexes of layout 3 that this one has not go (the
+        // kLayout3Steps: the indexes of layout 3 that this one has not go (the
         // headers' covering ones, the numbers of another shape, the item
         // flow logs' by item and the cash log's by partner without the
         // keys), and this layout's come.
         QTest::newRow("a file of layout 3, converted")
             << "layout 3" << QStringList() << QString()
-            << QStringList{title + app::kConvertingLabel.arg(0).arg(74), title + app::kConvertingLabel.arg(74).arg(74)}
+            << QStringList{title + app::kConvertingLabel.arg(0).arg(kLayout3Steps), title + app::kConvertingLabel.arg(kLayout3Steps).arg(kLayout3Steps)}
             << logs;
         // Files of every earlier layout, made from a new file by its list of
         // indexes: those that said nothing of their layout (1 to 4) and the
@@ -497,7 +499,7 @@ private slots:
         const app::LayoutOpened opened = app::openLayout(env.conn(), nullptr);
         QVERIFY(opened.converted);
         // Painted twice within the step, as step 1 left it.
-        QCOMPARE(during, QStringList(2, app::kTitle + QLatin1Char('|') + app::kConvertingLabel.arg(1).arg(118)));
+        QCOMPARE(during, QStringList(2, app::kTitle + QLatin1Char('|') + app::kConvertingLabel.arg(1).arg(kLayout3Steps)));
         QVERIFY2(seen.letThrough.isEmpty(), qPrintable(seen.letThrough.join(QLatin1Char('\n'))));
         QTRY_VERIFY_WITH_TIMEOUT(seen.posted > 0, testkit::kWaitMs);
         QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QString::number(schema::kLayout));
