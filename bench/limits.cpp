@@ -36,7 +36,7 @@ Verdict &Verdict::ratio(const QString &what, double value, double limit)
 
 Verdict &Verdict::saves(qint64 waited, bool allDone)
 {
-    judge(QStringLiteral("wait"), double(waited), double(kSaveWaitLimitMs), 0, QString(), QStringLiteral(" ms"));
+    judge(QStringLiteral("wait"), double(waited), double(saveWaitLimitMs()), 0, QString(), QStringLiteral(" ms"));
     if (!allDone)
         m_over << QStringLiteral("saves refused");
     return *this;

@@ -4,12 +4,13 @@
 // of another copy's save) is judged by the same limits it prints, and ends
 // with one mark when any of its figures is over its limit:
 //
-//   … [SLOW: warm x5.15 > x4.0; wait 410 ms > 300 ms]
+//   … [SLOW: warm x5.15 > x4.0; wait 410 ms > 100 ms]
 //
 // naming each figure over and its limit, so that `grep SLOW` finds every
 // line the bench flags. Each line's limits are constants where it is
 // printed; the longest wait of a save beside a read is one limit for every
-// line (kSaveWaitLimitMs, bench/concurrentsave.h).
+// line (saveWaitLimitMs, bench/concurrentsave.h: 100 ms on a quiet machine,
+// 300 ms on a busy one).
 
 #include <QString>
 #include <QStringList>

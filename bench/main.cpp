@@ -11,7 +11,8 @@
 // comma-separated list of section names (saves, completion, lists,
 // filtered, saleslists, reports, statistics, statsaves, periodreports, imports,
 // stocklists, operations, groupings), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
-// lines of the sales line details (bench/saleslists.cpp).
+// lines of the sales line details (bench/saleslists.cpp); TOVANEL_BENCH_BUSY
+// says how loaded the machine is, or loads it (bench/busy.h).
 //
 //   tovanel-bench --saver DIR
 //
@@ -19,6 +20,7 @@
 // run (bench/concurrentsave.h).
 
 #include "bench/builder.h"
+#include "bench/busy.h"
 #include "bench/completion.h"
 #include "bench/concurrentsave.h"
 #include "bench/filtered.h"
@@ -64,6 +66,8 @@ int main(int argc, char **argv)
 {
     if (bench::isSaver(argc, argv))
         return bench::saverMain(argc, argv);
+    if (bench::isBusyCopy(argc, argv))
+        return bench::busyMain(argc, argv);
     // Some timings drive real windows: they run on the offscreen platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -134,6 +138,13 @@ int main(int argc, char **argv)
         }
         out << Qt::flush;
     }
+    // The machine's load for the whole run (TOVANEL_BENCH_BUSY=start: the
+    // bench's own busy copies, ended with it), and the wait it allows.
+    const bench::BusyLoad load;
+    out << QStringLiteral("Machine %1: a save beside a read may wait at most %2 ms\n")
+               .arg(bench::machineText(load.started()))
+               .arg(bench::saveWaitLimitMs())
+        << Qt::flush;
 
     rt.theWorkDate = QStringLiteral("2024-06-30");
     const QStringList only = qEnvironmentVariable("TOVANEL_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -115,11 +115,10 @@ void timeSortedExport(QTextStream &out)
     const double took = exportMs();
     const bench::ConcurrentSaver::During d =
         bench::ConcurrentSaver::during(saver.stop(), from, QDateTime::currentMSecsSinceEpoch());
-    out << QStringLiteral("export of %1 sorted lines: %2 ms; a concurrent save waited at most %3 ms (limit %4 ms)%5\n")
+    out << QStringLiteral("export of %1 sorted lines: %2 ms; a concurrent save %3%4\n")
                .arg(w->recordCount())
                .arg(took, 0, 'f', 0)
-               .arg(d.waited)
-               .arg(bench::kSaveWaitLimitMs)
+               .arg(bench::waitedText(d.waited))
                .arg(bench::Verdict().saves(d.waited, d.allOk).mark())
         << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms; %3 saves by the other copy during it%4, each %5 ms "
                           "(median), at most %6 ms with its own work\n")
@@ -142,10 +141,9 @@ void timeQueryWhileSaving(QTextStream &out)
 {
     auto w = window(lists::partnerDetail(reg::Doc::XS));
     const bench::WhileSaving s = bench::whileSaving(3, [&] { w->BitBtn1Click(); });
-    out << QStringLiteral("TfrmXS_MX 查询 while another copy saves: %1 ms; a concurrent save waited at most %2 ms (limit %3 ms)%4\n")
+    out << QStringLiteral("TfrmXS_MX 查询 while another copy saves: %1 ms; a concurrent save %2%3\n")
                .arg(bench::median(s.runs), 0, 'f', 0)
-               .arg(s.saves.waited)
-               .arg(bench::kSaveWaitLimitMs)
+               .arg(bench::waitedText(s.saves.waited))
                .arg(bench::Verdict().saves(s.saves.waited, s.saves.allOk).mark())
         << QStringLiteral("  %1 lines, %2; alone %3 ms; runs %4 ms; %5 saves by the other copy during them%6, at most "
                           "%7 ms with their own work\n")

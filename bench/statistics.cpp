@@ -91,11 +91,10 @@ void whileSaving(QTextStream &out, const QString &label, const std::function<QSt
 {
     QString figures;
     const bench::WhileSaving s = bench::whileSaving(3, [&] { figures = run(); });
-    out << QStringLiteral("%1 while another copy saves: %2 ms; a concurrent save waited at most %3 ms (limit %4 ms)%5\n")
+    out << QStringLiteral("%1 while another copy saves: %2 ms; a concurrent save %3%4\n")
                .arg(label)
                .arg(bench::median(s.runs), 0, 'f', 0)
-               .arg(s.saves.waited)
-               .arg(bench::kSaveWaitLimitMs)
+               .arg(bench::waitedText(s.saves.waited))
                .arg(bench::Verdict().saves(s.saves.waited, s.saves.allOk).mark())
         << QStringLiteral("  %1; alone %2 ms; runs %3 ms; %4 saves by the other copy during them%5, at most %6 ms with "
                           "their own work\n")
