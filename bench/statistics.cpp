@@ -199,17 +199,13 @@ void benchGroupings(db::Connection &conn, QTextStream &out)
             const bench::ByTurns alone =
                 bench::byTurns(5, run, [&] { conn.eachRow(one, w.myWhere().params, [](const db::Row &) {}); });
             const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 2, run);
-            const double ratio = alone.ratio();
-            out << QStringLiteral("%1 统计 by %2: %3 groups, %4 ms (one GROUP BY %5 ms, %6; limit x%7); %8%9\n")
+            out << QStringLiteral("%1 统计 by %2: %3 groups, %4; %5%6\n")
                        .arg(QString::fromLatin1(m.form), w.myGroupCap())
                        .arg(w.recordCount())
-                       .arg(alone.ours, 0, 'f', 1)
-                       .arg(alone.reference, 0, 'f', 1)
-                       .arg(bench::ratioText(ratio))
-                       .arg(kRatio, 0, 'f', 1)
+                       .arg(bench::againstText(alone.ours, QStringLiteral("GROUP BY"), alone.reference, kRatio))
                        .arg(bench::besideText(b))
                        .arg(bench::Verdict()
-                                .ratio(QStringLiteral("ratio"), ratio, kRatio)
+                                .ratio(QStringLiteral("ratio"), alone.ratio(), kRatio)
                                 .saves(b.saves.waited, b.saves.allOk)
                                 .mark())
                 << Qt::flush;
