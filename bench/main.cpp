@@ -10,7 +10,7 @@
 // TOVANEL_BENCH_SAVE_ONLY stops after the saves; TOVANEL_BENCH_ONLY, a
 // comma-separated list of section names (saves, completion, lists,
 // filtered, saleslists, reports, statistics, statsaves, periodreports, imports,
-// stocklists, operations, groupings), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
+// stocklists, operations, windows, groupings), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
 // lines of the sales line details (bench/saleslists.cpp); TOVANEL_BENCH_BUSY
 // says how loaded the machine is, or loads it (bench/busy.h).
 //
@@ -26,6 +26,7 @@
 #include "bench/filtered.h"
 #include "bench/imports.h"
 #include "bench/lists.h"
+#include "bench/logwindows.h"
 #include "bench/periodreports.h"
 #include "bench/productionsave.h"
 #include "bench/reports.h"
@@ -185,9 +186,11 @@ int main(int argc, char **argv)
         {"periodreports", [&] { benchPeriodReports(c, out); }},
         {"imports", [&] { benchImports(c, out); }},
         {"stocklists", [&] { benchStockLists(c, out); }},
-        // Every operation of the flow logs and every grouping of the
-        // statistics windows, each beside a copy saving back to back.
+        // Every operation of the flow logs, the opening of each log window
+        // and every grouping of the statistics windows, each beside a copy
+        // saving back to back.
         {"operations", [&] { benchLogOperations(c, out); }},
+        {"windows", [&] { benchLogWindows(c, out); }},
         {"groupings", [&] { benchGroupings(c, out); }},
     };
     // The statistics section times the 统计 while another copy saves too;
