@@ -74,6 +74,17 @@ void timeManage(QTextStream &out, const QString &label, bool month)
 // The export of the unfiltered detail list sorted by 金额, while another
 // copy saves a small document again and again: each page of the list is a
 // short read of its own, so no save waits for the export.
+//
+// The README states no time for an export. It reads every row again in the
+// grid's order, a page of 500 by their keys (spread over the file once
+// sorted), writes each cell into the workbook and packs it: about 3 s a
+// hundred thousand lines on the bench's machine alone (11.5 s for 374,000
+// sorted lines, a workbook of 28 MB); the limit is a little above that.
+// Beside a copy saving back to back its reads take turns with the saves,
+// as a period report's do, which the README gives as about twice the time
+// alone.
+constexpr double kExportMsPer100kLines = 3500;
+constexpr double kExportBesideMsPer100kLines = 2 * kExportMsPer100kLines;
 void timeSortedExport(QTextStream &out)
 {
     auto w = window(lists::partnerDetail(reg::Doc::XS));
@@ -115,15 +126,23 @@ void timeSortedExport(QTextStream &out)
     const double took = exportMs();
     const bench::ConcurrentSaver::During d =
         bench::ConcurrentSaver::during(saver.stop(), from, QDateTime::currentMSecsSinceEpoch());
-    out << QStringLiteral("export of %1 sorted lines: %2 ms; a concurrent save %3%4\n")
+    const double lines100k = double(w->recordCount()) / 100000;
+    const double aloneLimit = kExportMsPer100kLines * lines100k, besideLimit = kExportBesideMsPer100kLines * lines100k;
+    out << QStringLiteral("export of %1 sorted lines: %2 ms (limit %3 ms); a concurrent save %4%5\n")
                .arg(w->recordCount())
                .arg(took, 0, 'f', 0)
+               .arg(besideLimit, 0, 'f', 0)
                .arg(bench::waitedText(d.waited))
-               .arg(bench::Verdict().saves(d.waited, d.allOk).mark())
-        << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms; %3 saves by the other copy during it%4, each %5 ms "
-                          "(median), at most %6 ms with its own work\n")
+               .arg(bench::Verdict()
+                        .ms(QStringLiteral("alone"), alone, aloneLimit, 0)
+                        .ms(QStringLiteral("beside"), took, besideLimit, 0)
+                        .saves(d.waited, d.allOk)
+                        .mark())
+        << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms (limit %3 ms); %4 saves by the other copy during it%5, "
+                          "each %6 ms (median), at most %7 ms with its own work\n")
                .arg(QFileInfo(path).size() / 1024)
                .arg(alone, 0, 'f', 0)
+               .arg(aloneLimit, 0, 'f', 0)
                .arg(d.saves)
                .arg(d.allOk ? QString() : QStringLiteral(" (some refused)"))
                .arg(d.median)
