@@ -153,7 +153,9 @@ int main(int argc, char **argv)
         out << QStringLiteral("myRetNum (UCG):                    %1 ms\n").arg(bench::meanMs(1000, [&] { dmod.myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")); }), 0, 'f', 3);
         {
             db::Transaction tx(c);
-            const qint64 m = f.materials.at(17);
+            // A material from the file (none in a file without materials:
+            // the row is made for a key of none, and rolled back).
+            const qint64 m = f.materials.isEmpty() ? 0 : f.materials.at(qMin<qsizetype>(17, f.materials.size() - 1));
             out << QStringLiteral("stock move + log row:              %1 ms\n")
                        .arg(bench::meanMs(1000, [&] {
                                 dmod.mySaveKC_CL(QStringLiteral("材料仓库"), m, 1);

@@ -89,6 +89,10 @@ void timeSortedExport(QTextStream &out)
 {
     auto w = window(lists::partnerDetail(reg::Doc::XS));
     w->BitBtn1Click();
+    if (w->recordCount() == 0) {
+        out << "export of the sorted lines: no lines\n" << Qt::flush;
+        return;
+    }
     w->DBGrid1TitleClick(w->headerModel()->columnIndex(QStringLiteral("theMoney")));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sorted.xlsx"));
