@@ -99,7 +99,7 @@ void timeItemLog(db::Connection &conn, QTextStream &out, const lists::ListDesc &
     const bench::Timing t = bench::timeIt(9, [&] { rows.setList(conn, d.list, where, d.totals); });
     const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { runQuery(conn, d, where); });
     out << QStringLiteral("TfrmCL_List 查询 %1: %2 rows, %3 ms (limit %4 ms; first %5 ms cold (limit %4 ms), worst %6 ms); "
-                          "cold %7 pages, again %8 (limit %9 pages); %10%11\n")
+                          "cold %7 pages in %8 reads, again %9 (limit %10 pages); %11%12\n")
                .arg(filter)
                .arg(rows.count())
                .arg(t.median, 0, 'f', 1)
@@ -107,6 +107,7 @@ void timeItemLog(db::Connection &conn, QTextStream &out, const lists::ListDesc &
                .arg(cold.first().ms, 0, 'f', 1)
                .arg(t.worst, 0, 'f', 1)
                .arg(cold.first().pages)
+               .arg(cold.first().statements)
                .arg(again.join(QStringLiteral(", ")))
                .arg(kPagesLimit)
                .arg(bench::besideText(b))
