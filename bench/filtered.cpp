@@ -72,19 +72,25 @@ void timeQuery(db::Connection &conn, QTextStream &out, const QString &window, co
         << Qt::flush;
 }
 
+// A few-row 查询 reads the few pages of its index and its rows, whatever
+// the file holds: the README gives half a millisecond to two for one
+// document by its number or one day's lines, about six for one material's
+// flow log, no more than twice that on a file of 3.75 million lines. A
+// copy's first read decrypts each of those pages once more.
+constexpr double kFewRowsMs = 30;
+// One material's flow log reads a few hundred pages on the bench's files
+// (its rows, and the parts of the log's index of items that lead to them);
+// a thousand leaves room, while a read of the whole log or of every
+// material takes many thousands.
+constexpr qint64 kItemLogPages = 1000;
+
 // One material's flow log, as 查看流动日志 opens it or by its code: a
-// copy's first read, three times, each within the limits of time and
-// pages and each reading the same pages; the median of repeated runs; and
-// again while another copy saves back to back, with the longest wait of
-// its saves. The few pages of one item's groups of the log's index of
-// items and of its rows, whatever the file holds: the README gives about
-// six milliseconds warm and no more than twice that on a file of 3.75
-// million lines; a cold read decrypts each page it needs once.
+// copy's first read, three times (the same pages each time), the median of
+// repeated runs, and again while another copy saves back to back, with
+// the longest wait of its saves.
 void timeItemLog(db::Connection &conn, QTextStream &out, const lists::ListDesc &d, const QString &filter,
                  const lists::Where &where)
 {
-    constexpr double kLimitMs = 30;
-    constexpr qint64 kPagesLimit = 1000;
     constexpr int kColdRuns = 3;
     QVector<bench::ColdRead> cold;
     for (int i = 0; i < kColdRuns; ++i)
@@ -103,18 +109,18 @@ void timeItemLog(db::Connection &conn, QTextStream &out, const lists::ListDesc &
                .arg(filter)
                .arg(rows.count())
                .arg(t.median, 0, 'f', 1)
-               .arg(kLimitMs, 0, 'f', 0)
+               .arg(kFewRowsMs, 0, 'f', 0)
                .arg(cold.first().ms, 0, 'f', 1)
                .arg(t.worst, 0, 'f', 1)
                .arg(cold.first().pages)
                .arg(cold.first().statements)
                .arg(again.join(QStringLiteral(", ")))
-               .arg(kPagesLimit)
+               .arg(kItemLogPages)
                .arg(bench::besideText(b))
                .arg(bench::Verdict()
-                        .ms(QStringLiteral("median"), t.median, kLimitMs)
-                        .ms(QStringLiteral("first"), cold.first().ms, kLimitMs)
-                        .pages(QStringLiteral("cold"), cold.first().pages, kPagesLimit)
+                        .ms(QStringLiteral("median"), t.median, kFewRowsMs)
+                        .ms(QStringLiteral("first"), cold.first().ms, kFewRowsMs)
+                        .pages(QStringLiteral("cold"), cold.first().pages, kItemLogPages)
                         .holds(samePages, QStringLiteral("pages differ"))
                         .saves(b.saves.waited, b.saves.allOk)
                         .mark())
@@ -223,12 +229,6 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
                .arg(conn.path())
                .arg(double(QFileInfo(conn.path()).size()) / (1024 * 1024), 0, 'f', 0)
         << Qt::flush;
-    // A few-row 查询 reads the few pages of its index and its rows,
-    // whatever the file holds: the README gives half a millisecond to two
-    // for one document by its number or one day's lines, about six for one
-    // material's flow log, no more than twice that on a file of 3.75 million
-    // lines. A copy's first read decrypts each of those pages once more.
-    constexpr double kFewRowsMs = 30;
     // A material with a flow log of about a hundred rows, as its stock row
     // opens it (查看流动日志) and by its code in the panel.
     const QString material = bench::scalar(
@@ -247,8 +247,7 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
 
     // 材料采购明细: one document of ten lines by its number (or of the
     // nearest count there is); one material of some thirty lines by its
-    // code (its lines found group by group: judged cold by its own limit);
-    // one day.
+    // code; one day.
     const lists::ListDesc detail = lists::partnerDetail(reg::Doc::CG);
     const QString number = bench::scalar(
         conn, QStringLiteral("SELECT theNum FROM UCG_List GROUP BY theNum ORDER BY ABS(COUNT(*) - 10), theNum DESC LIMIT 1"));
@@ -259,6 +258,9 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
         conn, QStringLiteral("SELECT UCL.theNum FROM UCG_List INNER JOIN UCL ON UCL.ID = UCG_List.theID "
                              "WHERE UCG_List.theID IN (SELECT ID FROM UCL ORDER BY ID LIMIT 500) "
                              "GROUP BY UCG_List.theID ORDER BY ABS(COUNT(*) - 32), UCG_List.theID LIMIT 1"));
+    // One material's lines are found by a search in each group of the
+    // lines' index of items, a few thousand on a large file: more than a
+    // few-row read, warm and cold.
     constexpr double kMaterialLinesMs = 50;
     if (!bought.isEmpty())
         timeQuery(conn, out, QStringLiteral("TfrmCG_MX"), detail, QStringLiteral("材料编号 %1").arg(bought),
