@@ -27,7 +27,7 @@ bool machineBusy()
 
 QString machineText(int started)
 {
-    if (started > 0)
+    if (busyValue() == "start")
         return QStringLiteral("loaded with %1 busy processes the bench started (TOVANEL_BENCH_BUSY=start)").arg(started);
     return machineBusy() ? QStringLiteral("loaded with one busy process per core (TOVANEL_BENCH_BUSY=1)")
                          : QStringLiteral("quiet");
@@ -35,8 +35,8 @@ QString machineText(int started)
 
 int busyMain(int, char **argv)
 {
-    // The system ends this copy when the bench ends, however it ends; a
-    // bench gone before that was set leaves it alone, so it ends at once.
+    // The system ends this copy when the bench ends, however it ends;
+    // should the bench have ended before that was asked, it ends at once.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != pid_t(QByteArray(argv[2]).toLongLong()))
         return 0;
