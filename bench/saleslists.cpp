@@ -77,13 +77,14 @@ void timeManage(QTextStream &out, const QString &label, bool month)
 //
 // The README states no time for an export. It reads every row again in the
 // grid's order, a page of 500 by their keys (spread over the file once
-// sorted), writes each cell into the workbook and packs it: about 3 s a
-// hundred thousand lines on the bench's machine alone (11.5 s for 374,000
-// sorted lines, a workbook of 28 MB); the limit is a little above that.
-// Beside a copy saving back to back its reads take turns with the saves,
-// as a period report's do, which the README gives as about twice the time
-// alone.
-constexpr double kExportMsPer100kLines = 3500;
+// sorted), writes each cell into the workbook and packs it: on the bench's
+// machine alone about 3 s a hundred thousand lines on the file of 200,000
+// documents (11.5 s for 374,000 sorted lines, a workbook of 28 MB), 3.4 s
+// on the file of 700,000 (44 s for 1,285,000, their rows spread over a
+// larger file); the limit is a little above that. Beside a copy saving
+// back to back its reads take turns with the saves, as a period report's
+// do, which the README gives as about twice the time alone.
+constexpr double kExportMsPer100kLines = 4000;
 constexpr double kExportBesideMsPer100kLines = 2 * kExportMsPer100kLines;
 void timeSortedExport(QTextStream &out)
 {
