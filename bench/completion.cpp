@@ -51,6 +51,10 @@ QVector<qint64> billProducts(db::Connection &c, const bench::Fixture &f)
 
 void benchCompletion(db::Connection &c, const bench::Fixture &f, QTextStream &out)
 {
+    if (f.materials.isEmpty()) {
+        out << "99-line completion: the database has no materials for the bills\n" << Qt::flush;
+        return;
+    }
     const QVector<qint64> products = billProducts(c, f);
     docs::NewDocument doc;
     doc.type = &reg::get(reg::Doc::SWC);

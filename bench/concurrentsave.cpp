@@ -1,5 +1,6 @@
 #include "bench/concurrentsave.h"
 
+#include "bench/busy.h"
 #include "bench/timing.h"
 #include "documents/effects.h"
 #include "platform/db.h"
@@ -144,12 +145,21 @@ BesideSaver runBesideSaver(const QString &folder, int times, const std::function
     return b;
 }
 
+qint64 saveWaitLimitMs()
+{
+    return machineBusy() ? kBusySaveWaitLimitMs : kQuietSaveWaitLimitMs;
+}
+
+QString waitedText(qint64 waited)
+{
+    return QStringLiteral("waited at most %1 ms (limit %2 ms)").arg(waited).arg(saveWaitLimitMs());
+}
+
 QString besideText(const BesideSaver &b)
 {
-    return QStringLiteral("beside a saving copy %1 ms, its saves waited at most %2 ms (limit %3 ms)%4")
+    return QStringLiteral("beside a saving copy %1 ms, its saves %2%3")
         .arg(median(b.runs), 0, 'f', 1)
-        .arg(b.saves.waited)
-        .arg(kSaveWaitLimitMs)
+        .arg(waitedText(b.saves.waited))
         .arg(b.saves.allOk ? QString() : QStringLiteral(", SOME REFUSED"));
 }
 

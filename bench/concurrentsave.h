@@ -55,8 +55,18 @@ private:
 //
 // No read may make a save wait longer than this, whatever it reads: every
 // line with the longest wait of the copy's saves is judged by it
-// (bench/limits.h).
-constexpr qint64 kSaveWaitLimitMs = 300;
+// (bench/limits.h). A read gives way to a waiting save within about
+// db::Connection::kGiveWayAfterMs of holding the file, so on a quiet
+// machine a save waits a few tens of milliseconds at most: a tenth of a
+// second is that with room for the save's own turn. With one busy process
+// per core (bench/busy.h) each copy gets its processor a share of the time
+// only, and a wait is judged at three times that.
+constexpr qint64 kQuietSaveWaitLimitMs = 100;
+constexpr qint64 kBusySaveWaitLimitMs = 300;
+// The limit that applies to this run.
+qint64 saveWaitLimitMs();
+// "waited at most <ms> ms (limit <ms> ms)": the longest wait of a save.
+QString waitedText(qint64 waited);
 struct BesideSaver {
     QVector<double> runs;
     ConcurrentSaver::During saves;

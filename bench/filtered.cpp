@@ -1,5 +1,6 @@
 #include "bench/filtered.h"
 
+#include "bench/coldread.h"
 #include "bench/concurrentsave.h"
 #include "bench/limits.h"
 #include "bench/listrun.h"
@@ -37,21 +38,92 @@ lists::Where ticked(const lists::ListDesc &d, const QString &caption, const QStr
     qFatal("no filter pair %s", qPrintable(caption));
 }
 
-void timeQuery(db::Connection &conn, QTextStream &out, const QString &window, const lists::ListDesc &d,
-               const QString &filter, const lists::Where &where, double limit)
+// A 查询 through the list's read into a list of its own on `c`.
+void runQuery(db::Connection &c, const lists::ListDesc &d, const lists::Where &where)
 {
     lists::ListCursor rows;
+    rows.setList(c, d.list, where, d.totals);
+}
+
+// A 查询: a copy's first read of it (bench/coldread.h), at most
+// `coldLimit` when that is not 0, then the median and worst of repeated
+// runs on `conn`, the median at most `limit`.
+void timeQuery(db::Connection &conn, QTextStream &out, const QString &window, const lists::ListDesc &d,
+               const QString &filter, const lists::Where &where, double limit, double coldLimit = 0)
+{
+    const bench::ColdRead cold = bench::coldRead(conn, [&](db::Connection &c) { runQuery(c, d, where); });
+    lists::ListCursor rows;
     const bench::Timing t = bench::timeIt(9, [&] { rows.setList(conn, d.list, where, d.totals); });
-    out << QStringLiteral("%1 查询 %2: %3 rows, %4 ms (limit %5 ms; first %6 ms, worst %7 ms)%8%9\n")
+    bench::Verdict verdict;
+    verdict.ms(QStringLiteral("median"), t.median, limit);
+    if (coldLimit > 0)
+        verdict.ms(QStringLiteral("first"), cold.ms, coldLimit);
+    out << QStringLiteral("%1 查询 %2: %3 rows, %4 ms (limit %5 ms; first %6 ms cold%7, worst %8 ms)%9%10\n")
                .arg(window, filter)
                .arg(rows.count())
                .arg(t.median, 0, 'f', 1)
                .arg(limit, 0, 'f', 0)
-               .arg(t.first, 0, 'f', 1)
+               .arg(cold.ms, 0, 'f', 1)
+               .arg(coldLimit > 0 ? QStringLiteral(" (limit %1 ms)").arg(coldLimit, 0, 'f', 0) : QString())
                .arg(t.worst, 0, 'f', 1)
                .arg(lists::findsByIndex(conn, d.list, where, d.totals) ? QString()
                                                                         : QStringLiteral(" [read in parts]"))
-               .arg(bench::Verdict().ms(QStringLiteral("median"), t.median, limit).mark())
+               .arg(verdict.mark())
+        << Qt::flush;
+}
+
+// A few-row 查询 reads the few pages of its index and its rows, whatever
+// the file holds: the README gives half a millisecond to two for one
+// document by its number or one day's lines, about six for one material's
+// flow log, no more than twice that on a file of 3.75 million lines. A
+// copy's first read decrypts each of those pages once more.
+constexpr double kFewRowsMs = 30;
+// One material's flow log reads a few hundred pages on the bench's files
+// (its rows, and the parts of the log's index of items that lead to them);
+// a thousand leaves room, while a read of the whole log or of every
+// material takes many thousands.
+constexpr qint64 kItemLogPages = 1000;
+
+// One material's flow log, as 查看流动日志 opens it or by its code: a
+// copy's first read, three times (the same pages each time), the median of
+// repeated runs, and again while another copy saves back to back, with
+// the longest wait of its saves.
+void timeItemLog(db::Connection &conn, QTextStream &out, const lists::ListDesc &d, const QString &filter,
+                 const lists::Where &where)
+{
+    constexpr int kColdRuns = 3;
+    QVector<bench::ColdRead> cold;
+    for (int i = 0; i < kColdRuns; ++i)
+        cold << bench::coldRead(conn, [&](db::Connection &c) { runQuery(c, d, where); });
+    QStringList again;
+    bool samePages = true;
+    for (int i = 1; i < kColdRuns; ++i) {
+        again << QString::number(cold.at(i).pages);
+        samePages = samePages && cold.at(i).pages == cold.first().pages;
+    }
+    lists::ListCursor rows;
+    const bench::Timing t = bench::timeIt(9, [&] { rows.setList(conn, d.list, where, d.totals); });
+    const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { runQuery(conn, d, where); });
+    out << QStringLiteral("TfrmCL_List 查询 %1: %2 rows, %3 ms (limit %4 ms; first %5 ms cold (limit %4 ms), worst %6 ms); "
+                          "cold %7 pages in %8 reads, again %9 (limit %10 pages); %11%12\n")
+               .arg(filter)
+               .arg(rows.count())
+               .arg(t.median, 0, 'f', 1)
+               .arg(kFewRowsMs, 0, 'f', 0)
+               .arg(cold.first().ms, 0, 'f', 1)
+               .arg(t.worst, 0, 'f', 1)
+               .arg(cold.first().pages)
+               .arg(cold.first().statements)
+               .arg(again.join(QStringLiteral(", ")))
+               .arg(kItemLogPages)
+               .arg(bench::besideText(b))
+               .arg(bench::Verdict()
+                        .ms(QStringLiteral("median"), t.median, kFewRowsMs)
+                        .ms(QStringLiteral("first"), cold.first().ms, kFewRowsMs)
+                        .pages(QStringLiteral("cold"), cold.first().pages, kItemLogPages)
+                        .holds(samePages, QStringLiteral("pages differ"))
+                        .saves(b.saves.waited, b.saves.allOk)
+                        .mark())
         << Qt::flush;
 }
 
@@ -59,19 +131,6 @@ void timeQuery(db::Connection &conn, QTextStream &out, const QString &window, co
 QString oneStatement(const lists::ListDesc &d, const lists::Where &where)
 {
     return lists::totalsSql(d.list, d.totals, where).replace(0, 7, QStringLiteral("SELECT COUNT(*), "));
-}
-
-// A connection of its own on the same file: a copy's first read, with
-// none of the file's pages in its cache.
-double firstRead(db::Connection &conn, const std::function<void(db::Connection &)> &run)
-{
-    db::Connection fresh;
-    fresh.setDatabase(conn.path(), app::databaseKey(rt.theAppPath));
-    fresh.open();
-    QElapsedTimer t;
-    t.start();
-    run(fresh);
-    return bench::ms(t);
 }
 
 // A 查询 against one statement of the same rows: a copy's first read of
@@ -82,43 +141,39 @@ void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &windo
                     const QString &filter, const lists::Where &where, double ratio)
 {
     const QString reference = oneStatement(d, where);
-    auto query = [&](db::Connection &c) {
-        lists::ListCursor rows;
-        rows.setList(c, d.list, where, d.totals);
-    };
     auto one = [&](db::Connection &c) { c.eachRow(reference, where.params, [](const db::Row &) {}); };
-    const double firstQuery = firstRead(conn, query), firstOne = firstRead(conn, one);
+    const double firstQuery = bench::coldRead(conn, [&](db::Connection &c) { runQuery(c, d, where); }).ms;
+    const double firstOne = bench::coldRead(conn, one).ms;
     lists::ListCursor rows;
     const bench::ByTurns warm =
         bench::byTurns(5, [&] { rows.setList(conn, d.list, where, d.totals); }, [&] { one(conn); });
-    const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { query(conn); });
-    const double firstRatio = firstQuery / qMax(firstOne, 0.1), warmRatio = warm.ratio();
-    out << QStringLiteral("%1 查询 %2: %3 rows, first %4 ms (one SELECT %5 ms, %6), warm %7 ms (one SELECT %8 ms, "
-                          "%9; limit x%10); %11%12\n")
+    const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { runQuery(conn, d, where); });
+    const QString select = QStringLiteral("SELECT");
+    out << QStringLiteral("%1 查询 %2: %3 rows, first %4, warm %5; %6%7\n")
                .arg(window, filter)
                .arg(rows.count())
-               .arg(firstQuery, 0, 'f', 1)
-               .arg(firstOne, 0, 'f', 1)
-               .arg(bench::ratioText(firstRatio))
-               .arg(warm.ours, 0, 'f', 1)
-               .arg(warm.reference, 0, 'f', 1)
-               .arg(bench::ratioText(warmRatio))
-               .arg(ratio, 0, 'f', 1)
+               .arg(bench::againstText(firstQuery, select, firstOne))
+               .arg(bench::againstText(warm.ours, select, warm.reference, ratio))
                .arg(bench::besideText(b))
                .arg(bench::Verdict()
-                        .ratio(QStringLiteral("first"), firstRatio, ratio)
-                        .ratio(QStringLiteral("warm"), warmRatio, ratio)
+                        .ratio(QStringLiteral("first"), bench::ratioOf(firstQuery, firstOne), ratio)
+                        .ratio(QStringLiteral("warm"), warm.ratio(), ratio)
                         .saves(b.saves.waited, b.saves.allOk)
                         .mark())
         << Qt::flush;
 }
+
+// A flow log filtered by a column of its own (an operation, a warehouse, a
+// user, a year of its dates) takes at most about twice one plain statement
+// that counts and sums the same rows (the README, "A list while other
+// copies write").
+constexpr double kLogFilterRatio = 2;
 
 // A flow log by its warehouse and its user (the most common), and a year
 // of its dates.
 void benchLogFilters(db::Connection &conn, QTextStream &out, reports::Log which, const QString &window,
                      const QString &table)
 {
-    constexpr double kRatio = 4;
     const lists::ListDesc d = reports::flowLog(which);
     for (const auto &[column, caption] : {std::pair{QStringLiteral("theCK"), QStringLiteral("仓库")},
                                           std::pair{QStringLiteral("UName"), QStringLiteral("用户名")}}) {
@@ -136,9 +191,16 @@ void benchLogFilters(db::Connection &conn, QTextStream &out, reports::Log which,
         v[pair].ticked = true;
         v[pair].text = value;
         timeAgainstOne(conn, out, window, d, QStringLiteral("%1 %2").arg(caption, value), lists::buildWhere(d.filters, v),
-                       kRatio);
+                       kLogFilterRatio);
     }
-    const int year = bench::scalar(conn, QStringLiteral("SELECT substr(MAX(theDate), 1, 4) FROM %1").arg(table)).toInt() - 1;
+    // The last year with rows before the log's latest year (the year
+    // before it on a file of five years of documents).
+    const int year = bench::scalar(conn, QStringLiteral("SELECT substr(MAX(theDate), 1, 4) FROM %1 WHERE theDate < "
+                                                        "(SELECT substr(MAX(theDate), 1, 4) FROM %1)")
+                                             .arg(table))
+                         .toInt();
+    if (year < 1)
+        return;   // no rows, or only those of one year
     QVector<lists::FilterValue> v(d.filters.size());
     for (int i = 0; i < d.filters.size(); ++i)
         if (d.filters.at(i).input == lists::Input::DateRange) {
@@ -146,7 +208,8 @@ void benchLogFilters(db::Connection &conn, QTextStream &out, reports::Log which,
             v[i].from = QDate(year, 1, 1);
             v[i].to = QDate(year, 12, 31);
         }
-    timeAgainstOne(conn, out, window, d, QStringLiteral("操作日期 %1").arg(year), lists::buildWhere(d.filters, v), kRatio);
+    timeAgainstOne(conn, out, window, d, QStringLiteral("操作日期 %1").arg(year), lists::buildWhere(d.filters, v),
+                   kLogFilterRatio);
 }
 
 // The three flow logs: their windows and tables.
@@ -173,30 +236,43 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
                              "GROUP BY CLID ORDER BY ABS(COUNT(*) - 93), CLID LIMIT 1"));
     const QString materialCode = bench::scalar(conn, QStringLiteral("SELECT theNum FROM UCL WHERE ID = ?"), {material});
     const lists::ListDesc log = reports::flowLog(reports::Log::Material);
-    timeQuery(conn, out, QStringLiteral("TfrmCL_List"), log, QStringLiteral("查看流动日志 of %1").arg(materialCode),
-              reports::itemLogFilter(reports::Log::Material, material.toLongLong()), 30);
-    timeQuery(conn, out, QStringLiteral("TfrmCL_List"), log, QStringLiteral("材料编号 %1").arg(materialCode),
-              ticked(log, QStringLiteral("材料编号"), materialCode), 30);
+    if (materialCode.isEmpty()) {
+        out << "TfrmCL_List 查看流动日志: no material in stock with a flow log\n";
+    } else {
+        timeItemLog(conn, out, log, QStringLiteral("查看流动日志 of %1").arg(materialCode),
+                    reports::itemLogFilter(reports::Log::Material, material.toLongLong()));
+        timeItemLog(conn, out, log, QStringLiteral("材料编号 %1").arg(materialCode),
+                    ticked(log, QStringLiteral("材料编号"), materialCode));
+    }
 
-    // 材料采购明细: one document of ten lines by its number; one material
-    // of some thirty lines by its code; one day.
+    // 材料采购明细: one document of ten lines by its number (or of the
+    // nearest count there is); one material of some thirty lines by its
+    // code; one day.
     const lists::ListDesc detail = lists::partnerDetail(reg::Doc::CG);
     const QString number = bench::scalar(
-        conn, QStringLiteral("SELECT theNum FROM UCG_List GROUP BY theNum HAVING COUNT(*) = 10 ORDER BY theNum DESC LIMIT 1"));
-    timeQuery(conn, out, QStringLiteral("TfrmCG_MX"), detail, QStringLiteral("单号 %1").arg(number),
-              ticked(detail, QStringLiteral("单        号"), number), 30);
+        conn, QStringLiteral("SELECT theNum FROM UCG_List GROUP BY theNum ORDER BY ABS(COUNT(*) - 10), theNum DESC LIMIT 1"));
+    if (!number.isEmpty())
+        timeQuery(conn, out, QStringLiteral("TfrmCG_MX"), detail, QStringLiteral("单号 %1").arg(number),
+                  ticked(detail, QStringLiteral("单        号"), number), kFewRowsMs, kFewRowsMs);
     const QString bought = bench::scalar(
         conn, QStringLiteral("SELECT UCL.theNum FROM UCG_List INNER JOIN UCL ON UCL.ID = UCG_List.theID "
                              "WHERE UCG_List.theID IN (SELECT ID FROM UCL ORDER BY ID LIMIT 500) "
                              "GROUP BY UCG_List.theID ORDER BY ABS(COUNT(*) - 32), UCG_List.theID LIMIT 1"));
-    timeQuery(conn, out, QStringLiteral("TfrmCG_MX"), detail, QStringLiteral("材料编号 %1").arg(bought),
-              ticked(detail, QStringLiteral("材料编号"), bought), 50);
+    // One material's lines are found by a search in each group of the
+    // lines' index of items, a few thousand on a large file: more than a
+    // few-row read, warm and cold.
+    constexpr double kMaterialLinesMs = 50;
+    if (!bought.isEmpty())
+        timeQuery(conn, out, QStringLiteral("TfrmCG_MX"), detail, QStringLiteral("材料编号 %1").arg(bought),
+                  ticked(detail, QStringLiteral("材料编号"), bought), kMaterialLinesMs, kMaterialLinesMs);
     const QString day = bench::scalar(conn, QStringLiteral("SELECT MAX(myDate) FROM UCG"));
-    timeQuery(conn, out, QStringLiteral("TfrmCG_MX"), detail, QStringLiteral("one day %1").arg(day),
-              ticked(detail, QStringLiteral("采购日期"), day), 30);
-    const lists::ListDesc manage = lists::tradeManage(reg::Doc::CG);
-    timeQuery(conn, out, QStringLiteral("TfrmCG_M"), manage, QStringLiteral("one day %1").arg(day),
-              ticked(manage, QStringLiteral("采购日期"), day), 30);
+    if (!day.isEmpty()) {
+        timeQuery(conn, out, QStringLiteral("TfrmCG_MX"), detail, QStringLiteral("one day %1").arg(day),
+                  ticked(detail, QStringLiteral("采购日期"), day), kFewRowsMs, kFewRowsMs);
+        const lists::ListDesc manage = lists::tradeManage(reg::Doc::CG);
+        timeQuery(conn, out, QStringLiteral("TfrmCG_M"), manage, QStringLiteral("one day %1").arg(day),
+                  ticked(manage, QStringLiteral("采购日期"), day), kFewRowsMs, kFewRowsMs);
+    }
 
     // The whole flow log, counted and summed; every sale's lines, and their
     // title sort by 商品名称.
@@ -228,7 +304,7 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
         if (number.isEmpty())
             continue;
         timeQuery(conn, out, QString::fromUtf8(m.cls), d, QStringLiteral("单号 %1").arg(number),
-                  ticked(d, QStringLiteral("单        号"), number), 10);
+                  ticked(d, QStringLiteral("单        号"), number), 10, kFewRowsMs);
     }
 
     // The flow logs by their own columns, against one statement (by each
@@ -242,7 +318,6 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
 
 void benchLogOperations(db::Connection &conn, QTextStream &out)
 {
-    constexpr double kOperationRatio = 4;
     for (const FlowLog &l : kFlowLogs) {
         const lists::ListDesc d = reports::flowLog(l.log);
         QStringList types;
@@ -250,6 +325,6 @@ void benchLogOperations(db::Connection &conn, QTextStream &out)
                      {}, [&](const db::Row &r) { types << QString::fromUtf8(r.utf8(0)); });
         for (const QString &type : std::as_const(types))
             timeAgainstOne(conn, out, QString::fromLatin1(l.window), d, QStringLiteral("操作名称 %1").arg(type),
-                           ticked(d, QStringLiteral("操作名称"), type), kOperationRatio);
+                           ticked(d, QStringLiteral("操作名称"), type), kLogFilterRatio);
     }
 }

@@ -1,6 +1,7 @@
 #include "bench/limits.h"
 
 #include "bench/concurrentsave.h"
+#include "bench/timing.h"
 
 #include <cmath>
 
@@ -34,9 +35,21 @@ Verdict &Verdict::ratio(const QString &what, double value, double limit)
     return judge(what, value, limit, 2, QStringLiteral("x"), QString());
 }
 
+Verdict &Verdict::pages(const QString &what, qint64 value, qint64 limit)
+{
+    return judge(what, double(value), double(limit), 0, QString(), QStringLiteral(" pages"));
+}
+
+Verdict &Verdict::holds(bool condition, const QString &failure)
+{
+    if (!condition)
+        m_over << failure;
+    return *this;
+}
+
 Verdict &Verdict::saves(qint64 waited, bool allDone)
 {
-    judge(QStringLiteral("wait"), double(waited), double(kSaveWaitLimitMs), 0, QString(), QStringLiteral(" ms"));
+    judge(QStringLiteral("wait"), double(waited), double(saveWaitLimitMs()), 0, QString(), QStringLiteral(" ms"));
     if (!allDone)
         m_over << QStringLiteral("saves refused");
     return *this;
@@ -50,6 +63,16 @@ QString Verdict::mark() const
 QString ratioText(double ratio)
 {
     return QStringLiteral("x") + QString::number(ratio, 'f', 2);
+}
+
+QString againstText(double ms, const QString &reference, double referenceMs, double limit)
+{
+    return QStringLiteral("%1 ms (one %2 %3 ms, %4%5)")
+        .arg(ms, 0, 'f', 1)
+        .arg(reference)
+        .arg(referenceMs, 0, 'f', 1)
+        .arg(ratioText(ratioOf(ms, referenceMs)))
+        .arg(limit > 0 ? QStringLiteral("; limit x%1").arg(limit, 0, 'f', 1) : QString());
 }
 
 } // namespace bench

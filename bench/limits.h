@@ -4,12 +4,13 @@
 // of another copy's save) is judged by the same limits it prints, and ends
 // with one mark when any of its figures is over its limit:
 //
-//   … [SLOW: warm x5.15 > x4.0; wait 410 ms > 300 ms]
+//   … [SLOW: warm x5.15 > x2.0; wait 410 ms > 100 ms]
 //
 // naming each figure over and its limit, so that `grep SLOW` finds every
 // line the bench flags. Each line's limits are constants where it is
 // printed; the longest wait of a save beside a read is one limit for every
-// line (kSaveWaitLimitMs, bench/concurrentsave.h).
+// line (saveWaitLimitMs, bench/concurrentsave.h: 100 ms on a quiet machine,
+// 300 ms on a busy one).
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,11 @@ public:
     Verdict &ms(const QString &what, double value, double limit, int decimals = 1);
     Verdict &mb(const QString &what, double value, double limit, int decimals = 1);
     Verdict &ratio(const QString &what, double value, double limit);
+    // Pages read from the file ("cold 1203 pages > 1000 pages").
+    Verdict &pages(const QString &what, qint64 value, qint64 limit);
+    // What the line states of its figures, named by `failure` when it does
+    // not hold ("pages differ").
+    Verdict &holds(bool condition, const QString &failure);
     // The longest wait of another copy's saves beside the line's runs, and
     // whether each of them was done: a save refused is over any limit.
     Verdict &saves(qint64 waited, bool allDone);
@@ -40,5 +46,9 @@ private:
 
 // A ratio as the lines print it: "x5.15".
 QString ratioText(double ratio);
+// A time against the same rows read by one plain statement, as the lines
+// print it: "12.3 ms (one SELECT 10.1 ms, x1.22; limit x2.0)", without the
+// limit when `limit` is 0.
+QString againstText(double ms, const QString &reference, double referenceMs, double limit = 0);
 
 } // namespace bench

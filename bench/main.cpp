@@ -10,8 +10,9 @@
 // TOVANEL_BENCH_SAVE_ONLY stops after the saves; TOVANEL_BENCH_ONLY, a
 // comma-separated list of section names (saves, completion, lists,
 // filtered, saleslists, reports, statistics, statsaves, periodreports, imports,
-// stocklists, operations, groupings), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
-// lines of the sales line details (bench/saleslists.cpp).
+// stocklists, operations, windows, groupings), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
+// lines of the sales line details (bench/saleslists.cpp); TOVANEL_BENCH_BUSY
+// says how loaded the machine is, or loads it (bench/busy.h).
 //
 //   tovanel-bench --saver DIR
 //
@@ -19,11 +20,13 @@
 // run (bench/concurrentsave.h).
 
 #include "bench/builder.h"
+#include "bench/busy.h"
 #include "bench/completion.h"
 #include "bench/concurrentsave.h"
 #include "bench/filtered.h"
 #include "bench/imports.h"
 #include "bench/lists.h"
+#include "bench/logwindows.h"
 #include "bench/periodreports.h"
 #include "bench/productionsave.h"
 #include "bench/reports.h"
@@ -64,6 +67,8 @@ int main(int argc, char **argv)
 {
     if (bench::isSaver(argc, argv))
         return bench::saverMain(argc, argv);
+    if (bench::isBusyCopy(argc, argv))
+        return bench::busyMain(argc, argv);
     // Some timings drive real windows: they run on the offscreen platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -137,6 +142,13 @@ int main(int argc, char **argv)
         }
         out << Qt::flush;
     }
+    // The machine's load for the whole run (TOVANEL_BENCH_BUSY=start: the
+    // bench's own busy copies, ended with it), and the wait it allows.
+    const bench::BusyLoad load;
+    out << QStringLiteral("Machine %1: a save beside a read may wait at most %2 ms\n")
+               .arg(bench::machineText(load.started()))
+               .arg(bench::saveWaitLimitMs())
+        << Qt::flush;
 
     rt.theWorkDate = QStringLiteral("2024-06-30");
     const QStringList only = qEnvironmentVariable("TOVANEL_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -144,7 +156,9 @@ int main(int argc, char **argv)
         out << QStringLiteral("myRetNum (UCG):                    %1 ms\n").arg(bench::meanMs(1000, [&] { dmod.myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")); }), 0, 'f', 3);
         {
             db::Transaction tx(c);
-            const qint64 m = f.materials.at(17);
+            // A material from the file (none in a file without materials:
+            // the row is made for a key of none, and rolled back).
+            const qint64 m = f.materials.isEmpty() ? 0 : f.materials.at(qMin<qsizetype>(17, f.materials.size() - 1));
             out << QStringLiteral("stock move + log row:              %1 ms\n")
                        .arg(bench::meanMs(1000, [&] {
                                 dmod.mySaveKC_CL(QStringLiteral("材料仓库"), m, 1);
@@ -177,9 +191,11 @@ int main(int argc, char **argv)
         {"periodreports", [&] { benchPeriodReports(c, out); }},
         {"imports", [&] { benchImports(c, out); }},
         {"stocklists", [&] { benchStockLists(c, out); }},
-        // Every operation of the flow logs and every grouping of the
-        // statistics windows, each beside a copy saving back to back.
+        // Every operation of the flow logs, the opening of each log window
+        // and every grouping of the statistics windows, each beside a copy
+        // saving back to back.
         {"operations", [&] { benchLogOperations(c, out); }},
+        {"windows", [&] { benchLogWindows(c, out); }},
         {"groupings", [&] { benchGroupings(c, out); }},
     };
     // The statistics section times the 统计 while another copy saves too;

@@ -108,11 +108,9 @@ void centuryBesideSaver(QTextStream &out)
         w.groupBox(g)->setChecked(true);
     w.BitBtn1Click();   // the pages in the cache, as for a user who ran it before
     const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { w.BitBtn1Click(); });
-    out << QStringLiteral("TfrmBB_D century while another copy saves: %1 ms; a concurrent save waited at most %2 ms "
-                          "(limit %3 ms)%4\n")
+    out << QStringLiteral("TfrmBB_D century while another copy saves: %1 ms; a concurrent save %2%3\n")
                .arg(bench::median(b.runs), 0, 'f', 0)
-               .arg(b.saves.waited)
-               .arg(bench::kSaveWaitLimitMs)
+               .arg(bench::waitedText(b.saves.waited))
                .arg(bench::Verdict().saves(b.saves.waited, b.saves.allOk).mark())
         << QStringLiteral("  2000-01-01..2099-12-31, every group, %1 days; runs %2 ms; %3 saves by the other copy during "
                           "them%4, each %5 ms (median), at most %6 ms with its own work\n")
@@ -134,15 +132,14 @@ struct Beside {
     QString text(bench::Verdict verdict = {}) const
     {
         return QStringLiteral("%1 ms (alone %2 ms); runs %3 ms; %4 saves by the other copy during them%5, each %6 ms "
-                              "(median), waited at most %7 ms (limit %8 ms)%9")
+                              "(median), %7%8")
             .arg(beside, 0, 'f', 0)
             .arg(alone, 0, 'f', 0)
             .arg(runsText(b.runs))
             .arg(b.saves.saves)
             .arg(b.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
             .arg(b.saves.median)
-            .arg(b.saves.waited)
-            .arg(bench::kSaveWaitLimitMs)
+            .arg(bench::waitedText(b.saves.waited))
             .arg(verdict.saves(b.saves.waited, b.saves.allOk).mark());
     }
 };
@@ -186,12 +183,11 @@ void monthBesideSaver(QTextStream &out)
         return bench::Verdict().ratio(QStringLiteral("beside/alone"), opened.beside / qMax(opened.alone, 0.1), kTimesAlone);
     };
     out << QStringLiteral("TfrmBB_M beside a copy saving back to back: %1 ms (alone %2 ms; target: at most %3 times "
-                          "alone); its saves waited at most %4 ms (limit %5 ms)%6\n")
+                          "alone); its saves %4%5\n")
                .arg(opened.beside, 0, 'f', 0)
                .arg(opened.alone, 0, 'f', 0)
                .arg(kTimesAlone)
-               .arg(opened.b.saves.waited)
-               .arg(bench::kSaveWaitLimitMs)
+               .arg(bench::waitedText(opened.b.saves.waited))
                .arg(judged().saves(opened.b.saves.waited, opened.b.saves.allOk).mark())
         << QStringLiteral("  %1, 销售: %2\n").arg(range, opened.text(judged())) << Qt::flush;
     for (int g = 0; g < period::kGroups; ++g)

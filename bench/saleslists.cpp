@@ -74,10 +74,26 @@ void timeManage(QTextStream &out, const QString &label, bool month)
 // The export of the unfiltered detail list sorted by 金额, while another
 // copy saves a small document again and again: each page of the list is a
 // short read of its own, so no save waits for the export.
+//
+// The README states no time for an export. It reads every row again in the
+// grid's order, a page of 500 by their keys (spread over the file once
+// sorted), writes each cell into the workbook and packs it: on the bench's
+// machine alone about 3 s a hundred thousand lines on the file of 200,000
+// documents (11.5 s for 374,000 sorted lines, a workbook of 28 MB), 3.4 s
+// on the file of 700,000 (44 s for 1,285,000, their rows spread over a
+// larger file); the limit is a little above that. Beside a copy saving
+// back to back its reads take turns with the saves, as a period report's
+// do, which the README gives as about twice the time alone.
+constexpr double kExportMsPer100kLines = 4000;
+constexpr double kExportBesideMsPer100kLines = 2 * kExportMsPer100kLines;
 void timeSortedExport(QTextStream &out)
 {
     auto w = window(lists::partnerDetail(reg::Doc::XS));
     w->BitBtn1Click();
+    if (w->recordCount() == 0) {
+        out << "export of the sorted lines: no lines\n" << Qt::flush;
+        return;
+    }
     w->DBGrid1TitleClick(w->headerModel()->columnIndex(QStringLiteral("theMoney")));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sorted.xlsx"));
@@ -115,16 +131,23 @@ void timeSortedExport(QTextStream &out)
     const double took = exportMs();
     const bench::ConcurrentSaver::During d =
         bench::ConcurrentSaver::during(saver.stop(), from, QDateTime::currentMSecsSinceEpoch());
-    out << QStringLiteral("export of %1 sorted lines: %2 ms; a concurrent save waited at most %3 ms (limit %4 ms)%5\n")
+    const double lines100k = double(w->recordCount()) / 100000;
+    const double aloneLimit = kExportMsPer100kLines * lines100k, besideLimit = kExportBesideMsPer100kLines * lines100k;
+    out << QStringLiteral("export of %1 sorted lines: %2 ms (limit %3 ms); a concurrent save %4%5\n")
                .arg(w->recordCount())
                .arg(took, 0, 'f', 0)
-               .arg(d.waited)
-               .arg(bench::kSaveWaitLimitMs)
-               .arg(bench::Verdict().saves(d.waited, d.allOk).mark())
-        << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms; %3 saves by the other copy during it%4, each %5 ms "
-                          "(median), at most %6 ms with its own work\n")
+               .arg(besideLimit, 0, 'f', 0)
+               .arg(bench::waitedText(d.waited))
+               .arg(bench::Verdict()
+                        .ms(QStringLiteral("alone"), alone, aloneLimit, 0)
+                        .ms(QStringLiteral("beside"), took, besideLimit, 0)
+                        .saves(d.waited, d.allOk)
+                        .mark())
+        << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms (limit %3 ms); %4 saves by the other copy during it%5, "
+                          "each %6 ms (median), at most %7 ms with its own work\n")
                .arg(QFileInfo(path).size() / 1024)
                .arg(alone, 0, 'f', 0)
+               .arg(aloneLimit, 0, 'f', 0)
                .arg(d.saves)
                .arg(d.allOk ? QString() : QStringLiteral(" (some refused)"))
                .arg(d.median)
@@ -142,10 +165,9 @@ void timeQueryWhileSaving(QTextStream &out)
 {
     auto w = window(lists::partnerDetail(reg::Doc::XS));
     const bench::WhileSaving s = bench::whileSaving(3, [&] { w->BitBtn1Click(); });
-    out << QStringLiteral("TfrmXS_MX 查询 while another copy saves: %1 ms; a concurrent save waited at most %2 ms (limit %3 ms)%4\n")
+    out << QStringLiteral("TfrmXS_MX 查询 while another copy saves: %1 ms; a concurrent save %2%3\n")
                .arg(bench::median(s.runs), 0, 'f', 0)
-               .arg(s.saves.waited)
-               .arg(bench::kSaveWaitLimitMs)
+               .arg(bench::waitedText(s.saves.waited))
                .arg(bench::Verdict().saves(s.saves.waited, s.saves.allOk).mark())
         << QStringLiteral("  %1 lines, %2; alone %3 ms; runs %4 ms; %5 saves by the other copy during them%6, at most "
                           "%7 ms with their own work\n")

@@ -91,11 +91,10 @@ void whileSaving(QTextStream &out, const QString &label, const std::function<QSt
 {
     QString figures;
     const bench::WhileSaving s = bench::whileSaving(3, [&] { figures = run(); });
-    out << QStringLiteral("%1 while another copy saves: %2 ms; a concurrent save waited at most %3 ms (limit %4 ms)%5\n")
+    out << QStringLiteral("%1 while another copy saves: %2 ms; a concurrent save %3%4\n")
                .arg(label)
                .arg(bench::median(s.runs), 0, 'f', 0)
-               .arg(s.saves.waited)
-               .arg(bench::kSaveWaitLimitMs)
+               .arg(bench::waitedText(s.saves.waited))
                .arg(bench::Verdict().saves(s.saves.waited, s.saves.allOk).mark())
         << QStringLiteral("  %1; alone %2 ms; runs %3 ms; %4 saves by the other copy during them%5, at most %6 ms with "
                           "their own work\n")
@@ -200,17 +199,13 @@ void benchGroupings(db::Connection &conn, QTextStream &out)
             const bench::ByTurns alone =
                 bench::byTurns(5, run, [&] { conn.eachRow(one, w.myWhere().params, [](const db::Row &) {}); });
             const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 2, run);
-            const double ratio = alone.ratio();
-            out << QStringLiteral("%1 统计 by %2: %3 groups, %4 ms (one GROUP BY %5 ms, %6; limit x%7); %8%9\n")
+            out << QStringLiteral("%1 统计 by %2: %3 groups, %4; %5%6\n")
                        .arg(QString::fromLatin1(m.form), w.myGroupCap())
                        .arg(w.recordCount())
-                       .arg(alone.ours, 0, 'f', 1)
-                       .arg(alone.reference, 0, 'f', 1)
-                       .arg(bench::ratioText(ratio))
-                       .arg(kRatio, 0, 'f', 1)
+                       .arg(bench::againstText(alone.ours, QStringLiteral("GROUP BY"), alone.reference, kRatio))
                        .arg(bench::besideText(b))
                        .arg(bench::Verdict()
-                                .ratio(QStringLiteral("ratio"), ratio, kRatio)
+                                .ratio(QStringLiteral("ratio"), alone.ratio(), kRatio)
                                 .saves(b.saves.waited, b.saves.allOk)
                                 .mark())
                 << Qt::flush;

@@ -24,5 +24,5 @@ void benchStatisticsWhileSaving(db::Connection &conn, QTextStream &out);
 // saves back to back, with the longest wait of its saves:
 //   <window> 统计 by <item>: <n> groups, … ms (one GROUP BY … ms, x…; limit
 //   x2.0); beside a saving copy … ms, its saves waited at most … ms (limit
-//   300 ms)
+//   100 ms)
 void benchGroupings(db::Connection &conn, QTextStream &out);

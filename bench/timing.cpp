@@ -92,9 +92,14 @@ Timing timeIt(int repeat, const std::function<void()> &fn)
     return r;
 }
 
+double ratioOf(double ours, double reference)
+{
+    return ours / qMax(reference, kRatioFloorMs);
+}
+
 double ByTurns::ratio() const
 {
-    return ours / qMax(reference, 0.1);
+    return ratioOf(ours, reference);
 }
 
 ByTurns byTurns(int times, const std::function<void()> &ours, const std::function<void()> &reference)

@@ -52,6 +52,13 @@ Timing timeIt(int repeat, const std::function<void()> &fn);
 // process do not decide their ratio.
 constexpr double kByTurnsMs = 500;
 constexpr int kByTurnsMost = 5;
+// An action's time against its reference's, the reference counted as at
+// least kRatioFloorMs: below that what is measured is the fixed cost of a
+// 查询 or a 统计 (its statements prepared, on a copy's first read the items
+// or partners it joins read once), not its read of rows (a file of a few
+// hundred documents).
+constexpr double kRatioFloorMs = 5;
+double ratioOf(double ours, double reference);
 struct ByTurns {
     double ours = 0, reference = 0;
     double ratio() const;
