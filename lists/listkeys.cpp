@@ -517,8 +517,11 @@ std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const 
                 w.params << std::numeric_limits<qint64>::min() << params;
             } else {
                 // The rows of some items or partners, from the item the read
-                // starts at.
-                w.sql += QStringLiteral(" AND (%1 IN (%2 AND (ID >= ?))) ").arg(key, items);
+                // starts at (a bound the search of the items need not
+                // start from: their boxes may have an index of their own
+                // that holds what the search compares, smaller than the
+                // items, such as their codes').
+                w.sql += QStringLiteral(" AND (%1 IN (%2 AND (+ID >= ?))) ").arg(key, items);
                 w.params << params;
                 out.from = w.params.size();
                 w.params << std::numeric_limits<qint64>::min();
