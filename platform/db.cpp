@@ -107,6 +107,48 @@ QByteArray fileHead(sqlite3 *handle)
     return head;
 }
 
+// The names of the database file (hard links), and what the name the
+// engine opened has beside it: the journal the program keeps there, and
+// whether that journal holds an unfinished save (its header is not zeroed:
+// the engine takes that save back as it next reads the file).
+struct FileNames {
+    qint64 count = 1;
+    QString name;
+    bool ours = false;   // the journal or the turn file the program keeps beside the name is there
+    bool unfinished = false;
+    // The words of a file of more than one name: which name to keep.
+    QString refusal() const
+    {
+        const QString base = QFileInfo(name).fileName();
+        const QString journalName = base + QStringLiteral("-journal"), turnName = base + QStringLiteral("-turn");
+        QString words = QStringLiteral("数据库文件“%1”还有别的名字（硬链接，共 %2 个名字）。一个数据库文件只能有一个名字："
+                                       "通过不同的名字同时使用会损坏数据库。")
+                            .arg(QDir::toNativeSeparators(name))
+                            .arg(count);
+        if (!ours)
+            return words + QStringLiteral("这个名字旁边没有 %1 和 %2，不是本软件使用的名字：请删除这个名字，保留旁边有 %1 "
+                                          "和 %2 的那个名字，通过它重新打开（上次没有完成的保存须通过那个名字撤销，"
+                                          "撤销前不要删除它）")
+                               .arg(journalName, turnName);
+        return words + (unfinished ? QStringLiteral("上次没有完成的保存已经通过这个名字撤销。") : QString())
+               + QStringLiteral("请保留这个名字（它旁边有 %1 和 %2），删除其他名字后重新打开").arg(journalName, turnName);
+    }
+};
+
+FileNames fileNames(const char *file)
+{
+    FileNames n;
+    n.name = QFile::decodeName(file);
+    struct stat st {};
+    if (::stat(file, &st) == 0)
+        n.count = qint64(st.st_nlink);
+    QFile journal(n.name + QStringLiteral("-journal"));
+    n.ours = journal.exists() || QFileInfo::exists(n.name + QStringLiteral("-turn"));
+    static const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    n.unfinished = journal.exists() && journal.open(QIODevice::ReadOnly) && journal.read(8) == magic;
+    return n;
+}
+
 [[noreturn]] void openError(const QString &path, const QString &why, int rc = 0, const QString &engineText = QString())
 {
     throw Error(QStringLiteral("无法打开数据库“%1”：%2").arg(QDir::toNativeSeparators(path), why), QString(), rc & 0xff,
@@ -250,13 +292,19 @@ void Connection::open()
     // each: a copy through one name neither waits for a copy through the
     // other nor finds the journal of its unfinished save, and the file is
     // damaged. Such a file is not opened. A symbolic link leads to the one
-    // file and its one journal (the engine follows it).
-    struct stat st {};
-    if (::stat(sqlite3_db_filename(handle, "main"), &st) == 0 && st.st_nlink > 1) {
-        sqlite3_close(handle);
-        openError(m_path, QStringLiteral("数据库文件还有别的名字（硬链接，共 %1 个名字）。一个数据库文件只能有一个名字："
-                                         "通过不同的名字同时使用会损坏数据库。请删除其他名字后重新打开")
-                              .arg(st.st_nlink));
+    // file and its one journal (the engine follows it). Through the name a
+    // save was left unfinished by (its journal beside it holds that save)
+    // the file is opened once all the same, which takes that save back,
+    // and then refused: the other names may go then, and the box says so.
+    const FileNames names = fileNames(sqlite3_db_filename(handle, "main"));
+    if (names.count > 1) {
+        if (names.unfinished) {
+            attach(handle, m_path, m_key, false);
+            close();
+        } else {
+            sqlite3_close(handle);
+        }
+        openError(m_path, names.refusal());
     }
     attach(handle, m_path, m_key, false);
 }
@@ -750,7 +798,13 @@ void Connection::begin()
         // where no turns are kept, the engine decides. The action itself
         // runs once: it may do more than write to the database.
         using namespace std::chrono;
-        m_deadline = clockMs() + m_busyTimeoutMs;
+        // A name the file took since it was opened: nothing is written
+        // through this one.
+        if (const FileNames names = fileNames(sqlite3_db_filename(m_db, "main")); names.count > 1)
+            throw Error(names.refusal());
+        // One wait for the whole action: for its turn, the write lock and
+        // its commit together.
+        m_deadline = m_actionEnd = clockMs() + m_busyTimeoutMs;
         // Other copies' reads give way to this save from now on.
         if (TurnFile *turn = turnFile())
             turn->saving(true);
@@ -776,7 +830,7 @@ void Connection::begin()
                 m_waitedMs += ms;
             }
         } catch (...) {
-            m_deadline = 0;
+            m_deadline = m_actionEnd = 0;
             if (m_turn)
                 m_turn->saving(false);
             passTurn();
@@ -800,8 +854,11 @@ void Connection::commit()
     else
         exec(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
     --m_depth;
-    if (m_depth == 0 && m_turn)
-        m_turn->saving(false);
+    if (m_depth == 0) {
+        m_actionEnd = 0;
+        if (m_turn)
+            m_turn->saving(false);
+    }
     passTurn();
 }
 
@@ -812,6 +869,7 @@ void Connection::rollback()
     --m_depth;
     if (m_depth == 0) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_actionEnd = 0;
         if (m_turn)
             m_turn->saving(false);
         passTurn();

@@ -380,6 +380,7 @@ private:
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
     qint64 m_busySince = 0;   // ms clock when the current wait began
     qint64 m_deadline = 0;    // ms clock: the end of the wait of begin(), 0 outside it
+    qint64 m_actionEnd = 0;   // ms clock: the end of every wait of the transaction open, 0 outside one
     qint64 m_waitedMs = 0;
     QByteArray m_turnPath;   // the turn file's name, beside the file the engine opened
     std::unique_ptr<TurnFile> m_turn;

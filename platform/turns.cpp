@@ -247,6 +247,14 @@ void TurnFile::saving(bool on)
     m_saving = on;
 }
 
+void TurnFile::waiting(bool on)
+{
+    if (on == m_waiting || (on && !open()) || m_fd < 0)
+        return;
+    lock(on ? F_RDLCK : F_UNLCK, kWaitBase + m_place, 1);
+    m_waiting = on;
+}
+
 bool TurnFile::saveWaiting()
 {
     if (m_fd < 0)
@@ -299,18 +307,22 @@ TurnFile::Holders TurnFile::holders()
     // writer, itself kept waiting by a reader that has stopped, knows that
     // reader for stalled as soon as the writer does, not 2 s after the
     // writer has given up.
-    QList<int> places, writing, converting;
+    QList<int> places, writing, converting, waits;
     heldPlaces(kHoldBase, kHoldBase + kPlaces, kHoldBase, places);
     heldPlaces(kWriteHoldBase, kWriteHoldBase + kPlaces, kWriteHoldBase, writing);
     if (!places.isEmpty()) {
         heldPlaces(kConvertBase, kConvertBase + kPlaces, kConvertBase, converting);
+        heldPlaces(kWaitBase, kWaitBase + kPlaces, kWaitBase, waits);
         sync();
     }
     for (int place : std::as_const(places)) {
         const bool quiet = stalled(place);
+        const bool works = !waits.contains(place);
         h.stalled = h.stalled || quiet;
+        h.working += works ? 1 : 0;
         if (writing.contains(place)) {
             ++h.writers;
+            h.workingWriters += works ? 1 : 0;
             h.writerStalled = h.writerStalled || quiet;
         }
         uchar from = 0;
@@ -473,7 +485,11 @@ int busyWait(void *connection, int count)
     const qint64 now = clockMs();
     if (count == 0)
         c->m_busySince = now;
-    const qint64 limit = c->putOff(c->m_deadline ? c->m_deadline : c->m_busySince + c->m_busyTimeoutMs);
+    // A save waits its one time in all (for its turn, its write lock and
+    // its commit); a statement outside a save, from its first wait on.
+    const qint64 limit = c->putOff(c->m_deadline ? c->m_deadline
+                                   : c->m_actionEnd ? c->m_actionEnd
+                                                    : c->m_busySince + c->m_busyTimeoutMs);
     if (c->m_db && !(c->m_turn && c->m_turn->held()) && c->m_lockLevel == SQLITE_LOCK_NONE && now < limit
         && c->takeTurn(limit))
         return 1;
@@ -623,6 +639,8 @@ void Connection::endWait()
     // begin() waits through several statements: its wait ends with it.
     if (m_deadline != 0)
         return;
+    if (m_turn)
+        m_turn->waiting(false);
     m_waitSince = -1;
     if (std::exchange(m_noticeAt, -1) >= 0 && g_waitNotice)
         g_waitNotice(nullptr);
@@ -657,6 +675,10 @@ void Connection::fileLockChanged(int level)
         if (m_db && sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK)
             m_cacheAtHold = used;
     }
+    // A lock got (not the pending one, taken on the way to the lock of a
+    // commit): a wait for it is over.
+    if (level > m_lockLevel && level != SQLITE_LOCK_PENDING && m_turn)
+        m_turn->waiting(false);
     m_lockLevel = level;
     if (TurnFile *turn = turnFile())
         turn->hold(level);
@@ -694,7 +716,15 @@ Blocking blocking(TurnFile &turn, int level, bool saving)
     const bool commits = level >= SQLITE_LOCK_RESERVED;
     Blocking b;
     b.stalled = saving ? h.stalled : h.writerStalled;
-    b.who = b.stalled || (commits ? h.count : h.writers) > 0 ? Holder::Copy : Holder::Program;
+    // A copy that waits for the file holds it only for whoever keeps it
+    // waiting: a copy at work, or else another program. A copy waiting at
+    // its commit keeps reads out, and waits itself for every reader.
+    if (b.stalled || h.workingWriters > 0)
+        b.who = Holder::Copy;
+    else if (commits || h.writers > 0)
+        b.who = h.working > 0 ? Holder::Copy : Holder::Program;
+    else
+        b.who = Holder::Program;
     return b;
 }
 
@@ -708,6 +738,7 @@ bool Connection::waitOn(qint64 limit)
         return clockMs() < limit;
     }
     turn->beat();
+    turn->waiting(true);
     const Blocking b = blocking(*turn, m_lockLevel, writing(nullptr));
     m_lockedBy = b.who;
     return clockMs() < putOff(limit) && !b.stalled;

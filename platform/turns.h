@@ -44,7 +44,10 @@ int progressBeat(void *connection);
 //   reading it or beginning a save; when none does, another program does.
 //   From the moment a save queues for its turn until it is committed or
 //   undone it holds the byte kSaveBase + place: a read of another copy
-//   that finds one held gives way (Connection::eachRow). While it converts
+//   that finds one held gives way (Connection::eachRow). While it waits
+//   for a lock of the database file another holds, it holds the byte
+//   kWaitBase + place: it is then no holder to be named in a box, the one
+//   that keeps it waiting is. While it converts
 //   the file to this build's layout (db::Conversion) it holds the byte
 //   kConvertBase + place, which holds the layout it converts from: a copy
 //   waiting for it waits as long as it gives signs of life, with words
@@ -119,6 +122,10 @@ public:
     void keepAlive(bool on);
     // This connection converts the file from layout `from` (0: no longer).
     void converting(int from);
+    // This connection waits for a lock of the database file that another
+    // holds (`on`), or got it: a copy that waits holds the file only for
+    // whoever keeps it waiting, and is no holder to be named.
+    void waiting(bool on);
     // The engine's lock of the database file for this connection is now
     // `level` (SQLITE_LOCK_*).
     void hold(int level);
@@ -137,6 +144,8 @@ public:
         bool stalled = false;
         int writers = 0;
         bool writerStalled = false;
+        // Of those, the copies that work (hold the file and wait for none).
+        int working = 0, workingWriters = 0;
         // The layout a holder that converts the file, with signs of life,
         // converts it from; 0 when none does.
         int convertingFrom = 0;
@@ -160,6 +169,7 @@ private:
     static constexpr off_t kWriteHoldBase = kLeaseBase + 8 * off_t(kPlaces);
     static constexpr off_t kSaveBase = kWriteHoldBase + kPlaces;
     static constexpr off_t kConvertBase = kSaveBase + kPlaces;
+    static constexpr off_t kWaitBase = kConvertBase + kPlaces;
     bool open();
     bool takePlace();
     void sync();
@@ -187,6 +197,7 @@ private:
     int m_place = -1;
     int m_holdLevel = 0;   // 0: no lock of the database file, 1: one to read, 2: one to write
     bool m_saving = false;   // the save mark held
+    bool m_waiting = false;  // the wait mark held
     // Shared with the thread of keepAlive(), under m_lifeLock: the value of
     // the last sign of life this copy gave, and when (clockMs).
     std::mutex m_lifeLock;

@@ -252,14 +252,38 @@ int holder(int argc, char **argv)
     conn.open();
     if (mode == "opening")
         return 0;
-    if (mode == "turn" || mode == "read") {
+    if (mode == "turn" || mode == "read" || mode == "reading") {
         const db::TurnScope scope(conn);
         std::optional<db::ReadTransaction> read;
-        if (mode == "read")
+        if (mode != "turn")
             read.emplace(conn);
         conn.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
         say("holding");
-        std::raise(SIGSTOP);
+        if (mode != "reading") {
+            std::raise(SIGSTOP);
+            return 0;
+        }
+        // "reading MS": keeps its turn and the file MS milliseconds, reading.
+        QElapsedTimer reading;
+        reading.start();
+        while (reading.elapsed() < QByteArray(argc > 4 ? argv[4] : "0").toLongLong()) {
+            conn.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
+            QThread::msleep(5);
+        }
+        return 0;
+    }
+    if (mode == "committing") {
+        // Saves, and says "waiting" once its commit has waited a second
+        // for the file.
+        db::setWaitNotice([](const db::Waiting *w) {
+            static bool told = false;
+            if (w && !std::exchange(told, true))
+                say("waiting");
+        });
+        db::Transaction tx(conn);
+        conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('committing', '')"));
+        say("holding");
+        tx.commit();
         return 0;
     }
     QElapsedTimer working;
@@ -502,6 +526,9 @@ private slots:
     void stoppedHolderSeenByEveryCopy();
     void waitingCopyStoppedHoldsNothing();
     void hardLinkedFileRefused();
+    void unfinishedSaveAndASecondName();
+    void oneWaitNamesWhoHolds_data();
+    void oneWaitNamesWhoHolds();
     void readGivesWayAndGoesOn_data();
     void readGivesWayAndGoesOn();
 };
@@ -905,6 +932,135 @@ void TestTurns::hardLinkedFileRefused()
     QVERIFY(!env.conn().isOpen());
     QVERIFY(QFile::remove(other));
     QCOMPARE(env.count(QStringLiteral("SW_CL")), 1);
+}
+
+// A copy killed in the middle of its save leaves it in the journal beside
+// the name it saved through; a second name made meanwhile has no journal.
+// Opened through the second name the file is refused, untouched, and the
+// box says to keep the other name; opened through the first, the engine
+// takes the unfinished save back first, and the box says that this name
+// is the one to keep. Once the second name is gone the file opens whole,
+// without the unfinished save. A copy already working when a second name
+// appears writes nothing through it.
+void TestTurns::unfinishedSaveAndASecondName()
+{
+    testkit::Env env;
+    const QString path = app::databasePath(env.home());
+    const QString other = env.home() + QStringLiteral("copy-of-books.edb");
+    const int before = env.count(QStringLiteral("SW_CL"));
+    {
+        // A save of 5,000 rows through a small cache writes the file before
+        // its commit; the copy stops there and is killed.
+        testkit::OtherRun copy(QStringList{QStringLiteral("--holder"), path, QStringLiteral("writing")}, "holding", true);
+        QVERIFY(copy.ready());
+        copy.p.kill();
+        copy.p.waitForFinished();
+    }
+    env.conn().close();
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    QFile journal(path + QStringLiteral("-journal"));
+    QVERIFY(journal.open(QIODevice::ReadOnly) && journal.read(8) == QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
+    journal.close();
+    auto opening = [&](const QString &name) {
+        db::Connection conn;
+        conn.setDatabase(name, kKey);
+        try {
+            conn.open();
+        } catch (const db::Error &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const QString throughOther = opening(other);
+    QVERIFY2(throughOther.contains(QStringLiteral("还有别的名字（硬链接，共 2 个名字）"))
+                 && throughOther.contains(QStringLiteral("这个名字旁边没有 copy-of-books.edb-journal 和 copy-of-books.edb-turn"))
+                 && throughOther.contains(QStringLiteral("撤销前不要删除它")),
+             qPrintable(throughOther));
+    QVERIFY(journal.open(QIODevice::ReadOnly) && journal.read(8) == QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
+    journal.close();
+    const QString throughFirst = opening(path);
+    QVERIFY2(throughFirst.contains(QStringLiteral("上次没有完成的保存已经通过这个名字撤销"))
+                 && throughFirst.contains(QStringLiteral("请保留这个名字（它旁边有 db.edb-journal 和 db.edb-turn）")),
+             qPrintable(throughFirst));
+    QVERIFY(QFile::remove(other));
+    QCOMPARE(env.scalar(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(env.count(QStringLiteral("SW_CL")), before);
+    QCOMPARE(env.count(QStringLiteral("UBB"), QStringLiteral("theRun = -2")), 0);
+
+    // A second name made while this copy works: its next save writes
+    // nothing and says which name to keep.
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    env.messages.clear();
+    const bool saved = dm::runAction(nullptr, [&] {
+        env.dm().myESQL(QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES (?, '')"), {QStringLiteral("mine")});
+    });
+    QVERIFY(!saved);
+    QVERIFY2(env.messages.last().contains(QStringLiteral("请保留这个名字（它旁边有 db.edb-journal 和 db.edb-turn）")),
+             qPrintable(env.messages.last()));
+    QVERIFY(QFile::remove(other));
+    QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), 0);
+}
+
+// Who is named when a wait runs out, and how long an action waits in all.
+// A copy that itself waits for the file (at its commit, for another
+// program's read) is no holder: a read and a save of this copy behind it
+// name the other program. A copy at work on its save is named. A save
+// waits its one time in all, for its turn behind another copy and for its
+// commit together, not that time for each.
+void TestTurns::oneWaitNamesWhoHolds_data()
+{
+    QTest::addColumn<QStringList>("others");   // the other runs, in order: their arguments, the word each says
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<db::Holder>("who");
+    QTest::addColumn<int>("atLeastMs");
+    QTest::addColumn<int>("atMostMs");
+    const QStringList programReads{"--program keep holding"};
+    const QStringList copyWaits = programReads + QStringList{"--holder committing waiting"};
+    QTest::newRow("a read behind a copy waiting at its commit for another program")
+        << copyWaits << false << db::Holder::Program << 2900 << 10000;
+    QTest::newRow("a save behind a copy waiting at its commit for another program")
+        << copyWaits << true << db::Holder::Program << 2900 << 10000;
+    QTest::newRow("a save behind a copy at work on its save")
+        << QStringList{"--holder working holding"} << true << db::Holder::Copy << 2900 << 10000;
+    // 1.5 s behind the copy that has its turn, then the commit waits for
+    // the program: the 3 s in all, not 1.5 s and 3 s more.
+    QTest::newRow("a save behind another copy's turn, its commit behind another program")
+        << programReads + QStringList{"--holder reading holding 1500"} << true << db::Holder::Program << 2900 << 4200;
+}
+
+void TestTurns::oneWaitNamesWhoHolds()
+{
+    QFETCH(QStringList, others);
+    QFETCH(bool, save);
+    QFETCH(db::Holder, who);
+    QFETCH(int, atLeastMs);
+    QFETCH(int, atMostMs);
+    testkit::Env env;
+    env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
+    const QString path = app::databasePath(env.home());
+    env.conn().setBusyTimeout(3000);
+    TfrmCL_M list;   // its lookups read before the others come
+    std::vector<std::unique_ptr<testkit::OtherRun>> runs;
+    for (const QString &o : std::as_const(others)) {
+        QStringList args = o.split(QLatin1Char(' '));
+        const QByteArray word = args.takeAt(2).toUtf8();
+        args.insert(1, path);
+        runs.push_back(std::make_unique<testkit::OtherRun>(args, word, false));
+        QVERIFY2(runs.back()->ready(), qPrintable(o));
+    }
+    Refusal seen;
+    if (save) {
+        seen = saveMine(env);
+    } else {
+        seen = watchBoxes(env, [&] { list.BitBtn1Click(); });
+    }
+    qInfo("refused after %lld ms", seen.tookMs);
+    QVERIFY2(seen.boxSays(env, db::lockedMessage(who, save)),
+             qPrintable(QStringLiteral("%1 boxes, %2 dismissed: %3 | %4")
+                            .arg(env.messages.boxes.size())
+                            .arg(seen.dismissed)
+                            .arg(seen.shownText, seen.shownDetails)));
+    QVERIFY2(seen.tookMs >= atLeastMs && seen.tookMs <= atMostMs, qPrintable(QString::number(seen.tookMs)));
 }
 
 // A read that meets another copy's save stops before its next row, lets
