@@ -68,9 +68,15 @@ QString idKey(const Join &j)
 
 QString joinKey(const QString &from, const QString &table)
 {
-    for (const Join &j : joinsOf(from))
-        if (same(j.table, table))
-            return idKey(j);
+    for (const Join &j : joinsOf(from)) {
+        const std::optional<Sides> s = sidesOf(j.on);
+        if (!s)
+            continue;
+        for (int side = 0; side < 2; ++side)
+            if (same(s->table[side], table) && same(s->column[side], QStringLiteral("ID"))
+                && !same(s->table[1 - side], table))
+                return s->table[1 - side] + QLatin1Char('.') + s->column[1 - side];
+    }
     return QString();
 }
 

@@ -52,9 +52,10 @@ QVector<Join> joinsOf(const QString &from);
 // The column `j` compares with its table's ID ("UCG_List.theID" of "UCL ON
 // UCG_List.theID = UCL.ID"); empty when it joins its table otherwise.
 QString idKey(const Join &j);
-// The column by which `from` joins `table` on that table's ID alone
-// ("… INNER JOIN UCL ON UCG_List.theID = UCL.ID" gives "UCG_List.theID");
-// empty when it joins it otherwise or not at all.
+// The column by which `from` joins `table` on that table's ID ("… INNER
+// JOIN UCL ON UCG_List.theID = UCL.ID" gives "UCG_List.theID"; so does "UCL
+// INNER JOIN UCG_List ON UCG_List.theID = UCL.ID", the table first); empty
+// when it joins it otherwise or not at all.
 QString joinKey(const QString &from, const QString &table);
 
 // The columns of `table` that `text` names ("UCG.myDate" gives "myDate").
