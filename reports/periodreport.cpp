@@ -505,6 +505,7 @@ Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::func
 
 void write(db::Connection &conn, const Sums &sums, qint64 run)
 {
+    const db::ToldAsRead read(conn);
     const db::TurnScope turns(conn);
     clear(conn, run);
     const QVector<MeasureColumn> &cols = measureColumns();
@@ -581,6 +582,7 @@ void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run, const 
 
 void clear(db::Connection &conn, qint64 run)
 {
+    const db::ToldAsRead read(conn);
     const db::TurnScope turns(conn);
     rt.theSQL = QStringLiteral("DELETE FROM UBB WHERE ID IN (SELECT ID FROM UBB WHERE (theRun = ?) LIMIT ?)");
     const QString sql = rt.theSQL;

@@ -172,7 +172,9 @@ Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::func
 // The rows of run `run` in UBB: one per period, in parts of kWriteRows,
 // each its own transaction (a savepoint within the caller's). Rows the run
 // had are replaced. On an error the rows written are taken out again (as
-// far as the file lets them), and the error is thrown.
+// far as the file lets them), and the error is thrown. A report is a read:
+// a wait for the file, and a file kept locked past it, are told as a
+// read's (db::ToldAsRead), as they are by clear.
 void write(db::Connection &conn, const Sums &sums, qint64 run);
 constexpr int kWriteRows = 5000;
 

@@ -3,7 +3,8 @@
 // handler criterion, agreement with a plain grouping, rows that belong to
 // their window, a failed run, a century of days in the grid and the
 // export, the window alive while it runs, a close held while an action of
-// the window lets events through, the export and the menu.
+// the window lets events through, the export and the menu; a report
+// refused as a read (other runs of this program: --program, --stopped).
 #include "documents/effects.h"
 #include "lists/groupread.h"
 #include "lists/keyranges.h"
@@ -12,7 +13,11 @@
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/runtime.h"
+#include "tests/otherrun.h"
 #include "tests/testkit.h"
+#include "platform/waitnotice.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +37,11 @@
 #include <QTimer>
 #include <optional>
 #include <QToolButton>
+
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
 
 class TestPeriodReports : public QObject {
     Q_OBJECT
@@ -61,6 +71,8 @@ private slots:
     void partsReadByKeyRange();
     void failedWriteTakesItsRowsOut();
     void exportReadsPageByPage();
+    void refusedAsARead_data();
+    void refusedAsARead();
 };
 
 namespace {
@@ -181,6 +193,88 @@ void seedSales(testkit::Env &env, std::initializer_list<Sale> sales)
 int ubbRows(testkit::Env &env, qint64 run)
 {
     return env.count("UBB", "theRun = ?", {run});
+}
+
+void say(const char *word)
+{
+    std::puts(word);
+    std::fflush(stdout);
+}
+
+// --program <program folder> write|exclusive: another program on the
+// database (the database shell, a backup script), through the engine
+// alone, until it is killed: a save begun and kept open (copies still
+// read), or the file kept locked against every reader and writer.
+int otherProgram(int argc, char **argv)
+{
+    if (argc < 4)
+        return 2;
+    QCoreApplication application(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(app::databasePath(folder)).constData(), &handle, SQLITE_OPEN_READWRITE,
+                        nullptr)
+        != SQLITE_OK)
+        return 2;
+    const QByteArray key = app::databaseKey(folder).toUtf8();
+    sqlite3_key(handle, key.constData(), int(key.size()));
+    const char *begin = qstrcmp(argv[3], "exclusive") == 0 ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+    for (const char *sql : {begin, "INSERT INTO SW_CL (theName, Remark) VALUES ('program', '')"})
+        if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return 3;
+    say("holding");
+    for (;;)
+        ::pause();
+}
+
+// --stopped <program folder>: another copy of the program that stops
+// itself (SIGSTOP) in the middle of a save, holding its turn and the file.
+int stoppedCopy(int argc, char **argv)
+{
+    if (argc < 3)
+        return 2;
+    QCoreApplication application(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    db::Connection conn;
+    conn.setDatabase(app::databasePath(folder), app::databaseKey(folder));
+    db::Transaction tx(conn);
+    conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('stopped', '')"));
+    say("holding");
+    std::raise(SIGSTOP);
+    tx.commit();
+    return 0;
+}
+
+// One of those runs on the test's program folder ("--program write" and
+// the like): ready once it holds what it was asked to (a stopped copy
+// once it has stopped).
+std::unique_ptr<testkit::OtherRun> otherRun(testkit::Env &env, const QString &line)
+{
+    const QStringList words = line.split(QLatin1Char(' '));
+    return std::make_unique<testkit::OtherRun>(QStringList{words.first(), env.home()} + words.mid(1), "holding",
+                                               words.first() == QLatin1String("--stopped"));
+}
+
+// The texts of the boxes on screen while `action` runs, each dismissed by
+// its key as a user does.
+QStringList boxesShown(testkit::Env &env, const std::function<void()> &action)
+{
+    QStringList shown;
+    QPointer<QMessageBox> last;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box != last) {
+            last = box;
+            shown << box->text();
+        }
+    });
+    watch.start(5);
+    testkit::RealBoxes boxes(env.messages);
+    action();
+    if (boxes.dismissed != shown.size())
+        shown << QStringLiteral("%1 dismissed").arg(boxes.dismissed);
+    return shown;
 }
 
 } // namespace
@@ -1298,5 +1392,73 @@ void TestPeriodReports::exportReadsPageByPage()
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
-QTEST_MAIN(TestPeriodReports)
+void TestPeriodReports::refusedAsARead_data()
+{
+    QTest::addColumn<QString>("other");   // what the other run holds
+    QTest::addColumn<int>("timeoutMs");   // this copy's wait for the file, 0: the default 30 s
+    QTest::addColumn<int>("who");         // db::Holder
+    QTest::newRow("another program keeps a save open: refused as the rows go in")
+        << "--program write" << 3000 << int(db::Holder::Program);
+    QTest::newRow("a copy stopped in a save: refused as the rows go in") << "--stopped" << 0 << int(db::Holder::Copy);
+    QTest::newRow("another program keeps the file: refused as the documents are read")
+        << "--program exclusive" << 3000 << int(db::Holder::Program);
+}
+
+// A 月报表 the file is kept from, wherever the refusal falls (as its
+// documents are read, or as its working rows go in), is a read that did
+// not finish: the notice of the wait and the box on screen, dismissed by
+// its key, say so and never speak of a save; the window and the report
+// table keep the last good run.
+void TestPeriodReports::refusedAsARead()
+{
+    QFETCH(QString, other);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, who);
+    const QString words = db::lockedMessage(db::Holder(who), false);
+    QVERIFY(!words.contains(QStringLiteral("保存")));
+    testkit::Env env("2024-03-31");
+    seedSales(env, {{"2024-03-05", 2, 5}, {"2024-02-05", 1, 5}});
+    if (timeoutMs)
+        env.conn().setBusyTimeout(timeoutMs);
+    TfrmBB_M w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.BitBtn1Click();
+    const qint64 good = w.runKey();
+    const QStringList before = env.rows("SELECT * FROM UBB ORDER BY ID");
+    QCOMPARE(before.size(), 12);
+    QStringList notices;
+    ui::setWaitNoticeWatch([&](QWidget *, const QRect &, const QString &text) { notices << text; });
+    const auto unwatch = qScopeGuard([] { ui::setWaitNoticeWatch({}); });
+    {
+        const auto holder = otherRun(env, other);
+        QVERIFY(holder->ready());
+        setRange(w, "2024-03-01", "2024-03-31");
+        QCOMPARE(boxesShown(env, [&] { w.BitBtn1Click(); }), QStringList{ui::errorText(words)});
+    }
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QVERIFY2(!notices.isEmpty(), "no notice of the wait");
+    for (const QString &n : std::as_const(notices))
+        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(db::holderWords(db::Holder(who)))),
+                 qPrintable(n));
+    QCOMPARE(env.conn().transactionDepth(), 0);
+    QCOMPARE(w.runKey(), good);
+    QCOMPARE(w.rows()->rowCount(), 12);
+    QCOMPARE((QStringList{cell(w, 0, "XS3"), cell(w, 1, "XS3")}), (QStringList{"10", "5"}));
+    QVERIFY(w.BitBtn3->isEnabled());
+    QCOMPARE(env.rows("SELECT * FROM UBB ORDER BY ID"), before);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--program") == 0)
+        return otherProgram(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--stopped") == 0)
+        return stoppedCopy(argc, argv);
+    QApplication app(argc, argv);
+    TestPeriodReports test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_periodreports.moc"
