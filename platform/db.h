@@ -322,6 +322,7 @@ private:
     friend class Query;
     friend class TurnScope;
     friend class Conversion;
+    friend class ToldAsRead;
     friend class ReadTransaction;
     friend int busyWait(void *connection, int count);
     friend struct StatementDone;
@@ -417,8 +418,9 @@ private:
     void giveWay();
     int m_turnScopes = 0;
     quint64 m_turnsTaken = 0;
-    // A conversion of the file runs (Conversion): its waits and refusals
-    // are told as a read's; what it calls as it works, and when it last did.
+    // A conversion of the file runs (Conversion), or an action the clerk
+    // asked as a read (ToldAsRead): its waits and refusals are told as a
+    // read's. What a conversion calls as it works, and when it last did.
     bool m_converting = false;
     std::function<void()> m_working;
     qint64 m_workingAt = 0;
@@ -481,6 +483,22 @@ public:
 private:
     Connection &m_conn;
     bool m_started = false;
+};
+
+// An action that writes only for a read the clerk asked for (the working
+// rows of a period report): while the scope lives, the connection's waits
+// and refusals are told as a read's, as a conversion's are (the notice of
+// a wait, the box of a file kept locked): nothing of the clerk's is saved.
+class ToldAsRead {
+public:
+    explicit ToldAsRead(Connection &conn) : m_conn(conn), m_was(conn.m_converting) { m_conn.m_converting = true; }
+    ~ToldAsRead() { m_conn.m_converting = m_was; }
+    ToldAsRead(const ToldAsRead &) = delete;
+    ToldAsRead &operator=(const ToldAsRead &) = delete;
+
+private:
+    Connection &m_conn;
+    bool m_was;
 };
 
 // A query component: SQL text, bound values, and the rows it returned.

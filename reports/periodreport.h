@@ -6,7 +6,10 @@
 //
 // A run owns its UBB rows: they carry the run's key (theRun), so windows
 // of this program or of another copy on the same file never read or empty
-// each other's rows.
+// each other's rows. A window's run holds its key (RunHold) while the
+// window may show its rows; the rows of a run that no copy holds any more
+// (let go, or its copy killed) are left over, and any copy takes them out
+// (leftOverRuns, clearPart).
 //
 // Every read and write is short, so that another copy's save never waits
 // long for a report: each ticked document kind is read in parts by ranges
@@ -125,8 +128,40 @@ struct Periods {
 };
 Periods periodsOf(Kind kind, const QDate &from, const QDate &to);
 
-// A key for a run's rows, unique across windows and program copies.
+// A key for a run's rows, unique across windows and program copies, that
+// no copy holds (RunHold): only its own caller takes its rows out.
 qint64 newRunKey();
+
+// A run's key held for as long as a window may show its rows: a lock of
+// the run's own byte of the file beside the database "<database>-runs"
+// (beside the file a link leads to), which goes with the hold, or with the
+// program however it ends, a kill too. Every copy of the program sees
+// which runs are held, and the rows of the others are left over. Where
+// that file cannot be made or locked the key is a newRunKey(), held by
+// nobody, whose rows no other copy takes out.
+class RunHold {
+public:
+    RunHold() = default;   // no run
+    explicit RunHold(db::Connection &conn);
+    RunHold(RunHold &&other) noexcept;
+    RunHold &operator=(RunHold &&other) noexcept;
+    ~RunHold();
+    RunHold(const RunHold &) = delete;
+    RunHold &operator=(const RunHold &) = delete;
+
+    qint64 key() const { return m_key; }
+    bool held() const { return m_fd >= 0; }
+
+private:
+    void release();
+    qint64 m_key = 0;
+    int m_fd = -1;   // the file of the holds, its description holding the lock
+};
+
+// Up to `most` runs that have rows in UBB and a key of a hold, and that no
+// copy of the program holds: their rows are left over. None where the
+// holds cannot be seen (the file of the holds cannot be opened or locked).
+QVector<qint64> leftOverRuns(db::Connection &conn, int most);
 
 // Statements a run costs (one per ticked kind, one for the rows): the
 // progress bar's maximum.
@@ -172,7 +207,9 @@ Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::func
 // The rows of run `run` in UBB: one per period, in parts of kWriteRows,
 // each its own transaction (a savepoint within the caller's). Rows the run
 // had are replaced. On an error the rows written are taken out again (as
-// far as the file lets them), and the error is thrown.
+// far as the file lets them), and the error is thrown. A report is a read:
+// a wait for the file, and a file kept locked past it, are told as a
+// read's (db::ToldAsRead), as they are by clear.
 void write(db::Connection &conn, const Sums &sums, qint64 run);
 constexpr int kWriteRows = 5000;
 
@@ -180,9 +217,11 @@ constexpr int kWriteRows = 5000;
 void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run,
           const std::function<void()> &step = {});
 
-// Removes the rows of a run (a window that closes, a run replaced), in
-// parts as write writes them.
+// Removes the rows of a run, in parts as write writes them.
 void clear(db::Connection &conn, qint64 run);
+// Removes one such part, its own transaction: true when rows of the run
+// may remain; a run without rows costs no write.
+bool clearPart(db::Connection &conn, qint64 run);
 
 // The statements of a part of `collect` for the ticked kinds of `c`, with
 // the parameters of a part of keys [low, high] (their plans are checked

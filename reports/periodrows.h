@@ -7,7 +7,8 @@
 // pages read last are kept (lists::PageCache) and older ones let go.
 //
 // Only the window that made a run writes its rows (they carry its key),
-// so a page read later holds what the run wrote.
+// and no copy takes them out while the window holds the run (RunHold), so
+// a page read later holds what the run wrote.
 //
 // A page that cannot be read while the grid paints is recorded and told by
 // readFailed once the painting is over; the grid reads no further page

@@ -20,8 +20,10 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <utility>
 
 QPointer<TfrmBB_D> frmBB_D;
 QPointer<TfrmBB_M> frmBB_M;
@@ -75,7 +77,7 @@ QStringList widestTexts(const Sums &sums, const QFontMetrics &fm)
 
 } // namespace
 
-ReportWindow::ReportWindow(Kind kind, QWidget *owner) : QWidget(owner), m_kind(kind), m_run(newRunKey())
+ReportWindow::ReportWindow(Kind kind, QWidget *owner) : QWidget(owner), m_kind(kind)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8(info(kind).caption));
@@ -180,16 +182,11 @@ ReportWindow::ReportWindow(Kind kind, QWidget *owner) : QWidget(owner), m_kind(k
 
 ReportWindow::~ReportWindow()
 {
-    // The rows of this window's runs go with it; a failure leaves only
-    // scratch rows that nobody reads.
-    if (!frmDM)
-        return;
-    for (const qint64 run : std::as_const(m_leftOver) + QVector<qint64>{m_run}) {
-        try {
-            clear(frmDM->ADOConnection1, run);
-        } catch (const std::exception &) {
-        }
-    }
+    // The rows of the run shown go once the window is gone.
+    const qint64 run = m_run.key();
+    m_run = RunHold();
+    if (frmDM && run != 0)
+        RunCleaner::of(*frmDM).ask(nullptr, run);
 }
 
 Criteria ReportWindow::criteria() const
@@ -227,23 +224,22 @@ void ReportWindow::BitBtn1Click()
     Sums sums;
     if (!ui::guarded(this, [&] { sums = collect(conn, m_kind, c, [this] { advance(); }); }))
         return;
-    const qint64 run = newRunKey();
-    if (!ui::guarded(this, [&] { write(conn, sums, run); }))
+    // Held before its first row goes in, so that no copy takes its rows
+    // for left over.
+    RunHold run(conn);
+    if (!ui::guarded(this, [&] { write(conn, sums, run.key()); }))
         return;
     ProgressBar1->setValue(ProgressBar1->maximum());
     m_widest = widestTexts(sums, DBGrid1->fontMetrics());
     m_totals = sums.totals();
     m_exact = sums.exactCells();
     sums = Sums();
-    const qint64 last = m_run;
-    m_run = run;
+    RunHold before = std::exchange(m_run, std::move(run));
     showRun();
-    // The rows of the run shown before.
-    try {
-        clear(conn, last);
-    } catch (const std::exception &) {
-        m_leftOver << last;
-    }
+    // The run shown before is let go; its rows go once this one shows.
+    const qint64 last = before.key();
+    before = RunHold();
+    RunCleaner::of(*frmDM).ask(this, last);
 }
 
 // One statement of a run done: the bar moves and the window repaints.
@@ -259,7 +255,7 @@ void ReportWindow::advance()
 void ReportWindow::showRun()
 {
     ui::guarded(this, [&] {
-        m_rows->setRun(frmDM->ADOConnection1, m_kind, m_run, m_exact);
+        m_rows->setRun(frmDM->ADOConnection1, m_kind, m_run.key(), m_exact);
         const QVector<MeasureColumn> &cols = measureColumns();
         DBGrid1->setColumnHidden(0, false);
         // A column is as wide as its widest figure needs, and no narrower
@@ -288,7 +284,7 @@ lists::ExportResult ReportWindow::myExcel(const QString &path)
         ticked[g] = m_groups.at(g)->isChecked();
     // Every row of the last run, read again as the sheet is written: the
     // grid holds only the pages shown.
-    const RunSheet all(frmDM->ADOConnection1, m_run, m_exact);
+    const RunSheet all(frmDM->ADOConnection1, m_run.key(), m_exact);
     return lists::myExcel(this, sheetOf(m_kind, all, m_totals, ticked), path);
 }
 
@@ -298,6 +294,72 @@ void ReportWindow::closeWindow()
         sub->close();
     else
         close();
+}
+
+RunCleaner::RunCleaner(TfrmDM &dm) : QObject(&dm), m_dm(dm)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &RunCleaner::step);
+}
+
+RunCleaner &RunCleaner::of(TfrmDM &dm)
+{
+    if (auto *c = dm.findChild<RunCleaner *>(QString(), Qt::FindDirectChildrenOnly))
+        return *c;
+    return *new RunCleaner(dm);
+}
+
+void RunCleaner::ask(QWidget *window, qint64 run)
+{
+    if (window)
+        m_window = window;
+    if (run != 0 && !m_runs.contains(run))
+        m_runs << run;
+    m_pauseMs = kPauseFirstMs;
+    m_timer.start(0);
+}
+
+// One part of one run's rows, or the look for runs left over.
+void RunCleaner::step()
+{
+    db::Connection &conn = m_dm.ADOConnection1;
+    // The event loop of another action's transaction: after it.
+    if (conn.transactionDepth() > 0) {
+        m_timer.start(m_pauseMs);
+        return;
+    }
+    bool more = false;
+    std::exception_ptr failed;
+    try {
+        const int wait = conn.busyTimeout();
+        conn.setBusyTimeout(kWaitMs);
+        const auto restored = qScopeGuard([&] { conn.setBusyTimeout(wait); });
+        if (m_runs.isEmpty())
+            m_runs = leftOverRuns(conn, 8);
+        if (m_runs.isEmpty())
+            return;   // nothing left to take out
+        more = clearPart(conn, m_runs.first());
+    } catch (const db::Error &e) {
+        if (e.busy()) {
+            // The file kept by another copy or program: again later.
+            m_timer.start(m_pauseMs);
+            m_pauseMs = qMin(2 * m_pauseMs, kPauseMostMs);
+            return;
+        }
+        failed = std::current_exception();
+    } catch (const std::exception &) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        if (m_window)
+            ui::error(m_window, QStringLiteral("旧的报表数据没有清除：%1").arg(ui::exceptionText(failed)),
+                      ui::exceptionDetails(failed));
+        return;
+    }
+    if (!more)
+        m_runs.removeFirst();
+    m_pauseMs = kPauseFirstMs;
+    m_timer.start(0);
 }
 
 lists::SheetSource sheetOf(Kind kind, const db::QueryModel &rows, const QVariantList &totals,

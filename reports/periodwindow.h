@@ -12,22 +12,24 @@
 //              (period::write), shows them, one row per period, newest
 //              first, read a page at a time as the grid scrolls, with the
 //              columns of the unticked groups hidden and every column at
-//              least as wide as its widest figure, and takes the rows of
-//              the run shown before out; keeps the column sums for the
-//              export and enables "Excel"
+//              least as wide as its widest figure, and lets the run shown
+//              before go (RunCleaner takes its rows out); keeps the column
+//              sums for the export and enables "Excel"
 //   Excel      every row of the last run, columns A to CA whatever is
 //              ticked; the columns of the groups unticked now are 0 wide
 //              but filled; 合计 from the sums of the last run
 //
 // The grid and the sums belong to the window: another window's run never
-// changes them. A window that closes removes its rows from UBB; a close
-// that comes while 统计 runs waits for the end of the run.
+// changes them. The window holds the run it shows (RunHold); a window that
+// closes lets it go, and its rows leave UBB as those of a run replaced; a
+// close that comes while 统计 runs waits for the end of the run.
 
 #include "lists/export.h"
 #include "reports/periodreport.h"
 #include "reports/periodrows.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QCheckBox;
@@ -36,6 +38,7 @@ class QDateEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class TfrmDM;
 
 namespace period {
 
@@ -46,7 +49,8 @@ public:
     ~ReportWindow() override;
 
     Kind kind() const { return m_kind; }
-    qint64 runKey() const { return m_run; }
+    // The key of the run shown; 0 before the first.
+    qint64 runKey() const { return m_run.key(); }
     // The criteria as the controls hold them.
     Criteria criteria() const;
     // The check box of report group `g` (index into groups()).
@@ -78,13 +82,49 @@ private:
     void closeWindow();
 
     Kind m_kind;
-    qint64 m_run;                 // the key of the rows shown
-    QVector<qint64> m_leftOver;   // runs whose rows could not be taken out yet
+    RunHold m_run;   // the run shown
     QVector<QCheckBox *> m_groups;
     RunRows *m_rows = nullptr;
     QVariantList m_totals;
     ExactCells m_exact;       // the figures of the last run that UBB does not hold exactly
     QStringList m_widest;     // the widest text of each measure column of the last run
+};
+
+// Takes the rows of runs that no window shows any more out of UBB, from
+// the event loop, a part at a time (clearPart), after the window that let
+// them go has shown what it shows now: the runs the windows of this copy
+// let go, and every run no copy of the program holds (leftOverRuns: a copy
+// killed with its window open, a run replaced or closed that its own copy
+// could not clear). One per data module, on its connection. A part waits
+// for the file kWaitMs at most, so no window freezes whatever holds the
+// file: the rows a copy or another program keeps the file from are tried
+// again after a pause that doubles from kPauseFirstMs to kPauseMostMs, and
+// any other failure is shown over the report window that asked last,
+// after which the rows wait for the next ask.
+class RunCleaner : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kWaitMs = 100;
+    static constexpr int kPauseFirstMs = 500;
+    static constexpr int kPauseMostMs = 30000;
+    // The cleaner of the data module, made when first needed.
+    static RunCleaner &of(TfrmDM &dm);
+    // Takes out the rows of `run` (0: none), and of every run left over;
+    // a failure is shown over `window` (null: over the window that asked
+    // before, if it is still open).
+    void ask(QWidget *window, qint64 run = 0);
+    // A step is to come: rows to take out, or a look for runs left over.
+    bool pending() const { return m_timer.isActive(); }
+
+private:
+    explicit RunCleaner(TfrmDM &dm);
+    void step();
+
+    TfrmDM &m_dm;
+    QTimer m_timer;
+    QVector<qint64> m_runs;   // the runs to take out, the first first
+    QPointer<QWidget> m_window;
+    int m_pauseMs = kPauseFirstMs;
 };
 
 // The sheet of a window's last run with the groups ticked as given.

@@ -3,7 +3,11 @@
 // handler criterion, agreement with a plain grouping, rows that belong to
 // their window, a failed run, a century of days in the grid and the
 // export, the window alive while it runs, a close held while an action of
-// the window lets events through, the export and the menu.
+// the window lets events through, the export and the menu; a report
+// refused as a read, the rows of runs no window shows taken out from the
+// event loop whatever holds the file, and those of a copy killed with its
+// window open (other runs of this program: --window, --program,
+// --stopped).
 #include "documents/effects.h"
 #include "lists/groupread.h"
 #include "lists/keyranges.h"
@@ -12,7 +16,11 @@
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/runtime.h"
+#include "tests/otherrun.h"
 #include "tests/testkit.h"
+#include "platform/waitnotice.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +28,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +41,11 @@
 #include <QTimer>
 #include <optional>
 #include <QToolButton>
+
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
 
 class TestPeriodReports : public QObject {
     Q_OBJECT
@@ -61,6 +75,12 @@ private slots:
     void partsReadByKeyRange();
     void failedWriteTakesItsRowsOut();
     void exportReadsPageByPage();
+    void refusedAsARead_data();
+    void refusedAsARead();
+    void oldRowsGoWhenTheyCan_data();
+    void oldRowsGoWhenTheyCan();
+    void rowsOfKilledCopies_data();
+    void rowsOfKilledCopies();
 };
 
 namespace {
@@ -181,6 +201,119 @@ void seedSales(testkit::Env &env, std::initializer_list<Sale> sales)
 int ubbRows(testkit::Env &env, qint64 run)
 {
     return env.count("UBB", "theRun = ?", {run});
+}
+
+QList<qint64> runsInUbb(testkit::Env &env)
+{
+    QList<qint64> runs;
+    for (const QString &r : env.rows("SELECT DISTINCT theRun FROM UBB ORDER BY theRun"))
+        runs << r.toLongLong();
+    return runs;
+}
+
+void say(const char *word)
+{
+    std::puts(word);
+    std::fflush(stdout);
+}
+
+// --window <program folder>: another copy of the program on the folder's
+// database with a 月报表 open, its run shown ("shown"; "failed" when it
+// showed nothing or a box), and its events handled until it is killed.
+int reportCopy(int argc, char **argv)
+{
+    if (argc < 3)
+        return 2;
+    QApplication application(argc, argv);
+    qputenv("TOVANEL_HOME", argv[2]);
+    testkit::MessageRecorder boxes;
+    ui::setMessageSink(&boxes);
+    TfrmDM dm;
+    frmDM = &dm;
+    app::initRunTime(app::programFolder());
+    rt.theWorkDate = QStringLiteral("2024-03-31");
+    TfrmBB_M w;
+    w.BitBtn1Click();
+    const bool shown = boxes.boxes.isEmpty() && w.rows()->rowCount() > 0;
+    say(shown ? "shown" : "failed");
+    return shown ? application.exec() : 3;
+}
+
+// --program <program folder> write|exclusive: another program on the
+// database (the database shell, a backup script), through the engine
+// alone, until it is killed: a save begun and kept open (copies still
+// read), or the file kept locked against every reader and writer.
+int otherProgram(int argc, char **argv)
+{
+    if (argc < 4)
+        return 2;
+    QCoreApplication application(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(app::databasePath(folder)).constData(), &handle, SQLITE_OPEN_READWRITE,
+                        nullptr)
+        != SQLITE_OK)
+        return 2;
+    const QByteArray key = app::databaseKey(folder).toUtf8();
+    sqlite3_key(handle, key.constData(), int(key.size()));
+    const char *begin = qstrcmp(argv[3], "exclusive") == 0 ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+    for (const char *sql : {begin, "INSERT INTO SW_CL (theName, Remark) VALUES ('program', '')"})
+        if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return 3;
+    say("holding");
+    for (;;)
+        ::pause();
+}
+
+// --stopped <program folder>: another copy of the program that stops
+// itself (SIGSTOP) in the middle of a save, holding its turn and the file.
+int stoppedCopy(int argc, char **argv)
+{
+    if (argc < 3)
+        return 2;
+    QCoreApplication application(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    db::Connection conn;
+    conn.setDatabase(app::databasePath(folder), app::databaseKey(folder));
+    db::Transaction tx(conn);
+    conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('stopped', '')"));
+    say("holding");
+    std::raise(SIGSTOP);
+    tx.commit();
+    return 0;
+}
+
+// One of those runs on the test's program folder ("--program write" and
+// the like): ready once it shows its run or holds what it was asked to
+// (a stopped copy once it has stopped).
+std::unique_ptr<testkit::OtherRun> otherRun(testkit::Env &env, const QString &line)
+{
+    const QStringList words = line.split(QLatin1Char(' '));
+    const bool window = words.first() == QLatin1String("--window");
+    return std::make_unique<testkit::OtherRun>(QStringList{words.first(), env.home()} + words.mid(1),
+                                               window ? "shown" : "holding", words.first() == QLatin1String("--stopped"));
+}
+
+// The texts of the boxes on screen while `action` runs, each dismissed by
+// its key as a user does.
+QStringList boxesShown(testkit::Env &env, const std::function<void()> &action)
+{
+    QStringList shown;
+    QPointer<QMessageBox> last;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box != last) {
+            last = box;
+            shown << box->text();
+        }
+    });
+    watch.start(5);
+    testkit::RealBoxes boxes(env.messages);
+    action();
+    if (boxes.dismissed != shown.size())
+        shown << QStringLiteral("%1 dismissed").arg(boxes.dismissed);
+    return shown;
 }
 
 } // namespace
@@ -548,8 +681,9 @@ void TestPeriodReports::agreesWithPlainGrouping()
 }
 
 // Each window reads and replaces only its own rows: a second window, or
-// another copy of the program on the same file, never touches them; a
-// window that closes takes its rows with it.
+// another copy of the program on the same file, never touches them; the
+// rows of a run replaced, or of a window that closes, go from the event
+// loop.
 void TestPeriodReports::rowsBelongToTheirRun()
 {
     testkit::Env env("2024-03-31");
@@ -597,7 +731,7 @@ void TestPeriodReports::rowsBelongToTheirRun()
 
     const qint64 key = a->runKey();
     a.reset();
-    QCOMPARE(ubbRows(env, key), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ubbRows(env, key), 0, testkit::kWaitMs);
     QCOMPARE(env.count("UBB"), 32);
     QVERIFY(env.messages.boxes.isEmpty());
 }
@@ -695,10 +829,12 @@ void TestPeriodReports::centuryOfDays()
     // A page read after the file was replaced: nothing from the other file,
     // no box while the grid paints, one box from the window after it. The
     // export's progress may have let the grid paint any page: a new run,
-    // its grid at the top, holds its first page alone.
+    // its grid at the top, holds its first page alone, once the rows of the
+    // runs before have gone.
     w.DBGrid1->scrollToTop();
     w.BitBtn1Click();
-    testkit::settle();
+    QTRY_VERIFY_WITH_TIMEOUT(!period::RunCleaner::of(env.dm()).pending(), testkit::kWaitMs);
+    QCOMPARE(env.count("UBB"), 305);   // the runs before taken out
     QCOMPARE(w.rows()->rowCount(), 305);
     QCOMPARE(w.rows()->loadedRows(), period::RunRows::kPageRows);
     testkit::replaceDatabaseFile(env, QStringLiteral("overwrite"));
@@ -922,7 +1058,7 @@ void TestPeriodReports::closedWhileRunning()
     if (how.startsWith("subwindow"))
         QTRY_VERIFY_WITH_TIMEOUT(sub.isNull() && area.subWindowList().isEmpty(), testkit::kWaitMs);
     QCOMPARE(ubbRows(env, key), 0);
-    QCOMPARE(env.count("UBB"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(env.count("UBB"), 0, testkit::kWaitMs);
 }
 
 // Excel: A to CA whatever is ticked; the groups unticked at export time
@@ -1013,7 +1149,7 @@ void TestPeriodReports::menuOpensWindows()
     const qint64 key = frmBB_M->runKey();
     frmBB_M->BitBtn2->click();
     QTRY_VERIFY_WITH_TIMEOUT(frmBB_M.isNull(), testkit::kWaitMs);
-    QCOMPARE(ubbRows(env, key), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ubbRows(env, key), 0, testkit::kWaitMs);
 }
 
 // Amounts and quantities add up as whole ten-thousandths: 20,000 sales of
@@ -1261,7 +1397,7 @@ void TestPeriodReports::failedWriteTakesItsRowsOut()
     QCOMPARE(ubbRows(env, d.runKey()), 36525);
     w.BitBtn1Click();
     QCOMPARE(w.rows()->rowCount(), 1200);
-    QCOMPARE(ubbRows(env, good), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ubbRows(env, good), 0, testkit::kWaitMs);
     QCOMPARE(env.count("UBB"), 36525 + 1200);
     QCOMPARE(db::valueToText(w.totals().at(w.rows()->columnIndex("XS2") - 1)), QStringLiteral("5"));
     QVERIFY(env.messages.boxes.isEmpty());
@@ -1298,5 +1434,201 @@ void TestPeriodReports::exportReadsPageByPage()
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
-QTEST_MAIN(TestPeriodReports)
+void TestPeriodReports::refusedAsARead_data()
+{
+    QTest::addColumn<QString>("other");   // what the other run holds
+    QTest::addColumn<int>("timeoutMs");   // this copy's wait for the file, 0: the default 30 s
+    QTest::addColumn<int>("who");         // db::Holder
+    QTest::newRow("another program keeps a save open: refused as the rows go in")
+        << "--program write" << 3000 << int(db::Holder::Program);
+    QTest::newRow("a copy stopped in a save: refused as the rows go in") << "--stopped" << 0 << int(db::Holder::Copy);
+    QTest::newRow("another program keeps the file: refused as the documents are read")
+        << "--program exclusive" << 3000 << int(db::Holder::Program);
+}
+
+// A 月报表 the file is kept from, wherever the refusal falls (as its
+// documents are read, or as its working rows go in), is a read that did
+// not finish: the notice of the wait and the box on screen, dismissed by
+// its key, say so and never speak of a save; the window and the report
+// table keep the last good run.
+void TestPeriodReports::refusedAsARead()
+{
+    QFETCH(QString, other);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, who);
+    const QString words = db::lockedMessage(db::Holder(who), false);
+    QVERIFY(!words.contains(QStringLiteral("保存")));
+    testkit::Env env("2024-03-31");
+    seedSales(env, {{"2024-03-05", 2, 5}, {"2024-02-05", 1, 5}});
+    if (timeoutMs)
+        env.conn().setBusyTimeout(timeoutMs);
+    TfrmBB_M w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.BitBtn1Click();
+    const qint64 good = w.runKey();
+    const QStringList before = env.rows("SELECT * FROM UBB ORDER BY ID");
+    QCOMPARE(before.size(), 12);
+    QStringList notices;
+    ui::setWaitNoticeWatch([&](QWidget *, const QRect &, const QString &text) { notices << text; });
+    const auto unwatch = qScopeGuard([] { ui::setWaitNoticeWatch({}); });
+    {
+        const auto holder = otherRun(env, other);
+        QVERIFY(holder->ready());
+        setRange(w, "2024-03-01", "2024-03-31");
+        QCOMPARE(boxesShown(env, [&] { w.BitBtn1Click(); }), QStringList{ui::errorText(words)});
+    }
+    QCOMPARE(env.messages.boxes.size(), 1);
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QVERIFY2(!notices.isEmpty(), "no notice of the wait");
+    for (const QString &n : std::as_const(notices))
+        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(db::holderWords(db::Holder(who)))),
+                 qPrintable(n));
+    QCOMPARE(env.conn().transactionDepth(), 0);
+    QCOMPARE(w.runKey(), good);
+    QCOMPARE(w.rows()->rowCount(), 12);
+    QCOMPARE((QStringList{cell(w, 0, "XS3"), cell(w, 1, "XS3")}), (QStringList{"10", "5"}));
+    QVERIFY(w.BitBtn3->isEnabled());
+    QCOMPARE(env.rows("SELECT * FROM UBB ORDER BY ID"), before);
+}
+
+void TestPeriodReports::oldRowsGoWhenTheyCan_data()
+{
+    QTest::addColumn<QString>("keeper");   // what keeps the rows of the run before from going
+    QTest::addColumn<QString>("box");      // what the box over the window says; none: tried again
+    QTest::newRow("another program keeps a save open") << "--program write" << "";
+    QTest::newRow("a copy stopped in a save") << "--stopped" << "";
+    QTest::newRow("the report table refuses to let them go") << "a trigger"
+                                                             << "旧的报表数据没有清除：数据不符合数据库的规定";
+}
+
+// A run shown while the rows of the run before cannot go: the grid shows
+// the new run at once, and the window answers all along (a timer's ticks
+// never stop for long) while the old rows stay. A file kept by another
+// program or by a stopped copy shows no box, and the rows go by
+// themselves once it is free; a refusal of another kind is shown over the
+// window, and the rows go after the next run.
+void TestPeriodReports::oldRowsGoWhenTheyCan()
+{
+    QFETCH(QString, keeper);
+    QFETCH(QString, box);
+    testkit::Env env("2024-03-31");
+    seedSales(env, {{"2024-03-05", 2, 5}});
+    TfrmBB_M w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.BitBtn1Click();
+    const qint64 first = w.runKey();
+    QCOMPARE(ubbRows(env, first), 12);
+    if (keeper == "a trigger")
+        env.conn().exec("CREATE TRIGGER UBB_kept BEFORE DELETE ON UBB BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    setRange(w, "2024-02-01", "2024-03-31");
+    w.BitBtn1Click();
+    QCOMPARE(column(w, "XS3"), (QStringList{"2024-03=10", "2024-02=0"}));
+    std::unique_ptr<testkit::OtherRun> other;
+    if (keeper.startsWith("--")) {
+        other = otherRun(env, keeper);
+        QVERIFY(other->ready());
+    }
+    const qint64 waited = env.conn().waitedMs();
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = qMax(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    const QStringList shown = boxesShown(env, [&] {
+        clock.start();
+        tick.start(20);
+        QTest::qWait(2500);
+        tick.stop();
+    });
+    // Far below the 2 s of a stopped copy, and the 30 s of a program.
+    QVERIFY2(longest < 1500, qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longest)));
+    QCOMPARE(ubbRows(env, first), 12);
+    QCOMPARE(ubbRows(env, w.runKey()), 2);
+    if (box.isEmpty()) {
+        QCOMPARE(shown, QStringList());
+        QVERIFY2(env.conn().waitedMs() > waited, "the rows before did not meet the file kept");
+        other.reset();
+    } else {
+        QCOMPARE(shown, QStringList{ui::errorText(box)});
+        QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+        env.conn().exec("DROP TRIGGER UBB_kept");
+        w.BitBtn1Click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(runsInUbb(env), QList<qint64>{w.runKey()}, testkit::kWaitMs);
+    QCOMPARE(env.messages.boxes.size(), box.isEmpty() ? 0 : 1);
+}
+
+void TestPeriodReports::rowsOfKilledCopies_data()
+{
+    QTest::addColumn<bool>("nextCopy");   // a copy started after the kill, else this copy's next run
+    QTest::newRow("the next run of a live copy") << false;
+    QTest::newRow("a copy started next") << true;
+}
+
+// Another copy of the program killed (SIGKILL) while its 月报表 shows its
+// run leaves its rows in the report table; the next run of a live copy
+// (this one), or the first run of a copy started afterwards, takes them
+// out and leaves the rows every live window shows alone.
+void TestPeriodReports::rowsOfKilledCopies()
+{
+    QFETCH(bool, nextCopy);
+    testkit::Env env("2024-03-31");
+    seedSales(env, {{"2024-03-05", 2, 5}});
+    std::unique_ptr<TfrmBB_M> mine;
+    QList<qint64> runs;
+    if (!nextCopy) {
+        mine = std::make_unique<TfrmBB_M>();
+        mine->BitBtn1Click();
+        runs << mine->runKey();
+    }
+    // The run a copy showed: the one key more in the table.
+    const auto shownBy = [&](const testkit::OtherRun &copy) {
+        QList<qint64> now = runsInUbb(env);
+        for (qint64 r : std::as_const(runs))
+            now.removeOne(r);
+        runs << now;
+        return copy.ready() && now.size() == 1 ? now.first() : 0;
+    };
+    const auto killed = otherRun(env, "--window");
+    const qint64 dead = shownBy(*killed);
+    const auto alive = otherRun(env, "--window");
+    const qint64 live = shownBy(*alive);
+    QVERIFY(dead != 0 && live != 0);
+    ::kill(pid_t(killed->p.processId()), SIGKILL);
+    QVERIFY(killed->p.waitForFinished());
+    QCOMPARE(ubbRows(env, dead), 12);
+
+    std::unique_ptr<testkit::OtherRun> next;
+    if (nextCopy) {
+        next = otherRun(env, "--window");
+        QVERIFY(next->ready());
+    } else {
+        mine->BitBtn1Click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ubbRows(env, dead), 0, testkit::kWaitMs);
+    // The live copy's run, and this copy's new run or the next copy's.
+    QTRY_COMPARE_WITH_TIMEOUT(env.count("UBB"), 24, testkit::kWaitMs);
+    QCOMPARE(ubbRows(env, live), 12);
+    if (mine)
+        QCOMPARE(ubbRows(env, mine->runKey()), 12);
+    QVERIFY(env.messages.boxes.isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--window") == 0)
+        return reportCopy(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--program") == 0)
+        return otherProgram(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--stopped") == 0)
+        return stoppedCopy(argc, argv);
+    QApplication app(argc, argv);
+    TestPeriodReports test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_periodreports.moc"
