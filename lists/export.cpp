@@ -221,6 +221,26 @@ QString pageFooter()
 // double): a figure of more is written as its digits.
 constexpr int kSheetDigits = 15;
 
+namespace {
+
+// The decimals a figure's text shows (at most four).
+int decimalsOf(const QString &figure)
+{
+    const qsizetype point = figure.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(qMin<qsizetype>(figure.size() - point - 1, 4));
+}
+
+// The number format that shows a figure of `decimals` decimals with every
+// digit it has, whatever its size, and no point without decimals: "0",
+// "0.0" … "0.0000". Under General a spreadsheet shows a number of more
+// than 11 digits in scientific notation (1.08E+16).
+QString figureFormat(int decimals)
+{
+    return decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
+}
+
+} // namespace
+
 bool writeSheet(const QString &path, const SheetSource &src, QString *error, SheetProgress *progress)
 {
     QVector<Column> cols;
@@ -250,10 +270,18 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
     cell.border = true;
     xlsx::Format number = cell;
     number.hCenter = true;
+    number.numberFormat = figureFormat(0);
     xlsx::Format digits = cell;
     digits.hRight = true;
     const int fTitle = w.addFormat(title), fHead = w.addFormat(head), fCell = w.addFormat(cell),
               fNo = w.addFormat(number), fDigits = w.addFormat(digits);
+    // A figure's cell by its decimals.
+    int fFigure[5];
+    for (int d = 0; d < 5; ++d) {
+        xlsx::Format figure = cell;
+        figure.numberFormat = figureFormat(d);
+        fFigure[d] = w.addFormat(figure);
+    }
 
     w.setColumnWidth(0, 0, 4);
     for (int i = 0; i < cols.size(); ++i)
@@ -275,7 +303,7 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
         else if (db::significantDigits(text) > kSheetDigits)
             w.writeText(r, c, text, fDigits);   // a number would show other digits
         else
-            w.writeNumber(r, c, text.toDouble(), fCell);
+            w.writeNumber(r, c, text.toDouble(), fFigure[decimalsOf(text)]);
     };
 
     // The columns whose 合计 adds up the rows written.
@@ -294,12 +322,8 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
             for (int i = 0; i < cols.size(); ++i) {
                 const QVariant v = row.value(at.at(i));
                 put(r, i + 1, cols.at(i), v);
-                if (!summed.at(i) || !db::isNumber(v) || (cols.at(i).flags & Text))
-                    continue;
-                if (db::isDecimal(v))
-                    sums[i].add(v);   // a sum, exactly
-                else
-                    sums[i].addReal(db::valueToText(v).toDouble());
+                if (summed.at(i) && db::isNumber(v) && !(cols.at(i).flags & Text))
+                    sums[i].add(v);   // exactly, whole numbers of 64 bits too
             }
             ++r;
             if (progress)

@@ -10,7 +10,9 @@
 //   centre footer "Tovanel生产管理软件 <our address> 共&N页，第&P页"
 //
 // Text columns (codes, dates, phone numbers) are written as text cells;
-// numbers as numbers, as the grid shows them; a null as an empty cell. A
+// numbers as numbers, as the grid shows them, in a number format that
+// shows each with every digit it has ("0", "0.00"; never in scientific
+// notation, never with a point and no decimals); a null as an empty cell. A
 // spreadsheet keeps a number as a double and shows 15 significant digits
 // of it: a figure of more digits (a sum past 10^11 with its decimals,
 // 5999999999999.994) is written as a text cell of its exact digits,

@@ -69,6 +69,7 @@ struct Api {
     decltype(&format_set_bold) bold = nullptr;
     decltype(&format_set_align) align = nullptr;
     decltype(&format_set_border) border = nullptr;
+    decltype(&format_set_num_format) numFormat = nullptr;
     decltype(&worksheet_set_column_opt) setColumn = nullptr;
     decltype(&worksheet_merge_range) merge = nullptr;
     decltype(&worksheet_write_string) writeString = nullptr;
@@ -100,7 +101,8 @@ struct Api {
                && take(lib, "workbook_add_format", &addFormat) && take(lib, "workbook_close", &close)
                && take(lib, "format_set_font_name", &fontName) && take(lib, "format_set_font_size", &fontSize)
                && take(lib, "format_set_bold", &bold) && take(lib, "format_set_align", &align)
-               && take(lib, "format_set_border", &border) && take(lib, "worksheet_set_column_opt", &setColumn)
+               && take(lib, "format_set_border", &border) && take(lib, "format_set_num_format", &numFormat)
+               && take(lib, "worksheet_set_column_opt", &setColumn)
                && take(lib, "worksheet_merge_range", &merge) && take(lib, "worksheet_write_string", &writeString)
                && take(lib, "worksheet_write_number", &writeNumber) && take(lib, "worksheet_write_blank", &writeBlank)
                && take(lib, "worksheet_set_landscape", &landscape) && take(lib, "worksheet_set_footer", &footer)
@@ -609,6 +611,8 @@ int Writer::addFormat(const Format &f)
         x.align(fmt, LXW_ALIGN_VERTICAL_CENTER);
     if (f.border)
         x.border(fmt, LXW_BORDER_THIN);
+    if (!f.numberFormat.isEmpty())
+        x.numFormat(fmt, f.numberFormat.toUtf8().constData());
     d->formats.push_back(fmt);
     return int(d->formats.size()) - 1;
 }
@@ -810,6 +814,7 @@ struct Style {
     int font = 0;
     int border = 0;
     QString hAlign, vAlign;
+    QString numberFormat;
 };
 struct Font {
     QString name;
@@ -823,6 +828,17 @@ struct Styles {
     QVector<Style> xfs;
 };
 
+// The code of a number format: a workbook's own (`custom`), or one of the
+// built-in ones a workbook names by number only; empty for General.
+QString formatCode(int id, const QHash<int, QString> &custom)
+{
+    static const QHash<int, QString> builtIn{{1, QStringLiteral("0")}, {2, QStringLiteral("0.00")},
+                                             {3, QStringLiteral("#,##0")}, {4, QStringLiteral("#,##0.00")}};
+    if (custom.contains(id))
+        return custom.value(id);
+    return id == 0 ? QString() : builtIn.value(id, QStringLiteral("built-in %1").arg(id));
+}
+
 Styles readStyles(const QByteArray &xml)
 {
     Styles st;
@@ -830,12 +846,15 @@ Styles readStyles(const QByteArray &xml)
     QString section;
     Font font;
     int sides = 0;
+    QHash<int, QString> formats;
     while (!x.atEnd()) {
         x.readNext();
         const QString n = x.name().toString();
         if (x.isStartElement()) {
-            if (n == QLatin1String("fonts") || n == QLatin1String("borders") || n == QLatin1String("cellXfs")
-                || n == QLatin1String("cellStyleXfs"))
+            if (n == QLatin1String("numFmt"))
+                formats.insert(attr(x, "numFmtId").toInt(), attr(x, "formatCode"));
+            else if (n == QLatin1String("fonts") || n == QLatin1String("borders") || n == QLatin1String("cellXfs")
+                     || n == QLatin1String("cellStyleXfs"))
                 section = n;
             else if (section == QLatin1String("fonts")) {
                 if (n == QLatin1String("font"))
@@ -858,6 +877,7 @@ Styles readStyles(const QByteArray &xml)
                     Style s;
                     s.font = attr(x, "fontId").toInt();
                     s.border = attr(x, "borderId").toInt();
+                    s.numberFormat = formatCode(attr(x, "numFmtId").toInt(), formats);
                     st.xfs << s;
                 } else if (n == QLatin1String("alignment") && !st.xfs.isEmpty()) {
                     st.xfs.last().hAlign = attr(x, "horizontal");
@@ -965,6 +985,7 @@ bool readFirstSheet(const QString &path, Sheet *sheet, QString *error)
                     c.border = s.border >= 0 && s.border < styles.borders.size() && styles.borders.at(s.border);
                     c.hAlign = s.hAlign;
                     c.vAlign = s.vAlign;
+                    c.numberFormat = s.numberFormat;
                 }
                 sheet->cells.insert(ref, c);
                 sheet->lastRow = qMax(sheet->lastRow, rowOf(ref));

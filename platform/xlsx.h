@@ -28,6 +28,7 @@ struct Format {
     bool hRight = false;   // without hCenter
     bool vCenter = false;
     bool border = false;   // thin continuous border on all four sides
+    QString numberFormat;  // of a number cell, in Excel's codes ("0.00"); empty: General
 };
 
 // Why a workbook was not written.
@@ -127,6 +128,7 @@ struct Cell {
     bool bold = false;
     QString hAlign, vAlign;   // "center", "" …
     bool border = false;      // all four sides bordered
+    QString numberFormat;     // in Excel's codes ("0.00"); empty for General
 };
 
 // The first sheet of a workbook as stored.
