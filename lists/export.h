@@ -139,6 +139,11 @@ using FileOpener = std::function<void(const QString &path, const std::function<v
 // Tests put their own opener in place; an empty one restores the desktop's,
 // which opens nothing on the offscreen platform of the tests.
 void setFileOpener(FileOpener opener);
+// The desktop's opener: xdg-open, run outside the program's own children
+// (the program neither waits for it nor keeps a child or a zombie of it);
+// `failed` is called once it has ended without opening the file, or at
+// once when it cannot be started.
+void openOnDesktop(const QString &path, const std::function<void()> &failed);
 
 // The sheet of a list description: its list columns, every row of the
 // grid's list in the grid's order (GridModel::forEachRow), and in the "合计"
