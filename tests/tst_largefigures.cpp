@@ -141,6 +141,13 @@ void TestLargeFigures::sumsShownExactly_data()
         << QStringList{"记录：3", "库存数量：1333333333333333.25", "库存金额：1916666666666666.5",
                        "CL000002:333333333333333.25", "CL000001:500000000000000", "CL000001:500000000000000",
                        "合计:1333333333333333.25"};
+    // Within 9 * 10^14 the statement adds each value up itself, its whole
+    // part and its fraction apart: exact only if that split is.
+    QTest::newRow("材料汇总统计, stocks past 10^11 of both signs the statement adds up")
+        << "TfrmBB_CL"
+        << (material + QStringList{"材料仓库|333333333333333.25|CL000001", "二号库|-111111111111111.75|CL000001",
+                                   "材料仓库|99999999999.9999|CL000002"})
+        << QStringList{"CL000002:0:99999999999.9999", "CL000001:2:222222222222221.5", "合计:2:222322222222221.4999"};
     QTest::newRow("往来单位管理, balances")
         << "TfrmUnits_M" << QStringList{"UPDATE SUnits SET theYS = 500000000000000.5, theYF = -5e14"}
         << QStringList{"记录：2", "应收金额：1000000000000001", "应付金额：-1000000000000000",
