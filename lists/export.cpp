@@ -15,46 +15,24 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QStyle>
 
-#include <cmath>
+#include <cerrno>
 #include <limits>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace lists {
 
 namespace {
-
-// The desktop's opener (xdg-open) is run and watched to its end: it fails
-// after it has started when no program opens the type, and that failure
-// must reach the user (QDesktopServices only tells whether it started). It
-// shares the program's output channels and is never stopped by the
-// program: a spreadsheet it starts may outlive the program.
-void desktopOpener(const QString &path, const std::function<void()> &failed)
-{
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return;
-    auto *process = new QProcess;
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status != QProcess::NormalExit || code != 0)
-            failed();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        process->deleteLater();
-        failed();
-    });
-    process->start(QStringLiteral("xdg-open"), {path});
-}
 
 FileOpener g_opener;
 ProgressPace g_pace;
@@ -207,6 +185,73 @@ void setFileOpener(FileOpener opener)
     g_opener = std::move(opener);
 }
 
+// The desktop's opener (xdg-open) runs outside the program's own children:
+// a child of the program starts a watcher and ends at once (it is reaped
+// at once), and the watcher, which the system takes over, runs the opener
+// and tells its end through a pipe. It fails after it has started when no
+// program opens the type, and that failure must reach the user
+// (QDesktopServices only tells whether it started). The program never
+// waits for it, and never holds a child of it: an opener that stays while
+// the spreadsheet it started runs, or ends at a moment the program is busy,
+// leaves no child and no zombie of the program. It shares the program's
+// output channels and is never stopped by the program: a spreadsheet it
+// starts may outlive the program. Between the fork and the opener's start
+// the children call the system only.
+void openOnDesktop(const QString &path, const std::function<void()> &failed)
+{
+    const QByteArray opener = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("xdg-open")));
+    const QByteArray file = QFile::encodeName(path);
+    int said[2];
+    if (opener.isEmpty() || ::pipe2(said, O_CLOEXEC) != 0) {
+        failed();
+        return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::fork() == 0) {
+            // The watcher.
+            const pid_t run = ::fork();
+            if (run == 0) {
+                const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (nothing >= 0)
+                    ::dup2(nothing, STDIN_FILENO);
+                char *const args[] = {const_cast<char *>("xdg-open"), const_cast<char *>(file.constData()), nullptr};
+                ::execv(opener.constData(), args);
+                ::_exit(127);
+            }
+            int status = 0;
+            while (run > 0 && ::waitpid(run, &status, 0) < 0 && errno == EINTR) {
+            }
+            const char opened = run > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            ::_exit(::write(said[1], &opened, 1) == 1 ? 0 : 1);
+        }
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    if (child < 0) {
+        ::close(said[0]);
+        failed();
+        return;
+    }
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    // The watcher's word, whenever it comes; none (an end without one) is
+    // a failure too.
+    auto *answer = new QSocketNotifier(said[0], QSocketNotifier::Read);
+    QObject::connect(answer, &QSocketNotifier::activated, answer, [answer, failed] {
+        char opened = 0;
+        ssize_t n;
+        do
+            n = ::read(int(answer->socket()), &opened, 1);
+        while (n < 0 && errno == EINTR);
+        answer->setEnabled(false);
+        ::close(int(answer->socket()));
+        answer->deleteLater();
+        if (n != 1 || !opened)
+            failed();
+    });
+}
+
 void setProgressPace(const ProgressPace &pace)
 {
     g_pace = pace;
@@ -220,6 +265,26 @@ QString pageFooter()
 // The significant digits a spreadsheet keeps and shows of a number (a
 // double): a figure of more is written as its digits.
 constexpr int kSheetDigits = 15;
+
+namespace {
+
+// The decimals a figure's text shows (at most four).
+int decimalsOf(const QString &figure)
+{
+    const qsizetype point = figure.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(qMin<qsizetype>(figure.size() - point - 1, 4));
+}
+
+// The number format that shows a figure of `decimals` decimals with every
+// digit it has, whatever its size, and no point without decimals: "0",
+// "0.0" … "0.0000". Under General a spreadsheet shows a number of more
+// than 11 digits in scientific notation (1.08E+16).
+QString figureFormat(int decimals)
+{
+    return decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
+}
+
+} // namespace
 
 bool writeSheet(const QString &path, const SheetSource &src, QString *error, SheetProgress *progress)
 {
@@ -250,10 +315,18 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
     cell.border = true;
     xlsx::Format number = cell;
     number.hCenter = true;
+    number.numberFormat = figureFormat(0);
     xlsx::Format digits = cell;
     digits.hRight = true;
     const int fTitle = w.addFormat(title), fHead = w.addFormat(head), fCell = w.addFormat(cell),
               fNo = w.addFormat(number), fDigits = w.addFormat(digits);
+    // A figure's cell by its decimals.
+    int fFigure[5];
+    for (int d = 0; d < 5; ++d) {
+        xlsx::Format figure = cell;
+        figure.numberFormat = figureFormat(d);
+        fFigure[d] = w.addFormat(figure);
+    }
 
     w.setColumnWidth(0, 0, 4);
     for (int i = 0; i < cols.size(); ++i)
@@ -275,7 +348,7 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
         else if (db::significantDigits(text) > kSheetDigits)
             w.writeText(r, c, text, fDigits);   // a number would show other digits
         else
-            w.writeNumber(r, c, text.toDouble(), fCell);
+            w.writeNumber(r, c, text.toDouble(), fFigure[decimalsOf(text)]);
     };
 
     // The columns whose 合计 adds up the rows written.
@@ -294,12 +367,8 @@ bool writeSheet(const QString &path, const SheetSource &src, QString *error, She
             for (int i = 0; i < cols.size(); ++i) {
                 const QVariant v = row.value(at.at(i));
                 put(r, i + 1, cols.at(i), v);
-                if (!summed.at(i) || !db::isNumber(v) || (cols.at(i).flags & Text))
-                    continue;
-                if (db::isDecimal(v))
-                    sums[i].add(v);   // a sum, exactly
-                else
-                    sums[i].addReal(db::valueToText(v).toDouble());
+                if (summed.at(i) && db::isNumber(v) && !(cols.at(i).flags & Text))
+                    sums[i].add(v);   // exactly, whole numbers of 64 bits too
             }
             ++r;
             if (progress)
@@ -411,7 +480,12 @@ ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &pat
     }
     QPointer<QWidget> owner(parent);
     const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    (g_opener ? g_opener : desktopOpener)(file, [owner, shown] { ui::info(owner, kNotOpened.arg(shown)); });
+    const auto failed = [owner, shown] { ui::info(owner, kNotOpened.arg(shown)); };
+    if (g_opener)
+        g_opener(file, failed);
+    else if (QGuiApplication::platformName() != QLatin1String("offscreen")
+             && QGuiApplication::platformName() != QLatin1String("minimal"))
+        openOnDesktop(file, failed);
     return ExportResult::Written;
 }
 

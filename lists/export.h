@@ -10,7 +10,9 @@
 //   centre footer "Tovanel生产管理软件 <our address> 共&N页，第&P页"
 //
 // Text columns (codes, dates, phone numbers) are written as text cells;
-// numbers as numbers, as the grid shows them; a null as an empty cell. A
+// numbers as numbers, as the grid shows them, in a number format that
+// shows each with every digit it has ("0", "0.00"; never in scientific
+// notation, never with a point and no decimals); a null as an empty cell. A
 // spreadsheet keeps a number as a double and shows 15 significant digits
 // of it: a figure of more digits (a sum past 10^11 with its decimals,
 // 5999999999999.994) is written as a text cell of its exact digits,
@@ -47,8 +49,8 @@ struct SheetSource {
 // Told how far a sheet is written. Each step may stop the writing by
 // throwing ExportCancelled: writeSheet then leaves the file at `path` as it
 // was, up to packed(), the last moment before the new file replaces it.
-// The file is completed in a process of its own (xlsx::Writer::finish): a
-// cancel while it is stops it at once.
+// The file is completed in a process of its own, the packer
+// (xlsx::Writer::finish): a cancel while it is stops it at once.
 class SheetProgress {
 public:
     virtual ~SheetProgress() = default;
@@ -137,6 +139,11 @@ using FileOpener = std::function<void(const QString &path, const std::function<v
 // Tests put their own opener in place; an empty one restores the desktop's,
 // which opens nothing on the offscreen platform of the tests.
 void setFileOpener(FileOpener opener);
+// The desktop's opener: xdg-open, run outside the program's own children
+// (the program neither waits for it nor keeps a child or a zombie of it);
+// `failed` is called once it has ended without opening the file, or at
+// once when it cannot be started.
+void openOnDesktop(const QString &path, const std::function<void()> &failed);
 
 // The sheet of a list description: its list columns, every row of the
 // grid's list in the grid's order (GridModel::forEachRow), and in the "合计"

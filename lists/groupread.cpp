@@ -532,14 +532,19 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
                 for (int i = 0; i < n; ++i)
                     to[i].add(groups.sums(records[next].second)[i]);
             };
+            // Spans of keys as unsigned differences: the keys may lie at
+            // both ends of 64 bits, 2^64 - 1 apart.
+            const auto span = [&](size_t from, size_t to) {
+                return quint64(records[to].first) - quint64(records[from].first);
+            };
             for (size_t from = 0; from < records.size();) {
                 // The keys within kPartKeys of the first: read as one range
                 // where they fill an eighth of it at least.
                 size_t to = from;
-                while (to + 1 < records.size() && records[to + 1].first - records[from].first < kPartKeys)
+                while (to + 1 < records.size() && span(from, to + 1) < quint64(kPartKeys))
                     ++to;
                 db::Params params;
-                if (8 * qint64(to - from + 1) >= records[to].first - records[from].first + 1) {
+                if (8 * quint64(to - from + 1) - 1 >= span(from, to)) {
                     params << records[from].first << records[to].first;
                     rt.theSQL = byRange;
                     from = to + 1;

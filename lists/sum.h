@@ -66,8 +66,8 @@ public:
         default: addReal(r.real(column));
         }
     }
-    // A value of a grid: a whole number, an exact figure (a sum) or a
-    // double.
+    // A value of a grid: a whole number (of 64 bits, either sign), an
+    // exact figure (a sum) or a double, each exactly.
     void add(const QVariant &v)
     {
         if (v.isNull())
@@ -76,6 +76,8 @@ public:
             addUnits(v.value<db::Decimal>().units());
         else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
             addWhole(v.toLongLong());
+        else if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::UInt)
+            addUnits(static_cast<__int128>(v.toULongLong()) * 10000, false);
         else
             addReal(v.toDouble());
     }

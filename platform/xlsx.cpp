@@ -15,12 +15,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -69,6 +71,7 @@ struct Api {
     decltype(&format_set_bold) bold = nullptr;
     decltype(&format_set_align) align = nullptr;
     decltype(&format_set_border) border = nullptr;
+    decltype(&format_set_num_format) numFormat = nullptr;
     decltype(&worksheet_set_column_opt) setColumn = nullptr;
     decltype(&worksheet_merge_range) merge = nullptr;
     decltype(&worksheet_write_string) writeString = nullptr;
@@ -83,6 +86,7 @@ struct Api {
     decltype(&std::fflush) fflush = nullptr;
     decltype(&std::ferror) ferror = nullptr;
     decltype(&::ftello) ftello = nullptr;
+    decltype(&::strdup) strdup = nullptr;   // a text the library frees itself
     // Where the library has a C library of its own (the sanitized build):
     // that C library's set-up of a thread's character tables, which it
     // makes only for the threads it starts itself.
@@ -100,13 +104,14 @@ struct Api {
                && take(lib, "workbook_add_format", &addFormat) && take(lib, "workbook_close", &close)
                && take(lib, "format_set_font_name", &fontName) && take(lib, "format_set_font_size", &fontSize)
                && take(lib, "format_set_bold", &bold) && take(lib, "format_set_align", &align)
-               && take(lib, "format_set_border", &border) && take(lib, "worksheet_set_column_opt", &setColumn)
+               && take(lib, "format_set_border", &border) && take(lib, "format_set_num_format", &numFormat)
+               && take(lib, "worksheet_set_column_opt", &setColumn)
                && take(lib, "worksheet_merge_range", &merge) && take(lib, "worksheet_write_string", &writeString)
                && take(lib, "worksheet_write_number", &writeNumber) && take(lib, "worksheet_write_blank", &writeBlank)
                && take(lib, "worksheet_set_landscape", &landscape) && take(lib, "worksheet_set_footer", &footer)
                && take(lib, "lxw_strerror", &strerror) && take(lib, "lxw_workbook_free", &free)
                && take(lib, "fclose", &fclose) && take(lib, "fflush", &fflush) && take(lib, "ferror", &ferror)
-               && take(lib, "ftello", &ftello);
+               && take(lib, "ftello", &ftello) && take(lib, "strdup", &strdup);
     }
 };
 
@@ -354,8 +359,8 @@ struct Packing {
     Packing() = default;
     Packing(const Packing &) = delete;
     Packing &operator=(const Packing &) = delete;
-    // A workbook the library did not complete here (it did in another
-    // process, or not at all) is dropped.
+    // A workbook the library did not complete here (it did in the
+    // packer, or not at all) is dropped.
     ~Packing()
     {
         if (book)
@@ -363,7 +368,7 @@ struct Packing {
     }
 
     // The library packs the workbook. It calls nothing but the library and
-    // the system, so that it may run in a copy of this process.
+    // the system, so that it may run in the packer.
     Packed pack()
     {
         if (api().threadSetUp)
@@ -414,13 +419,65 @@ struct Packing {
     }
 };
 
-// A packing in a copy of this process (fork), so that a cancel ends it at
-// once: killed, its files go with it, the parts the library assembles in
-// the temporary folder and its handle of the new file. The copy is made
-// from the thread that wrote the rows, which is not inside the library
-// then, and it calls nothing but the library and the system before it
-// ends; it says what came of the packing through a pipe, and it is killed
-// with the program.
+// The folder of one packer's temporary files, and its removal. The
+// library makes each part of the workbook as a named file in its temporary
+// folder and removes the name at once, so a packer that ends between the
+// two leaves that file behind: each packer makes its parts in a folder of
+// its own below the rows folder, which goes with the packer however it
+// ends. The packer removes it itself as it ends, also when its program
+// ends (a signal then calls sweepFolder); the program removes what a
+// packer killed or crashed left.
+constexpr char kPackerFolder[] = "tovanel-packer.XXXXXX";
+
+struct PackerFolder {
+    QByteArray path;   // empty: the packer uses the rows folder itself
+    int outer = -1;    // descriptor of the rows folder
+    int inner = -1;    // descriptor of the packer's folder
+    char name[sizeof kPackerFolder] = {};
+};
+
+// Removes every file of the packer's folder and the folder. It calls the
+// system only, so that a signal's handler may call it.
+void sweepFolder(const PackerFolder &f)
+{
+    if (f.inner < 0)
+        return;
+    alignas(8) char entries[4096];
+    for (;;) {
+        ::lseek(f.inner, 0, SEEK_SET);
+        const long n = ::syscall(SYS_getdents64, f.inner, entries, sizeof entries);
+        bool removed = false;
+        for (long at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const struct dirent64 *>(entries + at);
+            at += e->d_reclen;
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                removed = ::unlinkat(f.inner, e->d_name, 0) == 0 || removed;
+        }
+        if (n <= 0 || !removed)
+            break;
+    }
+    ::unlinkat(f.outer, f.name, AT_REMOVEDIR);
+}
+
+// The folder of the packer that runs in this process, for the signal that
+// ends it with its program.
+PackerFolder g_ownFolder;
+
+void endWithProgram(int)
+{
+    sweepFolder(g_ownFolder);
+    ::_exit(1);
+}
+
+void (*g_packerHook)(const char *, bool) = nullptr;
+
+// A packing in a process of its own (fork), the packer, so that a cancel
+// ends it at once: killed, its files go with it, the parts the library
+// assembles in its temporary folder and its handle of the new file. The
+// packer is made from the thread that wrote the rows, which is not inside
+// the library then, and it calls nothing but the library and the system
+// before it ends; it says what came of the packing through a pipe, and it
+// ends with the program.
 class PackingProcess {
 public:
     explicit PackingProcess(Packing &p) : m_packing(p) {}
@@ -432,30 +489,52 @@ public:
         }
         if (m_said >= 0)
             ::close(m_said);
+        for (const int fd : {m_folder.inner, m_folder.outer})
+            if (fd >= 0)
+                ::close(fd);
     }
     PackingProcess(const PackingProcess &) = delete;
     PackingProcess &operator=(const PackingProcess &) = delete;
 
-    // False when no copy of the process could be made.
+    // False when no packer could be made.
     bool start()
     {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0)
             return false;
+        makeFolder();
         const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid == 0) {
-            // It goes with the program, killed or crashed.
-            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
-                ::_exit(1);
+            // It ends with the program, killed or crashed, and takes its
+            // folder with it.
+            g_ownFolder = m_folder;
+            struct sigaction end {};
+            end.sa_handler = endWithProgram;
+            sigset_t ending;
+            sigemptyset(&ending);
+            sigaddset(&ending, SIGTERM);
+            if (::sigaction(SIGTERM, &end, nullptr) != 0 || ::sigprocmask(SIG_UNBLOCK, &ending, nullptr) != 0
+                || ::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
+                endWithProgram(0);
             ::close(pipe[0]);
+            // The library frees its folder's name as it ends (the rows
+            // folder's is left to the end of the packer).
+            if (!m_folder.path.isEmpty())
+                m_packing.book->options.tmpdir = api().strdup(m_folder.path.constData());
+            if (g_packerHook)
+                g_packerHook(m_folder.path.constData(), false);
             const Packed r = m_packing.pack();
+            if (g_packerHook)
+                g_packerHook(m_folder.path.constData(), true);
+            sweepFolder(m_folder);
             const ssize_t n = ::write(pipe[1], &r, sizeof r);
             ::_exit(n == ssize_t(sizeof r) ? 0 : 1);
         }
         ::close(pipe[1]);
         if (pid < 0) {
             ::close(pipe[0]);
+            sweepFolder(m_folder);
             return false;
         }
         m_pid = pid;
@@ -464,7 +543,7 @@ public:
     }
 
     // Waits up to `ms` for the end of the packing: true once it has ended,
-    // what came of it in `r` (nothing closed when the process did not say).
+    // what came of it in `r` (nothing closed when the packer did not say).
     bool ended(int ms, Packed *r)
     {
         pollfd answer{m_said, POLLIN, 0};
@@ -485,6 +564,24 @@ public:
     }
 
 private:
+    // The packer's folder below the rows folder; where none can be made
+    // (a full temporary folder) the packer uses the rows folder, whose
+    // failure the packing then tells.
+    void makeFolder()
+    {
+        const QByteArray rows = QFile::encodeName(m_packing.rowsFolder);
+        m_folder.outer = ::open(rows.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QByteArray path = rows + '/' + kPackerFolder;
+        if (m_folder.outer < 0 || !::mkdtemp(path.data()))
+            return;
+        std::memcpy(m_folder.name, path.constData() + path.size() - (sizeof kPackerFolder - 1), sizeof kPackerFolder);
+        m_folder.inner = ::openat(m_folder.outer, m_folder.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_folder.inner < 0)
+            ::unlinkat(m_folder.outer, m_folder.name, AT_REMOVEDIR);
+        else
+            m_folder.path = path;
+    }
+
     void reap(int *status = nullptr)
     {
         int st = 0;
@@ -493,10 +590,14 @@ private:
         m_pid = -1;
         if (status)
             *status = st;
+        // What a packer killed left (one that ended by itself took it).
+        if (WIFSIGNALED(st))
+            sweepFolder(m_folder);
         m_packing.watched();
     }
 
     Packing &m_packing;
+    PackerFolder m_folder;
     pid_t m_pid = -1;
     int m_said = -1;
 };
@@ -511,6 +612,11 @@ void setRowsFolder(const QString &folder)
 void setPackingWatch(void (*watch)(qint64 written))
 {
     g_packingWatch = watch;
+}
+
+void setPackerHook(void (*hook)(const char *folder, bool packed))
+{
+    g_packerHook = hook;
 }
 
 struct Writer::Impl {
@@ -609,6 +715,8 @@ int Writer::addFormat(const Format &f)
         x.align(fmt, LXW_ALIGN_VERTICAL_CENTER);
     if (f.border)
         x.border(fmt, LXW_BORDER_THIN);
+    if (!f.numberFormat.isEmpty())
+        x.numFormat(fmt, f.numberFormat.toUtf8().constData());
     d->formats.push_back(fmt);
     return int(d->formats.size()) - 1;
 }
@@ -734,8 +842,7 @@ bool Writer::finish(const std::function<void()> &waiting)
         return false;
     PackingProcess process(*p);
     if (!process.start()) {
-        // No copy of the process to be had: packed here, while nothing
-        // else answers.
+        // No packer to be had: packed here, while nothing else answers.
         p->run();
         return d->packed(*p);
     }
@@ -810,6 +917,7 @@ struct Style {
     int font = 0;
     int border = 0;
     QString hAlign, vAlign;
+    QString numberFormat;
 };
 struct Font {
     QString name;
@@ -823,6 +931,17 @@ struct Styles {
     QVector<Style> xfs;
 };
 
+// The code of a number format: a workbook's own (`custom`), or one of the
+// built-in ones a workbook names by number only; empty for General.
+QString formatCode(int id, const QHash<int, QString> &custom)
+{
+    static const QHash<int, QString> builtIn{{1, QStringLiteral("0")}, {2, QStringLiteral("0.00")},
+                                             {3, QStringLiteral("#,##0")}, {4, QStringLiteral("#,##0.00")}};
+    if (custom.contains(id))
+        return custom.value(id);
+    return id == 0 ? QString() : builtIn.value(id, QStringLiteral("built-in %1").arg(id));
+}
+
 Styles readStyles(const QByteArray &xml)
 {
     Styles st;
@@ -830,12 +949,15 @@ Styles readStyles(const QByteArray &xml)
     QString section;
     Font font;
     int sides = 0;
+    QHash<int, QString> formats;
     while (!x.atEnd()) {
         x.readNext();
         const QString n = x.name().toString();
         if (x.isStartElement()) {
-            if (n == QLatin1String("fonts") || n == QLatin1String("borders") || n == QLatin1String("cellXfs")
-                || n == QLatin1String("cellStyleXfs"))
+            if (n == QLatin1String("numFmt"))
+                formats.insert(attr(x, "numFmtId").toInt(), attr(x, "formatCode"));
+            else if (n == QLatin1String("fonts") || n == QLatin1String("borders") || n == QLatin1String("cellXfs")
+                     || n == QLatin1String("cellStyleXfs"))
                 section = n;
             else if (section == QLatin1String("fonts")) {
                 if (n == QLatin1String("font"))
@@ -858,6 +980,7 @@ Styles readStyles(const QByteArray &xml)
                     Style s;
                     s.font = attr(x, "fontId").toInt();
                     s.border = attr(x, "borderId").toInt();
+                    s.numberFormat = formatCode(attr(x, "numFmtId").toInt(), formats);
                     st.xfs << s;
                 } else if (n == QLatin1String("alignment") && !st.xfs.isEmpty()) {
                     st.xfs.last().hAlign = attr(x, "horizontal");
@@ -965,6 +1088,7 @@ bool readFirstSheet(const QString &path, Sheet *sheet, QString *error)
                     c.border = s.border >= 0 && s.border < styles.borders.size() && styles.borders.at(s.border);
                     c.hAlign = s.hAlign;
                     c.vAlign = s.vAlign;
+                    c.numberFormat = s.numberFormat;
                 }
                 sheet->cells.insert(ref, c);
                 sheet->lastRow = qMax(sheet->lastRow, rowOf(ref));

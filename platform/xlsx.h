@@ -28,6 +28,7 @@ struct Format {
     bool hRight = false;   // without hCenter
     bool vCenter = false;
     bool border = false;   // thin continuous border on all four sides
+    QString numberFormat;  // of a number cell, in Excel's codes ("0.00"); empty: General
 };
 
 // Why a workbook was not written.
@@ -60,6 +61,10 @@ void setRowsFolder(const QString &folder);
 // Tests only: called once a packing has ended (completed, failed or
 // stopped), with the bytes of the new file by then; nullptr: none.
 void setPackingWatch(void (*watch)(qint64 written));
+// Tests only: called in each packer (Writer::finish) with the folder of
+// its temporary files, before the library packs the workbook (`packed`
+// false) and once it has, before the packer says so; nullptr: none.
+void setPackerHook(void (*hook)(const char *folder, bool packed));
 
 class Writer {
 public:
@@ -91,15 +96,17 @@ public:
     // Completes the workbook in the new file; the file at the target is
     // not touched yet. False when it could not be written (failure()).
     bool finish();
-    // The same with the library packing the workbook in a copy of this
-    // process (a long sheet takes seconds), while `waiting` is called on
-    // this thread every few hundredths of a second until it is done: it
-    // may let events through. When it throws, the packing is stopped at
-    // once (its process killed, and with it every file it had open: the
-    // parts it assembled in the temporary folder, its part of the new
-    // file), and the exception goes on: the writer's destruction removes
-    // the new file and leaves the target as it was. Where no copy of the
-    // process can be made, the library packs on this thread.
+    // The same with the library packing the workbook in a process of its
+    // own, the packer (a long sheet takes seconds), while `waiting` is
+    // called on this thread every few hundredths of a second until it is
+    // done: it may let events through. When it throws, the packing is
+    // stopped at once (the packer killed, and with it every file it had
+    // open: the parts it assembled in its folder of the temporary folder,
+    // its part of the new file), and the exception goes on: the writer's
+    // destruction removes the new file and leaves the target as it was.
+    // However the packer ends (stopped, killed, or with the program), its
+    // temporary files go with it. Where no packer can be made, the library
+    // packs on this thread.
     bool finish(const std::function<void()> &waiting);
     // Puts a finished workbook in the target's place. False when it could
     // not (failure()); the file there is then as it was.
@@ -127,6 +134,7 @@ struct Cell {
     bool bold = false;
     QString hAlign, vAlign;   // "center", "" …
     bool border = false;      // all four sides bordered
+    QString numberFormat;     // in Excel's codes ("0.00"); empty for General
 };
 
 // The first sheet of a workbook as stored.

@@ -30,6 +30,7 @@
 #include <QDebug>
 #include <QTest>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 
@@ -452,6 +453,12 @@ xlsx::Sheet readBack(const QString &path)
 QString shownFigure(const xlsx::Sheet &sheet, int row, int col)
 {
     const xlsx::Cell c = sheet.cell(row, col);
+    // A number in its format of fixed decimals ("0", "0.00") shows them
+    // all, else (General) to 15 digits.
+    static const QRegularExpression fixed(QStringLiteral("^0(?:\\.(0+))?$"));
+    const QRegularExpressionMatch m = fixed.match(c.numberFormat);
+    if (c.isNumber && m.hasMatch())
+        return QString::number(c.value.toDouble(), 'f', int(m.capturedLength(1)));
     if (c.isNumber)
         return QString::number(c.value.toDouble(), 'g', 15);
     return c.hAlign == QLatin1String("right") ? c.value : QStringLiteral("text ") + c.value;

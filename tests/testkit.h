@@ -121,8 +121,10 @@ private:
 
 // The first sheet of a written workbook (empty, with a warning, when unreadable).
 xlsx::Sheet readBack(const QString &path);
-// A figure of a sheet as a spreadsheet shows it: a number cell to the 15
-// significant digits a spreadsheet shows of a double, a figure written as
+// A figure of a sheet as a spreadsheet shows it: a number cell in its
+// format of fixed decimals ("0", "0.00": every digit, to those decimals),
+// or under General to the 15 significant digits a spreadsheet shows of a
+// double ("1e+15"); a figure written as
 // its digits (a text cell aligned to the right) as it stands; any other
 // text cell as "text <its text>".
 QString shownFigure(const xlsx::Sheet &sheet, int row, int col);

@@ -10,6 +10,7 @@
 #include "shell/forms.h"
 #include "tests/docfixture.h"
 #include "tests/fakecallers.h"
+#include "tests/otherrun.h"
 #include "tests/testkit.h"
 #include "tests/wholefile.h"
 
@@ -33,9 +34,14 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TestExport : public QObject {
@@ -58,6 +64,12 @@ private slots:
     void longExportShowsProgress();
     void cancelLeavesNoStatementOpen();
     void cancelWhilePackingStopsIt();
+    void packerEndsLeavingNothing_data();
+    void packerEndsLeavingNothing();
+    void figuresAndTheirSums_data();
+    void figuresAndTheirSums();
+    void desktopOpenerLeavesNoChild_data();
+    void desktopOpenerLeavesNoChild();
 };
 
 namespace {
@@ -996,8 +1008,301 @@ void TestExport::cancelWhilePackingStopsIt()
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
+namespace {
+
+// The processes whose parent is `pid`, zombies among them.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(proc.filePath(entry) + QStringLiteral("/stat"));
+        if (!entry.front().isDigit() || !f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after.at(1).toLongLong() == pid)
+            children << entry.toLongLong();
+    }
+    return children;
+}
+
+// The moment a packer waits at (packerWaits): "begun", "part made" or
+// "packed"; and where it says "packer <pid> waits".
+const char *g_packerMoment = "";
+int g_packerSays = -1;
+
+// A packer's hook: at its moment it says so and waits until it is ended.
+// At "part made" it holds a part of the workbook in its folder as the
+// library makes one, a file whose name is not removed yet.
+void packerWaits(const char *folder, bool packed)
+{
+    if (packed != (std::strcmp(g_packerMoment, "packed") == 0))
+        return;
+    if (std::strcmp(g_packerMoment, "part made") == 0) {
+        char part[4096];
+        std::snprintf(part, sizeof part, "%s/tmp.XXXXXXXXXX", folder);
+        if (::mkstemp(part) < 0)
+            ::_exit(3);
+    }
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "packer %d waits\n", int(::getpid()));
+    if (::write(g_packerSays, line, size_t(n)) != n)
+        ::_exit(3);
+    for (;;)
+        ::pause();
+}
+
+// The program of "--packer-parent <rows folder> <target> <moment>": an
+// export whose packer waits at that moment, until this program is killed.
+int packerParent(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    xlsx::setRowsFolder(QString::fromLocal8Bit(argv[2]));
+    g_packerMoment = argv[4];
+    g_packerSays = STDOUT_FILENO;
+    xlsx::setPackerHook(packerWaits);
+    const CountedRows rows(3);
+    class Quiet : public lists::SheetProgress {
+    public:
+        void row(qint64) override {}
+    } progress;
+    return lists::writeSheet(QString::fromLocal8Bit(argv[3]), sheetOf(rows, QStringLiteral("表")), nullptr, &progress) ? 0 : 1;
+}
+
+} // namespace
+
+// However the packer ends, at any moment of its packing (before the
+// library begins, while a part of the workbook has a name in its folder,
+// once the workbook is packed): stopped by a 取消, killed by another hand,
+// or with its program, which is killed (a program of its own, a packer of
+// its own: real signals between real processes). It is gone then, and so
+// is every temporary file it made; the old file stays as it was and
+// nothing is left beside it.
+void TestExport::packerEndsLeavingNothing_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QByteArray>("moment");
+    for (const char *end : {"取消", "killed", "program killed"})
+        for (const char *moment : {"begun", "part made", "packed"})
+            QTest::addRow("%s, %s", end, moment) << QString::fromUtf8(end) << QByteArray(moment);
+}
+
+void TestExport::packerEndsLeavingNothing()
+{
+    QFETCH(QString, end);
+    QFETCH(QByteArray, moment);
+    QTemporaryDir rowsFolder, home;
+    const QString path = home.path() + QStringLiteral("/old.xlsx");
+    const CountedRows old(3);
+    QVERIFY(lists::writeSheet(path, sheetOf(old, QStringLiteral("旧表"))));
+    const QByteArray before = testkit::fileBytes(path);
+    const QStringList files = testkit::entries(home.path());
+
+    if (end == QLatin1String("program killed")) {
+        // Orphans come to this program, which sees the packer's end.
+        QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
+        const auto notReaper = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
+        testkit::OtherRun program({QStringLiteral("--packer-parent"), rowsFolder.path(), path, QString::fromLatin1(moment)},
+                                  "waits", false);
+        QVERIFY(program.ready());
+        const QList<qint64> packers = childrenOf(program.p.processId());
+        QCOMPARE(packers.size(), 1);
+        QVERIFY(!testkit::entries(rowsFolder.path()).isEmpty());   // the packer's folder
+        QCOMPARE(::kill(pid_t(program.p.processId()), SIGKILL), 0);
+        QVERIFY(program.p.waitForFinished());
+        int status = 0;
+        bool ended = false;
+        const auto reaped = [&] {
+            ended = ended || ::waitpid(pid_t(packers.first()), &status, WNOHANG) == packers.first();
+            return ended;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reaped(), testkit::kWaitMs);
+        QVERIFY(!WIFSIGNALED(status));   // it ended itself, and took its files
+    } else {
+        xlsx::setRowsFolder(rowsFolder.path());
+        xlsx::setPackerHook(packerWaits);
+        int says[2];
+        QVERIFY(::pipe2(says, O_CLOEXEC | O_NONBLOCK) == 0);
+        g_packerMoment = moment.constData();
+        g_packerSays = says[1];
+        const auto restore = qScopeGuard([&] {
+            xlsx::setRowsFolder(QString());
+            xlsx::setPackerHook(nullptr);
+            ::close(says[0]);
+            ::close(says[1]);
+        });
+        // 取消 or a kill once the packer waits at its moment.
+        class EndPacker : public lists::SheetProgress {
+        public:
+            EndPacker(int says, bool cancel) : m_says(says), m_cancel(cancel) {}
+            void row(qint64) override {}
+            void packing() override
+            {
+                char line[64] = {};
+                if (packer > 0 || ::read(m_says, line, sizeof line - 1) <= 0)
+                    return;
+                packer = std::atoi(line + 7);
+                folderHeld = !testkit::entries(rowsFolder).isEmpty();
+                if (m_cancel)
+                    throw lists::ExportCancelled();
+                ::kill(pid_t(packer), SIGKILL);
+            }
+            int packer = 0;
+            bool folderHeld = false;
+            QString rowsFolder;
+
+        private:
+            int m_says;
+            bool m_cancel;
+        } progress(says[0], end == QLatin1String("取消"));
+        progress.rowsFolder = rowsFolder.path();
+        const CountedRows rows(50);
+        QString why;
+        bool written = true, cancelled = false;
+        try {
+            written = lists::writeSheet(path, sheetOf(rows, QStringLiteral("新表")), &why, &progress);
+        } catch (const lists::ExportCancelled &) {
+            cancelled = true;
+        }
+        QVERIFY(progress.packer > 0);
+        QVERIFY(progress.folderHeld);
+        QCOMPARE(cancelled, end == QLatin1String("取消"));
+        QVERIFY(!written);
+        QCOMPARE(testkit::processState(progress.packer), '?');   // ended and reaped
+        QCOMPARE(heldDeleted(rowsFolder.path() + QLatin1Char('/')), QStringList());
+        QCOMPARE(heldDeleted(home.path() + QLatin1Char('/')), QStringList());
+    }
+    QCOMPARE(testkit::entries(rowsFolder.path()), QStringList());
+    QCOMPARE(testkit::fileBytes(path), before);
+    QCOMPARE(testkit::entries(home.path()), files);
+}
+
+// Every figure of a list in its cell and in the 合计 exactly, whatever its
+// size and sign: a number cell in a format that shows every digit it has
+// (no exponent, no point without decimals), a figure of more than 15
+// digits as a text cell of its digits, and the 合计 the exact sum of the
+// figures, whole numbers of 64 bits and reals past 10^11 alike.
+void TestExport::figuresAndTheirSums_data()
+{
+    QTest::addColumn<QVariantList>("figures");
+    QTest::addColumn<QStringList>("shown");   // each cell "figure (number format)" or "figure (text)", then the 合计
+    constexpr qint64 most = std::numeric_limits<qint64>::max(), least = std::numeric_limits<qint64>::min();
+    QTest::newRow("whole numbers at both ends of 64 bits")
+        << QVariantList{most, most, least}
+        << QStringList{"9223372036854775807 (text)", "9223372036854775807 (text)", "-9223372036854775808 (text)",
+                       "9223372036854775806 (text)"};
+    QTest::newRow("a whole number of 18 digits and a real")
+        << QVariantList{qint64(123456789012345678), 0.0706}
+        << QStringList{"123456789012345678 (text)", "0.0706 (0.0000)", "123456789012345678.0706 (text)"};
+    QTest::newRow("reals of four decimals past 10^11, both signs")
+        << QVariantList{333333333333333.25, -111111111111.1111, 99999999999.9999, -0.0001}
+        << QStringList{"333333333333333.25 (text)", "-111111111111.1111 (text)", "99999999999.9999 (0.0000)",
+                       "-0.0001 (0.0000)", "333322222222222.1387 (text)"};
+    QTest::newRow("figures of few digits, however large")
+        << QVariantList{qint64(10800000000000000), -12, 0.5, 1.25}
+        << QStringList{"10800000000000000 (0)", "-12 (0)", "0.5 (0.0)", "1.25 (0.00)", "10799999999999989.75 (text)"};
+    QTest::newRow("small figures")
+        << QVariantList{12, -0.25, 1.5} << QStringList{"12 (0)", "-0.25 (0.00)", "1.5 (0.0)", "13.25 (0.00)"};
+}
+
+void TestExport::figuresAndTheirSums()
+{
+    QFETCH(QVariantList, figures);
+    QFETCH(QStringList, shown);
+    QTemporaryDir home;
+    db::QueryModel rows;
+    QVector<QVariantList> data;
+    for (const QVariant &figure : figures)
+        data.append({figure});
+    rows.setRows({"theCount"}, {"数量"}, std::move(data));
+    lists::SheetSource src;
+    src.title = QStringLiteral("数量表");
+    src.columns = {{"theCount", "", "数量"}};
+    src.rows = &rows;
+    src.summed = QStringList{"theCount"};
+    src.needsRight = false;
+    const QString path = home.path() + QStringLiteral("/figures.xlsx");
+    QVERIFY(lists::writeSheet(path, src));
+    const xlsx::Sheet sheet = readBack(path);
+    QCOMPARE(sheet.lastRow, int(figures.size()) + 2);
+    QCOMPARE(sheet.text(sheet.lastRow, 0), QStringLiteral("合计"));
+    QStringList seen;
+    for (int r = 2; r <= sheet.lastRow; ++r) {
+        const xlsx::Cell c = sheet.cell(r, 1);
+        seen << testkit::shownFigure(sheet, r, 1) + (c.isNumber ? " (" + c.numberFormat + ')' : QStringLiteral(" (text)"));
+    }
+    QCOMPARE(seen, shown);
+}
+
+// The desktop's opener (xdg-open) is no child of the program: the export
+// returns while it runs, the program has no child meanwhile nor once it
+// has ended (no zombie), and its failure still reaches the user.
+void TestExport::desktopOpenerLeavesNoChild_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("opened") << 0 << 0;
+    QTest::newRow("no program opens it") << 3 << 1;
+}
+
+void TestExport::desktopOpenerLeavesNoChild()
+{
+    QFETCH(int, exitCode);
+    QFETCH(int, boxes);
+    testkit::Env env;
+    seed(env);
+    TfrmCG_Q w;
+    w.BitBtn1Click();
+    // An opener that says which file it was given and who runs it, and
+    // waits for "go".
+    QTemporaryDir bin;
+    const QString opener = bin.path() + QStringLiteral("/xdg-open");
+    {
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho \"$$ $PPID $1\" > '%1/asked.new' && mv '%1/asked.new' '%1/asked'\n"
+                                    "while [ ! -e '%1/go' ]; do sleep 0.01; done\nexit %2\n")
+                         .arg(bin.path())
+                         .arg(exitCode)
+                         .toUtf8());
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    lists::setFileOpener(lists::openOnDesktop);
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        lists::setFileOpener({});
+    });
+    const QString file = env.home() + "采购.xlsx";
+    QCOMPARE(w.myExcel(file), lists::ExportResult::Written);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin.path() + "/asked"), testkit::kWaitMs);
+    const QStringList asked = QString::fromUtf8(testkit::fileBytes(bin.path() + "/asked")).trimmed().split(' ');
+    QCOMPARE(asked.mid(2).join(' '), file);
+    const qint64 running = asked.at(0).toLongLong(), watcher = asked.at(1).toLongLong();
+    QVERIFY(testkit::processState(running) != '?');
+    QCOMPARE(childrenOf(QCoreApplication::applicationPid()), QList<qint64>());
+    QVERIFY(env.messages.boxes.isEmpty());
+
+    QFile go(bin.path() + "/go");
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    // Ended, and its watcher too (which the system reaps).
+    QTRY_COMPARE_WITH_TIMEOUT(testkit::processState(running), '?', testkit::kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QList<char>({'?', 'Z'}).contains(testkit::processState(watcher)), testkit::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(env.messages.boxes.size()), boxes, testkit::kWaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(int(env.messages.boxes.size()), boxes);
+    if (boxes)
+        QCOMPARE(env.messages.last(), lists::kNotOpened.arg(QDir::toNativeSeparators(file)));
+    QCOMPARE(childrenOf(QCoreApplication::applicationPid()), QList<qint64>());
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc == 5 && qstrcmp(argv[1], "--packer-parent") == 0)
+        return packerParent(argc, argv);
     makeOwnMounts();   // before the first thread
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);

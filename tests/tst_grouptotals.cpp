@@ -33,6 +33,7 @@ private slots:
     void sumsBeyond64Bits_data();
     void sumsBeyond64Bits();
     void largestSumsShownExactly();
+    void keysAtBothEndsOf64Bits();
     void renameBetweenParts_data();
     void renameBetweenParts();
     void comparisonFromTheSchema();
@@ -534,6 +535,38 @@ void TestGroupTotals::largestSumsShownExactly()
             totals << testkit::shownFigure(sheet, sheet.lastRow, c);
     QCOMPARE(totals, (QStringList{all, all}));
     QVERIFY(env.messages.boxes.isEmpty());
+}
+
+// Partners and items whose keys another tool set at both ends of 64 bits
+// (and one between): a grouping by their names, which reads the names of
+// the keys it found in ranges of keys, shows each group with its exact
+// sums, as one plain statement does.
+void TestGroupTotals::keysAtBothEndsOf64Bits()
+{
+    testkit::Env env("2024-06-30");
+    constexpr qint64 least = std::numeric_limits<qint64>::min(), most = std::numeric_limits<qint64>::max();
+    const qint64 keys[] = {least, 7, most};
+    const char *partners[] = {"宏达五金", "华丰", "Alpha"}, *items[] = {"钢板", "螺丝", "Bolt"};
+    {
+        db::Transaction tx(env.conn());
+        for (int i = 0; i < 3; ++i) {
+            env.conn().exec("UPDATE SUnits SET ID = ? WHERE ID = ?", {keys[i], env.addPartner(partners[i], "供应商")});
+            env.conn().exec("UPDATE UCL SET ID = ? WHERE ID = ?",
+                            {keys[i], env.addItem("UCL", QString("CL%1").arg(i + 1, 6, 10, QChar('0')), items[i])});
+        }
+        for (int d = 0; d < 6; ++d)
+            insertDoc(env.conn(), reg::Doc::CG, QString("CG%1").arg(d, 6, 10, QChar('0')), "2024-06-01", keys[d % 3],
+                      "店小二", {Line{keys[(d + 1) % 3], 1.5 * d, 12345.6789}, Line{keys[d % 3], 2, -0.0001}});
+        tx.commit();
+    }
+    StatWindow w(*stats::member("TfrmTJ_CG"));
+    for (const char *group : {"供应商", "材料名称"}) {
+        w.groupCombo()->setEditText(QString::fromUtf8(group));
+        w.BitBtn1Click();
+        QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
+        QCOMPARE(shownGroups(w).size(), 3);
+        QCOMPARE(shownGroups(w), plainGroups(env, w));
+    }
 }
 
 void TestGroupTotals::renameBetweenParts_data()

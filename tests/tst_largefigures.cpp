@@ -111,8 +111,9 @@ void TestLargeFigures::sumsShownExactly_data()
     QTest::addColumn<QStringList>("shown");
     const QString stock = QStringLiteral("INSERT INTO %1 (theCK, %2, theCount) SELECT ?, ID, ? FROM %3 WHERE theNum = ?");
     const QStringList material{"DELETE FROM UCL_KC", stock.arg("UCL_KC", "CLID", "UCL")};
-    // A sheet's number cell as a spreadsheet shows it (to 15 digits:
-    // "1e+15" is 10^15 exactly); a figure of more digits as its digits.
+    // A sheet's number cell as a spreadsheet shows it in its format, with
+    // every digit (10^15 as 1000000000000000, never 1E+15); a figure of
+    // more than 15 digits as its digits.
     const QStringList product{stock.arg("USP_KC", "SPID", "USP")};
     // The first purchase's line, and the purchase, of 10^15; the other
     // purchase deleted, so no other figure takes the sum further.
@@ -125,26 +126,33 @@ void TestLargeFigures::sumsShownExactly_data()
     // statement named (warehouse, figure, code).
     QTest::newRow("材料汇总统计, 10^15 in one warehouse")
         << "TfrmBB_CL" << (material + QStringList{"材料仓库|1e15|CL000001"})
-        << QStringList{"CL000002:0:0", "CL000001:2:1e+15", "合计:2:1e+15"};
+        << QStringList{"CL000002:0:0", "CL000001:2:1000000000000000", "合计:2:1000000000000000"};
     QTest::newRow("材料汇总统计, 5 x 10^14 in two warehouses")
         << "TfrmBB_CL" << (material + QStringList{"材料仓库|5e14|CL000001", "二号库|5e14|CL000001"})
-        << QStringList{"CL000002:0:0", "CL000001:2:1e+15", "合计:2:1e+15"};
+        << QStringList{"CL000002:0:0", "CL000001:2:1000000000000000", "合计:2:1000000000000000"};
     QTest::newRow("商品汇总统计, stocks of both signs")
         << "TfrmBB_SP"
         << (product + QStringList{"商品仓库|333333333333333.25|SP000001", "二号库|333333333333333.25|SP000001",
                                   "三号库|333333333333333.25|SP000001", "商品仓库|-5e14|SP000002", "二号库|-5e14|SP000002"})
-        << QStringList{"SP000002:0:-1e+15", "SP000001:0:999999999999999.75", "合计:0:-0.25"};
+        << QStringList{"SP000002:0:-1000000000000000", "SP000001:0:999999999999999.75", "合计:0:-0.25"};
     QTest::newRow("材料库存报表, its totals and export")
         << "TfrmKC_CL"
         << (material + QStringList{"材料仓库|5e14|CL000001", "二号库|5e14|CL000001", "材料仓库|333333333333333.25|CL000002"})
         << QStringList{"记录：3", "库存数量：1333333333333333.25", "库存金额：1916666666666666.5",
                        "CL000002:333333333333333.25", "CL000001:500000000000000", "CL000001:500000000000000",
                        "合计:1333333333333333.25"};
+    // Within 9 * 10^14 the statement adds each value up itself, its whole
+    // part and its fraction apart: exact only if that split is.
+    QTest::newRow("材料汇总统计, stocks past 10^11 of both signs the statement adds up")
+        << "TfrmBB_CL"
+        << (material + QStringList{"材料仓库|333333333333333.25|CL000001", "二号库|-111111111111111.75|CL000001",
+                                   "材料仓库|99999999999.9999|CL000002"})
+        << QStringList{"CL000002:0:99999999999.9999", "CL000001:2:222222222222221.5", "合计:2:222322222222221.4999"};
     QTest::newRow("往来单位管理, balances")
         << "TfrmUnits_M" << QStringList{"UPDATE SUnits SET theYS = 500000000000000.5, theYF = -5e14"}
         << QStringList{"记录：2", "应收金额：1000000000000001", "应付金额：-1000000000000000",
                        "星辰商贸:500000000000000.5:-500000000000000", "宏达五金:500000000000000.5:-500000000000000",
-                       "合计:1000000000000001:-1e+15"};
+                       "合计:1000000000000001:-1000000000000000"};
     QTest::newRow("材料采购统计, a line of 10^15 another tool wrote")
         << "TfrmTJ_CG" << written << QStringList{"记录：1", "数量：1000000000000000", "金额：1000000000000000"};
     QTest::newRow("日报表, a purchase of 10^15 another tool wrote")
@@ -152,7 +160,7 @@ void TestLargeFigures::sumsShownExactly_data()
         << QStringList{"CG1=1 1", "CG2=1000000000000000 1000000000000000", "CG3=1000000000000000 1000000000000000"};
     QTest::newRow("材料汇总统计, a line of 10^15 another tool wrote")
         << "TfrmBB_CL" << written
-        << QStringList{"CL000002:0:0", "CL000001:1e+15:2", "合计:1e+15:2"};
+        << QStringList{"CL000002:0:0", "CL000001:1000000000000000:2", "合计:1000000000000000:2"};
     QTest::newRow("材料采购单, lines to the rule's limit")
         << "TfrmCG_In" << QStringList{} << QStringList{"2", "99999999999.9999"};
 }
