@@ -456,17 +456,15 @@ void TestMasterData::figuresTypedOrPastedKeepTheRule()
         else
             testkit::keyFocused(Qt::Key_V, Qt::ControlModifier);
     }
-    if (!box.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
-        testkit::backTo(form.get());
-    }
+    QCOMPARE(boxes.dismissedNow(), box.isEmpty() ? 0 : 1);
+    testkit::backTo(form.get());
     QCOMPARE(env.messages.texts(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(edit->text(), stored);
     QCOMPARE(QApplication::focusWidget(), edit);
 
     env.messages.clear();
     QTest::mouseClick(save, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, box.isEmpty() ? 1 : 2, testkit::kWaitMs);
+    QCOMPARE(boxes.dismissedNow(), box.isEmpty() ? 1 : 2);
     QVERIFY(env.messages.last().endsWith(QStringLiteral(" 保存成功！")));
     const QString column = item                              ? QStringLiteral("thePrice FROM UCL")
                            : field == QStringLiteral("应收金额") ? QStringLiteral("theYS FROM SUnits")

@@ -570,7 +570,7 @@ void TestMoneyForms::pickInTheLookupThenType()
     testkit::typeFocused(QStringLiteral("600"));
     QCOMPARE(f->Edit7->text(), QStringLiteral("600"));
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
+    QCOMPARE(boxes.dismissedNow(), 1);
     QCOMPARE(env->messages.texts(), QStringList{f->windowTitle() + QStringLiteral(" 保存成功！")});
     const QString table = receipt ? QStringLiteral("USK") : QStringLiteral("UFK");
     const QString picked = env->scalar("SELECT ID FROM SUnits WHERE theName = '宏达五金'");
@@ -613,7 +613,7 @@ void TestMoneyForms::filledFigureKeepsTheLimit()
     QCOMPARE(f->Edit7->text(), QStringLiteral("320621.517"));
 
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
+    QCOMPARE(boxes.dismissedNow(), 1);
     QCOMPARE(env->messages.texts(), QStringList{"付款单 保存成功！"});
     QCOMPARE(env->scalar("SELECT theMoney FROM UFK"), QStringLiteral("320621.517"));
     QCOMPARE(balances(*env, partner), QStringLiteral("0|0.0005"));
@@ -717,17 +717,15 @@ void TestMoneyForms::amountFieldsKeepTheRule()
     } else {
         testkit::keyFocused(Qt::Key_V, Qt::ControlModifier);
     }
-    if (!box.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
-        testkit::backTo(f.get());
-    }
+    QCOMPARE(boxes.dismissedNow(), box.isEmpty() ? 0 : 1);
+    testkit::backTo(f.get());
     QCOMPARE(env->messages.texts(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(f->Edit7->text(), field);
     QCOMPARE(QApplication::focusWidget(), f->Edit7);
 
     env->messages.clear();
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, box.isEmpty() ? 1 : 2, testkit::kWaitMs);
+    QCOMPARE(boxes.dismissedNow(), box.isEmpty() ? 1 : 2);
     QCOMPARE(env->messages.texts(), QStringList{f->windowTitle() + QStringLiteral(" 保存成功！")});
     QCOMPARE(env->scalar(QStringLiteral("SELECT %1 FROM %2").arg(purchase ? "theSJ" : "theMoney", table)), field);
     QApplication::clipboard()->clear();
