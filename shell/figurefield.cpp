@@ -3,7 +3,6 @@
 #include "platform/msgbox.h"
 #include "platform/pasting.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/gbk.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -24,12 +23,9 @@ namespace {
 // pastes first.
 class FigureField : public QValidator {
 public:
-    FigureField(QLineEdit *edit, const QString &label, bool negative, int maxBytes)
-        : QValidator(edit), m_edit(edit), m_label(label), m_negative(negative), m_max(maxBytes),
-          m_before(dm::gbkLength(edit->text()))
+    FigureField(QLineEdit *edit, const QString &label, bool negative)
+        : QValidator(edit), m_edit(edit), m_label(label), m_negative(negative)
     {
-        QObject::connect(edit, &QLineEdit::textChanged, this,
-                         [this](const QString &text) { m_before = dm::gbkLength(text); });
         m_route = {.paste = [this](QLineEdit *, QClipboard::Mode mode) { return paste(mode); },
                    .allowed = {},
                    .held = [this] { return m_waiting.has_value(); }};
@@ -43,11 +39,11 @@ public:
         // taken as it stands.
         if (!m_edit->isModified())
             return Acceptable;
-        if (!typable(input))
-            return Invalid;   // a key no figure has: dropped
-        if (!fits(input))
-            return Invalid;   // a key past the field's length: dropped
-        if (const auto why = dm::fieldRefusal(m_label, input, true)) {
+        // A figure begun with its point or sign: the save judges it.
+        if (input == QLatin1String(".") || (m_negative && input == QLatin1String("-.")))
+            return Intermediate;
+        const auto why = typable(input) ? dm::fieldRefusal(m_label, input, true) : dm::notNumberTyped(input);
+        if (why) {
             const_cast<FigureField *>(this)->refuse(*why);
             return Invalid;
         }
@@ -88,36 +84,16 @@ private:
         });
     }
 
-    // No longer than the field takes, or no longer than it was.
-    bool fits(const QString &text) const
-    {
-        const int bytes = dm::gbkLength(text);
-        return bytes <= m_max || bytes <= m_before;
-    }
-
+    // Goes in where the cursor or the selection is, without the blanks and
+    // the line end of a copied cell; the rule judges the whole text
+    // (validate).
     bool paste(QClipboard::Mode mode)
     {
         if (m_edit->isReadOnly())
             return true;
         const QString text = QGuiApplication::clipboard()->text(mode).trimmed();
-        QString after = m_edit->text();
-        if (m_edit->hasSelectedText())
-            after.replace(m_edit->selectionStart(), m_edit->selectedText().size(), text);
-        else
-            after.insert(m_edit->cursorPosition(), text);
-        if (!typable(text)) {
-            refuse(dm::notNumberTyped(after));
-            return true;
-        }
-        // A paste is never cut to the field's length: a figure longer than
-        // the field takes is refused whole, in the rule's words where the
-        // rule refuses it too.
-        if (!fits(after)) {
-            refuse(dm::fieldRefusal(m_label, after, true).value_or(dm::beyondRuleText(m_label)));
-            return true;
-        }
         if (!text.isEmpty())
-            m_edit->insert(text);   // the rule judges the whole text (validate)
+            m_edit->insert(text);
         return true;
     }
 
@@ -152,8 +128,6 @@ private:
     QLineEdit *m_edit;
     QString m_label;
     bool m_negative;
-    int m_max;      // bytes the clerk may type
-    int m_before;   // bytes of the text as it stands before the edit
     ui::PasteRoute m_route;
     std::optional<QString> m_waiting;   // the box about a refused text, until it has gone
     quint64 m_serial = 0;
@@ -161,9 +135,9 @@ private:
 
 } // namespace
 
-void figureField(QLineEdit *edit, const QString &label, bool negative, int maxBytes)
+void figureField(QLineEdit *edit, const QString &label, bool negative)
 {
-    new FigureField(edit, label, negative, maxBytes);
+    new FigureField(edit, label, negative);
 }
 
 bool tellRefusedFigure(QWidget *window)
