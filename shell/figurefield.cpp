@@ -4,11 +4,15 @@
 #include "platform/pasting.h"
 #include "shell/datamodule/dm.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QValidator>
 #include <algorithm>
@@ -18,9 +22,31 @@ namespace forms {
 
 namespace {
 
+// A character as a figure takes it: a Chinese input method's full-width
+// digits, point and minus as their own ("１２．５" is 12.5), and "。", which
+// its point key gives in Chinese punctuation, as the point.
+QChar figureChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'０' && u <= u'９')
+        return QChar(char16_t(u'0' + (u - u'０')));
+    if (u == u'．' || u == u'。')
+        return QLatin1Char('.');
+    if (u == u'－')
+        return QLatin1Char('-');
+    return c;
+}
+
+QString figureText(QString text)
+{
+    for (QChar &c : text)
+        c = figureChar(c);
+    return text;
+}
+
 // The field's validator, which sees every change the clerk makes (a key, a
 // paste, a drop) before it is taken, and its event filter, which sees the
-// pastes first.
+// keys, the input method's texts, the pastes and the drops first.
 class FigureField : public QValidator {
 public:
     FigureField(QLineEdit *edit, const QString &label, bool negative)
@@ -62,19 +88,66 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
             // Typed before the box about a refused text has gone: the clerk
             // has not seen it yet.
             if (m_waiting)
                 return true;
-            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
-                return paste(QClipboard::Clipboard);
-            return false;
+            return event->type() == QEvent::KeyPress && typed(static_cast<QKeyEvent *>(event));
+        case QEvent::InputMethod: return committed(static_cast<QInputMethodEvent *>(event));
+        case QEvent::Drop: return dropped(static_cast<QDropEvent *>(event));
+        default: return ui::mousePaste(m_edit, event, m_route);
         }
-        return ui::mousePaste(m_edit, event, m_route);
     }
 
 private:
+    // A key: a paste, or its text as a figure takes it.
+    bool typed(QKeyEvent *key)
+    {
+        if (key->matches(QKeySequence::Paste))
+            return paste(QClipboard::Clipboard);
+        const QString text = figureText(key->text());
+        if (text == key->text())
+            return false;
+        QKeyEvent figure(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                         key->nativeModifiers(), text, key->isAutoRepeat(), key->count(), key->device());
+        QCoreApplication::sendEvent(m_edit, &figure);
+        key->setAccepted(figure.isAccepted());
+        return true;
+    }
+
+    // What an input method commits, as a key's text; nothing while the box
+    // about a refused text waits (what it composes stays as it is).
+    bool committed(QInputMethodEvent *input)
+    {
+        const QString text = m_waiting ? QString() : figureText(input->commitString());
+        if (text == input->commitString())
+            return false;
+        QInputMethodEvent figure(input->preeditString(), input->attributes());
+        figure.setCommitString(text, input->replacementStart(), input->replacementLength());
+        QCoreApplication::sendEvent(m_edit, &figure);
+        return true;
+    }
+
+    // A dropped text, as a pasted one.
+    bool dropped(QDropEvent *drop)
+    {
+        const QString given = drop->mimeData()->text();
+        const QString text = figureText(given.trimmed());
+        if (!drop->mimeData()->hasText() || text == given)
+            return false;
+        QMimeData data;
+        data.setText(text);
+        QDropEvent figure(drop->position(), drop->possibleActions(), &data, drop->buttons(), drop->modifiers());
+        figure.setDropAction(drop->dropAction());
+        QCoreApplication::sendEvent(m_edit, &figure);
+        drop->setDropAction(figure.dropAction());
+        drop->setAccepted(figure.isAccepted());
+        return true;
+    }
+
     // A text the keys could type here.
     bool typable(const QString &text) const
     {
@@ -84,14 +157,14 @@ private:
         });
     }
 
-    // Goes in where the cursor or the selection is, without the blanks and
-    // the line end of a copied cell; the rule judges the whole text
-    // (validate).
+    // Goes in where the cursor or the selection is, as the keys would type
+    // it, without the blanks and the line end of a copied cell; the rule
+    // judges the whole text (validate).
     bool paste(QClipboard::Mode mode)
     {
         if (m_edit->isReadOnly())
             return true;
-        const QString text = QGuiApplication::clipboard()->text(mode).trimmed();
+        const QString text = figureText(QGuiApplication::clipboard()->text(mode).trimmed());
         if (!text.isEmpty())
             m_edit->insert(text);
         return true;

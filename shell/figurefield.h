@@ -11,7 +11,9 @@ class QWidget;
 namespace forms {
 
 // Makes `edit` a figure field named `label` ("付款金额"):
-//  - typed, it takes the digits and "." ("-" too where `negative`);
+//  - typed, it takes the digits and "." ("-" too where `negative`), also
+//    a Chinese input method's full-width ones ("１２．５", "。" as the point,
+//    "－"), which it holds as their own ("12.5");
 //  - a key or a paste that would leave a text the rule refuses is refused
 //    whole: the field keeps what it held, and once the handler has
 //    returned the box says why, in a cell's words (dm::fieldRefusal:
@@ -20,9 +22,9 @@ namespace forms {
 //    back in the field. A figure begun with its point or sign ("." before
 //    ".5", "-.") is taken: the save judges it;
 //  - a paste (Ctrl+V, Shift+Insert, the field's 粘贴, a middle click) goes
-//    in where the cursor or the selection is, without the blanks and the
-//    line end a copied cell brings, and is judged as typed keys are ("1e5"
-//    is “1e5” 不是有效的数字！).
+//    in where the cursor or the selection is, a drop where it is dropped,
+//    without the blanks and the line end a copied cell brings, and is
+//    judged as typed keys are ("1e5" is “1e5” 不是有效的数字！).
 // The rule, not a count of characters, bounds its length. A text the
 // program sets is taken as it is (the save checks it). The field must not
 // be given another validator, nor setModified (the rule tells the

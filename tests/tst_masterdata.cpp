@@ -410,6 +410,9 @@ void TestMasterData::figuresTypedOrPastedKeepTheRule_data()
     QTest::newRow("单价, 12 digits pasted") << "单价" << "粘贴" << "123456789012" << "单价 超出允许范围！" << "2.5";
     QTest::newRow("单价, a copied cell pasted") << "单价" << "Ctrl+V" << " 7\r\n" << "" << "7";
     QTest::newRow("单价, eleven digits pasted") << "单价" << "粘贴" << "99999999999" << "" << "99999999999";
+    QTest::newRow("单价, a full-width copied cell pasted") << "单价" << "Ctrl+V" << " １２．５\r\n" << "" << "12.5";
+    QTest::newRow("应收金额, full-width digits typed") << "应收金额" << "typed" << "０５" << "" << "2.505";
+    QTest::newRow("应付金额, full-width digits pasted") << "应付金额" << "Ctrl+V" << "１２" << "" << "12";
     QTest::newRow("应收金额, a fifth decimal typed") << "应收金额" << "typed" << "1235" << "应收金额 最多4位小数！"
                                                 << "2.5123";
     QTest::newRow("应付金额, a fifth decimal pasted") << "应付金额" << "Ctrl+V" << "1.12345" << "应付金额 最多4位小数！"
@@ -418,9 +421,9 @@ void TestMasterData::figuresTypedOrPastedKeepTheRule_data()
 
 // The price of a new material and the opening balances of a new partner
 // keep the number rule as they are typed or pasted, as a grid's price does:
-// typed after "2.5", or pasted over it, what the rule refuses is refused at
-// once with its box, the field keeping what it held, and 保存 stores what
-// the field shows.
+// typed after "2.5", or pasted over it, a full-width figure goes in as its
+// own, what the rule refuses is refused at once with its box, the field
+// keeping what it held, and 保存 stores what the field shows.
 void TestMasterData::figuresTypedOrPastedKeepTheRule()
 {
     QFETCH(QString, field);

@@ -18,8 +18,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -78,10 +81,21 @@ QString balances(testkit::Env &env, qint64 partner)
     return env.rows("SELECT theYS, theYF FROM SUnits WHERE ID = ?", {partner}).value(0);
 }
 
+// `text` committed to `field` by an input method, as a Chinese one gives
+// what is typed with it.
+void commit(QLineEdit *field, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(field, &event);
+}
+
 // What the clerk does to the focused figure field `field`, as `how` names
 // it: "typed" key by key, each box read and dismissed before the next key
 // (the window active again after it); "typed ahead", every key before a
-// box can show; or pasted from the clipboard ("Ctrl+V", "Shift+Insert",
+// box can show (a character beyond the Latin keyboard's committed by an
+// input method); "committed" at once by an input method; "dropped" at the
+// field's end; or pasted from the clipboard ("Ctrl+V", "Shift+Insert",
 // the field's "粘贴"), which then holds `text`.
 void enter(testkit::RealBoxes &boxes, QLineEdit *field, const QString &how, const QString &text)
 {
@@ -93,12 +107,21 @@ void enter(testkit::RealBoxes &boxes, QLineEdit *field, const QString &how, cons
                 testkit::backTo(field->window());
         }
     } else if (how == QLatin1String("typed ahead")) {
-        for (const QChar c : text) {
+        for (const QChar c : text)
             if (c.unicode() < 128)
                 QTest::keyClick(field, char(c.unicode()));
             else
-                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
+                commit(field, QString(c));
+    } else if (how == QLatin1String("committed")) {
+        commit(field, text);
+    } else if (how == QLatin1String("dropped")) {
+        QMimeData data;
+        data.setText(text);
+        const QPoint at(field->width() - 4, field->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &drop);
     } else {
         if (!text.isEmpty())
             QApplication::clipboard()->setText(text);
@@ -693,10 +716,10 @@ void TestMoneyForms::amountFieldsKeepTheRule_data()
         // A receipt or payment may be negative; the amount paid of a purchase not.
         if (f.negative) {
             row("a negative figure", "Ctrl+V", "-5", "", "-5");
-            row("a minus and the point first", "typed", "-.5", "", "-.5", "-0.5");
+            row("a full-width minus and the point first", "typed", "－.5", "", "-.5", "-0.5");
         } else {
             row("a negative figure", "Ctrl+V", "-5", quoted("-5"), held);
-            row("a minus", "typed ahead", "-.5", quoted("-"), held);
+            row("a full-width minus", "typed ahead", "－.5", quoted("-"), held);
         }
         if (QByteArray(f.form) != "TfrmFK_In")
             continue;
@@ -708,7 +731,15 @@ void TestMoneyForms::amountFieldsKeepTheRule_data()
         row("an exponent", "Ctrl+V", "1e5", quoted("1e5"), held);
         row("an exponent typed ahead", "typed ahead", "1e5", quoted("1e"), "1");
         row("a second point typed", "typed", "1.2.", quoted("1.2."), "1.2");
-        row("a copied cell's blanks and line end", "Ctrl+V", " 12.5\r\n", "", "12.5");
+        row("a unit committed", "committed", "12元", quoted("12元"), held);
+        row("full-width digits", "Ctrl+V", "１２", "", "12");
+        row("full-width digits typed", "typed", "１２．５", "", "12.5");
+        row("full-width digits typed ahead", "typed ahead", "１２．５", "", "12.5");
+        row("an input method's digit typed ahead of the box", "typed ahead", "1x２", quoted("1x"), "1");
+        row("the ideographic full stop typed", "typed", "１２。５", "", "12.5");
+        row("full-width digits committed", "committed", "１２．５", "", "12.5");
+        row("a copied cell's blanks and line end", "Ctrl+V", " １２．５\r\n", "", "12.5");
+        row("a copied cell dropped", "dropped", " １２\r\n", "", held + "12");
         row("the point first", "typed", ".5", "", ".5", "0.5");
         row("eleven digits", "Ctrl+V", "99999999999", "", "99999999999");
         row("eleven digits typed", "typed", "99999999999", "", "99999999999");
@@ -722,8 +753,8 @@ void TestMoneyForms::amountFieldsKeepTheRule_data()
 // Into the amount of a payment or a receipt, and the amount paid of a
 // purchase, filled in by the form and selected as the clerk comes to it
 // with Tab: what the clerk types or pastes keeps the number rule at once,
-// as a grid's cell does. A figure begun with its point or sign waits for
-// the rest. Any other text is
+// as a grid's cell does. A full-width figure goes in as its own, and a
+// figure begun with its point or sign waits for the rest. Any other text is
 // refused with the box a cell would show, once the key's handling is over,
 // and the field keeps what it held (keys typed before the box has shown go
 // with the refused one; 保存 clicked then shows the box and saves nothing);
@@ -796,8 +827,8 @@ void TestMoneyForms::everyFigureField_data()
     QTest::newRow("外发入库单 加工费") << "TfrmCWFI_In" << "Edit2" << "加工费" << false;
 }
 
-// Every figure field of the documents takes the same keys, and the eleven
-// digits the rule allows; it refuses a key
+// Every figure field of the documents takes the same keys: a full-width
+// figure as its own, the eleven digits the rule allows; it refuses a key
 // no figure has (a sign where it takes none) and a fifth decimal with the
 // box naming it, keys typed before the box going with it.
 void TestMoneyForms::everyFigureField()
@@ -821,9 +852,9 @@ void TestMoneyForms::everyFigureField()
         QString box, after;
     } steps[] = {
         {true, "typed ahead", "1e5", "“1e”" + notNumber, "1"},
-        {false, "typed", "1.5", "", "11.5"},
+        {false, "typed", "１．５", "", "11.5"},
         {true, "Ctrl+V", "1.12345", label + " 最多4位小数！", "11.5"},
-        {true, "typed ahead", "-.5", negative ? QString() : "“-”" + notNumber, negative ? "-.5" : "11.5"},
+        {true, "typed ahead", "－.5", negative ? QString() : "“-”" + notNumber, negative ? "-.5" : "11.5"},
         {true, "Ctrl+V", " 99999999999\r\n", "", "99999999999"},
     };
     QStringList told;
