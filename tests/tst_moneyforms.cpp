@@ -162,9 +162,31 @@ private slots:
     void unfinishedFigureJudgedAtSave();
 
 private:
+    std::unique_ptr<entry::TEntryForm> openFilled(const QString &form);
+
     std::unique_ptr<testkit::Env> env;
     qint64 partner = 0, material = 0, product = 0;
 };
+
+// Form `form` on screen with its amount filled in: the partner, who owes
+// 900 either way, picked as the clerk picks it (its letters and Enter), a
+// purchase given a line of steel. Null when the form did not come.
+std::unique_ptr<entry::TEntryForm> TestMoneyForms::openFilled(const QString &form)
+{
+    env->conn().exec("UPDATE SUnits SET theYS = 900, theYF = 900 WHERE ID = ?", {partner});
+    std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(form);
+    if (!f)
+        return f;
+    f->show();
+    if (!QTest::qWaitForWindowActive(f.get()))
+        return nullptr;
+    f->Edit1->setFocus();
+    testkit::typeFocused(QStringLiteral("HDSH"));
+    testkit::keyFocused(Qt::Key_Return);
+    if (form == QLatin1String("TfrmCG_In"))
+        testkit::typeLine(*f, 1, QStringLiteral("CL000001"));
+    return f;
+}
 
 void TestMoneyForms::initTestCase()
 {
@@ -768,18 +790,10 @@ void TestMoneyForms::amountFieldsKeepTheRule()
     QFETCH(QString, box);
     QFETCH(QString, field);
     QFETCH(QString, stored);
-    env->conn().exec("UPDATE SUnits SET theType = '两者皆是', theYS = 900, theYF = 900 WHERE ID = ?", {partner});
-    std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(form);
+    std::unique_ptr<entry::TEntryForm> f = openFilled(form);
     QVERIFY(f);
-    f->show();
-    QVERIFY(QTest::qWaitForWindowActive(f.get()));
-    f->Edit1->setFocus();
-    testkit::typeFocused(QStringLiteral("HDSH"));
-    testkit::keyFocused(Qt::Key_Return);
     QCOMPARE(f->myUnitID(), QString::number(partner));
     const bool purchase = form == QLatin1String("TfrmCG_In");
-    if (purchase)
-        testkit::typeLine(*f, 1, QStringLiteral("CL000001"));
     const QString held = f->Edit7->text();
     QCOMPARE(held, purchase ? QStringLiteral("10") : QStringLiteral("900"));
     f->Edit7->setFocus(Qt::TabFocusReason);
@@ -892,17 +906,9 @@ void TestMoneyForms::unfinishedFigureJudgedAtSave()
     QFETCH(QString, form);
     QFETCH(QString, typed);
     QFETCH(QString, box);
-    env->conn().exec("UPDATE SUnits SET theYS = 900, theYF = 900 WHERE ID = ?", {partner});
-    std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(form);
+    std::unique_ptr<entry::TEntryForm> f = openFilled(form);
     QVERIFY(f);
-    f->show();
-    QVERIFY(QTest::qWaitForWindowActive(f.get()));
-    f->Edit1->setFocus();
-    testkit::typeFocused(QStringLiteral("HDSH"));
-    testkit::keyFocused(Qt::Key_Return);
     QCOMPARE(f->myUnitID(), QString::number(partner));
-    if (form == QLatin1String("TfrmCG_In"))
-        testkit::typeLine(*f, 1, QStringLiteral("CL000001"));
     f->Edit7->setFocus(Qt::TabFocusReason);
     testkit::RealBoxes boxes(env->messages);
     enter(boxes, f->Edit7, QStringLiteral("typed"), typed);
