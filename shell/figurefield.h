@@ -11,28 +11,25 @@ class QWidget;
 namespace forms {
 
 // Makes `edit` a figure field named `label` ("付款金额"):
-//  - typed, it takes the digits and "." ("-" too where `negative`); any
-//    other key is dropped, as in a grid's cell;
+//  - typed, it takes the digits and "." ("-" too where `negative`), also
+//    a Chinese input method's full-width ones ("１２．５", "。" as the point,
+//    "－"), which it holds as their own ("12.5");
 //  - a key or a paste that would leave a text the rule refuses is refused
 //    whole: the field keeps what it held, and once the handler has
 //    returned the box says why, in a cell's words (dm::fieldRefusal:
-//    "“1.2.” 不是有效的数字！", "付款金额 超出允许范围！", "付款金额 最多4位小数！");
+//    "“12x” 不是有效的数字！", "付款金额 超出允许范围！", "付款金额 最多4位小数！");
 //    keys typed until the box has gone go nowhere, and then the clerk is
-//    back in the field;
+//    back in the field. A figure begun with its point or sign ("." before
+//    ".5", "-.") is taken: the save judges it;
 //  - a paste (Ctrl+V, Shift+Insert, the field's 粘贴, a middle click) goes
-//    in where the cursor or the selection is, without the blanks and the
-//    line end a copied cell brings; a text the keys could not type there
-//    ("12x", "１２", "1e5") is refused the same way, quoted as the field
-//    would hold it ("“12x” 不是有效的数字！").
-//  - typing stops at `maxBytes` (a key that would make the text longer
-//    goes nowhere, unless the text is no longer than it was); a paste that
-//    would make it longer is refused whole, with the rule's words where
-//    the rule refuses it too, else "付款金额 超出允许范围！".
-// A text the program sets is taken as it is (the save checks it), also one
-// longer than the field takes. The field must not be given another
-// validator, nor setModified (the rule tells the program's text from the
-// clerk's by it).
-void figureField(QLineEdit *edit, const QString &label, bool negative = false, int maxBytes = 10);
+//    in where the cursor or the selection is, a drop where it is dropped,
+//    without the blanks and the line end a copied cell brings, and is
+//    judged as typed keys are ("1e5" is “1e5” 不是有效的数字！).
+// The rule, not a count of characters, bounds its length. A text the
+// program sets is taken as it is (the save checks it). The field must not
+// be given another validator, nor setModified (the rule tells the
+// program's text from the clerk's by it).
+void figureField(QLineEdit *edit, const QString &label, bool negative = false);
 
 // 保存 of `window` clicked while the box about a figure field's refused
 // text still waits to be shown: the box is shown now, in place of the one

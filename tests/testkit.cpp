@@ -84,6 +84,12 @@ RealBoxes::~RealBoxes()
     delete m_timer;
 }
 
+int RealBoxes::dismissedNow()
+{
+    settle();
+    return dismissed;
+}
+
 std::unique_ptr<lists::ListWindow> openList(const QString &cls)
 {
     static bool registered = false;

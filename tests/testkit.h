@@ -97,6 +97,12 @@ public:
     RealBoxes &operator=(const RealBoxes &) = delete;
     QList<Qt::Key> keys;
     int dismissed = 0;   // boxes dismissed so far
+    // The boxes dismissed so far, once what the steps before queued has
+    // run. A box shown at once (a save's) is dismissed before its step
+    // returns, and one a handler queued for after its return (a refused
+    // figure's) within that run: a box that has not come by then is not
+    // coming, and the test fails at once rather than wait kWaitMs for it.
+    int dismissedNow();
 
 private:
     MessageRecorder &m_recorder;

@@ -328,9 +328,15 @@ void TestAcceptancePartners::hostileTextsStoredAsShownAndFound()
                                         "杭州市_西湖区 '文三路' 100% 号"}));
     line(*f, 1, "SP000001", "1.5", "2");
     f->Edit7->clear();
-    QTest::keyClicks(f->Edit7, QStringLiteral("1e5-x3"));   // the box takes digits and a point only
-    QCOMPARE(f->Edit7->text(), QStringLiteral("153"));
-    f->Edit7->setText(QStringLiteral("1"));
+    // The box takes digits and a point: the "e" is refused with its box, and
+    // the keys after it; 保存 shows that box and saves nothing.
+    env->messages.clear();
+    QTest::keyClicks(f->Edit7, QStringLiteral("1e5-x3"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("1"));
+    QCOMPARE(f->BitBtn1Click(), QString());
+    QCOMPARE(env->messages.texts(), QStringList{"“1e” 不是有效的数字！"});
+    QCOMPARE(env->count("UXS"), 0);
+    env->messages.clear();
     f->Edit8->clear();
     const QString remark = QStringLiteral("'; DROP TABLE UXS; -- 100%_\\ \"引号\" ") + QString(200, QLatin1Char('x'));
     f->Edit8->setFocus();

@@ -278,10 +278,15 @@ void TestEntryCG::fullyPaidLongAmountLeavesNoBalance()
     QCOMPARE(env->rows("SELECT IMoney, OMoney FROM SA_List"), QStringList{"0|123789.3312"});
     QCOMPARE(env->scalar("SELECT theMoney FROM UCG_List"), QStringLiteral("123789.3312"));
 
-    // Typing into the amount paid is still held to ten characters.
+    // Typing into the amount paid is held to the number rule: a fifth
+    // decimal is refused with its box once the keys have been handled.
     TfrmCG_In g(nullptr);
+    env->messages.clear();
     QTest::keyClicks(g.Edit7, QStringLiteral("123456.78901"));
-    QCOMPARE(g.Edit7->text(), QStringLiteral("123456.789"));
+    QCOMPARE(g.Edit7->text(), QStringLiteral("123456.7890"));
+    QVERIFY(env->messages.boxes.isEmpty());
+    testkit::settle();
+    QCOMPARE(env->messages.texts(), QStringList{"付款金额 最多4位小数！"});
 }
 
 // Line amounts are rounded to four decimals where they are computed, so the

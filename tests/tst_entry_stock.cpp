@@ -705,11 +705,11 @@ void TestEntryStock::outsourcingCharges()
     editLine(*issue, 1, col::Count, "12");
     choose(*issue, "DBLookupComboBox2", "掌柜");
     issue->CheckBox1->setChecked(false);
-    // The key filter lets digits and points through, nothing else, and a
-    // second point is refused as it is typed, with the keys after it; 保存
-    // clicked before its box has shown shows it and saves nothing ...
+    // A second point is refused as it is typed, with the keys after it (a
+    // letter, which would be refused too); 保存 clicked before its box has
+    // shown shows it and saves nothing ...
     issue->Edit2->setFocus();
-    QTest::keyClicks(issue->Edit2, QStringLiteral("1.x2.3"));
+    QTest::keyClicks(issue->Edit2, QStringLiteral("1.2.x3"));
     QCOMPARE(issue->Edit2->text(), QStringLiteral("1.2"));
     QCOMPARE(issue->BitBtn1Click(), QString());
     QCOMPARE(env->messages.texts(), QStringList{"“1.2.” 不是有效的数字！"});

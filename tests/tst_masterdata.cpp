@@ -152,13 +152,20 @@ void TestMasterData::newItemFromMenuKeepsOpenWithNextCode()
     QCOMPARE(dm::lookupValue(f.DBLookupComboBox2), QStringLiteral("吨"));
 
     // With 连续新增 unticked the form closes after the save. Typed keys: the
-    // price box takes digits and points only; the name at most 60 GBK bytes.
+    // name takes at most 60 GBK bytes; the price takes digits and points,
+    // and refuses another key with its box, which 保存 shows if it has not
+    // shown yet, saving nothing.
     f.CheckBox1->setChecked(false);
     testkit::typeText(f.Edit2, QString(31, QChar(0x94dd)));   // 铝 x 31
     QCOMPARE(f.Edit2->text(), QString(30, QChar(0x94dd)));
     f.Edit2->setText(QStringLiteral("铝材"));
-    QTest::keyClicks(f.Edit5, QStringLiteral("1a2.5x"));
+    QTest::keyClicks(f.Edit5, QStringLiteral("12.5x"));
     QCOMPARE(f.Edit5->text(), QStringLiteral("12.5"));
+    env.messages.clear();
+    f.BitBtn1Click();
+    QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("“12.5x” 不是有效的数字！")});
+    QVERIFY(f.isVisible());
+    QCOMPARE(env.count("UCL"), 1);
     f.BitBtn1Click();
     QVERIFY(!f.isVisible());
     QCOMPARE(env.scalar("SELECT thePrice FROM UCL WHERE theNum = 'CL000002'"), QStringLiteral("12.5"));
@@ -240,11 +247,11 @@ void TestMasterData::longPriceLoadsWholeAndStaysUnchanged()
     QCOMPARE(env.scalar("SELECT thePrice FROM UCL"), QStringLiteral("123456.7891"));
     QCOMPARE(env.scalar("SELECT thePrice = 123456.7891 FROM UCL"), QStringLiteral("1"));
 
-    // Typing is still held to ten characters, digits and the point only.
+    // Typed, a price is as long as the rule lets it be.
     TfrmCL_In g;
     g.show();
-    QTest::keyClicks(g.Edit5, QStringLiteral("12345.67891x2"));
-    QCOMPARE(g.Edit5->text(), QStringLiteral("12345.6789"));
+    QTest::keyClicks(g.Edit5, QStringLiteral("12345678901.5"));
+    QCOMPARE(g.Edit5->text(), QStringLiteral("12345678901.5"));
 }
 
 void TestMasterData::editToAnotherLiveCodeRefused()
@@ -402,6 +409,10 @@ void TestMasterData::figuresTypedOrPastedKeepTheRule_data()
     QTest::newRow("单价, letters pasted") << "单价" << "Ctrl+V" << "12x" << "“12x” 不是有效的数字！" << "2.5";
     QTest::newRow("单价, 12 digits pasted") << "单价" << "粘贴" << "123456789012" << "单价 超出允许范围！" << "2.5";
     QTest::newRow("单价, a copied cell pasted") << "单价" << "Ctrl+V" << " 7\r\n" << "" << "7";
+    QTest::newRow("单价, eleven digits pasted") << "单价" << "粘贴" << "99999999999" << "" << "99999999999";
+    QTest::newRow("单价, a full-width copied cell pasted") << "单价" << "Ctrl+V" << " １２．５\r\n" << "" << "12.5";
+    QTest::newRow("应收金额, full-width digits typed") << "应收金额" << "typed" << "０５" << "" << "2.505";
+    QTest::newRow("应付金额, full-width digits pasted") << "应付金额" << "Ctrl+V" << "１２" << "" << "12";
     QTest::newRow("应收金额, a fifth decimal typed") << "应收金额" << "typed" << "1235" << "应收金额 最多4位小数！"
                                                 << "2.5123";
     QTest::newRow("应付金额, a fifth decimal pasted") << "应付金额" << "Ctrl+V" << "1.12345" << "应付金额 最多4位小数！"
@@ -410,9 +421,9 @@ void TestMasterData::figuresTypedOrPastedKeepTheRule_data()
 
 // The price of a new material and the opening balances of a new partner
 // keep the number rule as they are typed or pasted, as a grid's price does:
-// typed after "2.5", or pasted over it, what the rule refuses is refused at
-// once with its box, the field keeping what it held, and 保存 stores what
-// the field shows.
+// typed after "2.5", or pasted over it, a full-width figure goes in as its
+// own, what the rule refuses is refused at once with its box, the field
+// keeping what it held, and 保存 stores what the field shows.
 void TestMasterData::figuresTypedOrPastedKeepTheRule()
 {
     QFETCH(QString, field);
@@ -456,17 +467,15 @@ void TestMasterData::figuresTypedOrPastedKeepTheRule()
         else
             testkit::keyFocused(Qt::Key_V, Qt::ControlModifier);
     }
-    if (!box.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
-        testkit::backTo(form.get());
-    }
+    QCOMPARE(boxes.dismissedNow(), box.isEmpty() ? 0 : 1);
+    testkit::backTo(form.get());
     QCOMPARE(env.messages.texts(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(edit->text(), stored);
     QCOMPARE(QApplication::focusWidget(), edit);
 
     env.messages.clear();
     QTest::mouseClick(save, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, box.isEmpty() ? 1 : 2, testkit::kWaitMs);
+    QCOMPARE(boxes.dismissedNow(), box.isEmpty() ? 1 : 2);
     QVERIFY(env.messages.last().endsWith(QStringLiteral(" 保存成功！")));
     const QString column = item                              ? QStringLiteral("thePrice FROM UCL")
                            : field == QStringLiteral("应收金额") ? QStringLiteral("theYS FROM SUnits")

@@ -18,8 +18,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -78,6 +81,59 @@ QString balances(testkit::Env &env, qint64 partner)
     return env.rows("SELECT theYS, theYF FROM SUnits WHERE ID = ?", {partner}).value(0);
 }
 
+// `text` committed to `field` by an input method, as a Chinese one gives
+// what is typed with it.
+void commit(QLineEdit *field, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(field, &event);
+}
+
+// What the clerk does to the focused figure field `field`, as `how` names
+// it: "typed" key by key, each box read and dismissed before the next key
+// (the window active again after it); "typed ahead", every key before a
+// box can show (a character beyond the Latin keyboard's committed by an
+// input method); "committed" at once by an input method; "dropped" at the
+// field's end; or pasted from the clipboard ("Ctrl+V", "Shift+Insert",
+// the field's "粘贴"), which then holds `text`.
+void enter(testkit::RealBoxes &boxes, QLineEdit *field, const QString &how, const QString &text)
+{
+    if (how == QLatin1String("typed")) {
+        for (const QChar c : text) {
+            const int before = boxes.dismissed;
+            testkit::typeFocused(QString(c));
+            if (boxes.dismissed != before)
+                testkit::backTo(field->window());
+        }
+    } else if (how == QLatin1String("typed ahead")) {
+        for (const QChar c : text)
+            if (c.unicode() < 128)
+                QTest::keyClick(field, char(c.unicode()));
+            else
+                commit(field, QString(c));
+    } else if (how == QLatin1String("committed")) {
+        commit(field, text);
+    } else if (how == QLatin1String("dropped")) {
+        QMimeData data;
+        data.setText(text);
+        const QPoint at(field->width() - 4, field->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &drop);
+    } else {
+        if (!text.isEmpty())
+            QApplication::clipboard()->setText(text);
+        if (how == QStringLiteral("粘贴"))
+            testkit::pasteFromMenu(field);
+        else if (how == QLatin1String("Shift+Insert"))
+            testkit::keyFocused(Qt::Key_Insert, Qt::ShiftModifier);
+        else
+            testkit::keyFocused(Qt::Key_V, Qt::ControlModifier);
+    }
+}
+
 } // namespace
 
 class TestMoneyForms : public QObject {
@@ -97,14 +153,40 @@ private slots:
     void filledAmountReplacedByTyping();
     void pickInTheLookupThenType_data();
     void pickInTheLookupThenType();
-    void filledFigureKeepsTheLimit();
+    void filledFigureKeepsTheRule();
     void amountFieldsKeepTheRule_data();
     void amountFieldsKeepTheRule();
+    void everyFigureField_data();
+    void everyFigureField();
+    void unfinishedFigureJudgedAtSave_data();
+    void unfinishedFigureJudgedAtSave();
 
 private:
+    std::unique_ptr<entry::TEntryForm> openFilled(const QString &form);
+
     std::unique_ptr<testkit::Env> env;
     qint64 partner = 0, material = 0, product = 0;
 };
+
+// Form `form` on screen with its amount filled in: the partner, who owes
+// 900 either way, picked as the clerk picks it (its letters and Enter), a
+// purchase given a line of steel. Null when the form did not come.
+std::unique_ptr<entry::TEntryForm> TestMoneyForms::openFilled(const QString &form)
+{
+    env->conn().exec("UPDATE SUnits SET theYS = 900, theYF = 900 WHERE ID = ?", {partner});
+    std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(form);
+    if (!f)
+        return f;
+    f->show();
+    if (!QTest::qWaitForWindowActive(f.get()))
+        return nullptr;
+    f->Edit1->setFocus();
+    testkit::typeFocused(QStringLiteral("HDSH"));
+    testkit::keyFocused(Qt::Key_Return);
+    if (form == QLatin1String("TfrmCG_In"))
+        testkit::typeLine(*f, 1, QStringLiteral("CL000001"));
+    return f;
+}
 
 void TestMoneyForms::initTestCase()
 {
@@ -570,7 +652,7 @@ void TestMoneyForms::pickInTheLookupThenType()
     testkit::typeFocused(QStringLiteral("600"));
     QCOMPARE(f->Edit7->text(), QStringLiteral("600"));
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
+    QCOMPARE(boxes.dismissedNow(), 1);
     QCOMPARE(env->messages.texts(), QStringList{f->windowTitle() + QStringLiteral(" 保存成功！")});
     const QString table = receipt ? QStringLiteral("USK") : QStringLiteral("UFK");
     const QString picked = env->scalar("SELECT ID FROM SUnits WHERE theName = '宏达五金'");
@@ -580,11 +662,12 @@ void TestMoneyForms::pickInTheLookupThenType()
     QCOMPARE(env->scalar(QStringLiteral("SELECT %1 FROM SUnits WHERE ID = ?").arg(balance), {partner}), owed);
 }
 
-// A filled figure longer than the field's limit (11 characters of the
-// 10 typed ones) is never made longer by typing after it, nor given a
-// character the field does not take; it may be edited in place or
-// shortened, and 保存 stores what the field shows.
-void TestMoneyForms::filledFigureKeepsTheLimit()
+// A figure the form filled in, with its four decimals: a digit typed
+// after it would be a fifth, a letter no figure; each is refused with its
+// box as it is typed, never dropped without a word, and the clerk goes on
+// where he was. It may be edited in place or shortened, and 保存 stores
+// what the field shows.
+void TestMoneyForms::filledFigureKeepsTheRule()
 {
     env->conn().exec("UPDATE SUnits SET theType = '两者皆是', theYF = 320621.5175 WHERE ID = ?", {partner});
     rt.theUserP = QStringLiteral("否");
@@ -603,74 +686,102 @@ void TestMoneyForms::filledFigureKeepsTheLimit()
     QTest::mouseClick(f->Edit7, Qt::LeftButton, Qt::NoModifier, end);
     QTest::mouseClick(f->Edit7, Qt::LeftButton, Qt::NoModifier, end);
     QVERIFY(!f->Edit7->hasSelectedText());
-    testkit::typeFocused(QStringLiteral("600x"));
+    enter(boxes, f->Edit7, QStringLiteral("typed"), QStringLiteral("6x"));
+    QCOMPARE(env->messages.texts(), (QStringList{"付款金额 最多4位小数！", "“320621.5175x” 不是有效的数字！"}));
     QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5175"));
+    QCOMPARE(QApplication::focusWidget(), f->Edit7);
     testkit::keyFocused(Qt::Key_Left, Qt::ShiftModifier);
     testkit::typeFocused(QStringLiteral("9"));
     QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5179"));
     testkit::keyFocused(Qt::Key_Backspace);
-    testkit::typeFocused(QStringLiteral("6"));
-    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.517"));
+    testkit::typeFocused(QStringLiteral("4"));
+    QCOMPARE(f->Edit7->text(), QStringLiteral("320621.5174"));
 
+    env->messages.clear();
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
+    QCOMPARE(boxes.dismissedNow(), 3);
     QCOMPARE(env->messages.texts(), QStringList{"付款单 保存成功！"});
-    QCOMPARE(env->scalar("SELECT theMoney FROM UFK"), QStringLiteral("320621.517"));
-    QCOMPARE(balances(*env, partner), QStringLiteral("0|0.0005"));
+    QCOMPARE(env->scalar("SELECT theMoney FROM UFK"), QStringLiteral("320621.5174"));
+    QCOMPARE(balances(*env, partner), QStringLiteral("0|0.0001"));
 }
 
 void TestMoneyForms::amountFieldsKeepTheRule_data()
 {
     QTest::addColumn<QString>("form");
-    // "typed"; "typed ahead": no box before the last key; "typed, 保存": 保存
-    // clicked before the box has shown; or how it is pasted
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("how");      // what the clerk does (enter), or "typed, 保存": 保存 clicked before the box has shown
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("box");      // "" for none
-    QTest::addColumn<QString>("field");    // what the field holds after, and 保存 stores
+    QTest::addColumn<QString>("field");    // what the field holds after
+    QTest::addColumn<QString>("stored");   // what 保存 then stores
     const QString notNumber = QStringLiteral(" 不是有效的数字！");
+    const auto quoted = [&](const char *text) { return "“" + QString::fromUtf8(text) + "”" + notNumber; };
     const struct {
         const char *form;
         const char *label;
         const char *held;   // the figure the form filled in
-    } forms[] = {{"TfrmFK_In", "付款金额", "900"}, {"TfrmSK_In", "收款金额", "900"}, {"TfrmCG_In", "付款金额", "10"}};
+        bool negative;      // whether the field takes a sign
+    } forms[] = {{"TfrmFK_In", "付款金额", "900", true},
+                 {"TfrmSK_In", "收款金额", "900", true},
+                 {"TfrmCG_In", "付款金额", "10", false}};
     for (const auto &f : forms) {
         const QString label = QString::fromUtf8(f.label), held = QString::fromLatin1(f.held);
-        const auto row = [&](const char *name, const char *how, const QString &text, const QString &box,
-                             const QString &field) {
-            QTest::addRow("%s: %s", f.form, name) << f.form << how << text << box << field;
+        const auto row = [&](const char *name, const char *how, const char *text, const QString &box,
+                             const QString &field, const QString &stored = {}) {
+            QTest::addRow("%s: %s", f.form, name)
+                << f.form << how << QString::fromUtf8(text) << box << field << (stored.isEmpty() ? field : stored);
         };
-        row("letters", "Ctrl+V", "12x", "“12x”" + notNumber, held);
-        row("full-width digits", "Ctrl+V", "１２", "“１２”" + notNumber, held);
-        row("an exponent", "Ctrl+V", "1e5", "“1e5”" + notNumber, held);
+        // What the rule says in the field's own words, in each form.
         row("12 digits", "Ctrl+V", "123456789012", label + " 超出允许范围！", held);
-        row("a copied cell's blank", "Ctrl+V", " 12", "", "12");
+        row("12 digits typed", "typed", "123456789012", label + " 超出允许范围！", "12345678901");
         row("a fifth decimal", "Ctrl+V", "1.12345", label + " 最多4位小数！", held);
-        row("a fifth decimal, Shift+Insert", "Shift+Insert", "1.12345", label + " 最多4位小数！", held);
-        row("a figure, 粘贴", "粘贴", "5", "", "5");
-        row("letters, 粘贴", "粘贴", "12x", "“12x”" + notNumber, held);
-        row("a fifth decimal typed", "typed", "1.12345", label + " 最多4位小数！", "1.1234");
-        row("12 digits typed", "typed", "123456789012", "", "1234567890");
-        row("a second point typed", "typed", "1.2.", "“1.2.”" + notNumber, "1.2");
-        row("a letter typed", "typed", "12x5", "", "125");
         row("keys typed ahead of the box", "typed ahead", "1.123456", label + " 最多4位小数！", "1.1234");
-        row("保存 clicked before the box", "typed, 保存", "1.12345", label + " 最多4位小数！", "1.1234");
         // A receipt or payment may be negative; the amount paid of a purchase not.
-        if (QByteArray(f.form) == "TfrmCG_In")
-            row("a negative figure", "Ctrl+V", "-5", "“-5”" + notNumber, held);
-        else
+        if (f.negative) {
             row("a negative figure", "Ctrl+V", "-5", "", "-5");
+            row("a full-width minus and the point first", "typed", "－.5", "", "-.5", "-0.5");
+        } else {
+            row("a negative figure", "Ctrl+V", "-5", quoted("-5"), held);
+            row("a full-width minus", "typed ahead", "－.5", quoted("-"), held);
+        }
+        if (QByteArray(f.form) != "TfrmFK_In")
+            continue;
+        // The same keys reach every figure field: the payment's shows them.
+        row("letters", "Ctrl+V", "12x", quoted("12x"), held);
+        row("letters, 粘贴", "粘贴", "12x", quoted("12x"), held);
+        row("letters typed ahead", "typed ahead", "12x", quoted("12x"), "12");
+        row("a letter typed", "typed", "12x5", quoted("12x"), "125");
+        row("an exponent", "Ctrl+V", "1e5", quoted("1e5"), held);
+        row("an exponent typed ahead", "typed ahead", "1e5", quoted("1e"), "1");
+        row("a second point typed", "typed", "1.2.", quoted("1.2."), "1.2");
+        row("a unit committed", "committed", "12元", quoted("12元"), held);
+        row("full-width digits", "Ctrl+V", "１２", "", "12");
+        row("full-width digits typed", "typed", "１２．５", "", "12.5");
+        row("full-width digits typed ahead", "typed ahead", "１２．５", "", "12.5");
+        row("an input method's digit typed ahead of the box", "typed ahead", "1x２", quoted("1x"), "1");
+        row("the ideographic full stop typed", "typed", "１２。５", "", "12.5");
+        row("full-width digits committed", "committed", "１２．５", "", "12.5");
+        row("a copied cell's blanks and line end", "Ctrl+V", " １２．５\r\n", "", "12.5");
+        row("a copied cell dropped", "dropped", " １２\r\n", "", held + "12");
+        row("the point first", "typed", ".5", "", ".5", "0.5");
+        row("eleven digits", "Ctrl+V", "99999999999", "", "99999999999");
+        row("eleven digits typed", "typed", "99999999999", "", "99999999999");
+        row("the largest figure, 粘贴", "粘贴", "-99999999999.9999", "", "-99999999999.9999");
+        row("a fifth decimal, Shift+Insert", "Shift+Insert", "1.12345", label + " 最多4位小数！", held);
+        row("a fifth decimal typed", "typed", "1.12345", label + " 最多4位小数！", "1.1234");
+        row("保存 clicked before the box", "typed, 保存", "1.12345", label + " 最多4位小数！", "1.1234");
     }
 }
 
 // Into the amount of a payment or a receipt, and the amount paid of a
 // purchase, filled in by the form and selected as the clerk comes to it
 // with Tab: what the clerk types or pastes keeps the number rule at once,
-// as a grid's cell does. A text the rule refuses is refused with the box a
-// cell would show, once the key's handling is over, and the field keeps
-// what it held (keys typed before the box has shown go with the refused
-// one; 保存 clicked then shows the box and saves nothing); a copied cell's
-// blanks are left out. 保存 then stores what the field shows.
+// as a grid's cell does. A full-width figure goes in as its own, and a
+// figure begun with its point or sign waits for the rest. Any other text is
+// refused with the box a cell would show, once the key's handling is over,
+// and the field keeps what it held (keys typed before the box has shown go
+// with the refused one; 保存 clicked then shows the box and saves nothing);
+// a copied cell's blanks are left out. 保存 then stores what the field
+// shows.
 void TestMoneyForms::amountFieldsKeepTheRule()
 {
     QFETCH(QString, form);
@@ -678,18 +789,11 @@ void TestMoneyForms::amountFieldsKeepTheRule()
     QFETCH(QString, text);
     QFETCH(QString, box);
     QFETCH(QString, field);
-    env->conn().exec("UPDATE SUnits SET theType = '两者皆是', theYS = 900, theYF = 900 WHERE ID = ?", {partner});
-    std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(form);
+    QFETCH(QString, stored);
+    std::unique_ptr<entry::TEntryForm> f = openFilled(form);
     QVERIFY(f);
-    f->show();
-    QVERIFY(QTest::qWaitForWindowActive(f.get()));
-    f->Edit1->setFocus();
-    testkit::typeFocused(QStringLiteral("HDSH"));
-    testkit::keyFocused(Qt::Key_Return);
     QCOMPARE(f->myUnitID(), QString::number(partner));
     const bool purchase = form == QLatin1String("TfrmCG_In");
-    if (purchase)
-        testkit::typeLine(*f, 1, QStringLiteral("CL000001"));
     const QString held = f->Edit7->text();
     QCOMPARE(held, purchase ? QStringLiteral("10") : QStringLiteral("900"));
     f->Edit7->setFocus(Qt::TabFocusReason);
@@ -699,38 +803,127 @@ void TestMoneyForms::amountFieldsKeepTheRule()
                           : form == QLatin1String("TfrmSK_In") ? QStringLiteral("USK")
                                                                : QStringLiteral("UCG");
     testkit::RealBoxes boxes(env->messages);
-    QApplication::clipboard()->setText(text);
-    if (how == QLatin1String("typed")) {
-        testkit::typeFocused(text);
-    } else if (how == QLatin1String("typed ahead")) {
-        QTest::keyClicks(f->Edit7, text);
-    } else if (how == QStringLiteral("typed, 保存")) {
+    if (how == QStringLiteral("typed, 保存")) {
         // The box comes with the click, in place of the one waiting; nothing is saved.
-        QTest::keyClicks(f->Edit7, text);
+        enter(boxes, f->Edit7, QStringLiteral("typed ahead"), text);
         QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
         QCOMPARE(boxes.dismissed, 1);
         QCOMPARE(env->count(table), 0);
-    } else if (how == QStringLiteral("粘贴")) {
-        testkit::pasteFromMenu(f->Edit7);
-    } else if (how == QLatin1String("Shift+Insert")) {
-        testkit::keyFocused(Qt::Key_Insert, Qt::ShiftModifier);
     } else {
-        testkit::keyFocused(Qt::Key_V, Qt::ControlModifier);
+        enter(boxes, f->Edit7, how, text);
     }
-    if (!box.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, 1, testkit::kWaitMs);
-        testkit::backTo(f.get());
-    }
+    QCOMPARE(boxes.dismissedNow(), box.isEmpty() ? 0 : 1);
+    testkit::backTo(f.get());
     QCOMPARE(env->messages.texts(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(f->Edit7->text(), field);
     QCOMPARE(QApplication::focusWidget(), f->Edit7);
 
     env->messages.clear();
     QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.dismissed, box.isEmpty() ? 1 : 2, testkit::kWaitMs);
+    QCOMPARE(boxes.dismissedNow(), box.isEmpty() ? 1 : 2);
     QCOMPARE(env->messages.texts(), QStringList{f->windowTitle() + QStringLiteral(" 保存成功！")});
-    QCOMPARE(env->scalar(QStringLiteral("SELECT %1 FROM %2").arg(purchase ? "theSJ" : "theMoney", table)), field);
+    QCOMPARE(env->scalar(QStringLiteral("SELECT %1 FROM %2").arg(purchase ? "theSJ" : "theMoney", table)), stored);
     QApplication::clipboard()->clear();
+}
+
+void TestMoneyForms::everyFigureField_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("field");   // its object name
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("negative");   // whether it takes a sign
+    QTest::newRow("付款单 付款金额") << "TfrmFK_In" << "Edit7" << "付款金额" << true;
+    QTest::newRow("收款单 收款金额") << "TfrmSK_In" << "Edit7" << "收款金额" << true;
+    QTest::newRow("费用单 费用金额") << "TfrmOut_In" << "Edit2" << "费用金额" << true;
+    QTest::newRow("材料采购单 付款金额") << "TfrmCG_In" << "Edit7" << "付款金额" << false;
+    QTest::newRow("商品销售单 收款金额") << "TfrmXS_In" << "Edit7" << "收款金额" << false;
+    QTest::newRow("外发出库单 物流费") << "TfrmCWFO_In" << "Edit2" << "物流费" << false;
+    QTest::newRow("外发入库单 加工费") << "TfrmCWFI_In" << "Edit2" << "加工费" << false;
+}
+
+// Every figure field of the documents takes the same keys: a full-width
+// figure as its own, the eleven digits the rule allows; it refuses a key
+// no figure has (a sign where it takes none) and a fifth decimal with the
+// box naming it, keys typed before the box going with it.
+void TestMoneyForms::everyFigureField()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    QFETCH(bool, negative);
+    std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(form);
+    QVERIFY(f);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    auto *e = f->findChild<QLineEdit *>(field);
+    QVERIFY(e);
+    e->setFocus(Qt::TabFocusReason);
+    testkit::RealBoxes boxes(env->messages);
+    const QString notNumber = QStringLiteral(" 不是有效的数字！");
+    const struct {
+        bool over;   // over the whole figure (Ctrl+A first), else after it
+        const char *how, *text;
+        QString box, after;
+    } steps[] = {
+        {true, "typed ahead", "1e5", "“1e”" + notNumber, "1"},
+        {false, "typed", "１．５", "", "11.5"},
+        {true, "Ctrl+V", "1.12345", label + " 最多4位小数！", "11.5"},
+        {true, "typed ahead", "－.5", negative ? QString() : "“-”" + notNumber, negative ? "-.5" : "11.5"},
+        {true, "Ctrl+V", " 99999999999\r\n", "", "99999999999"},
+    };
+    QStringList told;
+    for (const auto &step : steps) {
+        if (step.over)
+            testkit::keyFocused(Qt::Key_A, Qt::ControlModifier);
+        enter(boxes, e, QString::fromLatin1(step.how), QString::fromUtf8(step.text));
+        if (!step.box.isEmpty())
+            told << step.box;
+        QCOMPARE(boxes.dismissedNow(), told.size());
+        testkit::backTo(f.get());
+        QCOMPARE(env->messages.texts(), told);
+        QCOMPARE(e->text(), step.after);
+        QCOMPARE(QApplication::focusWidget(), e);
+    }
+    QApplication::clipboard()->clear();
+}
+
+void TestMoneyForms::unfinishedFigureJudgedAtSave_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("box");   // 保存's
+    QTest::newRow("付款单, -.") << "TfrmFK_In" << "-." << "付款金额 不是有效的数字，请重新录入！";
+    QTest::newRow("收款单, a lone point") << "TfrmSK_In" << "." << "收款金额 不是有效的数字，请重新录入！";
+    QTest::newRow("收款单, a lone minus") << "TfrmSK_In" << "-" << "收款金额 不是有效的数字，请重新录入！";
+    QTest::newRow("材料采购单, a lone point") << "TfrmCG_In" << "." << "付款金额 不是有效的数字，请重新录入！";
+}
+
+// A point or a sign typed first is a figure begun, no box while it is
+// typed; left as it stands, 保存 refuses it in the field's words, puts the
+// clerk back in the field and writes nothing.
+void TestMoneyForms::unfinishedFigureJudgedAtSave()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, typed);
+    QFETCH(QString, box);
+    std::unique_ptr<entry::TEntryForm> f = openFilled(form);
+    QVERIFY(f);
+    QCOMPARE(f->myUnitID(), QString::number(partner));
+    f->Edit7->setFocus(Qt::TabFocusReason);
+    testkit::RealBoxes boxes(env->messages);
+    enter(boxes, f->Edit7, QStringLiteral("typed"), typed);
+    QCOMPARE(f->Edit7->text(), typed);
+    testkit::keyFocused(Qt::Key_Tab);
+    QCOMPARE(boxes.dismissedNow(), 0);
+
+    const QStringList before = env->snapshot({"UFK", "USK", "UCG", "SUnits", "SA_List"});
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    QCOMPARE(boxes.dismissedNow(), 1);
+    testkit::backTo(f.get());
+    QCOMPARE(env->messages.texts(), QStringList{box});
+    QCOMPARE(QApplication::focusWidget(), f->Edit7);
+    QCOMPARE(f->Edit7->text(), typed);
+    QCOMPARE(env->snapshot({"UFK", "USK", "UCG", "SUnits", "SA_List"}), before);
 }
 
 QTEST_MAIN(TestMoneyForms)
