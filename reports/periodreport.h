@@ -211,7 +211,9 @@ Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::func
 // a wait for the file, and a file kept locked past it, are told as a
 // read's (db::ToldAsRead), as they are by clear.
 void write(db::Connection &conn, const Sums &sums, qint64 run);
-constexpr int kWriteRows = 5000;
+// A thousand rows a transaction keeps another copy's save waiting well
+// under 100 ms behind each part, on a busy machine too.
+constexpr int kWriteRows = 1000;
 
 // collect and write; `step` is called after each kind.
 void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run,
