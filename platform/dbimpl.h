@@ -91,9 +91,28 @@ struct FileNames {
 };
 FileNames fileNames(const char *file);
 
-// The words of the refusals the checks find (dbwords.cpp): a file of more
-// than one name, which name to keep; something other than a turn file of
-// ours beside the database (`path`), what it is.
+// What the checks at open found wrong with the file at the path.
+enum class OpenFault {
+    NotSet,           // no file was set for the connection
+    Missing,          // no file is at the path
+    Empty,            // an empty file, or one without tables: no database of ours
+    NoKey,            // the key is empty
+    KeyRefused,       // the engine took no key (the detail: its text)
+    WrongKey,         // a wrong key, or a file that is no database
+    FolderReadOnly,   // an unfinished save to take back, in a folder that may not be written to
+};
+// What making a new file found wrong: a file is at the path, the key is
+// empty, or the system or the engine refused (the detail: their words).
+enum class CreateFault { Exists, NoKey, Failed };
+
+// The words of the refusals the checks find (dbwords.cpp): an open of the
+// file at `path` refused for `fault`, or for the words `why` (the engine's
+// refusal, a file of two names); a new file not made; a file of more than
+// one name, which name to keep; something other than a turn file of ours
+// beside the database (`path`), what it is.
+QString openRefusal(const QString &path, OpenFault fault, const QString &detail = QString());
+QString openRefusal(const QString &path, const QString &why);
+QString createRefusal(const QString &path, CreateFault fault, const QString &detail = QString());
 QString namesRefusal(const FileNames &names);
 QString turnFileRefusal(const QByteArray &path, TurnFile::Fault fault);
 

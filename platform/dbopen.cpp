@@ -1,6 +1,5 @@
 #include "platform/dbimpl.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -56,10 +55,11 @@ FileNames fileNames(const char *file)
 
 namespace {
 
-[[noreturn]] void openError(const QString &path, const QString &why, int rc = 0, const QString &engineText = QString())
+// A refused open or making of the file, with the engine's code and text
+// when the engine refused.
+[[noreturn]] void refuse(const QString &message, int rc = 0, const QString &engineText = QString())
 {
-    throw Error(QStringLiteral("无法打开数据库“%1”：%2").arg(QDir::toNativeSeparators(path), why), QString(), rc & 0xff,
-                engineText);
+    throw Error(message, QString(), rc & 0xff, engineText);
 }
 
 // Sets the key and reads the catalogue, which tells a wrong key or a file
@@ -69,10 +69,10 @@ void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, 
                       const std::function<QString()> &lockedWords)
 {
     if (key.isEmpty())
-        openError(path, QStringLiteral("数据库密码为空（请检查 TOVANEL_DB_KEY 或 tovanel.ini 中的 Key 设置）"));
+        refuse(openRefusal(path, OpenFault::NoKey));
     QByteArray k = key.toUtf8();
     if (sqlite3_key(handle, k.constData(), int(k.size())) != SQLITE_OK)
-        openError(path, QStringLiteral("无法设置数据库密码：%1").arg(errmsg(handle)));
+        refuse(openRefusal(path, OpenFault::KeyRefused, errmsg(handle)));
     sqlite3_stmt *st = nullptr;
     int rc = sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
     qint64 objects = 0;
@@ -87,20 +87,16 @@ void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, 
     const int extended = sqlite3_extended_errcode(handle);
     sqlite3_finalize(st);
     if (rc == SQLITE_NOTADB)
-        openError(path, QStringLiteral("密码不正确或不是有效的数据库文件"), rc, text);
+        refuse(openRefusal(path, OpenFault::WrongKey), rc, text);
     // A copy ended inside a save leaves its journal behind: the first read
     // takes the unfinished save back and then removes the journal, which
     // a folder that may not be written to refuses.
     if (extended == SQLITE_IOERR_DELETE)
-        openError(path,
-                  QStringLiteral("数据库文件夹“%1”需要写入权限：上次的保存没有完成，须先撤销它"
-                                 "才能打开数据库，撤销要写入这个文件夹。请允许写入后重新打开软件")
-                      .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
-                  rc, text);
+        refuse(openRefusal(path, OpenFault::FolderReadOnly), rc, text);
     if (rc != SQLITE_OK)
-        openError(path, locked(rc) ? lockedWords() : engineMessage(rc, text), rc, text);
+        refuse(openRefusal(path, locked(rc) ? lockedWords() : engineMessage(rc, text)), rc, text);
     if (objects == 0 && !mayBeEmpty)
-        openError(path, QStringLiteral("不是本软件的数据库文件（文件是空的）"), SQLITE_NOTADB);
+        refuse(openRefusal(path, OpenFault::Empty), SQLITE_NOTADB);
 }
 
 // round4(x): roundMoney inside statements; NULL and texts pass unchanged
@@ -179,12 +175,12 @@ void Connection::open()
     if (m_db)
         return;
     if (m_path.isEmpty())
-        throw Error(QStringLiteral("数据库连接未设置"));
+        refuse(openRefusal(m_path, OpenFault::NotSet));
     const QFileInfo file(m_path);
     if (!file.exists())
-        throw Error(QStringLiteral("找不到数据库文件“%1”").arg(QDir::toNativeSeparators(m_path)));
+        refuse(openRefusal(m_path, OpenFault::Missing));
     if (file.isFile() && file.size() == 0)
-        openError(m_path, QStringLiteral("不是本软件的数据库文件（文件是空的）"), SQLITE_NOTADB);
+        refuse(openRefusal(m_path, OpenFault::Empty), SQLITE_NOTADB);
     sqlite3 *handle = nullptr;
     // One thread uses a connection: the engine need not lock it around
     // every call (a list reads millions of values through such calls).
@@ -193,7 +189,7 @@ void Connection::open()
     if (rc != SQLITE_OK) {
         QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
-        openError(m_path, engineMessage(rc, msg), rc, msg);
+        refuse(openRefusal(m_path, engineMessage(rc, msg)), rc, msg);
     }
     // A file of two names (a hard link) has a journal and a turn file for
     // each: a copy through one name neither waits for a copy through the
@@ -211,7 +207,7 @@ void Connection::open()
         } else {
             sqlite3_close(handle);
         }
-        openError(m_path, namesRefusal(names));
+        refuse(openRefusal(m_path, namesRefusal(names)));
     }
     attach(handle, m_path, m_key, false);
 }
@@ -220,16 +216,16 @@ void Connection::create(const QString &path, const QString &key)
 {
     close();
     if (QFileInfo::exists(path))
-        throw Error(QStringLiteral("数据库文件“%1”已存在").arg(path));
+        refuse(createRefusal(path, CreateFault::Exists));
     if (key.isEmpty())
-        throw Error(QStringLiteral("无法创建数据库“%1”：数据库密码为空").arg(path));
+        refuse(createRefusal(path, CreateFault::NoKey));
     // The file is made here, for its owner only, before the engine opens it:
     // the engine would make it readable by every user of the machine. Its
     // journal takes the same permissions.
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw Error(QStringLiteral("无法创建数据库“%1”：%2").arg(path, f.errorString()));
+            refuse(createRefusal(path, CreateFault::Failed, f.errorString()));
     }
     sqlite3 *handle = nullptr;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, watchedVfs());
@@ -237,8 +233,7 @@ void Connection::create(const QString &path, const QString &key)
         QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
         QFile::remove(path);
-        throw Error(QStringLiteral("无法创建数据库“%1”：%2").arg(path, engineMessage(rc, msg)), QString(), rc & 0xff,
-                    msg);
+        refuse(createRefusal(path, CreateFault::Failed, engineMessage(rc, msg)), rc, msg);
     }
     try {
         attach(handle, path, key, true);

@@ -4,11 +4,45 @@
 #include <QFile>
 #include <QFileInfo>
 
-// The words of the files beside the database: what the checks of the
-// connection found wrong with the names of the database file or with its
-// turn file, as a user reads it in the box of a refused open or save.
+// The words of the checks of the connection: what they found wrong with
+// the database file as it opened or was made, with its names or with the
+// turn file beside it, as a user reads it in the box of a refused open or
+// save.
 
 namespace db {
+
+QString openRefusal(const QString &path, OpenFault fault, const QString &detail)
+{
+    switch (fault) {
+    case OpenFault::NotSet: return QStringLiteral("数据库连接未设置");
+    case OpenFault::Missing: return QStringLiteral("找不到数据库文件“%1”").arg(QDir::toNativeSeparators(path));
+    case OpenFault::Empty: return openRefusal(path, QStringLiteral("不是本软件的数据库文件（文件是空的）"));
+    case OpenFault::NoKey:
+        return openRefusal(path, QStringLiteral("数据库密码为空（请检查 TOVANEL_DB_KEY 或 tovanel.ini 中的 Key 设置）"));
+    case OpenFault::KeyRefused: return openRefusal(path, QStringLiteral("无法设置数据库密码：%1").arg(detail));
+    case OpenFault::WrongKey: return openRefusal(path, QStringLiteral("密码不正确或不是有效的数据库文件"));
+    case OpenFault::FolderReadOnly:
+        return openRefusal(path, QStringLiteral("数据库文件夹“%1”需要写入权限：上次的保存没有完成，须先撤销它"
+                                                "才能打开数据库，撤销要写入这个文件夹。请允许写入后重新打开软件")
+                                     .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+    }
+    return openRefusal(path, detail);
+}
+
+QString openRefusal(const QString &path, const QString &why)
+{
+    return QStringLiteral("无法打开数据库“%1”：%2").arg(QDir::toNativeSeparators(path), why);
+}
+
+QString createRefusal(const QString &path, CreateFault fault, const QString &detail)
+{
+    switch (fault) {
+    case CreateFault::Exists: return QStringLiteral("数据库文件“%1”已存在").arg(path);
+    case CreateFault::NoKey: return QStringLiteral("无法创建数据库“%1”：数据库密码为空").arg(path);
+    case CreateFault::Failed: break;
+    }
+    return QStringLiteral("无法创建数据库“%1”：%2").arg(path, detail);
+}
 
 QString namesRefusal(const FileNames &names)
 {
