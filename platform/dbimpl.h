@@ -1,8 +1,9 @@
 #pragma once
 // What the files of the connection share among themselves, and no caller
 // sees: the statement cache, the engine's calls every statement makes the
-// same way, the names of the database file as the checks at open find
-// them, and the engine's hooks into the connection.
+// same way, what the checks at open find (the names of the database file,
+// what is wrong with it) and the words of that, and the engine's hooks
+// into the connection.
 //
 //   db.cpp           the connection, its transactions
 //   dbopen.cpp       opening and making the file, the checks at open
@@ -11,7 +12,10 @@
 //   dbturns.cpp      the connection's turns, TurnScope, Conversion
 //   dbwait.cpp       waits for a file another holds, and their notice
 //   dbfilewatch.cpp  the file layer's news, stale cached pages
-//   dbwords.cpp      the words of the refusals found there
+//   dbplan.cpp       a statement's plan, the work of each read
+//   dbvalues.cpp     rounding, stored values as text
+//   dberror.cpp      Error, the engine's refusals in words
+//   dbwords.cpp      the words of what the checks found
 
 #include "platform/db.h"
 #include "platform/turns.h"

@@ -114,8 +114,8 @@ TurnScope::TurnScope(Connection &conn) : m_conn(conn)
 {
     if (m_conn.m_turnScopes++ == 0) {
         // The action queues once, at its start: another copy's saves then
-        // wait for the action's turn instead of writing between its steps,
-        // each write making it read again what it had read.
+        // wait for the action's turn instead of writing between its
+        // statements, each write making it read again what it had read.
         if (m_conn.m_db && m_conn.m_depth == 0 && sqlite3_get_autocommit(m_conn.m_db))
             m_conn.takeTurn(clockMs() + m_conn.m_busyTimeoutMs);
         // An event loop about to wait (a box, a dialog): no copy waits for

@@ -73,7 +73,8 @@ void Connection::noticeWait(Holder who)
     const qint64 now = clockMs();
     if (m_waitSince < 0)
         m_waitSince = now;
-    if (!g_waitNotice || now - m_waitSince < Waiting::kShowAfterMs || (m_noticeAt >= 0 && now - m_noticeAt < kNoticeEveryMs))
+    if (!g_waitNotice || now - m_waitSince < Waiting::kShowAfterMs
+        || (m_noticeAt >= 0 && now - m_noticeAt < kNoticeEveryMs))
         return;
     m_noticeAt = now;
     const Waiting w{.who = who,
