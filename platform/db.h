@@ -83,6 +83,7 @@ QString lockedMessage(Holder who, bool save);
 // a statement: the one told may paint, never let events through nor run a
 // statement.
 struct Waiting {
+    // A second: a shorter wait passes before the user wonders about it.
     static constexpr int kShowAfterMs = 1000;
     Holder who = Holder::Unknown;
     bool save = false;
@@ -90,7 +91,9 @@ struct Waiting {
     qint64 waitedMs = 0;
 };
 // The one told of every connection's long waits: with the wait while it
-// goes on, with null once it is over (done, or given up).
+// goes on, with null once it is over (done, or given up). The program's
+// windows register theirs as it starts (shell/waitnotice.h); without one
+// a wait is told to nobody.
 void setWaitNotice(std::function<void(const Waiting *)> notice);
 
 // The words of a file another copy of the program keeps locked, for a save.
@@ -109,7 +112,7 @@ using Params = QVariantList;
 double roundMoney(double value);
 
 // A number bound exactly as it is, without that rounding: a value read from
-// the database and compared with its own column again (where the next page
+// the database and compared with its own column again (where the next part
 // of a list begins). Never a value to store.
 struct Exact {
     double value = 0;
@@ -121,7 +124,7 @@ struct Exact {
 QString valueToText(const QVariant &v);
 
 // A row of a statement as Connection::eachRow hands it on: its values read
-// in place, without a copy; valid only during that call.
+// in place, not copied; valid only during that call.
 class Row {
 public:
     enum class Kind { Null, Integer, Real, Text, Blob };
@@ -202,6 +205,8 @@ public:
         int columns = 1;
         std::function<void(const QVariantList &position, Params &params)> after;
     };
+    // A fiftieth of a second: a save behind a read waits no longer than a
+    // blink, and the read still does most of its work between two stops.
     static constexpr int kGiveWayAfterMs = 20;
     // Tests: a read gives way after `ms` instead (0: at once); less than 0
     // restores kGiveWayAfterMs.
@@ -259,9 +264,10 @@ public:
     // Number of statements run since the connection was made (benchmarks).
     quint64 statementCount() const { return m_statements; }
     // The work the engine did for one statement, as it counts it: the
-    // steps of its program, the rows it stepped through walking a table or
-    // an index from end to end (a full scan), the sorts it made, and the
-    // rows it put into indexes of its own making (automatic indexes).
+    // instructions of its program it ran (steps), the rows it stepped
+    // through walking a table or an index from end to end (a full scan),
+    // the sorts it made, and the rows it put into indexes of its own making
+    // (automatic indexes).
     // Also the pages it read from the file (not found in the cache).
     struct Work {
         qint64 steps = 0, fullScanSteps = 0, sorts = 0, autoIndexRows = 0, pages = 0;
@@ -301,7 +307,7 @@ public:
     quint64 turnsTaken() const { return m_turnsTaken; }
 
     // Another copy of the program converts the file to this build's layout
-    // now (marked on the turn file, see Conversion): the layout it converts
+    // now (flagged on the turn file, see Conversion): the layout it converts
     // it from, 0 when none does. Looked at without opening the file, whose
     // first read may well wait for that conversion.
     int conversionUnderWay() const;
@@ -333,14 +339,14 @@ private:
     TurnFile *turnFile();
     // A statement starts: a sign of life.
     void startStatement();
-    // The file layer's news (vfs.h): the lock of the file held now, marked
+    // The file layer's news (vfs.h): the lock of the file held now, flagged
     // on the turn file; a page read, a sign of life and a moment to look
     // for another copy's save.
     void fileLockChanged(int level) override;
     void filePageRead() override;
     // A sign of life on the turn file, at most one every kBeatMs.
     void beat();
-    // One step of a wait for a file the engine found locked: a sign of
+    // One look of a wait for a file the engine found locked: a sign of
     // life, and who holds the file. False when the wait is over: `limit`
     // (clockMs, put off as putOff says) has passed or a copy holding the
     // file has stalled.
@@ -354,7 +360,7 @@ private:
     void tellWorking();
     // Who kept the file locked at the last wait of the statement running.
     Holder lockedBy();
-    // A step of a wait, told to the wait notice once it has lasted long
+    // A look of a wait, told to the wait notice once it has lasted long
     // enough; the end of the wait, told once the statement or begin() is
     // done with it.
     void noticeWait(Holder who);
@@ -398,9 +404,11 @@ private:
     // wait notice was last told of it (-1: not yet).
     qint64 m_waitSince = -1;
     qint64 m_noticeAt = -1;
-    // The progress handler is called once every kBeatSteps steps of the
-    // engine's program.
-    static constexpr int kBeatSteps = 1000;
+    // The progress handler is called once every kBeatInstructions
+    // instructions of the engine's program: a few thousand times a second
+    // on a busy statement, often enough for its signs of life and its look
+    // for waiting saves, seldom enough to cost nothing.
+    static constexpr int kBeatInstructions = 1000;
     // A read that may give way runs (eachRow with Resume), since when this
     // connection has held the file (clockMs), the next look at the turn
     // file (clockMs), and whether a save waits for the read.
@@ -432,14 +440,16 @@ private:
 // A long action of many short statements and transactions (a report read
 // and written in parts): it queues for the file as it starts and keeps its
 // turn from statement to statement for up to kTurnMs (giveWayAfterMs() once
-// another copy's save waits for it), so that it waits for
-// another copy's save once a turn rather than once a statement (and another
-// copy's writes do not come between its first steps, each making it read
-// its pages again), and the other copy waits at most a turn and a
-// statement for it. A box or dialog
-// within it lets the turn go as soon as its event loop waits for the user.
+// another copy's save waits for it), so that it waits for another copy's
+// save once a turn rather than once a statement (and another copy's writes
+// do not come between its first statements, each making it read its pages
+// again), and the other copy waits at most a turn and a statement for it.
+// A box or dialog within it lets the turn go as soon as its event loop
+// waits for the user.
 class TurnScope {
 public:
+    // A tenth of a second: several statements of the action at one go,
+    // and another copy's save still done before the user notices a wait.
     static constexpr int kTurnMs = 100;
     explicit TurnScope(Connection &conn);
     ~TurnScope();
@@ -461,7 +471,7 @@ private:
 // a read's (the notice of a wait, the box of a file kept locked): the clerk
 // only started the program, and nothing of his is saved. From start() on
 // (the transaction holds the file to write, the steps are about to run)
-// the connection is marked on the turn file as converting the file, with
+// the connection is flagged on the turn file as converting the file, with
 // the layout it converts from, and a thread of its own gives its signs of
 // life every TurnFile::kBeatMs whatever the engine does: another copy
 // waits for it as long as the conversion lasts, with words that say so,
@@ -471,7 +481,7 @@ private:
 // run, at the engine's progress calls, at most once every kBeatMs: it may
 // paint, never let events through nor run a statement. The scope ends
 // after the transaction (its commit or its rollback): the thread is
-// stopped and the mark taken away.
+// stopped and the flag taken away.
 class Conversion {
 public:
     explicit Conversion(Connection &conn);

@@ -23,8 +23,9 @@ double roundMoney(double value)
     // value stands for (a fifth decimal 5 typed or computed): away from zero.
     // Values closer than that to a half differ from it only beyond the 15
     // significant digits a double holds. The margin stays well below a half:
-    // from 2^48 on eight steps of a double reach 0.5, and every value there
-    // (a whole 30000000000 too) would be taken for a half and moved up.
+    // from 2^48 on eight units in the last place of a double reach 0.5, and
+    // every value there (a whole 30000000000 too) would be taken for a half and
+    // moved up.
     if (std::fabs(frac - 0.5) <= std::min(std::fabs(y) * 0x1p-49, 0x1p-6))
         r = y > 0 ? below + 1 : below;
     else

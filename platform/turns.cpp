@@ -1,32 +1,38 @@
 #include "platform/turns.h"
 
-#include "platform/vfs.h"
-
-#include <sqlcipher/sqlite3.h>
-
-#include <QAbstractEventDispatcher>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <chrono>
 #include <cerrno>
 #include <thread>
-#include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Locks of an open file description: two connections of one process lock
-// against each other, and closing another descriptor of the file drops none.
-#ifndef F_OFD_SETLK
-#define F_OFD_GETLK F_GETLK
-#define F_OFD_SETLK F_SETLK
-#endif
+// The turn file itself: its opening, each connection's place in it and
+// signs of life, and the queue of turns. The flags are in turnflags.cpp.
 
 namespace db {
+
+namespace {
+
+// How the queue looks for the byte of the ticket ahead of its own: at
+// first every kFirstPollUs (a turn is often over in a moment), after
+// kFirstPolls looks every kLaterPollUs (the copy ahead has a long one).
+constexpr int kFirstPolls = 50;
+constexpr int kFirstPollUs = 200;
+constexpr int kLaterPollUs = 1000;
+// The leases of the copy ahead and of the holders are read at every
+// kLookEvery-th look only: reading them costs a lock on a network folder.
+constexpr int kLookEvery = 8;
+// The counter is held by another copy for a moment only: looked at again
+// this soon.
+constexpr int kCounterPollUs = 100;
+// The keeper's thread never waits less than this: a beat due now is
+// written at once, and the thread does not spin.
+constexpr qint64 kKeeperLeastWaitMs = 1;
+
+} // namespace
 
 qint64 clockMs()
 {
@@ -59,32 +65,30 @@ bool TurnFile::open()
     // hang the open.
     const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     const int err = fd < 0 ? errno : 0;
-    QString what;
+    Fault fault = Fault::None;
     struct stat st {};
     if (fd < 0) {
         if (err == ELOOP)
-            what = QStringLiteral("是一个链接");
+            fault = Fault::Link;
         else if (err == EISDIR)
-            what = QStringLiteral("是一个文件夹");
+            fault = Fault::Folder;
         else if (err == ENXIO || err == ENODEV || err == ETXTBSY || err == EWOULDBLOCK)
-            what = QStringLiteral("不是普通文件");
+            fault = Fault::NotRegular;
     } else if (::fstat(fd, &st) != 0) {
-        what = QStringLiteral("无法读取");
+        fault = Fault::Unreadable;
     } else if (!S_ISREG(st.st_mode)) {
-        what = S_ISDIR(st.st_mode) ? QStringLiteral("是一个文件夹") : QStringLiteral("不是普通文件");
+        fault = S_ISDIR(st.st_mode) ? Fault::Folder : Fault::NotRegular;
     } else if (st.st_nlink != 1) {
         // A hard link to a file of the user's: writing it would change that.
-        what = QStringLiteral("还有别的名字（硬链接）");
+        fault = Fault::OtherNames;
     }
-    if (!what.isEmpty()) {
+    // Looked at again at the next save: once it is removed, turns are kept.
+    m_fault = fault;
+    if (fault != Fault::None) {
         if (fd >= 0)
             ::close(fd);
-        // Tried again at the next save: once it is removed, turns are kept.
-        m_refusal = QStringLiteral("数据库旁的轮候文件“%1”%2，本软件不使用它，这次没有保存任何内容。请删除它后再试")
-                        .arg(QDir::toNativeSeparators(QFile::decodeName(m_path)), what);
         return false;
     }
-    m_refusal.clear();
     m_fd = fd;
     // Where it cannot be made (a folder that may not be written to) or
     // locked, the engine's own waiting decides.
@@ -178,164 +182,9 @@ void TurnFile::keepAlive(bool on)
                 writeLife();
             }
             const qint64 next = m_beatAt + kBeatMs - clockMs();
-            m_keeperWake.wait_for(life, std::chrono::milliseconds(qMax<qint64>(next, 1)));
+            m_keeperWake.wait_for(life, std::chrono::milliseconds(qMax(next, kKeeperLeastWaitMs)));
         }
     });
-}
-
-void TurnFile::converting(int from)
-{
-    if (!open())
-        return;
-    if (from > 0) {
-        // What it converts from first, then the mark: whoever finds the
-        // mark reads the layout beside it.
-        const uchar layout = uchar(from);
-        (void)!::pwrite(m_fd, &layout, 1, kConvertBase + m_place);
-        lock(F_RDLCK, kConvertBase + m_place, 1);
-    } else {
-        lock(F_UNLCK, kConvertBase + m_place, 1);
-    }
-}
-
-int TurnFile::convertingFrom(const QByteArray &path)
-{
-    // Opened to look only: not made, never through a link, nothing locked.
-    // Closing it lets go of no lock of this process's: the turn files'
-    // locks belong to their own open descriptions.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return 0;
-    int from = 0;
-    struct stat st {};
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kConvertBase;
-    fl.l_len = kPlaces;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) {
-        uchar layout = 0;
-        if (::pread(fd, &layout, 1, qMax<off_t>(fl.l_start, kConvertBase)) == 1)
-            from = layout;
-        from = qMax(from, 1);   // marked: converting, from a layout it could not say
-    }
-    ::close(fd);
-    return from;
-}
-
-void TurnFile::hold(int level)
-{
-    const int to = level >= SQLITE_LOCK_RESERVED ? 2 : level >= SQLITE_LOCK_SHARED ? 1 : 0;
-    if (to == m_holdLevel || !open())
-        return;
-    // The write mark comes after the read mark and goes before it: a copy
-    // marked a writer is always marked a holder.
-    if (to < 2 && m_holdLevel == 2)
-        lock(F_UNLCK, kWriteHoldBase + m_place, 1);
-    if ((to > 0) != (m_holdLevel > 0))
-        lock(to > 0 ? F_RDLCK : F_UNLCK, kHoldBase + m_place, 1);
-    if (to == 2)
-        lock(F_RDLCK, kWriteHoldBase + m_place, 1);
-    m_holdLevel = to;
-}
-
-void TurnFile::saving(bool on)
-{
-    if (on == m_saving || !open())
-        return;
-    lock(on ? F_RDLCK : F_UNLCK, kSaveBase + m_place, 1);
-    m_saving = on;
-}
-
-void TurnFile::waiting(bool on)
-{
-    if (on == m_waiting || (on && !open()) || m_fd < 0)
-        return;
-    lock(on ? F_RDLCK : F_UNLCK, kWaitBase + m_place, 1);
-    m_waiting = on;
-}
-
-bool TurnFile::saveWaiting()
-{
-    if (m_fd < 0)
-        return false;
-    // Locks of this connection's own description are not reported: only
-    // another connection's marks are found.
-    return heldByAnother(kSaveBase, kPlaces) || heldByAnother(kWriteHoldBase, kPlaces);
-}
-
-bool TurnFile::stalled(int place)
-{
-    uchar bytes[8] = {};
-    const quint64 life = ::pread(m_fd, bytes, sizeof bytes, kLeaseBase + 8 * off_t(place)) == ssize_t(sizeof bytes)
-                             ? qFromLittleEndian<quint64>(bytes)
-                             : 0;
-    const qint64 now = clockMs();
-    auto it = m_seen.find(place);
-    if (it == m_seen.end() || it->life != life)
-        it = m_seen.insert(place, Seen{life, now});
-    return now - it->since >= kQuietMs;
-}
-
-// The places in [from, to) of the hold bytes from `base` that other
-// connections lock.
-void TurnFile::heldPlaces(off_t from, off_t to, off_t base, QList<int> &places)
-{
-    if (from >= to)
-        return;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = from;
-    fl.l_len = to - from;
-    if (::fcntl(m_fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK)
-        return;
-    const off_t first = qMax(fl.l_start, from);
-    const off_t end = fl.l_len == 0 ? to : qMin(to, fl.l_start + fl.l_len);
-    for (off_t b = first; b < end; ++b)
-        places.append(int(b - base));
-    heldPlaces(from, first, base, places);
-    heldPlaces(end, to, base, places);
-}
-
-TurnFile::Holders TurnFile::holders()
-{
-    Holders h;
-    if (!usable())
-        return h;
-    // Every holder's lease is looked at each time: a copy that waits for a
-    // writer, itself kept waiting by a reader that has stopped, knows that
-    // reader for stalled as soon as the writer does, not 2 s after the
-    // writer has given up.
-    QList<int> places, writing, converting, waits;
-    heldPlaces(kHoldBase, kHoldBase + kPlaces, kHoldBase, places);
-    heldPlaces(kWriteHoldBase, kWriteHoldBase + kPlaces, kWriteHoldBase, writing);
-    if (!places.isEmpty()) {
-        heldPlaces(kConvertBase, kConvertBase + kPlaces, kConvertBase, converting);
-        heldPlaces(kWaitBase, kWaitBase + kPlaces, kWaitBase, waits);
-        sync();
-    }
-    for (int place : std::as_const(places)) {
-        const bool quiet = stalled(place);
-        const bool works = !waits.contains(place);
-        h.stalled = h.stalled || quiet;
-        h.working += works ? 1 : 0;
-        if (writing.contains(place)) {
-            ++h.writers;
-            h.workingWriters += works ? 1 : 0;
-            h.writerStalled = h.writerStalled || quiet;
-        }
-        uchar from = 0;
-        if (!quiet && converting.contains(place))
-            h.convertingFrom = ::pread(m_fd, &from, 1, kConvertBase + place) == 1 && from > 0 ? from : 1;
-    }
-    h.count = int(places.size());
-    m_convertingNow = h.convertingFrom > 0;
-    if (m_convertingNow) {
-        m_convertingAt = clockMs();
-        m_convertingFrom = h.convertingFrom;
-    }
-    return h;
 }
 
 int TurnFile::ownerOf(quint64 ticket)
@@ -405,7 +254,7 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
             *waitedMs = now - start;
             return over(now) ? Result::TimedOut : Result::Stalled;
         }
-        std::this_thread::sleep_for(microseconds(100));
+        std::this_thread::sleep_for(microseconds(kCounterPollUs));
     }
     quint64 ticket = 0;
     uchar bytes[8];
@@ -443,7 +292,7 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
         // copy ahead may be waiting for a holder that has stopped, alive
         // all the while. They are looked at before the wait is told, which
         // then says whether one of them converts the file.
-        const bool look = polls % 8 == 0;
+        const bool look = polls % kLookEvery == 0;
         if (owner >= 0 && look)
             sync();
         const bool ownerStalled = owner >= 0 && owner != m_place && stalled(owner);
@@ -455,7 +304,7 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
             *waitedMs = now - start;
             return over(now) ? Result::TimedOut : Result::Stalled;
         }
-        std::this_thread::sleep_for(microseconds(polls < 50 ? 200 : 1000));
+        std::this_thread::sleep_for(microseconds(polls < kFirstPolls ? kFirstPollUs : kLaterPollUs));
     }
     *waitedMs = clockMs() - start;
     return Result::Turn;
@@ -467,372 +316,6 @@ void TurnFile::release()
         return;
     lock(F_UNLCK, m_slot, 1);
     m_slot = -1;
-}
-
-// Waits for a file another copy of the program or another program holds.
-// SQLite calls this each time it finds the file locked; returning 0 gives
-// up. A connection that holds no lock of the file (a statement about to
-// read, a transaction about to begin) queues for its turn and tries again
-// when the copies ahead of it are done. One that holds a lock (its save
-// commits and waits for readers to finish) or already has its turn waits
-// in short, a little random steps, for as long as the copies of the
-// program that hold the file show signs of life, and for the whole wait
-// when none of ours holds it (another program does). A copy converting the
-// file puts the end of the wait off for as long as it lives (putOff).
-int busyWait(void *connection, int count)
-{
-    auto *c = static_cast<Connection *>(connection);
-    const qint64 now = clockMs();
-    if (count == 0)
-        c->m_busySince = now;
-    // A save waits its one time in all (for its turn, its write lock and
-    // its commit); a statement outside a save, from its first wait on.
-    const qint64 limit = c->putOff(c->m_deadline ? c->m_deadline
-                                   : c->m_actionEnd ? c->m_actionEnd
-                                                    : c->m_busySince + c->m_busyTimeoutMs);
-    if (c->m_db && !(c->m_turn && c->m_turn->held()) && c->m_lockLevel == SQLITE_LOCK_NONE && now < limit
-        && c->takeTurn(limit))
-        return 1;
-    const bool goOn = c->waitOn(limit);
-    if (c->m_lockedBy)
-        c->noticeWait(*c->m_lockedBy);
-    if (!goOn)
-        return 0;
-    const int ms = count < 20 ? QRandomGenerator::global()->bounded(1, 5) : QRandomGenerator::global()->bounded(2, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    c->m_waitedMs += ms;
-    return 1;
-}
-
-int progressBeat(void *connection)
-{
-    auto *c = static_cast<Connection *>(connection);
-    c->beat();
-    c->tellWorking();
-    c->lookForSaves();
-    return 0;
-}
-
-namespace {
-int g_giveWayAfterMs = Connection::kGiveWayAfterMs;
-} // namespace
-
-void Connection::setGiveWayAfterMs(int ms)
-{
-    g_giveWayAfterMs = ms < 0 ? kGiveWayAfterMs : ms;
-}
-
-int Connection::giveWayAfterMs()
-{
-    return g_giveWayAfterMs;
-}
-
-void Connection::tellWorking()
-{
-    if (!m_working)
-        return;
-    const qint64 now = clockMs();
-    if (now - m_workingAt < TurnFile::kBeatMs)
-        return;
-    m_workingAt = now;
-    m_working();
-}
-
-qint64 Connection::putOff(qint64 limit) const
-{
-    const qint64 seen = m_turn ? m_turn->convertingSeenAt() : -1;
-    return seen < 0 ? limit : qMax(limit, seen + m_busyTimeoutMs);
-}
-
-int Connection::conversionUnderWay() const
-{
-    if (m_turnPath.isEmpty()) {
-        // Not open yet: the turn file is beside the file the engine will
-        // open, the one a link leads to.
-        const QString file = QFileInfo(m_path).canonicalFilePath();
-        return file.isEmpty() ? 0 : TurnFile::convertingFrom(QFile::encodeName(file) + "-turn");
-    }
-    return TurnFile::convertingFrom(m_turnPath);
-}
-
-int Connection::conversionSeen() const
-{
-    return m_turn && m_turn->convertingSeenAt() >= 0 ? m_turn->convertingSeenFrom() : 0;
-}
-
-void Connection::lookForSaves()
-{
-    if (!m_mayGiveWay || m_saveWaits || !m_turn || m_lockLevel == SQLITE_LOCK_NONE)
-        return;
-    const qint64 now = clockMs();
-    if (now < m_nextLook || now - m_heldSince < g_giveWayAfterMs)
-        return;
-    // From now on the read keeps the position of each row it hands on,
-    // and stops once a save waits.
-    m_mayStopSoon = true;
-    m_nextLook = now + 1;
-    m_saveWaits = m_turn->saveWaiting();
-}
-
-void Connection::giveWay()
-{
-    m_saveWaits = m_mayStopSoon = false;
-    ++m_gaveWay;
-    // A turn this read holds (its own, or the one of a long action) goes
-    // first: the save queued behind it takes it; then this read queues
-    // behind the saves that wait.
-    releaseTurn();
-    takeTurn(clockMs() + m_busyTimeoutMs);
-}
-
-TurnFile *Connection::turnFile()
-{
-    if (!m_turn && !m_turnPath.isEmpty())
-        m_turn = std::make_unique<TurnFile>(m_turnPath);
-    return m_turn.get();
-}
-
-bool Connection::takeTurn(qint64 deadline)
-{
-    TurnFile *turn = turnFile();
-    if (!turn)
-        return false;
-    if (turn->held())
-        return true;
-    qint64 waited = 0;
-    // Queued behind copies of the program.
-    const TurnFile::Result r = turn->take(deadline, &waited, [this] { noticeWait(Holder::Copy); });
-    m_waitedMs += waited;
-    if (turn->held())
-        m_turnSince = clockMs();
-    if (r == TurnFile::Result::Turn)
-        ++m_turnsTaken;
-    return r == TurnFile::Result::Turn;
-}
-
-namespace {
-std::function<void(const Waiting *)> g_waitNotice;
-} // namespace
-
-void setWaitNotice(std::function<void(const Waiting *)> notice)
-{
-    g_waitNotice = std::move(notice);
-}
-
-void Connection::noticeWait(Holder who)
-{
-    const qint64 now = clockMs();
-    if (m_waitSince < 0)
-        m_waitSince = now;
-    if (!g_waitNotice || now - m_waitSince < Waiting::kShowAfterMs || (m_noticeAt >= 0 && now - m_noticeAt < 200))
-        return;
-    m_noticeAt = now;
-    const Waiting w{.who = who,
-                    .save = writing(nullptr) && !m_converting,
-                    .converting = m_turn && m_turn->holderConverting(),
-                    .waitedMs = now - m_waitSince};
-    g_waitNotice(&w);
-}
-
-void Connection::endWait()
-{
-    // begin() waits through several statements: its wait ends with it.
-    if (m_deadline != 0)
-        return;
-    if (m_turn)
-        m_turn->waiting(false);
-    m_waitSince = -1;
-    if (std::exchange(m_noticeAt, -1) >= 0 && g_waitNotice)
-        g_waitNotice(nullptr);
-}
-
-void Connection::beat()
-{
-    if (TurnFile *turn = turnFile())
-        turn->beat();
-}
-
-void Connection::startStatement()
-{
-    m_lockedBy.reset();
-    // Another copy has changed the file since this connection last held
-    // it: once it holds the file again the engine throws away every page
-    // it has cached, which for a full cache takes long enough (a quarter
-    // of a second on a busy machine) to keep another copy's save waiting.
-    // The stale pages go now, before the file is taken.
-    if (m_lockLevel == SQLITE_LOCK_NONE && changedSinceHeld(m_db))
-        sqlite3_db_release_memory(m_db);
-    m_pagesAtStatement = m_pagesRead;
-    if (TurnFile *turn = turnFile())
-        turn->beat();
-}
-
-void Connection::fileLockChanged(int level)
-{
-    if (m_lockLevel == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE) {
-        m_heldSince = clockMs();
-        int used = 0, highest = 0;
-        if (m_db && sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK)
-            m_cacheAtHold = used;
-    }
-    // A lock got (not the pending one, taken on the way to the lock of a
-    // commit): a wait for it is over.
-    if (level > m_lockLevel && level != SQLITE_LOCK_PENDING && m_turn)
-        m_turn->waiting(false);
-    m_lockLevel = level;
-    if (TurnFile *turn = turnFile())
-        turn->hold(level);
-}
-
-void Connection::filePageRead()
-{
-    ++m_pagesRead;
-    // Reading pages is working: a statement that reads many between two
-    // calls of the progress handler still shows that it lives, and looks
-    // for saves that wait.
-    if (m_turn) {
-        m_turn->beat();
-        lookForSaves();
-    }
-}
-
-namespace {
-
-// Who keeps a connection holding `level` (a save, or a read: `saving`)
-// waiting: a copy of the program, or another program. A lock to read or
-// to begin a save is kept from it by a copy that writes; the lock of a
-// commit (the connection writes already) by every copy that holds the
-// file, readers too. The wait is over (`stalled`) once a copy it waits for
-// has stalled; for a save, once any copy holding the file has: the save
-// could not be committed past it.
-struct Blocking {
-    Holder who = Holder::Program;
-    bool stalled = false;
-};
-
-Blocking blocking(TurnFile &turn, int level, bool saving)
-{
-    const TurnFile::Holders h = turn.holders();
-    const bool commits = level >= SQLITE_LOCK_RESERVED;
-    Blocking b;
-    b.stalled = saving ? h.stalled : h.writerStalled;
-    // A copy that waits for the file holds it only for whoever keeps it
-    // waiting: a copy at work, or else another program. A copy waiting at
-    // its commit keeps reads out, and waits itself for every reader.
-    if (b.stalled || h.workingWriters > 0)
-        b.who = Holder::Copy;
-    else if (commits || h.writers > 0)
-        b.who = h.working > 0 ? Holder::Copy : Holder::Program;
-    else
-        b.who = Holder::Program;
-    return b;
-}
-
-} // namespace
-
-bool Connection::waitOn(qint64 limit)
-{
-    TurnFile *turn = turnFile();
-    if (!turn || !turn->usable()) {
-        m_lockedBy = Holder::Unknown;
-        return clockMs() < limit;
-    }
-    turn->beat();
-    turn->waiting(true);
-    const Blocking b = blocking(*turn, m_lockLevel, writing(nullptr));
-    m_lockedBy = b.who;
-    return clockMs() < putOff(limit) && !b.stalled;
-}
-
-Holder Connection::lockedBy()
-{
-    if (m_lockedBy)
-        return *m_lockedBy;
-    // Refused without a wait (where waiting could deadlock): who holds
-    // the file now.
-    TurnFile *turn = turnFile();
-    if (!turn || !turn->usable())
-        return Holder::Unknown;
-    return blocking(*turn, m_lockLevel, writing(nullptr)).who;
-}
-
-void Connection::passTurn()
-{
-    if (!m_turn || !m_turn->held())
-        return;
-    // Inside a transaction, or while begin() waits for the write lock.
-    if (m_depth > 0 || m_deadline != 0 || (m_db && !sqlite3_get_autocommit(m_db)))
-        return;
-    // A long action keeps its turn for a while, a shorter while when
-    // another copy's save waits for it.
-    if (m_turnScopes > 0) {
-        const qint64 held = clockMs() - m_turnSince;
-        if (held < g_giveWayAfterMs || (held < TurnScope::kTurnMs && !m_turn->saveWaiting()))
-            return;
-    }
-    m_turn->release();
-}
-
-void Connection::releaseTurn()
-{
-    if (m_turn)
-        m_turn->release();
-}
-
-// ----------------------------------------------------------------- TurnScope
-
-TurnScope::TurnScope(Connection &conn) : m_conn(conn)
-{
-    if (m_conn.m_turnScopes++ == 0) {
-        // The action queues once, at its start: another copy's saves then
-        // wait for the action's turn instead of writing between its steps,
-        // each write making it read again what it had read.
-        if (m_conn.m_db && m_conn.m_depth == 0 && sqlite3_get_autocommit(m_conn.m_db))
-            m_conn.takeTurn(clockMs() + m_conn.m_busyTimeoutMs);
-        // An event loop about to wait (a box, a dialog): no copy waits for
-        // the user, the turn goes. Outside a transaction only: none is open
-        // while a box shows.
-        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
-            m_idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [c = &m_conn] {
-                if (c->m_depth == 0 && (!c->m_db || sqlite3_get_autocommit(c->m_db)))
-                    c->releaseTurn();
-            });
-    }
-}
-
-TurnScope::~TurnScope()
-{
-    QObject::disconnect(m_idle);
-    --m_conn.m_turnScopes;
-    m_conn.passTurn();
-}
-
-// ---------------------------------------------------------------- Conversion
-
-Conversion::Conversion(Connection &conn) : m_conn(conn)
-{
-    m_conn.m_converting = true;
-}
-
-void Conversion::start(int from, std::function<void()> working)
-{
-    m_conn.m_working = std::move(working);
-    m_conn.m_workingAt = clockMs();
-    if (TurnFile *turn = m_conn.turnFile()) {
-        turn->converting(from);
-        turn->keepAlive(true);
-        m_started = true;
-    }
-}
-
-Conversion::~Conversion()
-{
-    if (m_started && m_conn.m_turn) {
-        m_conn.m_turn->keepAlive(false);
-        m_conn.m_turn->converting(0);
-    }
-    m_conn.m_working = {};
-    m_conn.m_converting = false;
 }
 
 } // namespace db

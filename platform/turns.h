@@ -2,31 +2,33 @@
 // The turn queue of the copies of the program that share one database file
 // (see Connection::begin in db.h): the file beside the database that keeps
 // it, and the clock the waits are measured on. Used by the connection only.
-
-#include "platform/db.h"
+//
+//   turns.cpp      the file, each copy's place and signs of life, the queue
+//   turnflags.cpp  the flags a copy holds and the reading of other copies'
 
 #include <QByteArray>
 #include <QHash>
-#include <QString>
+#include <QList>
 
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/types.h>
+
+// Locks of an open file description: two connections of one process lock
+// against each other, and closing another descriptor of the file drops none.
+#ifndef F_OFD_SETLK
+#define F_OFD_GETLK F_GETLK
+#define F_OFD_SETLK F_SETLK
+#endif
 
 namespace db {
 
 // The monotonic clock of waits and turns, in milliseconds.
 qint64 clockMs();
-
-// The engine's busy handler of a connection (sqlite3_busy_handler): waits
-// for a file another copy holds, queueing for the turn where it may.
-int busyWait(void *connection, int count);
-// The engine's progress handler of a connection: a long statement gives
-// its signs of life as it runs.
-int progressBeat(void *connection);
 
 // The file "<database>-turn" beside the file the engine opened (beside the
 // file a link leads to, where the journal is too), on which the copies of
@@ -36,23 +38,24 @@ int progressBeat(void *connection);
 //   its own (kPlaceBase + place) while its turn file is open, and writes
 //   its sign of life, a number that changes, into its lease (kLeaseBase +
 //   8 × place) every kBeatMs while it runs statements and while it waits.
-//   While the engine holds a lock of the database file for it (told by
-//   the file layer, vfs.h) it also holds the byte kHoldBase + place, and
-//   while that lock lets it write (RESERVED or more) the byte
-//   kWriteHoldBase + place too: the other copies find there which copies
-//   of the program hold the file, and which of them keep others from
-//   reading it or beginning a save; when none does, another program does.
-//   From the moment a save queues for its turn until it is committed or
-//   undone it holds the byte kSaveBase + place: a read of another copy
-//   that finds one held gives way (Connection::eachRow). While it waits
-//   for a lock of the database file another holds, it holds the byte
-//   kWaitBase + place: it is then no holder to be named in a box, the one
-//   that keeps it waiting is. While it converts
-//   the file to this build's layout (db::Conversion) it holds the byte
-//   kConvertBase + place, which holds the layout it converts from: a copy
-//   waiting for it waits as long as it gives signs of life, with words
-//   that say so, and a copy starting finds it there before it opens the
-//   file (convertingFrom).
+//   Besides, it says what it does by flags, one byte each per place that
+//   it locks while it does it. While the engine holds a lock of the
+//   database file for it (told by the file layer, vfs.h) it holds its hold
+//   flag (kHoldBase + place), and while that lock lets it write (RESERVED
+//   or more) its write flag (kWriteHoldBase + place) too: the other copies
+//   find there which copies of the program hold the file, and which of
+//   them keep others from reading it or beginning a save; when none does,
+//   another program does. From the moment a save queues for its turn until
+//   it is committed or undone it holds its save flag (kSaveBase + place):
+//   a read of another copy that finds one held gives way
+//   (Connection::eachRow). While it waits for a lock of the database file
+//   another holds, it holds its wait flag (kWaitBase + place): it is then
+//   no holder to be named in a box, the one that keeps it waiting is.
+//   While it converts the file to this build's layout (db::Conversion) it
+//   holds its conversion flag (kConvertBase + place), whose byte holds the
+//   layout it converts from: a copy waiting for it waits as long as it
+//   gives signs of life, with words that say so, and a copy starting finds
+//   it there before it opens the file (convertingFrom).
 // - The queue: a ticket counter in the first 8 bytes, taken under a lock
 //   of those bytes, and one lock byte per ticket (kSlotBase + ticket %
 //   kSlots) that the ticket's copy holds while it waits and while its turn
@@ -65,9 +68,9 @@ int progressBeat(void *connection);
 // A copy that waits looks at the lease of the copies it waits for: the one
 // queued before it and every copy of the program that holds the database
 // file (a stopped holder is seen by each copy in the queue, not only by
-// the one right behind it). A lease that stays the same for kQuietMs from the moment this
-// connection first saw it tells a copy that has stalled (stopped, or
-// hanging on its folder), whatever other copies do meanwhile. What was
+// the one right behind it). A lease that stays the same for kQuietMs from
+// the moment this connection first saw it tells a copy that has stalled
+// (stopped, or hanging on its folder), whatever other copies do meanwhile. What was
 // seen is kept for the connection's life: a wait for the turn and the
 // wait at the commit of the same save count the same 2 s. A wait does not
 // end at its deadline while a copy holding the file converts it and lives:
@@ -77,12 +80,22 @@ int progressBeat(void *connection);
 // The file is opened without following a link and used only when it is a
 // regular file with no other name; it is made readable and writable by its
 // owner only, as the database is. Anything else in its place (a link, a
-// folder, a fifo, a hard link to another file) is never written:
-// refusal() then says what is there.
+// folder, a fifo, a hard link to another file) is never written: fault()
+// then says what is there.
 class TurnFile {
 public:
     enum class Result { Turn, TimedOut, Stalled, Unavailable };
+    // What is in the place of the turn file when it is not one of ours: a
+    // link, a folder, something other than a regular file (a fifo, a
+    // device), a file that cannot be looked at, a file of more than one
+    // name (a hard link to a file of the user's).
+    enum class Fault { None, Link, Folder, NotRegular, Unreadable, OtherNames };
+    // A sign of life every quarter of a second: often enough that a copy
+    // that stalls is told from one that works within kQuietMs, seldom
+    // enough to cost nothing.
     static constexpr int kBeatMs = 250;
+    // A lease unchanged this long is a stalled copy: eight beats missed,
+    // which a copy that lives misses only when its machine stops it.
     static constexpr int kQuietMs = 2000;
     // `path` is the turn file's own name.
     explicit TurnFile(const QByteArray &path);
@@ -108,9 +121,9 @@ public:
     Result take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting = {});
     void release();
 
-    // The sentence for a save refused because something other than a turn
-    // file of ours is in its place; empty when there is none.
-    QString refusal() const { return m_refusal; }
+    // What is in the place of the turn file when it is not one of ours (a
+    // save is refused then); Fault::None when it is, or nothing is there.
+    Fault fault() const { return m_fault; }
 
     // A sign of life of this connection, at most one every kBeatMs.
     void beat();
@@ -132,7 +145,7 @@ public:
     // This connection's save is queued or under way (`on`), or over.
     void saving(bool on);
     // Another copy of the program has a save queued or under way: it holds
-    // its save mark, or its lock of the database file lets it write.
+    // its save flag, or its lock of the database file lets it write.
     bool saveWaiting();
 
     // The copies of the program (other connections) that hold a lock of the
@@ -159,9 +172,16 @@ public:
     int convertingSeenFrom() const { return m_convertingFrom; }
 
 private:
+    // The layout of the file: the ticket counter first, its bytes apart
+    // from the rest; then the slots of the queue, the places, their leases
+    // and their flags, one region each.
     static constexpr off_t kSlotBase = 4096;
+    // Tickets queued at once at most: far more than the copies that ever
+    // share one file.
     static constexpr quint64 kSlots = 4096;
     static constexpr off_t kOwnerBase = kSlotBase + off_t(kSlots);
+    // Connections on one file at once at most (each takes a place): far
+    // more than the copies that ever share one file.
     static constexpr int kPlaces = 1024;
     static constexpr off_t kPlaceBase = kOwnerBase + 4 * off_t(kSlots);
     static constexpr off_t kHoldBase = kPlaceBase + kPlaces;
@@ -192,12 +212,12 @@ private:
     // open file, and ends before the file is closed).
     int m_fd = -1;
     bool m_unavailable = false;
-    QString m_refusal;
+    Fault m_fault = Fault::None;
     off_t m_slot = -1;
     int m_place = -1;
     int m_holdLevel = 0;   // 0: no lock of the database file, 1: one to read, 2: one to write
-    bool m_saving = false;   // the save mark held
-    bool m_waiting = false;  // the wait mark held
+    bool m_saving = false;   // the save flag held
+    bool m_waiting = false;  // the wait flag held
     // Shared with the thread of keepAlive(), under m_lifeLock: the value of
     // the last sign of life this copy gave, and when (clockMs).
     std::mutex m_lifeLock;
@@ -218,21 +238,6 @@ private:
     bool m_convertingNow = false;
     qint64 m_convertingAt = -1;
     int m_convertingFrom = 0;
-};
-
-// Ends a statement: the turn goes, unless the connection keeps it.
-// Starts a statement with a sign of life of the connection (at most one
-// every TurnFile::kBeatMs).
-struct StatementDone {
-    Connection &c;
-    explicit StatementDone(Connection &conn) : c(conn) { c.startStatement(); }
-    ~StatementDone()
-    {
-        c.passTurn();
-        c.endWait();
-    }
-    StatementDone(const StatementDone &) = delete;
-    StatementDone &operator=(const StatementDone &) = delete;
 };
 
 } // namespace db

@@ -9,12 +9,13 @@ namespace db {
 
 namespace {
 
-// Where the engine keeps the file's change counter and what follows it
-// (the header's bytes 24 to 39); it reads them each time it takes the file
-// and, when they differ from what it read before, lets go of every page it
-// has cached. Encrypted, they change at every commit all the same.
-constexpr int kChangeMarkAt = 24;
-constexpr int kChangeMarkBytes = 16;
+// Where the engine keeps the file's change counter (the header's bytes 24
+// to 39: the counter and what follows it); it reads them each time it
+// takes the file and, when they differ from what it read before, lets go
+// of every page it has cached. Encrypted, they change at every commit all
+// the same.
+constexpr int kChangeCounterAt = 24;
+constexpr int kChangeCounterBytes = 16;
 
 // A file of the engine's: the system's own file behind it, and who watches
 // it (the database file of a connection only).
@@ -23,11 +24,11 @@ struct WatchedFile {
     sqlite3_file *real;
     FileWatcher *watcher;
     bool mainDb;
-    // The bytes of the header the engine compares, as they were when the
-    // engine last let go of the file (marked), to tell a change by another
-    // connection before the engine takes the file again.
-    unsigned char mark[kChangeMarkBytes];
-    bool marked;
+    // The change counter as it was when the engine last let go of the file
+    // (counterKept: read then), to tell a change by another connection
+    // before the engine takes the file again.
+    unsigned char counter[kChangeCounterBytes];
+    bool counterKept;
 };
 
 // The system's file sits right after ours, 8-byte aligned.
@@ -107,10 +108,11 @@ int xUnlock(sqlite3_file *f, int level)
 {
     WatchedFile *w = watched(f);
     const int rc = w->real->pMethods->xUnlock(w->real, level);
-    // The file let go of: its header as the engine leaves it, to compare
-    // with before the engine takes the file again.
+    // The file let go of: its change counter as the engine leaves it, to
+    // compare with before the engine takes the file again.
     if (level == SQLITE_LOCK_NONE && w->watcher && rc == SQLITE_OK)
-        w->marked = w->real->pMethods->xRead(w->real, w->mark, kChangeMarkBytes, kChangeMarkAt) == SQLITE_OK;
+        w->counterKept =
+            w->real->pMethods->xRead(w->real, w->counter, kChangeCounterBytes, kChangeCounterAt) == SQLITE_OK;
     tellLock(w);
     return rc;
 }
@@ -209,7 +211,7 @@ int vfsOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *ou
     w->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(f) + kRealAt);
     w->watcher = nullptr;
     w->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
-    w->marked = false;
+    w->counterKept = false;
     w->base.pMethods = nullptr;
     w->real->pMethods = nullptr;
     const int rc = g_real->xOpen(g_real, name, w->real, flags, outFlags);
@@ -363,11 +365,11 @@ bool watchFile(sqlite3 *handle, FileWatcher *watcher)
 bool changedSinceHeld(sqlite3 *handle)
 {
     WatchedFile *w = databaseFile(handle);
-    unsigned char now[kChangeMarkBytes];
-    if (!w || !w->marked
-        || w->real->pMethods->xRead(w->real, now, kChangeMarkBytes, kChangeMarkAt) != SQLITE_OK)
+    unsigned char now[kChangeCounterBytes];
+    if (!w || !w->counterKept
+        || w->real->pMethods->xRead(w->real, now, kChangeCounterBytes, kChangeCounterAt) != SQLITE_OK)
         return false;
-    return memcmp(now, w->mark, kChangeMarkBytes) != 0;
+    return memcmp(now, w->counter, kChangeCounterBytes) != 0;
 }
 
 } // namespace db

@@ -3,7 +3,7 @@
 // system's own (an SQLite VFS that hands every call on): it tells the
 // connection that opened the database file which lock the engine holds on
 // it at every change, and each page the engine reads from it. The
-// connection marks its hold of the file by that (turns.h), not by guesses
+// connection flags its hold of the file by that (turns.h), not by guesses
 // around its statements, and bounds a read by the pages it reads.
 
 struct sqlite3;
@@ -30,9 +30,10 @@ const char *watchedVfs();
 bool watchFile(sqlite3 *handle, FileWatcher *watcher);
 
 // Whether another connection has changed the database file of `handle`
-// since its engine last let go of the file: then the engine's first look
-// at the file will throw away every page it has cached. False when not
-// known (a file not opened through watchedVfs(), never held yet).
+// (its change counter) since its engine last let go of the file: then the
+// engine's first look at the file will throw away every page it has
+// cached. False when not known (a file not opened through watchedVfs(),
+// never held yet).
 bool changedSinceHeld(sqlite3 *handle);
 
 } // namespace db

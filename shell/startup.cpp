@@ -4,7 +4,7 @@
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
-#include "platform/waitnotice.h"
+#include "shell/waitnotice.h"
 #include "shell/datamodule/dm.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"

@@ -11,7 +11,7 @@
 // 0.3333), issue LY2401040001 (4 钢板), completion WC2401040001 (6 机架 at
 // 35) and sale XS2401050001 (2 机架 at 70, paid): three rows in the
 // material flow log, two in the product flow log, one in the cash log.
-#include "platform/waitnotice.h"
+#include "shell/waitnotice.h"
 #include "reports/flowlogs.h"
 #include "shell/frmlogin.h"
 #include "shell/schema/layout.h"

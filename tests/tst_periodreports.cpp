@@ -18,7 +18,7 @@
 #include "shell/runtime.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
-#include "platform/waitnotice.h"
+#include "shell/waitnotice.h"
 
 #include <sqlcipher/sqlite3.h>
 

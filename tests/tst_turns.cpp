@@ -30,7 +30,7 @@
 #include "tests/testkit.h"
 #include "tests/otherrun.h"
 #include "tests/wholefile.h"
-#include "platform/waitnotice.h"
+#include "shell/waitnotice.h"
 
 #include <sqlcipher/sqlite3.h>
 

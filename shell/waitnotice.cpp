@@ -1,4 +1,4 @@
-#include "platform/waitnotice.h"
+#include "shell/waitnotice.h"
 
 #include "platform/db.h"
 
@@ -13,6 +13,21 @@
 namespace ui {
 
 namespace {
+
+// A window narrower than this shows no notice: its words would not fit.
+constexpr int kNarrowestWindow = 40;
+// The notice keeps this far from the window's edges (4 px a side).
+constexpr int kWindowMargin = 8;
+// Room left beside the words, in average characters (two a side).
+constexpr int kPaddingChars = 4;
+// The notice is two lines of text high: its words and room around them.
+constexpr int kHeightLines = 2;
+// Its top is this far down the window: a third, where the eye looks
+// first.
+constexpr int kTopFraction = 3;
+// The notice is as wide as its words at the longest wait it sizes for
+// (999 s, three digits of seconds), so it need not grow as they count.
+constexpr qint64 kLongestWaitMs = 999'000;
 
 struct Shown {
     QPointer<QWidget> window;
@@ -40,9 +55,10 @@ QWidget *front()
 QRect placeIn(QWidget *window, const QString &longest)
 {
     const QFontMetrics fm(window->font());
-    const int width = qMin(window->width() - 8, fm.horizontalAdvance(longest) + 4 * fm.averageCharWidth());
-    const int height = fm.height() * 2;
-    return QRect((window->width() - width) / 2, window->height() / 3, width, height);
+    const int width =
+        qMin(window->width() - kWindowMargin, fm.horizontalAdvance(longest) + kPaddingChars * fm.averageCharWidth());
+    const int height = fm.height() * kHeightLines;
+    return QRect((window->width() - width) / 2, window->height() / kTopFraction, width, height);
 }
 
 void paint(QWidget *window, const QRect &rect, const QString &text)
@@ -81,11 +97,11 @@ void notice(const db::Waiting *w)
     // Not on screen, or in the middle of painting itself (the wait began
     // in a paint): nothing is shown.
     if (!handle || !handle->isExposed() || !store || !store->paintDevice()
-        || store->paintDevice()->paintingActive() || window->width() < 40)
+        || store->paintDevice()->paintingActive() || window->width() < kNarrowestWindow)
         return;
     if (!g_shown.window) {
         db::Waiting longest = *w;
-        longest.waitedMs = 999'000;
+        longest.waitedMs = kLongestWaitMs;
         g_shown = {window, placeIn(window, waitText(longest))};
     }
     const QString text = waitText(*w);

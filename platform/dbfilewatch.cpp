@@ -1,0 +1,54 @@
+#include "platform/dbimpl.h"
+
+// The file layer's news (vfs.h) and the stale-cache watch: the engine's
+// lock of the file, flagged on the turn file; the pages it reads, signs of
+// life; and the pages another copy's change made stale, let go before the
+// connection takes the file again.
+
+namespace db {
+
+void Connection::startStatement()
+{
+    m_lockedBy.reset();
+    // Another copy has changed the file since this connection last held
+    // it: once it holds the file again the engine throws away every page
+    // it has cached, which for a full cache takes long enough (a quarter
+    // of a second on a busy machine) to keep another copy's save waiting.
+    // The stale pages go now, before the file is taken.
+    if (m_lockLevel == SQLITE_LOCK_NONE && changedSinceHeld(m_db))
+        sqlite3_db_release_memory(m_db);
+    m_pagesAtStatement = m_pagesRead;
+    if (TurnFile *turn = turnFile())
+        turn->beat();
+}
+
+void Connection::fileLockChanged(int level)
+{
+    if (m_lockLevel == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE) {
+        m_heldSince = clockMs();
+        int used = 0, highest = 0;
+        if (m_db && sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK)
+            m_cacheAtHold = used;
+    }
+    // A lock got (not the pending one, taken on the way to the lock of a
+    // commit): a wait for it is over.
+    if (level > m_lockLevel && level != SQLITE_LOCK_PENDING && m_turn)
+        m_turn->waiting(false);
+    m_lockLevel = level;
+    if (TurnFile *turn = turnFile())
+        turn->hold(level);
+}
+
+void Connection::filePageRead()
+{
+    ++m_pagesRead;
+    // Reading pages is working: a statement that reads many between two
+    // calls of the progress handler still shows that it lives, and looks
+    // for saves that wait.
+    if (m_turn) {
+        m_turn->beat();
+        lookForSaves();
+    }
+}
+
+} // namespace db

@@ -1,0 +1,265 @@
+#include "platform/dbimpl.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+// Opening the database file and making a new one: the checks at open (the
+// key, an empty file, a file of more than one name), the connection's
+// settings, and whether the file at the path is still the one opened.
+
+namespace db {
+
+namespace {
+
+// The encryption salt, the first bytes of an encrypted file: another file
+// put at the path has other ones.
+constexpr int kSaltBytes = 16;
+// The bytes a journal that holds a save begins with; a journal the engine
+// is done with has them zeroed.
+constexpr char kJournalMagic[] = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+constexpr int kJournalMagicBytes = 8;
+
+} // namespace
+
+// The first bytes of the open database file as they are on disk now (its
+// encryption salt), read through the engine's own handle of the file:
+// opening the file a second time and closing that would drop the engine's
+// locks on it. Empty when they cannot be read.
+QByteArray fileHead(sqlite3 *handle)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return {};
+    QByteArray head(kSaltBytes, '\0');
+    if (file->pMethods->xRead(file, head.data(), int(head.size()), 0) != SQLITE_OK)
+        return {};
+    return head;
+}
+
+FileNames fileNames(const char *file)
+{
+    FileNames n;
+    n.name = QFile::decodeName(file);
+    struct stat st {};
+    if (::stat(file, &st) == 0)
+        n.count = qint64(st.st_nlink);
+    QFile journal(n.name + QStringLiteral("-journal"));
+    n.ours = journal.exists() || QFileInfo::exists(n.name + QStringLiteral("-turn"));
+    const QByteArray magic(kJournalMagic, kJournalMagicBytes);
+    n.unfinished = journal.exists() && journal.open(QIODevice::ReadOnly) && journal.read(kJournalMagicBytes) == magic;
+    return n;
+}
+
+namespace {
+
+// A refused open or making of the file, with the engine's code and text
+// when the engine refused.
+[[noreturn]] void refuse(const QString &message, int rc = 0, const QString &engineText = QString())
+{
+    throw Error(message, QString(), rc & 0xff, engineText);
+}
+
+// Sets the key and reads the catalogue, which tells a wrong key or a file
+// that is no database of ours. An empty catalogue is refused too: an empty
+// (or zero-length) file is no database of this program.
+void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, bool mayBeEmpty,
+                      const std::function<QString()> &lockedWords)
+{
+    if (key.isEmpty())
+        refuse(openRefusal(path, OpenFault::NoKey));
+    QByteArray k = key.toUtf8();
+    if (sqlite3_key(handle, k.constData(), int(k.size())) != SQLITE_OK)
+        refuse(openRefusal(path, OpenFault::KeyRefused, errmsg(handle)));
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+    qint64 objects = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            objects = sqlite3_column_int64(st, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    const QString text = errmsg(handle);
+    const int extended = sqlite3_extended_errcode(handle);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_NOTADB)
+        refuse(openRefusal(path, OpenFault::WrongKey), rc, text);
+    // A copy ended inside a save leaves its journal behind: the first read
+    // takes the unfinished save back and then removes the journal, which
+    // a folder that may not be written to refuses.
+    if (extended == SQLITE_IOERR_DELETE)
+        refuse(openRefusal(path, OpenFault::FolderReadOnly), rc, text);
+    if (rc != SQLITE_OK)
+        refuse(openRefusal(path, locked(rc) ? lockedWords() : engineMessage(rc, text)), rc, text);
+    if (objects == 0 && !mayBeEmpty)
+        refuse(openRefusal(path, OpenFault::Empty), SQLITE_NOTADB);
+}
+
+// round4(x): roundMoney inside statements; NULL and texts pass unchanged
+// (a text is then refused by the column it is written to).
+void round4Function(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_numeric_type(argv[0])) {
+    case SQLITE_FLOAT:
+        sqlite3_result_double(ctx, roundMoney(sqlite3_value_double(argv[0])));
+        break;
+    default:
+        sqlite3_result_value(ctx, argv[0]);
+        break;
+    }
+}
+
+void configure(sqlite3 *handle)
+{
+    sqlite3_create_function(handle, "round4", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, round4Function,
+                            nullptr, nullptr);
+    // The rollback journal stays in place between transactions (its header
+    // zeroed at each commit) instead of being made and deleted for every
+    // save: a commit costs a file creation and a deletion less. It is kept
+    // at most 8 MB once a large action (an import, a clearing) is done. A
+    // rollback journal, unlike a write-ahead log, works on a shared folder.
+    sqlite3_exec(handle,
+                 "PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; "
+                 "PRAGMA cache_size = -65536; PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 8388608;",
+                 nullptr, nullptr, nullptr);
+    // Extended codes tell more than the primary ones: a file moved or
+    // replaced under the open connection (SQLITE_READONLY_DBMOVED) among them.
+    sqlite3_extended_result_codes(handle, 1);
+}
+
+} // namespace
+
+void Connection::attach(sqlite3 *handle, const QString &path, const QString &key, bool mayBeEmpty)
+{
+    // The wait comes first: reading the catalogue to check the key already
+    // needs the file, which another copy may be committing to right now.
+    // The turn file goes beside the file the engine opened, where its
+    // journal goes too: beside the file a link leads to, so that copies
+    // reaching one file by two names take turns on one queue.
+    m_turnPath = QByteArray(sqlite3_db_filename(handle, "main")) + "-turn";
+    sqlite3_busy_handler(handle, busyWait, this);
+    // The copy shows itself before its first read of the file: its place
+    // and a sign of life on the turn file, then its hold of the file as
+    // the engine locks it. A copy that hangs reading the catalogue (a
+    // folder that stops answering) is then a stalled holder to the others,
+    // not another program they wait for the whole wait.
+    m_lockLevel = SQLITE_LOCK_NONE;
+    if (TurnFile *turn = turnFile())
+        turn->usable();
+    watchFile(handle, this);
+    try {
+        applyKeyAndCheck(handle, key, path, mayBeEmpty, [this] { return lockedMessage(lockedBy(), false); });
+    } catch (...) {
+        watchFile(handle, nullptr);
+        sqlite3_close(handle);
+        m_turn.reset();
+        m_turnPath.clear();
+        throw;
+    }
+    configure(handle);
+    m_db = handle;
+    m_head = fileHead(handle);
+    m_depth = 0;
+    m_inserted.clear();
+    sqlite3_update_hook(m_db, &Connection::insertHook, this);
+    // A long statement gives signs of life as it runs (see TurnFile).
+    sqlite3_progress_handler(m_db, kBeatInstructions, progressBeat, this);
+}
+
+void Connection::open()
+{
+    if (m_db)
+        return;
+    if (m_path.isEmpty())
+        refuse(openRefusal(m_path, OpenFault::NotSet));
+    const QFileInfo file(m_path);
+    if (!file.exists())
+        refuse(openRefusal(m_path, OpenFault::Missing));
+    if (file.isFile() && file.size() == 0)
+        refuse(openRefusal(m_path, OpenFault::Empty), SQLITE_NOTADB);
+    sqlite3 *handle = nullptr;
+    // One thread uses a connection: the engine need not lock it around
+    // every call (a list reads millions of values through such calls).
+    int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             watchedVfs());
+    if (rc != SQLITE_OK) {
+        QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(handle);
+        refuse(openRefusal(m_path, engineMessage(rc, msg)), rc, msg);
+    }
+    // A file of two names (a hard link) has a journal and a turn file for
+    // each: a copy through one name neither waits for a copy through the
+    // other nor finds the journal of its unfinished save, and the file is
+    // damaged. Such a file is not opened. A symbolic link leads to the one
+    // file and its one journal (the engine follows it). Through the name a
+    // save was left unfinished by (its journal beside it holds that save)
+    // the file is opened once all the same, which takes that save back,
+    // and then refused: the other names may go then, and the box says so.
+    const FileNames names = fileNames(sqlite3_db_filename(handle, "main"));
+    if (names.count > 1) {
+        if (names.unfinished) {
+            attach(handle, m_path, m_key, false);
+            close();
+        } else {
+            sqlite3_close(handle);
+        }
+        refuse(openRefusal(m_path, namesRefusal(names)));
+    }
+    attach(handle, m_path, m_key, false);
+}
+
+void Connection::create(const QString &path, const QString &key)
+{
+    close();
+    if (QFileInfo::exists(path))
+        refuse(createRefusal(path, CreateFault::Exists));
+    if (key.isEmpty())
+        refuse(createRefusal(path, CreateFault::NoKey));
+    // The file is made here, for its owner only, before the engine opens it:
+    // the engine would make it readable by every user of the machine. Its
+    // journal takes the same permissions.
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            refuse(createRefusal(path, CreateFault::Failed, f.errorString()));
+    }
+    sqlite3 *handle = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, watchedVfs());
+    if (rc != SQLITE_OK) {
+        QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(handle);
+        QFile::remove(path);
+        refuse(createRefusal(path, CreateFault::Failed, engineMessage(rc, msg)), rc, msg);
+    }
+    try {
+        attach(handle, path, key, true);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    m_path = path;
+    m_key = key;
+}
+
+bool Connection::fileReplaced() const
+{
+    if (!m_db)
+        return false;
+    int moved = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        return true;
+    return !m_head.isEmpty() && fileHead(m_db) != m_head;
+}
+
+void Connection::checkFile()
+{
+    ensureOpen();
+    if (fileReplaced())
+        throw Error(kFileReplaced, QString(), SQLITE_CANTOPEN);
+}
+
+} // namespace db

@@ -1,0 +1,249 @@
+#include "platform/dbimpl.h"
+
+#include <QByteArrayView>
+
+#include <vector>
+
+// The one read that may stop and go on (eachRow with a Resume): it gives
+// way to a save another copy has queued once it has held the file for a
+// while, and goes on after the last row it handed on.
+
+namespace db {
+
+namespace {
+
+int g_giveWayAfterMs = Connection::kGiveWayAfterMs;
+// A read that may give way looks at the turn file for a waiting save at
+// most once in this long: often enough that the save waits no longer for
+// it, seldom enough that the looks cost nothing beside the read.
+constexpr qint64 kLookEveryMs = 1;
+
+} // namespace
+
+void Connection::setGiveWayAfterMs(int ms)
+{
+    g_giveWayAfterMs = ms < 0 ? kGiveWayAfterMs : ms;
+}
+
+int Connection::giveWayAfterMs()
+{
+    return g_giveWayAfterMs;
+}
+
+void Connection::lookForSaves()
+{
+    if (!m_mayGiveWay || m_saveWaits || !m_turn || m_lockLevel == SQLITE_LOCK_NONE)
+        return;
+    const qint64 now = clockMs();
+    if (now < m_nextLook || now - m_heldSince < g_giveWayAfterMs)
+        return;
+    // From now on the read keeps the position of each row it hands on,
+    // and stops once a save waits.
+    m_mayStopSoon = true;
+    m_nextLook = now + kLookEveryMs;
+    m_saveWaits = m_turn->saveWaiting();
+}
+
+void Connection::giveWay()
+{
+    m_saveWaits = m_mayStopSoon = false;
+    ++m_gaveWay;
+    // A turn this read holds (its own, or the one of a long action) goes
+    // first: the save queued behind it takes it; then this read queues
+    // behind the saves that wait.
+    releaseTurn();
+    takeTurn(clockMs() + m_busyTimeoutMs);
+}
+
+qint64 Connection::each(const QString &sql, const Params &params, const std::function<void(const QVariantList &)> &row)
+{
+    QVariantList values;
+    return eachRow(sql, params, [&](const Row &r) {
+        values.clear();
+        for (int i = 0; i < r.size(); ++i)
+            values.append(r.value(i));
+        row(values);
+    });
+}
+
+qint64 Connection::eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row)
+{
+    return eachRow(sql, params, row, Resume{0, {}});
+}
+
+namespace {
+
+// The position of a row (its last columns), as the last row handed on had
+// it, compared with the row at hand without copying its values.
+class Position {
+public:
+    explicit Position(int columns) : m_values(size_t(qMax(columns, 0))) {}
+    bool empty() const { return m_values.empty(); }
+    bool same(sqlite3_stmt *st) const
+    {
+        const int first = sqlite3_column_count(st) - int(m_values.size());
+        for (size_t i = 0; i < m_values.size(); ++i) {
+            const int c = first + int(i);
+            const Value &v = m_values[i];
+            const int type = sqlite3_column_type(st, c);
+            if (type != v.type)
+                return false;
+            switch (type) {
+            case SQLITE_INTEGER:
+                if (sqlite3_column_int64(st, c) != v.integer)
+                    return false;
+                break;
+            case SQLITE_FLOAT:
+                if (sqlite3_column_double(st, c) != v.real)
+                    return false;
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                if (QByteArrayView(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c))
+                    != QByteArrayView(v.bytes))
+                    return false;
+            }
+        }
+        return true;
+    }
+    void take(sqlite3_stmt *st)
+    {
+        const int first = sqlite3_column_count(st) - int(m_values.size());
+        for (size_t i = 0; i < m_values.size(); ++i) {
+            const int c = first + int(i);
+            Value &v = m_values[i];
+            v.type = sqlite3_column_type(st, c);
+            if (v.type == SQLITE_INTEGER)
+                v.integer = sqlite3_column_int64(st, c);
+            else if (v.type == SQLITE_FLOAT)
+                v.real = sqlite3_column_double(st, c);
+            else if (v.type != SQLITE_NULL)
+                v.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+        }
+    }
+    QVariantList values() const
+    {
+        QVariantList out;
+        for (const Value &v : m_values) {
+            switch (v.type) {
+            case SQLITE_INTEGER: out << QVariant(qlonglong(v.integer)); break;
+            case SQLITE_FLOAT: out << QVariant(v.real); break;
+            case SQLITE_TEXT: out << QVariant(QString::fromUtf8(v.bytes)); break;
+            case SQLITE_BLOB: out << QVariant(v.bytes); break;
+            default: out << QVariant(); break;
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Value {
+        int type = SQLITE_NULL;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArray bytes;
+    };
+    std::vector<Value> m_values;
+};
+
+// Another statement of the connection is running (holds the file).
+bool otherStatementRuns(sqlite3 *handle, sqlite3_stmt *own)
+{
+    for (sqlite3_stmt *st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st))
+        if (st != own && sqlite3_stmt_busy(st))
+            return true;
+    return false;
+}
+
+} // namespace
+
+qint64 Connection::eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row,
+                           const Resume &resume)
+{
+    ensureOpen();
+    const StatementDone done{*this};
+    // A statement of its own, taken out of the cache while it is open and
+    // its rows are handed on (a list's parts run the same statements again
+    // and again).
+    sqlite3_stmt *st = m_cache->takeRead(sql);
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK)
+            engineError(rc, errmsg(m_db), sql, writing(nullptr));
+        if (!st)
+            throw Error(QStringLiteral("空语句"), sql);
+    }
+    struct Owner {
+        StatementCache &cache;
+        const QString &sql;
+        sqlite3_stmt *st;
+        ~Owner() { cache.putRead(sql, st); }
+    } owner{*m_cache, sql, st};
+    if (m_workWatch)
+        watchWork(st, QString());   // its earlier runs' counts let go
+    bindAll(m_db, st, params, sql);
+    ++m_statements;
+    // Only a read of its own, outside a transaction, lets the file go.
+    const bool mayStop = resume.after && resume.columns > 0 && resume.columns <= sqlite3_column_count(st)
+                         && m_depth == 0 && m_deadline == 0 && sqlite3_get_autocommit(m_db)
+                         && sqlite3_stmt_readonly(st);
+    struct Stopping {
+        Connection &c;
+        explicit Stopping(Connection &conn, bool on) : c(conn)
+        {
+            c.m_mayGiveWay = on;
+            c.m_mayStopSoon = c.m_saveWaits = false;
+        }
+        ~Stopping()
+        {
+            c.m_mayGiveWay = c.m_mayStopSoon = c.m_saveWaits = false;
+        }
+    } stopping(*this, mayStop);
+    // The position of the last row handed on, kept once the read may stop
+    // (it has held the file long enough): before that, no row needs it.
+    Position last(mayStop ? resume.columns : 0);
+    bool kept = false;
+    Params from = params;   // where the statement last started
+    const Row r(st);
+    qint64 handed = 0, count = 0;   // rows handed on in all, and since the statement last started
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (m_saveWaits && (count == 0 || (kept && !last.same(st)))) {
+            m_saveWaits = false;
+            if (otherStatementRuns(m_db, st)) {
+                // Another statement holds the file: this one goes on.
+                m_mayGiveWay = false;
+            } else {
+                // Before the first row of a new position: the file goes,
+                // the waiting save is done, and the statement starts again
+                // after the last row handed on.
+                sqlite3_reset(st);
+                giveWay();
+                if (kept)
+                    resume.after(last.values(), from);
+                sqlite3_clear_bindings(st);
+                bindAll(m_db, st, from, sql);
+                ++m_statements;
+                kept = false;
+                count = 0;
+                continue;
+            }
+        }
+        row(r);
+        ++count;
+        ++handed;
+        if (mayStop && m_rowWatch)
+            m_rowWatch(handed);
+        if (m_mayStopSoon && (!kept || !last.same(st))) {
+            last.take(st);
+            kept = true;
+        }
+    }
+    watchWork(st, sql);
+    if (rc != SQLITE_DONE)
+        engineError(rc, errmsg(m_db), sql, writing(st));
+    return handed;
+}
+
+} // namespace db

@@ -1,0 +1,167 @@
+#include "platform/dbimpl.h"
+
+#include <QAbstractEventDispatcher>
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+// The connection's turns on the turn file: taken, kept through a long
+// action (TurnScope), let go; its signs of life; and a conversion of the
+// file's layout (Conversion) as the other copies see it.
+
+namespace db {
+
+int progressBeat(void *connection)
+{
+    auto *c = static_cast<Connection *>(connection);
+    c->beat();
+    c->tellWorking();
+    c->lookForSaves();
+    return 0;
+}
+
+void Connection::tellWorking()
+{
+    if (!m_working)
+        return;
+    const qint64 now = clockMs();
+    if (now - m_workingAt < TurnFile::kBeatMs)
+        return;
+    m_workingAt = now;
+    m_working();
+}
+
+qint64 Connection::putOff(qint64 limit) const
+{
+    const qint64 seen = m_turn ? m_turn->convertingSeenAt() : -1;
+    return seen < 0 ? limit : qMax(limit, seen + m_busyTimeoutMs);
+}
+
+int Connection::conversionUnderWay() const
+{
+    if (m_turnPath.isEmpty()) {
+        // Not open yet: the turn file is beside the file the engine will
+        // open, the one a link leads to.
+        const QString file = QFileInfo(m_path).canonicalFilePath();
+        return file.isEmpty() ? 0 : TurnFile::convertingFrom(QFile::encodeName(file) + "-turn");
+    }
+    return TurnFile::convertingFrom(m_turnPath);
+}
+
+int Connection::conversionSeen() const
+{
+    return m_turn && m_turn->convertingSeenAt() >= 0 ? m_turn->convertingSeenFrom() : 0;
+}
+
+TurnFile *Connection::turnFile()
+{
+    if (!m_turn && !m_turnPath.isEmpty())
+        m_turn = std::make_unique<TurnFile>(m_turnPath);
+    return m_turn.get();
+}
+
+bool Connection::takeTurn(qint64 deadline)
+{
+    TurnFile *turn = turnFile();
+    if (!turn)
+        return false;
+    if (turn->held())
+        return true;
+    qint64 waited = 0;
+    // Queued behind copies of the program.
+    const TurnFile::Result r = turn->take(deadline, &waited, [this] { noticeWait(Holder::Copy); });
+    m_waitedMs += waited;
+    if (turn->held())
+        m_turnSince = clockMs();
+    if (r == TurnFile::Result::Turn)
+        ++m_turnsTaken;
+    return r == TurnFile::Result::Turn;
+}
+
+void Connection::beat()
+{
+    if (TurnFile *turn = turnFile())
+        turn->beat();
+}
+
+void Connection::passTurn()
+{
+    if (!m_turn || !m_turn->held())
+        return;
+    // Inside a transaction, or while begin() waits for the write lock.
+    if (m_depth > 0 || m_deadline != 0 || (m_db && !sqlite3_get_autocommit(m_db)))
+        return;
+    // A long action keeps its turn for a while, a shorter while when
+    // another copy's save waits for it.
+    if (m_turnScopes > 0) {
+        const qint64 held = clockMs() - m_turnSince;
+        if (held < giveWayAfterMs() || (held < TurnScope::kTurnMs && !m_turn->saveWaiting()))
+            return;
+    }
+    m_turn->release();
+}
+
+void Connection::releaseTurn()
+{
+    if (m_turn)
+        m_turn->release();
+}
+
+// ----------------------------------------------------------------- TurnScope
+
+TurnScope::TurnScope(Connection &conn) : m_conn(conn)
+{
+    if (m_conn.m_turnScopes++ == 0) {
+        // The action queues once, at its start: another copy's saves then
+        // wait for the action's turn instead of writing between its
+        // statements, each write making it read again what it had read.
+        if (m_conn.m_db && m_conn.m_depth == 0 && sqlite3_get_autocommit(m_conn.m_db))
+            m_conn.takeTurn(clockMs() + m_conn.m_busyTimeoutMs);
+        // An event loop about to wait (a box, a dialog): no copy waits for
+        // the user, the turn goes. Outside a transaction only: none is open
+        // while a box shows.
+        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
+            m_idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [c = &m_conn] {
+                if (c->m_depth == 0 && (!c->m_db || sqlite3_get_autocommit(c->m_db)))
+                    c->releaseTurn();
+            });
+    }
+}
+
+TurnScope::~TurnScope()
+{
+    QObject::disconnect(m_idle);
+    --m_conn.m_turnScopes;
+    m_conn.passTurn();
+}
+
+// ---------------------------------------------------------------- Conversion
+
+Conversion::Conversion(Connection &conn) : m_conn(conn)
+{
+    m_conn.m_converting = true;
+}
+
+void Conversion::start(int from, std::function<void()> working)
+{
+    m_conn.m_working = std::move(working);
+    m_conn.m_workingAt = clockMs();
+    if (TurnFile *turn = m_conn.turnFile()) {
+        turn->converting(from);
+        turn->keepAlive(true);
+        m_started = true;
+    }
+}
+
+Conversion::~Conversion()
+{
+    if (m_started && m_conn.m_turn) {
+        m_conn.m_turn->keepAlive(false);
+        m_conn.m_turn->converting(0);
+    }
+    m_conn.m_working = {};
+    m_conn.m_converting = false;
+}
+
+} // namespace db

@@ -1,0 +1,159 @@
+#include "platform/dbimpl.h"
+
+#include <QRandomGenerator>
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+// Waits for a database file another copy of the program or another
+// program holds: the engine's busy handler, who keeps the file, whether
+// the wait goes on, and the notice of a long wait.
+
+namespace db {
+
+namespace {
+
+std::function<void(const Waiting *)> g_waitNotice;
+// The notice is told again this often while the wait goes on: the seconds
+// it shows keep counting, and painting costs the wait little.
+constexpr qint64 kNoticeEveryMs = 200;
+// busyWait's pauses: in [kFirstPauseLeastMs, kFirstPauseMostMs) for the
+// first kFirstPauses calls of a wait (a save is often done in a moment),
+// the pauses of any retry (dbimpl.h) after them.
+constexpr int kFirstPauses = 20;
+constexpr int kFirstPauseLeastMs = 1;
+constexpr int kFirstPauseMostMs = 5;
+
+} // namespace
+
+// Waits for a file another copy of the program or another program holds.
+// SQLite calls this each time it finds the file locked; returning 0 gives
+// up. A connection that holds no lock of the file (a statement about to
+// read, a transaction about to begin) queues for its turn and tries again
+// when the copies ahead of it are done. One that holds a lock (its save
+// commits and waits for readers to finish) or already has its turn waits
+// in short, a little random pauses, for as long as the copies of the
+// program that hold the file show signs of life, and for the whole wait
+// when none of ours holds it (another program does). A copy converting the
+// file puts the end of the wait off for as long as it lives (putOff).
+int busyWait(void *connection, int count)
+{
+    auto *c = static_cast<Connection *>(connection);
+    const qint64 now = clockMs();
+    if (count == 0)
+        c->m_busySince = now;
+    // A save waits its one time in all (for its turn, its write lock and
+    // its commit); a statement outside a save, from its first wait on.
+    const qint64 limit = c->putOff(c->m_deadline ? c->m_deadline
+                                   : c->m_actionEnd ? c->m_actionEnd
+                                                    : c->m_busySince + c->m_busyTimeoutMs);
+    if (c->m_db && !(c->m_turn && c->m_turn->held()) && c->m_lockLevel == SQLITE_LOCK_NONE && now < limit
+        && c->takeTurn(limit))
+        return 1;
+    const bool goOn = c->waitOn(limit);
+    if (c->m_lockedBy)
+        c->noticeWait(*c->m_lockedBy);
+    if (!goOn)
+        return 0;
+    const int ms = count < kFirstPauses ? QRandomGenerator::global()->bounded(kFirstPauseLeastMs, kFirstPauseMostMs)
+                                       : QRandomGenerator::global()->bounded(kRetryLeastMs, kRetryMostMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    c->m_waitedMs += ms;
+    return 1;
+}
+
+void setWaitNotice(std::function<void(const Waiting *)> notice)
+{
+    g_waitNotice = std::move(notice);
+}
+
+void Connection::noticeWait(Holder who)
+{
+    const qint64 now = clockMs();
+    if (m_waitSince < 0)
+        m_waitSince = now;
+    if (!g_waitNotice || now - m_waitSince < Waiting::kShowAfterMs
+        || (m_noticeAt >= 0 && now - m_noticeAt < kNoticeEveryMs))
+        return;
+    m_noticeAt = now;
+    const Waiting w{.who = who,
+                    .save = writing(nullptr) && !m_converting,
+                    .converting = m_turn && m_turn->holderConverting(),
+                    .waitedMs = now - m_waitSince};
+    g_waitNotice(&w);
+}
+
+void Connection::endWait()
+{
+    // begin() waits through several statements: its wait ends with it.
+    if (m_deadline != 0)
+        return;
+    if (m_turn)
+        m_turn->waiting(false);
+    m_waitSince = -1;
+    if (std::exchange(m_noticeAt, -1) >= 0 && g_waitNotice)
+        g_waitNotice(nullptr);
+}
+
+namespace {
+
+// Who keeps a connection holding `level` (a save, or a read: `saving`)
+// waiting: a copy of the program, or another program. A lock to read or
+// to begin a save is kept from it by a copy that writes; the lock of a
+// commit (the connection writes already) by every copy that holds the
+// file, readers too. The wait is over (`stalled`) once a copy it waits for
+// has stalled; for a save, once any copy holding the file has: the save
+// could not be committed past it.
+struct Blocking {
+    Holder who = Holder::Program;
+    bool stalled = false;
+};
+
+Blocking blocking(TurnFile &turn, int level, bool saving)
+{
+    const TurnFile::Holders h = turn.holders();
+    const bool commits = level >= SQLITE_LOCK_RESERVED;
+    Blocking b;
+    b.stalled = saving ? h.stalled : h.writerStalled;
+    // A copy that waits for the file holds it only for whoever keeps it
+    // waiting: a copy at work, or else another program. A copy waiting at
+    // its commit keeps reads out, and waits itself for every reader.
+    if (b.stalled || h.workingWriters > 0)
+        b.who = Holder::Copy;
+    else if (commits || h.writers > 0)
+        b.who = h.working > 0 ? Holder::Copy : Holder::Program;
+    else
+        b.who = Holder::Program;
+    return b;
+}
+
+} // namespace
+
+bool Connection::waitOn(qint64 limit)
+{
+    TurnFile *turn = turnFile();
+    if (!turn || !turn->usable()) {
+        m_lockedBy = Holder::Unknown;
+        return clockMs() < limit;
+    }
+    turn->beat();
+    turn->waiting(true);
+    const Blocking b = blocking(*turn, m_lockLevel, writing(nullptr));
+    m_lockedBy = b.who;
+    return clockMs() < putOff(limit) && !b.stalled;
+}
+
+Holder Connection::lockedBy()
+{
+    if (m_lockedBy)
+        return *m_lockedBy;
+    // Refused without a wait (where waiting could deadlock): who holds
+    // the file now.
+    TurnFile *turn = turnFile();
+    if (!turn || !turn->usable())
+        return Holder::Unknown;
+    return blocking(*turn, m_lockLevel, writing(nullptr)).who;
+}
+
+} // namespace db
