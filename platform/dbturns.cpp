@@ -129,6 +129,14 @@ TurnScope::TurnScope(Connection &conn) : m_conn(conn)
     }
 }
 
+void TurnScope::pause()
+{
+    Connection &c = m_conn;
+    if (c.m_turn && c.m_turn->held() && c.m_depth == 0 && (!c.m_db || sqlite3_get_autocommit(c.m_db))
+        && c.m_turn->saveWaiting())
+        c.releaseTurn();
+}
+
 TurnScope::~TurnScope()
 {
     QObject::disconnect(m_idle);

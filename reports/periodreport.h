@@ -211,9 +211,10 @@ Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::func
 // a wait for the file, and a file kept locked past it, are told as a
 // read's (db::ToldAsRead), as they are by clear.
 void write(db::Connection &conn, const Sums &sums, qint64 run);
-// A thousand rows a transaction keeps another copy's save waiting well
-// under 100 ms behind each part, on a busy machine too.
-constexpr int kWriteRows = 1000;
+// Five hundred rows a transaction (77 checked columns each, and the
+// commit) keep another copy's save waiting a few hundredths of a second
+// behind each part; more make each commit longer, fewer make more commits.
+constexpr int kWriteRows = 500;
 
 // collect and write; `step` is called after each kind.
 void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run,

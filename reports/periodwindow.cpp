@@ -217,18 +217,23 @@ void ReportWindow::BitBtn1Click()
     db::Connection &conn = frmDM->ADOConnection1;
     // The run is many short statements and transactions: once it has
     // waited for another copy's save, one turn serves several of them.
-    const db::TurnScope turns(conn);
     // The reads come first, outside any transaction, so that the window
     // may repaint between them; the rows then go in under a key of their
     // own, and the grid changes to them once they are all in.
     Sums sums;
-    if (!ui::guarded(this, [&] { sums = collect(conn, m_kind, c, [this] { advance(); }); }))
-        return;
-    // Held before its first row goes in, so that no copy takes its rows
-    // for left over.
-    RunHold run(conn);
-    if (!ui::guarded(this, [&] { write(conn, sums, run.key()); }))
-        return;
+    RunHold run;
+    {
+        db::TurnScope turns(conn);
+        // A repaint between the reads is no work on the file: a save of
+        // another copy that waits goes first.
+        if (!ui::guarded(this, [&] { sums = collect(conn, m_kind, c, [&] { turns.pause(); advance(); }); }))
+            return;
+        // Held before its first row goes in, so that no copy takes its rows
+        // for left over.
+        run = RunHold(conn);
+        if (!ui::guarded(this, [&] { write(conn, sums, run.key()); }))
+            return;
+    }   // the widths and exact figures worked out below keep no save waiting
     ProgressBar1->setValue(ProgressBar1->maximum());
     m_widest = widestTexts(sums, DBGrid1->fontMetrics());
     m_totals = sums.totals();
