@@ -39,6 +39,7 @@
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
+#include "shell/openlayout.h"
 #include "shell/runtime.h"
 #include "shell/schema/layout.h"
 #include "shell/schema/schema.h"

@@ -1,5 +1,7 @@
 #include "masterdata/frmitem_in.h"
 
+#include "masterdata/recordfields.h"
+#include "masterdata/recordsave.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
@@ -15,28 +17,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-namespace {
-
-// Label 64 pixels left of its control, one row of the group box.
-void place(QWidget *box, const QString &caption, QWidget *control, int x, int y, int width, QLabel **label = nullptr)
-{
-    auto *l = new QLabel(caption, box);
-    l->setGeometry(x - 64, y + 3, 62, 16);
-    control->setGeometry(x, y, width, 21);
-    if (label)
-        *label = l;
-}
-
-QLineEdit *lineEdit(QWidget *parent, const char *name, int maxBytes)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    forms::limitBytes(e, maxBytes);
-    return e;
-}
-
-} // namespace
-
 TfrmItem_In::TfrmItem_In(const md::ItemSide &side, QWidget *owner) : md::TRecordForm(owner), m_side(side)
 {
     const QString w = side.word;
@@ -50,40 +30,31 @@ TfrmItem_In::TfrmItem_In(const md::ItemSide &side, QWidget *owner) : md::TRecord
 
     DBLookupComboBox1 = new QComboBox(GroupBox1);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    place(GroupBox1, w + QStringLiteral("分类："), DBLookupComboBox1, 80, 20, 145);
-    Edit1 = lineEdit(GroupBox1, "Edit1", 16);
-    place(GroupBox1, w + QStringLiteral("编号："), Edit1, 304, 20, 145);
-    Edit2 = lineEdit(GroupBox1, "Edit2", 60);
-    place(GroupBox1, w + QStringLiteral("名称："), Edit2, 80, 52, 369);
-    Edit3 = lineEdit(GroupBox1, "Edit3", 20);
-    place(GroupBox1, QString(), Edit3, 80, 84, 145, &Label3);
-    Edit4 = lineEdit(GroupBox1, "Edit4", 20);
-    place(GroupBox1, QString(), Edit4, 304, 84, 145, &Label4);
+    md::placeField(GroupBox1, w + QStringLiteral("分类："), DBLookupComboBox1, 80, 20, 145);
+    Edit1 = md::textField(GroupBox1, "Edit1", 16);
+    md::placeField(GroupBox1, w + QStringLiteral("编号："), Edit1, 304, 20, 145);
+    Edit2 = md::textField(GroupBox1, "Edit2", 60);
+    md::placeField(GroupBox1, w + QStringLiteral("名称："), Edit2, 80, 52, 369);
+    Edit3 = md::textField(GroupBox1, "Edit3", 20);
+    md::placeField(GroupBox1, QString(), Edit3, 80, 84, 145, &Label3);
+    Edit4 = md::textField(GroupBox1, "Edit4", 20);
+    md::placeField(GroupBox1, QString(), Edit4, 304, 84, 145, &Label4);
     DBLookupComboBox2 = new QComboBox(GroupBox1);
     DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
-    place(GroupBox1, QStringLiteral("单位："), DBLookupComboBox2, 80, 116, 145);
+    md::placeField(GroupBox1, QStringLiteral("单位："), DBLookupComboBox2, 80, 116, 145);
     Edit5 = new QLineEdit(GroupBox1);
     Edit5->setObjectName(QStringLiteral("Edit5"));
     // Edit5KeyPress: digits and the point only, within the number rule.
     forms::figureField(Edit5, QStringLiteral("单价"));
-    place(GroupBox1, QStringLiteral("单价："), Edit5, 304, 116, 145);
-    Edit6 = lineEdit(GroupBox1, "Edit6", 100);
-    place(GroupBox1, QStringLiteral("备注："), Edit6, 80, 148, 369);
+    md::placeField(GroupBox1, QStringLiteral("单价："), Edit5, 304, 116, 145);
+    Edit6 = md::textField(GroupBox1, "Edit6", 100);
+    md::placeField(GroupBox1, QStringLiteral("备注："), Edit6, 80, 148, 369);
 
-    CheckBox1 = new QCheckBox(QStringLiteral("连续新增"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(96, 212, 97, 17);
-    CheckBox1->setChecked(true);
-    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(288, 208, 75, 25);
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setGeometry(392, 208, 75, 25);
-    BitBtn2->setAutoDefault(false);
+    const md::SaveRow row = md::saveRow(this, 288);
+    CheckBox1 = row.another;
+    BitBtn1 = row.save;
+    BitBtn2 = row.close;
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     // FormCreate
     Label3->setText(side.f3Caption() + QStringLiteral("："));
@@ -156,39 +127,24 @@ md::ItemRecord TfrmItem_In::record() const
 
 void TfrmItem_In::BitBtn1Click()
 {
-    if (forms::tellRefusedFigure(this))
-        return;
     const md::ItemRecord rec = record();
-    const bool wasNew = md::isNewRecord(myID);
-    QString id;
-    // One transaction: the item edited must still be live (another copy
-    // may have deleted it while the form was open), then the checks in the
-    // form's order, then the write. A refusal is shown after the rollback.
-    if (!dm::runAction(this, [&] {
-            if (!wasNew)
-                md::requireLive(m_side.table, myID.toLongLong(),
-                                md::deletedItemText(m_side.word, m_shown.theNum, m_shown.theName));
-            if (const auto refusal = md::checkItem(m_side, rec, myID)) {
-                QWidget *focus[] = {DBLookupComboBox1, Edit1, Edit2, Edit3, Edit4, DBLookupComboBox2, Edit5, Edit6};
-                throw ui::Refusal(told(*refusal), refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
-            }
-            id = md::saveItem(m_side, rec, myID);
-        }))
-        return;
-    emit saved(id);
-
-    if (!myFrom.isEmpty()) {
-        ui::guarded(this, [&] { writeToCaller(rec, id); });
-        accept();
-        return;
-    }
-    ui::info(this, m_side.word + QStringLiteral("信息 保存成功！"));
-    if (!wasNew || !CheckBox1->isChecked()) {
-        accept();
-        return;
-    }
-    ui::guarded(this, [this] { myNew(); });
-    Edit2->setFocus();
+    md::RecordSave save;
+    save.table = m_side.table;
+    save.gone = md::deletedItemText(m_side.word, m_shown.theNum, m_shown.theName);
+    save.write = [&] {
+        if (const auto refusal = md::checkItem(m_side, rec, myID)) {
+            QWidget *focus[] = {DBLookupComboBox1, Edit1, Edit2, Edit3, Edit4, DBLookupComboBox2, Edit5, Edit6};
+            throw ui::Refusal(told(*refusal), refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
+        }
+        return md::saveItem(m_side, rec, myID);
+    };
+    save.saved = [this](const QString &id) { emit saved(id); };
+    if (!myFrom.isEmpty())
+        save.toCaller = [&](const QString &id) { writeToCaller(rec, id); };
+    save.done = m_side.word + QStringLiteral("信息 保存成功！");
+    save.another = CheckBox1;
+    save.next = [this] { Edit2->setFocus(); };
+    md::saveRecord(*this, save);
 }
 
 QString TfrmItem_In::told(const md::Refusal<md::ItemField> &refusal) const

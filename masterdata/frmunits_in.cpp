@@ -1,5 +1,7 @@
 #include "masterdata/frmunits_in.h"
 
+#include "masterdata/recordfields.h"
+#include "masterdata/recordsave.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
@@ -16,21 +18,6 @@
 #include <QShowEvent>
 
 namespace {
-
-void place(QWidget *box, const QString &caption, QWidget *control, int x, int y, int width)
-{
-    auto *l = new QLabel(caption, box);
-    l->setGeometry(x - 64, y + 3, 62, 16);
-    control->setGeometry(x, y, width, 21);
-}
-
-QLineEdit *lineEdit(QWidget *parent, const char *name, int maxBytes)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    forms::limitBytes(e, maxBytes);
-    return e;
-}
 
 // Balance boxes: digits and the point only, within the number rule.
 QLineEdit *amountEdit(QWidget *parent, const char *name, const QString &label)
@@ -52,38 +39,29 @@ TfrmUnits_In::TfrmUnits_In(QWidget *owner) : md::TRecordForm(owner)
 
     GroupBox1 = new QGroupBox(QStringLiteral("往来单位信息"), this);
     GroupBox1->setGeometry(16, 8, 593, 185);
-    Edit1 = lineEdit(GroupBox1, "Edit1", 60);
-    place(GroupBox1, QStringLiteral("单位名称："), Edit1, 80, 20, 321);
+    Edit1 = md::textField(GroupBox1, "Edit1", 60);
+    md::placeField(GroupBox1, QStringLiteral("单位名称："), Edit1, 80, 20, 321);
     DBLookupComboBox1 = new QComboBox(GroupBox1);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    place(GroupBox1, QStringLiteral("单位类型："), DBLookupComboBox1, 480, 20, 97);
-    Edit2 = lineEdit(GroupBox1, "Edit2", 20);
-    place(GroupBox1, QStringLiteral("联系人："), Edit2, 80, 52, 209);
-    Edit3 = lineEdit(GroupBox1, "Edit3", 40);
-    place(GroupBox1, QStringLiteral("联系电话："), Edit3, 368, 52, 209);
-    Edit4 = lineEdit(GroupBox1, "Edit4", 60);
-    place(GroupBox1, QStringLiteral("地址："), Edit4, 80, 84, 497);
-    Edit5 = lineEdit(GroupBox1, "Edit5", 100);
-    place(GroupBox1, QStringLiteral("备注："), Edit5, 80, 116, 497);
+    md::placeField(GroupBox1, QStringLiteral("单位类型："), DBLookupComboBox1, 480, 20, 97);
+    Edit2 = md::textField(GroupBox1, "Edit2", 20);
+    md::placeField(GroupBox1, QStringLiteral("联系人："), Edit2, 80, 52, 209);
+    Edit3 = md::textField(GroupBox1, "Edit3", 40);
+    md::placeField(GroupBox1, QStringLiteral("联系电话："), Edit3, 368, 52, 209);
+    Edit4 = md::textField(GroupBox1, "Edit4", 60);
+    md::placeField(GroupBox1, QStringLiteral("地址："), Edit4, 80, 84, 497);
+    Edit5 = md::textField(GroupBox1, "Edit5", 100);
+    md::placeField(GroupBox1, QStringLiteral("备注："), Edit5, 80, 116, 497);
     Edit6 = amountEdit(GroupBox1, "Edit6", QStringLiteral("应收金额"));
-    place(GroupBox1, QStringLiteral("应收金额："), Edit6, 80, 148, 209);
+    md::placeField(GroupBox1, QStringLiteral("应收金额："), Edit6, 80, 148, 209);
     Edit7 = amountEdit(GroupBox1, "Edit7", QStringLiteral("应付金额"));
-    place(GroupBox1, QStringLiteral("应付金额："), Edit7, 368, 148, 209);
+    md::placeField(GroupBox1, QStringLiteral("应付金额："), Edit7, 368, 148, 209);
 
-    CheckBox1 = new QCheckBox(QStringLiteral("连续新增"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(96, 212, 97, 17);
-    CheckBox1->setChecked(true);
-    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(416, 208, 75, 25);
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setGeometry(520, 208, 75, 25);
-    BitBtn2->setAutoDefault(false);
+    const md::SaveRow row = md::saveRow(this, 416);
+    CheckBox1 = row.another;
+    BitBtn1 = row.save;
+    BitBtn2 = row.close;
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     // FormCreate: no type is preselected.
     ui::guarded(this, [this] { dm::DBComSUType(DBLookupComboBox1); });
@@ -148,38 +126,24 @@ md::PartnerRecord TfrmUnits_In::record() const
 
 void TfrmUnits_In::BitBtn1Click()
 {
-    if (forms::tellRefusedFigure(this))
-        return;
     const md::PartnerRecord rec = record();
-    const bool wasNew = md::isNewRecord(myID);
-    QString id;
-    // One transaction: the partner edited must still be live (another copy
-    // may have deleted it while the form was open), then the checks in the
-    // form's order, then the write. A refusal is shown after the rollback.
-    if (!dm::runAction(this, [&] {
-            if (!wasNew)
-                md::requireLive(QStringLiteral("SUnits"), myID.toLongLong(), md::deletedPartnerText(m_shownName));
-            if (const auto refusal = md::checkPartner(rec, myID)) {
-                QWidget *focus[] = {Edit1, DBLookupComboBox1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-                throw ui::Refusal(refusal->text, refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
-            }
-            id = md::savePartner(rec, myID);
-        }))
-        return;
-    emit saved(id);
-
-    if (!myFrom.isEmpty()) {
-        if (md::PartnerTarget *target = m_opener.get())
-            ui::guarded(this, [&] {
+    md::RecordSave save;
+    save.table = QStringLiteral("SUnits");
+    save.gone = md::deletedPartnerText(m_shownName);
+    save.write = [&] {
+        if (const auto refusal = md::checkPartner(rec, myID)) {
+            QWidget *focus[] = {Edit1, DBLookupComboBox1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+            throw ui::Refusal(refusal->text, refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
+        }
+        return md::savePartner(rec, myID);
+    };
+    save.saved = [this](const QString &id) { emit saved(id); };
+    if (!myFrom.isEmpty())
+        save.toCaller = [&](const QString &id) {
+            if (md::PartnerTarget *target = m_opener.get())
                 md::writePartner(*target, m_caller, id, rec.theName, rec.thePro, rec.thePhone, rec.theAdd);
-            });
-        accept();
-        return;
-    }
-    ui::info(this, QStringLiteral("往来单位 保存成功！"));
-    if (!wasNew || !CheckBox1->isChecked()) {
-        accept();
-        return;
-    }
-    myNew();
+        };
+    save.done = QStringLiteral("往来单位 保存成功！");
+    save.another = CheckBox1;
+    md::saveRecord(*this, save);
 }

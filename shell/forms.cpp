@@ -4,7 +4,6 @@
 #include "platform/msgbox.h"
 #include "shell/datamodule/gbk.h"
 #include "shell/runtime.h"
-#include "shell/startup.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>

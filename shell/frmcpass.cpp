@@ -5,7 +5,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/forms.h"
 #include "shell/runtime.h"
-#include "shell/startup.h"
+#include "shell/endprogram.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

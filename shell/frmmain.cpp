@@ -2,10 +2,11 @@
 
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
+#include "shell/endprogram.h"
 #include "shell/forms.h"
+#include "shell/openlayout.h"
 #include "shell/runtime.h"
 #include "shell/schema/menu.h"
-#include "shell/startup.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "shell/quitaftersettings.h"
 
 #include "platform/msgbox.h"
-#include "shell/startup.h"
+#include "shell/endprogram.h"
 
 namespace app {
 

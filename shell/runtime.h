@@ -45,6 +45,8 @@ inline const QString kTitle = QStringLiteral("Tovanel生产管理软件");
 inline const QString kEdition = QStringLiteral("单机版");
 inline const QString kVersion = QStringLiteral("5.9.0.6");
 inline const QString kDefaultDbKey = QStringLiteral("pcw571");
+// Date texts everywhere: "yyyy-MM-dd".
+inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 // The window of dates the program works in: the work dates the login
 // accepts, and the dates every picker of the documents, lists, statistics

@@ -7,8 +7,8 @@
 #include "documents/detail/dd_jd.h"
 #include "documents/entry/productionform.h"
 #include "documents/lineverbs.h"
+#include "shell/endprogram.h"
 #include "shell/frmclean.h"
-#include "shell/startup.h"
 #include "tests/fakecallers.h"
 #include "tests/stockdocs.h"
 

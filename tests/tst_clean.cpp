@@ -1,9 +1,9 @@
 // Data clearing: every box empties exactly its tables after its warning
 // and question, a box is cleared whole or not at all, and the program ends
 // after "清空" whatever was answered.
+#include "shell/endprogram.h"
 #include "shell/frmclean.h"
 #include "shell/schema/schema.h"
-#include "shell/startup.h"
 #include "tests/testkit.h"
 
 #include <QCheckBox>

@@ -14,6 +14,7 @@
 #include "shell/waitnotice.h"
 #include "reports/flowlogs.h"
 #include "shell/frmlogin.h"
+#include "shell/openlayout.h"
 #include "shell/schema/layout.h"
 #include "shell/schema/schema.h"
 #include "shell/startup.h"
@@ -334,25 +335,25 @@ private slots:
             << "new" << QStringList{"PRAGMA user_version = 0"} << QString() << QStringList() << none;
         QTest::newRow("a later layout, refused")
             << "new" << QStringList{QStringLiteral("PRAGMA user_version = %1").arg(now + 1)}
-            << schema::kLayoutLater.arg(path).arg(now + 1).arg(now) << QStringList() << QStringList();
+            << app::kLayoutLater.arg(path).arg(now + 1).arg(now) << QStringList() << QStringList();
         QTest::newRow("an earlier layout the file has not, refused")
-            << "new" << QStringList{"PRAGMA user_version = 3"} << schema::kLayoutUnconvertible.arg(path).arg(3).arg(now)
+            << "new" << QStringList{"PRAGMA user_version = 3"} << app::kLayoutUnconvertible.arg(path).arg(3).arg(now)
             << QStringList() << QStringList();
         QTest::newRow("layout 3 with an index more, refused")
-            << "layout 3" << QStringList{"CREATE INDEX IX_UCL_Remark ON UCL (Remark)"} << schema::kLayoutUnknown.arg(path).arg(now)
+            << "layout 3" << QStringList{"CREATE INDEX IX_UCL_Remark ON UCL (Remark)"} << app::kLayoutUnknown.arg(path).arg(now)
             << QStringList() << QStringList();
         QTest::newRow("layout 3 with an index less, refused")
             << "layout 3" << QStringList{"DROP INDEX IX_SCL_List_CLID_ICount_OCount"}
-            << schema::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
+            << app::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
         QTest::newRow("layout 3 with a column more, refused")
             << "layout 3" << QStringList{"ALTER TABLE UCL ADD COLUMN theColour VARCHAR(12)"}
-            << schema::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
+            << app::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
         QTest::newRow("layout 3 with a view, refused")
-            << "layout 3" << QStringList{"CREATE VIEW VCL AS SELECT * FROM UCL"} << schema::kLayoutUnknown.arg(path).arg(now)
+            << "layout 3" << QStringList{"CREATE VIEW VCL AS SELECT * FROM UCL"} << app::kLayoutUnknown.arg(path).arg(now)
             << QStringList() << QStringList();
         QTest::newRow("another database, refused")
             << "other" << QStringList{"CREATE TABLE Notes (ID INTEGER PRIMARY KEY, theText VARCHAR(50))"}
-            << schema::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
+            << app::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
     }
     void start()
     {

@@ -4,10 +4,10 @@
 
 #include "platform/password.h"
 #include "shell/datamodule/lookups.h"
+#include "shell/endprogram.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/schema/menu.h"
-#include "shell/startup.h"
 
 #include <QAction>
 #include <QComboBox>

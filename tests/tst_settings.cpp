@@ -2,13 +2,13 @@
 // row, saves it (UPDATE, or INSERT when missing) and ends the program with
 // its message; the next start loads what was saved.
 #include "shell/datamodule/lookups.h"
+#include "shell/endprogram.h"
 #include "shell/forms.h"
 #include "shell/frmcs.h"
 #include "shell/frmdept.h"
 #include "shell/frmmrx.h"
 #include "shell/schema/menu.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
 #include "tests/testkit.h"
 
 #include <QCheckBox>

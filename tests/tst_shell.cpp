@@ -7,6 +7,7 @@
 #include "platform/singleinstance.h"
 #include "shell/datamodule/lookups.h"
 #include "shell/forms.h"
+#include "shell/endprogram.h"
 #include "shell/frmabout.h"
 #include "shell/runtime.h"
 #include "shell/frmlogin.h"

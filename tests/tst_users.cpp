@@ -3,10 +3,10 @@
 
 #include "platform/password.h"
 #include "platform/tablemodel.h"
+#include "shell/endprogram.h"
 #include "shell/frmcpass.h"
 #include "shell/frmlevel.h"
 #include "shell/frmuser.h"
-#include "shell/startup.h"
 #include "shell/users.h"
 
 #include <sqlcipher/sqlite3.h>

@@ -4,7 +4,7 @@
 #include "shell/schema/registry.h"
 #include "shell/schema/schema.h"
 
-#include <QDir>
+#include <QElapsedTimer>
 #include <QSet>
 
 namespace schema {
@@ -139,49 +139,46 @@ FileLayout readLayout(db::Connection &conn)
     return f;
 }
 
-QString layoutRefusal(const FileLayout &file, const QString &path)
-{
-    const QString name = QDir::toNativeSeparators(path);
-    if (file.layout != 0)
-        return QString();
-    if (file.version > kLayout)
-        return kLayoutLater.arg(name).arg(file.version).arg(kLayout);
-    if (file.version != 0)
-        return kLayoutUnconvertible.arg(name).arg(file.version).arg(kLayout);
-    return kLayoutUnknown.arg(name).arg(kLayout);
-}
-
 void setStepHook(std::function<void(db::Connection &, int)> hook)
 {
     g_stepHook = std::move(hook);
 }
 
-bool convertLayout(db::Connection &conn, const std::function<void(int done, int total)> &step,
-                   const std::function<void()> &working)
+ConversionReport convertLayout(db::Connection &conn, const std::function<void(int done, int total)> &progress,
+                               const std::function<void()> &working)
 {
+    ConversionReport report;
     // Outlives the transaction: the signs of life go on through its
     // commit or its rollback.
     db::Conversion conversion(conn);
     db::Transaction tx(conn);
-    const FileLayout file = readLayout(conn);
-    if (file.version == kLayout)
-        return false;   // converted by another copy meanwhile
-    if (const QString refused = layoutRefusal(file, conn.path()); !refused.isEmpty())
-        throw db::Error(refused);
+    report.file = readLayout(conn);
+    const FileLayout &file = report.file;
+    if (file.version == kLayout) {
+        report.outcome = ConversionReport::Outcome::ConvertedElsewhere;
+        return report;
+    }
+    if (file.refused()) {
+        report.outcome = ConversionReport::Outcome::Refused;
+        return report;
+    }
+    QElapsedTimer clock;
+    clock.start();
     conversion.start(file.layout, working);
     const int total = int(file.steps.size());
-    if (step)
-        step(0, total);
+    if (progress)
+        progress(0, total);
     for (int i = 0; i < total; ++i) {
         conn.exec(file.steps.at(i));
         if (g_stepHook)
             g_stepHook(conn, i + 1);
-        if (step)
-            step(i + 1, total);
+        if (progress)
+            progress(i + 1, total);
     }
     conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(kLayout));
     tx.commit();
-    return true;
+    report.ms = clock.elapsed();
+    return report;
 }
 
 } // namespace schema

@@ -26,9 +26,14 @@
 // A conversion is one transaction: the indexes the file has and this
 // layout has not are dropped, those it lacks are made, and the file is
 // marked with this layout; an error anywhere leaves the file as it was.
+// What this layer finds is reported as it is; the words the clerk reads of
+// it, and the progress window, are the shell's (shell/openlayout.h).
+
+#include "shell/schema/schema.h"
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 #include <vector>
 
@@ -36,16 +41,14 @@ namespace db { class Connection; }
 
 namespace schema {
 
-struct Index;
-
-// The layout this build makes and reads.
-constexpr int kLayout = 6;
-
 struct FileLayout {
     int version = 0;     // what the file says (0: nothing)
     int layout = 0;      // the layout it has: its version, or for a file that
                          // says nothing the earlier layout it holds; 0 when none
     QStringList steps;   // what brings a file of an earlier layout to this one
+    // Neither of this layout nor of an earlier one it can be brought from:
+    // the program does not open it (the shell words why, with `version`).
+    bool refused() const { return layout == 0; }
 };
 
 // Reads the layout of the file of `conn` (one short read): what it says,
@@ -56,33 +59,32 @@ FileLayout readLayout(db::Connection &conn);
 // The indexes of `layout` (1 to kLayout).
 std::vector<Index> layoutIndexes(int layout);
 
-// The sentence that refuses a file neither of this layout nor of an earlier
-// one it can be brought from, naming its version and this one; empty for a
-// file that can be read. `path` is the file.
-QString layoutRefusal(const FileLayout &file, const QString &path);
-inline const QString kLayoutLater = QStringLiteral(
-    "数据库文件“%1”的数据格式是第 %2 版，比本软件的数据格式（第 %3 版）新，应当用较新版本的本软件打开；"
-    "本软件没有打开它，也没有改动它");
-inline const QString kLayoutUnconvertible = QStringLiteral(
-    "数据库文件“%1”的数据格式是第 %2 版，本软件的数据格式是第 %3 版，不能转换它；本软件没有打开它，也没有改动它");
-inline const QString kLayoutUnknown = QStringLiteral(
-    "数据库文件“%1”没有标明数据格式的版本，其中的表和索引也不是本软件早期版本的格式；本软件的数据格式是第 %2 版，"
-    "不能转换它，没有打开它，也没有改动它");
+// What a conversion did: from which layout (file.layout) to this one
+// (kLayout), by how many steps (file.steps), in how long.
+struct ConversionReport {
+    enum class Outcome {
+        Converted,          // this copy converted the file
+        ConvertedElsewhere, // another copy had converted it meanwhile: left as it is
+        Refused,            // read again under the write lock, it cannot be converted
+    };
+    Outcome outcome = Outcome::Converted;
+    FileLayout file;   // the file as read under the write lock
+    qint64 ms = 0;     // the steps and the commit (0 unless converted here)
+};
 
 // Brings a file of an earlier layout to this one in one transaction (which
 // waits for other copies as a save does, its waits and refusals told as a
 // read's), reading its layout again under the write lock: a file another
-// copy converted meanwhile is left as it is. While the steps run, other
+// copy converted meanwhile is left as it is, one that cannot be converted
+// is reported refused and left as it was. While the steps run, other
 // copies find this one converting the file, alive throughout (see
-// db::Conversion). `step` is called with the statements done and their
-// number, before the first and after each (one an index); `working` within
-// the steps, at the engine's progress calls, at most every quarter of a
-// second. Both may paint, never let events through: the transaction is
-// open. Returns whether it converted the file (false: another copy had).
-// Throws db::Error, the file as it was: the refusal of a file that cannot
-// be converted, or the error of a statement.
-bool convertLayout(db::Connection &conn, const std::function<void(int done, int total)> &step = {},
-                   const std::function<void()> &working = {});
+// db::Conversion). `progress` is called with the steps done and their
+// number, before the first and after each; `working` within the steps, at
+// the engine's progress calls, at most every quarter of a second. Both may
+// paint, never let events through: the transaction is open. Throws
+// db::Error, the file as it was: the error of a statement.
+ConversionReport convertLayout(db::Connection &conn, const std::function<void(int done, int total)> &progress = {},
+                               const std::function<void()> &working = {});
 
 // Tests: runs within each step of a conversion, after its statement, with
 // the connection and the steps done so far (a step made to last); an empty

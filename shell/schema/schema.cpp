@@ -2,7 +2,6 @@
 
 #include "platform/db.h"
 #include "platform/password.h"
-#include "shell/schema/layout.h"
 #include "shell/schema/menu.h"
 #include "shell/schema/registry.h"
 

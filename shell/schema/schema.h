@@ -10,6 +10,10 @@ namespace db { class Connection; }
 
 namespace schema {
 
+// The layout of tables and indexes this build makes and reads; a new file
+// says it in its header (shell/schema/layout.h tells the earlier ones).
+constexpr int kLayout = 6;
+
 struct Column {
     QString name;
     QString type;   // "VARCHAR(n)", "MONEY" or "INT"
