@@ -3,7 +3,7 @@
 #include "platform/busy.h"
 #include "platform/db.h"
 #include "platform/msgbox.h"
-#include "platform/waitnotice.h"
+#include "shell/waitnotice.h"
 #include "shell/schema/layout.h"
 
 #include <QCloseEvent>
