@@ -1,0 +1,48 @@
+#pragma once
+// What the entry form (entryform.h) makes of its description's fields,
+// for its layout and its checks alike: a caption as the messages name it,
+// the kind of control a field takes, the work date the date fields start
+// from.
+
+#include "documents/entry/entrydesc.h"
+#include "shell/runtime.h"
+
+#include <QDate>
+#include <QString>
+
+namespace entry {
+
+inline QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// "经  手  人：" -> "经手人": a caption as the messages name it.
+inline QString compact(const char *label)
+{
+    return S(label).remove(QLatin1Char(' ')).remove(QStringLiteral("："));
+}
+
+enum class Kind { Date, List, Edit };
+
+inline Kind kindOf(Field f)
+{
+    switch (f) {
+    case Field::Date:
+    case Field::DueDate: return Kind::Date;
+    case Field::Warehouse:
+    case Field::Handler:
+    case Field::Person:
+    case Field::Payer:
+    case Field::Method:
+    case Field::ExpenseName: return Kind::List;
+    default: return Kind::Edit;
+    }
+}
+
+inline QDate workDate()
+{
+    return QDate::fromString(rt.theWorkDate, QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace entry
