@@ -12,6 +12,7 @@
 
 namespace entry {
 
+// A text of the description (UTF-8).
 inline QString S(const char *s)
 {
     return QString::fromUtf8(s);
@@ -23,6 +24,7 @@ inline QString compact(const char *label)
     return S(label).remove(QLatin1Char(' ')).remove(QStringLiteral("："));
 }
 
+// The kind of control a field takes: a date box, a list, an edit.
 enum class Kind { Date, List, Edit };
 
 inline Kind kindOf(Field f)
@@ -40,6 +42,7 @@ inline Kind kindOf(Field f)
     }
 }
 
+// The work date, which the date fields start from.
 inline QDate workDate()
 {
     return QDate::fromString(rt.theWorkDate, QStringLiteral("yyyy-MM-dd"));
