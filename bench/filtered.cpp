@@ -58,14 +58,11 @@ void timeQuery(db::Connection &conn, QTextStream &out, const QString &window, co
     verdict.ms(QStringLiteral("median"), t.median, limit);
     if (coldLimit > 0)
         verdict.ms(QStringLiteral("first"), cold.ms, coldLimit);
-    out << QStringLiteral("%1 查询 %2: %3 rows, %4 ms (limit %5 ms; first %6 ms cold%7, worst %8 ms)%9%10\n")
+    const QString coldNote =
+        QStringLiteral(" cold") + (coldLimit > 0 ? QStringLiteral(" (limit %1 ms)").arg(coldLimit, 0, 'f', 0) : QString());
+    out << QStringLiteral("%1 查询 %2: %3%4%5\n")
                .arg(window, filter)
-               .arg(rows.count())
-               .arg(t.median, 0, 'f', 1)
-               .arg(limit, 0, 'f', 0)
-               .arg(cold.ms, 0, 'f', 1)
-               .arg(coldLimit > 0 ? QStringLiteral(" (limit %1 ms)").arg(coldLimit, 0, 'f', 0) : QString())
-               .arg(t.worst, 0, 'f', 1)
+               .arg(bench::rowsTimedText(rows.count(), t.median, limit, cold.ms, coldNote, t.worst))
                .arg(lists::findsByIndex(conn, d.list, where, d.totals) ? QString()
                                                                         : QStringLiteral(" [read in parts]"))
                .arg(verdict.mark())
@@ -104,26 +101,19 @@ void timeItemLog(db::Connection &conn, QTextStream &out, const lists::ListDesc &
     lists::ListCursor rows;
     const bench::Timing t = bench::timeIt(9, [&] { rows.setList(conn, d.list, where, d.totals); });
     const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { runQuery(conn, d, where); });
-    out << QStringLiteral("TfrmCL_List 查询 %1: %2 rows, %3 ms (limit %4 ms; first %5 ms cold (limit %4 ms), worst %6 ms); "
-                          "cold %7 pages in %8 reads, again %9 (limit %10 pages); %11%12\n")
+    const QString coldNote = QStringLiteral(" cold (limit %1 ms)").arg(kFewRowsMs, 0, 'f', 0);
+    out << QStringLiteral("TfrmCL_List 查询 %1: %2; cold %3 pages in %4 reads, again %5 (limit %6 pages)%7")
                .arg(filter)
-               .arg(rows.count())
-               .arg(t.median, 0, 'f', 1)
-               .arg(kFewRowsMs, 0, 'f', 0)
-               .arg(cold.first().ms, 0, 'f', 1)
-               .arg(t.worst, 0, 'f', 1)
+               .arg(bench::rowsTimedText(rows.count(), t.median, kFewRowsMs, cold.first().ms, coldNote, t.worst))
                .arg(cold.first().pages)
                .arg(cold.first().statements)
                .arg(again.join(QStringLiteral(", ")))
                .arg(kItemLogPages)
-               .arg(bench::besideText(b))
-               .arg(bench::Verdict()
-                        .ms(QStringLiteral("median"), t.median, kFewRowsMs)
-                        .ms(QStringLiteral("first"), cold.first().ms, kFewRowsMs)
-                        .pages(QStringLiteral("cold"), cold.first().pages, kItemLogPages)
-                        .holds(samePages, QStringLiteral("pages differ"))
-                        .saves(b.saves.waited, b.saves.allOk)
-                        .mark())
+               .arg(bench::besideEnd(b, bench::Verdict()
+                                            .ms(QStringLiteral("median"), t.median, kFewRowsMs)
+                                            .ms(QStringLiteral("first"), cold.first().ms, kFewRowsMs)
+                                            .pages(QStringLiteral("cold"), cold.first().pages, kItemLogPages)
+                                            .holds(samePages, QStringLiteral("pages differ"))))
         << Qt::flush;
 }
 
@@ -149,17 +139,14 @@ void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &windo
         bench::byTurns(5, [&] { rows.setList(conn, d.list, where, d.totals); }, [&] { one(conn); });
     const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { runQuery(conn, d, where); });
     const QString select = QStringLiteral("SELECT");
-    out << QStringLiteral("%1 查询 %2: %3 rows, first %4, warm %5; %6%7\n")
+    out << QStringLiteral("%1 查询 %2: %3 rows, first %4, warm %5%6")
                .arg(window, filter)
                .arg(rows.count())
                .arg(bench::againstText(firstQuery, select, firstOne))
                .arg(bench::againstText(warm.ours, select, warm.reference, ratio))
-               .arg(bench::besideText(b))
-               .arg(bench::Verdict()
-                        .ratio(QStringLiteral("first"), bench::ratioOf(firstQuery, firstOne), ratio)
-                        .ratio(QStringLiteral("warm"), warm.ratio(), ratio)
-                        .saves(b.saves.waited, b.saves.allOk)
-                        .mark())
+               .arg(bench::besideEnd(b, bench::Verdict()
+                                            .ratio(QStringLiteral("first"), bench::ratioOf(firstQuery, firstOne), ratio)
+                                            .ratio(QStringLiteral("warm"), warm.ratio(), ratio)))
         << Qt::flush;
 }
 
@@ -288,12 +275,8 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
         ascending = !ascending;
     });
     constexpr double kSortLimitMs = 500;
-    out << QStringLiteral("TfrmXS_MX title sort 商品名称: %1 rows, %2 ms (limit %3 ms; first %4 ms, worst %5 ms)%6\n")
-               .arg(rows.count())
-               .arg(t.median, 0, 'f', 1)
-               .arg(kSortLimitMs, 0, 'f', 0)
-               .arg(t.first, 0, 'f', 1)
-               .arg(t.worst, 0, 'f', 1)
+    out << QStringLiteral("TfrmXS_MX title sort 商品名称: %1%2\n")
+               .arg(bench::rowsTimedText(rows.count(), t.median, kSortLimitMs, t.first, QString(), t.worst))
                .arg(bench::Verdict().ms(QStringLiteral("median"), t.median, kSortLimitMs).mark())
         << Qt::flush;
     // The stock-line windows by 单号: the first rows of one document.

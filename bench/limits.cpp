@@ -75,4 +75,20 @@ QString againstText(double ms, const QString &reference, double referenceMs, dou
         .arg(limit > 0 ? QStringLiteral("; limit x%1").arg(limit, 0, 'f', 1) : QString());
 }
 
+QString rowsTimedText(qint64 rows, double median, double limit, double first, const QString &firstNote, double worst)
+{
+    return QStringLiteral("%1 rows, %2 ms (limit %3 ms; first %4 ms%5, worst %6 ms)")
+        .arg(rows)
+        .arg(median, 0, 'f', 1)
+        .arg(limit, 0, 'f', 0)
+        .arg(first, 0, 'f', 1)
+        .arg(firstNote)
+        .arg(worst, 0, 'f', 1);
+}
+
+QString besideEnd(const BesideSaver &b, Verdict verdict)
+{
+    return QStringLiteral("; %1%2\n").arg(besideText(b), verdict.saves(b.saves.waited, b.saves.allOk).mark());
+}
+
 } // namespace bench

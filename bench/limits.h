@@ -17,6 +17,8 @@
 
 namespace bench {
 
+struct BesideSaver;
+
 class Verdict {
 public:
     // A figure that may be at most `limit`: milliseconds, megabytes, a
@@ -50,5 +52,13 @@ QString ratioText(double ratio);
 // print it: "12.3 ms (one SELECT 10.1 ms, x1.22; limit x2.0)", without the
 // limit when `limit` is 0.
 QString againstText(double ms, const QString &reference, double referenceMs, double limit = 0);
+// The rows of a timed read with its times, as the lines print them: "<rows>
+// rows, <median> ms (limit <limit> ms; first <first> ms<firstNote>, worst
+// <worst> ms)"; `firstNote` tells how the first run was made (" cold").
+QString rowsTimedText(qint64 rows, double median, double limit, double first, const QString &firstNote, double worst);
+// The end of a line whose runs were made beside a saving copy as well:
+// "; " and besideText(b), the mark of `verdict` with the longest wait of
+// the saves judged last, and the line's end.
+QString besideEnd(const BesideSaver &b, Verdict verdict);
 
 } // namespace bench

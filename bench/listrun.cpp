@@ -1,5 +1,6 @@
 #include "bench/listrun.h"
 
+#include "bench/limits.h"
 #include "bench/timing.h"
 #include "lists/listwindow.h"
 #include "shell/runtime.h"
@@ -66,6 +67,24 @@ QString scalar(db::Connection &c, const QString &sql, const db::Params &params)
     db::Query q(c);
     q.open(sql, params);
     return q.isEmpty() ? QString() : q.text(0, 0);
+}
+
+void printWhileSaving(QTextStream &out, const QString &label, const WhileSaving &s, const QString &figures)
+{
+    out << QStringLiteral("%1 while another copy saves: %2 ms; a concurrent save %3%4\n")
+               .arg(label)
+               .arg(median(s.runs), 0, 'f', 0)
+               .arg(waitedText(s.saves.waited))
+               .arg(Verdict().saves(s.saves.waited, s.saves.allOk).mark())
+        << QStringLiteral("  %1; alone %2 ms; runs %3 ms; %4 saves by the other copy during them%5, at most %6 ms with "
+                          "their own work\n")
+               .arg(figures)
+               .arg(s.alone, 0, 'f', 0)
+               .arg(runsText(s.runs))
+               .arg(s.saves.saves)
+               .arg(s.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
+               .arg(s.saves.longest)
+        << Qt::flush;
 }
 
 } // namespace bench

@@ -44,5 +44,10 @@ struct WhileSaving : BesideSaver {
     double alone = 0;
 };
 WhileSaving whileSaving(int times, const std::function<void()> &run);
+// The two lines of such runs on `out`: "<label> while another copy saves:
+// <median> ms; a concurrent save waited at most …", marked when a save
+// waited too long or was refused, then "  <figures>; alone <ms> ms; runs …"
+// with what the other copy's saves took.
+void printWhileSaving(QTextStream &out, const QString &label, const WhileSaving &s, const QString &figures);
 
 } // namespace bench

@@ -38,8 +38,7 @@ void benchLogWindows(db::Connection &conn, QTextStream &out)
         const bench::ColdRead cold = bench::coldRead(conn, [&](db::Connection &) { openAndClose(name); });
         const bench::Timing warm = bench::timeIt(9, [&] { openAndClose(name); });
         const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { openAndClose(name); });
-        out << QStringLiteral("%1 opened: first %2 ms cold (limit %3 ms), %4 pages in %5 reads; warm %6 ms (worst %7 ms); "
-                              "%8%9\n")
+        out << QStringLiteral("%1 opened: first %2 ms cold (limit %3 ms), %4 pages in %5 reads; warm %6 ms (worst %7 ms)%8")
                    .arg(name)
                    .arg(cold.ms, 0, 'f', 1)
                    .arg(kOpenLimitMs, 0, 'f', 0)
@@ -47,11 +46,7 @@ void benchLogWindows(db::Connection &conn, QTextStream &out)
                    .arg(cold.statements)
                    .arg(warm.median, 0, 'f', 1)
                    .arg(warm.worst, 0, 'f', 1)
-                   .arg(bench::besideText(b))
-                   .arg(bench::Verdict()
-                            .ms(QStringLiteral("first"), cold.ms, kOpenLimitMs)
-                            .saves(b.saves.waited, b.saves.allOk)
-                            .mark())
+                   .arg(bench::besideEnd(b, bench::Verdict().ms(QStringLiteral("first"), cold.ms, kOpenLimitMs)))
             << Qt::flush;
     }
 }

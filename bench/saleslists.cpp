@@ -165,20 +165,10 @@ void timeQueryWhileSaving(QTextStream &out)
 {
     auto w = window(lists::partnerDetail(reg::Doc::XS));
     const bench::WhileSaving s = bench::whileSaving(3, [&] { w->BitBtn1Click(); });
-    out << QStringLiteral("TfrmXS_MX 查询 while another copy saves: %1 ms; a concurrent save %2%3\n")
-               .arg(bench::median(s.runs), 0, 'f', 0)
-               .arg(bench::waitedText(s.saves.waited))
-               .arg(bench::Verdict().saves(s.saves.waited, s.saves.allOk).mark())
-        << QStringLiteral("  %1 lines, %2; alone %3 ms; runs %4 ms; %5 saves by the other copy during them%6, at most "
-                          "%7 ms with their own work\n")
-               .arg(w->recordCount())
-               .arg(w->totalTexts().mid(1, 2).join(QStringLiteral(", ")))
-               .arg(s.alone, 0, 'f', 0)
-               .arg(bench::runsText(s.runs))
-               .arg(s.saves.saves)
-               .arg(s.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
-               .arg(s.saves.longest)
-        << Qt::flush;
+    bench::printWhileSaving(out, QStringLiteral("TfrmXS_MX 查询"), s,
+                            QStringLiteral("%1 lines, %2")
+                                .arg(w->recordCount())
+                                .arg(w->totalTexts().mid(1, 2).join(QStringLiteral(", "))));
 }
 
 } // namespace
@@ -299,9 +289,9 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
         bar->setValue(0);
         grid->viewport()->repaint();
         const double heap = bench::heapMB();
-        const int step = lists::ListCursor::kPageRows / 2;
+        const int stride = lists::ListCursor::kPageRows / 2;
         int painted = 0;
-        for (int v = 0;; v = qMin(bar->maximum(), v + step)) {
+        for (int v = 0;; v = qMin(bar->maximum(), v + stride)) {
             bar->setValue(v);
             grid->viewport()->repaint();
             ++painted;

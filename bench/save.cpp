@@ -242,7 +242,7 @@ public:
         } else {
             text(m_count, 1, workDate);
         }
-        step(m_count);
+        execute(m_count);
         const qint64 n = sqlite3_column_int64(m_count, 0) + 1;
         sqlite3_reset(m_count);
         if (m_remembered) {
@@ -385,7 +385,8 @@ private:
     {
         sqlite3_bind_text(st, i, s.data(), int(s.size()), SQLITE_STATIC);
     }
-    void step(sqlite3_stmt *st)
+    // One execution of a prepared statement (sqlite3_step), counted.
+    void execute(sqlite3_stmt *st)
     {
         ++statements;
         const int rc = sqlite3_step(st);
@@ -394,7 +395,7 @@ private:
     }
     void run(sqlite3_stmt *st)
     {
-        step(st);
+        execute(st);
         sqlite3_reset(st);
     }
     void exec(const char *sql)

@@ -91,20 +91,7 @@ void whileSaving(QTextStream &out, const QString &label, const std::function<QSt
 {
     QString figures;
     const bench::WhileSaving s = bench::whileSaving(3, [&] { figures = run(); });
-    out << QStringLiteral("%1 while another copy saves: %2 ms; a concurrent save %3%4\n")
-               .arg(label)
-               .arg(bench::median(s.runs), 0, 'f', 0)
-               .arg(bench::waitedText(s.saves.waited))
-               .arg(bench::Verdict().saves(s.saves.waited, s.saves.allOk).mark())
-        << QStringLiteral("  %1; alone %2 ms; runs %3 ms; %4 saves by the other copy during them%5, at most %6 ms with "
-                          "their own work\n")
-               .arg(figures)
-               .arg(s.alone, 0, 'f', 0)
-               .arg(bench::runsText(s.runs))
-               .arg(s.saves.saves)
-               .arg(s.saves.allOk ? QString() : QStringLiteral(" (some refused)"))
-               .arg(s.saves.longest)
-        << Qt::flush;
+    bench::printWhileSaving(out, label, s, figures);
 }
 
 // 统计 of a statistics window over all dates, grouped by `group`.
@@ -199,15 +186,11 @@ void benchGroupings(db::Connection &conn, QTextStream &out)
             const bench::ByTurns alone =
                 bench::byTurns(5, run, [&] { conn.eachRow(one, w.myWhere().params, [](const db::Row &) {}); });
             const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 2, run);
-            out << QStringLiteral("%1 统计 by %2: %3 groups, %4; %5%6\n")
+            out << QStringLiteral("%1 统计 by %2: %3 groups, %4%5")
                        .arg(QString::fromLatin1(m.form), w.myGroupCap())
                        .arg(w.recordCount())
                        .arg(bench::againstText(alone.ours, QStringLiteral("GROUP BY"), alone.reference, kRatio))
-                       .arg(bench::besideText(b))
-                       .arg(bench::Verdict()
-                                .ratio(QStringLiteral("ratio"), alone.ratio(), kRatio)
-                                .saves(b.saves.waited, b.saves.allOk)
-                                .mark())
+                       .arg(bench::besideEnd(b, bench::Verdict().ratio(QStringLiteral("ratio"), alone.ratio(), kRatio)))
                 << Qt::flush;
             printPartPlan(conn, out, w);
         }

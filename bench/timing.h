@@ -27,7 +27,7 @@ double memoryMB(const char *key);
 // Bytes the program holds on its heap, in MB: what a list keeps is the
 // growth of this figure, whatever earlier work left free for reuse.
 double heapMB();
-// Gives memory freed by earlier steps back to the system and resets the
+// Gives memory freed by earlier work back to the system and resets the
 // peak resident size, so that what follows is measured on its own.
 void resetPeak();
 

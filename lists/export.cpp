@@ -42,7 +42,7 @@ ProgressPace g_pace;
 // now and then, letting events through (the window is held meanwhile).
 //
 // Its 取消 (the button, Esc or closing the dialog) is taken whenever it
-// comes and kept: the export stops at the next step, a row, a moment of
+// comes and kept: the export stops at its next report of progress, a row, a moment of
 // the packing or the moment before the complete file replaces the old one,
 // so a 取消 while the dialog shows always keeps the old file. The dialog
 // says at once that the export is being cancelled, its 取消 disabled, and

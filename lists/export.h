@@ -46,9 +46,10 @@ struct SheetSource {
     bool needsRight = true;        // false: exported whatever the export right
 };
 
-// Told how far a sheet is written. Each step may stop the writing by
-// throwing ExportCancelled: writeSheet then leaves the file at `path` as it
-// was, up to packed(), the last moment before the new file replaces it.
+// Told how far a sheet is written. Each report of progress may stop the
+// writing by throwing ExportCancelled: writeSheet then leaves the file at
+// `path` as it was, up to packed(), the last moment before the new file
+// replaces it.
 // The file is completed in a process of its own, the packer
 // (xlsx::Writer::finish): a cancel while it is stops it at once.
 class SheetProgress {

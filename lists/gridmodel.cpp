@@ -20,22 +20,22 @@ void GridModel::clear()
     db::QueryModel::clear();
 }
 
-void GridModel::setMark(int column, Mark mark)
+void GridModel::setSortIndicator(int column, SortIndicator indicator)
 {
-    const int old = m_markCol;
-    m_markCol = mark == Mark::None ? -1 : column;
-    m_mark = mark;
+    const int old = m_sortColumn;
+    m_sortColumn = indicator == SortIndicator::None ? -1 : column;
+    m_sortIndicator = indicator;
     if (old >= 0)
         emit headerDataChanged(Qt::Horizontal, old, old);
-    if (m_markCol >= 0)
-        emit headerDataChanged(Qt::Horizontal, m_markCol, m_markCol);
+    if (m_sortColumn >= 0)
+        emit headerDataChanged(Qt::Horizontal, m_sortColumn, m_sortColumn);
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && section == m_markCol && m_mark != Mark::None) {
+    if (orientation == Qt::Horizontal && section == m_sortColumn && m_sortIndicator != SortIndicator::None) {
         if (role == Qt::ForegroundRole)
-            return QColor(m_mark == Mark::Ascending ? Qt::red : Qt::blue);
+            return QColor(m_sortIndicator == SortIndicator::Ascending ? Qt::red : Qt::blue);
         if (role == Qt::FontRole) {
             QFont f;
             f.setBold(true);

@@ -3,7 +3,7 @@
 //
 // GridModel is what a list window asks of the model of its header grid,
 // whichever kind it is: the rows of a 查询 with their count and totals,
-// rows gone since the 查询, and the title marks of the title sorting. Two
+// rows gone since the 查询, and the sort indicator of the title sorting. Two
 // kinds:
 //
 // - ListCursor (listcursor.h), the keyed cursor of a list over documents,
@@ -41,12 +41,12 @@ public:
     virtual qint64 heldRows() const { return rowCount(); }
     void clear() override;
 
-    // Title marks of the title sorting: red bold ascending, blue bold
-    // descending; one marked column at most.
-    enum class Mark { None, Ascending, Descending };
-    void setMark(int column, Mark mark);
-    int markedColumn() const { return m_markCol; }
-    Mark mark() const { return m_mark; }
+    // The sort indicator of the title sorting, the sorted column's title:
+    // red bold ascending, blue bold descending; on one column at most.
+    enum class SortIndicator { None, Ascending, Descending };
+    void setSortIndicator(int column, SortIndicator indicator);
+    int sortIndicatorColumn() const { return m_sortColumn; }
+    SortIndicator sortIndicator() const { return m_sortIndicator; }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
@@ -59,8 +59,8 @@ protected:
     QVariantList m_totals;
 
 private:
-    int m_markCol = -1;
-    Mark m_mark = Mark::None;
+    int m_sortColumn = -1;
+    SortIndicator m_sortIndicator = SortIndicator::None;
 };
 
 // Rows read at once and sorted where they are held.

@@ -312,7 +312,7 @@ QVector<Measure> measuresOf(const Select &s)
     return out;
 }
 
-// What a part's rows are keyed by: the record's key in two steps, else the
+// What a part's rows are keyed by: the record's key in two stages, else the
 // grouping.
 QString partKey(const Select &s)
 {
@@ -447,7 +447,7 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
     requireReadable(s);
     const QVector<Measure> measures = measuresOf(s);
     const int n = int(measures.size());
-    const bool twoStep = !s.preKey.isEmpty();
+    const bool twoStages = !s.preKey.isEmpty();
     const Collation collation = s.columns.first().collation;
     Groups out;
     for (const Column &c : s.columns) {
@@ -455,8 +455,8 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
         out.captions << c.caption;
     }
 
-    // In two steps the parts' groups are records, told apart by key.
-    const Collation partCollation = twoStep ? Collation::Binary : collation;
+    // In two stages the parts' groups are records, told apart by key.
+    const Collation partCollation = twoStages ? Collation::Binary : collation;
     GroupTable groups(partCollation, n);
     GroupTable part(partCollation, n);
     const bool summed = summedByDocument(s);
@@ -501,11 +501,11 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
             g_afterPart();
     });
 
-    // The groups shown: in one step the parts' own, else those of the
+    // The groups shown: in one stage the parts' own, else those of the
     // records' shown values.
     GroupTable named(collation, n);
     const GroupTable *shownGroups = &groups;
-    if (twoStep) {
+    if (twoStages) {
         // The records' shown values, read once, of one moment, in the order
         // of their keys, each added to the group of its value: of one
         // value, the spelling of the greatest key shows. A record gone by

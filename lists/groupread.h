@@ -98,7 +98,7 @@ enum class Names { ByKey, Range };
 QString namesSql(const Select &s, Names names);
 
 // The groups of `s` (a `groupBy` whose first column is that grouping with
-// a known collation, optionally in two steps by `preKey`, no `orderBy`, a
+// a known collation, optionally in two stages by `preKey`, no `orderBy`, a
 // `partTable` at the head of a partFrom) under `where`, with `totals`:
 // each a SUM or COUNT of one of its columns, as that column sums.
 // Statement errors, and a grouping that cannot be read so, are thrown.

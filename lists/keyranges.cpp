@@ -67,7 +67,7 @@ QString keyBoundsSql(const QString &table, const QString &within)
 
 QString nextKeySql(const QString &table, const QString &within)
 {
-    // One step of the key's own tree, or of the index of the one value.
+    // One descent of the key's own tree, or of the index of the one value.
     if (const schema::Index *index = oneValueIndex(table, within))
         return QStringLiteral("SELECT ID FROM %1 INDEXED BY %2 WHERE %3 AND (ID > ?) ORDER BY ID LIMIT 1")
             .arg(table, index->name, within);
@@ -102,10 +102,10 @@ void forEachKeyRange(db::Connection &conn, const QString &table, const QString &
     const db::Params nextParams = oneValueIndex(table, within) ? params : db::Params{};
     // Differences of keys as unsigned numbers: the keys may lie at both
     // ends of 64 bits, 2^64 - 1 apart.
-    const qint64 step = keys > 0 ? keys : partKeys();
+    const qint64 width = keys > 0 ? keys : partKeys();
     const double span = double(quint64(high) - quint64(low)) + 1.0;
     for (qint64 at = low;;) {
-        const qint64 last = quint64(high) - quint64(at) < quint64(step) ? high : at + (step - 1);
+        const qint64 last = quint64(high) - quint64(at) < quint64(width) ? high : at + (width - 1);
         conn.checkFile();
         part(at, last, double(quint64(at) - quint64(low)) / span);
         if (last == high)

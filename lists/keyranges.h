@@ -7,7 +7,7 @@
 //
 // Keys need not lie close together: another tool may have set them far
 // apart, at both ends of 64 bits. After each range the next key there is
-// is found through the key itself (nextKeySql, one step of its tree), so
+// is found through the key itself (nextKeySql, one descent of its tree), so
 // a stretch of keys without rows costs no range: a read never has more
 // ranges than rows, and about rows / partKeys() where the keys are dense.
 

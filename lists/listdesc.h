@@ -58,7 +58,7 @@ struct Column {
 // A statement over the description's columns:
 // SELECT <expr AS alias, …> FROM <from> WHERE (<where>) <filter> [GROUP BY] [ORDER BY]
 //
-// Grouped in two steps when `preKey` is set: the rows are first grouped by
+// Grouped in two stages when `preKey` is set: the rows are first grouped by
 // that integer key (far cheaper to sort than names), every column but the
 // first summed; those sums, joined with `preTable` on its ID, are then
 // grouped by `groupBy`, an expression of that table's columns, as is the
@@ -75,7 +75,7 @@ struct Select {
     // UCG_List.theBH"), each compared as its column compares; equal rows
     // in the order of their keys.
     QString orderBy;
-    QString preKey;       // "UXS_List.theID"; empty: grouped in one step
+    QString preKey;       // "UXS_List.theID"; empty: grouped in one stage
     QString preTable;     // "USP"
     // A keyed list (lists/listcursor.h): the table each row of the list is
     // one row of ("UCG_List" in a list of lines, "UCG" in a list of

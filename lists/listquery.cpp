@@ -98,7 +98,7 @@ static QString tail(const Select &s, const Where &where)
     return sql;
 }
 
-// The two-step grouping of a Select with a preKey (see listdesc.h).
+// The two-stage grouping of a Select with a preKey (see listdesc.h).
 static QString preGroupedSql(const Select &s, const Where &where)
 {
     Q_ASSERT(!s.columns.isEmpty() && !s.preTable.isEmpty() && !s.groupBy.isEmpty());

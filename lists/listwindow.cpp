@@ -286,7 +286,7 @@ bool ListWindow::myRef()
     // A fresh list comes in the statement's order, with plain titles.
     m_sortCol = -1;
     m_sortAsc = false;
-    m_model->setMark(-1, GridModel::Mark::None);
+    m_model->setSortIndicator(-1, GridModel::SortIndicator::None);
 
     // What the last 查询 found goes from the window before a box says why
     // this one failed: its rows, count, totals and lines, and nothing is
@@ -365,7 +365,7 @@ void ListWindow::DBGrid1TitleClick(int column)
     const QModelIndex was = m_grid->currentIndex();
     if (!ui::guarded(this, [&] { m_model->sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder); }))
         return;
-    m_model->setMark(column, ascending ? GridModel::Mark::Ascending : GridModel::Mark::Descending);
+    m_model->setSortIndicator(column, ascending ? GridModel::SortIndicator::Ascending : GridModel::SortIndicator::Descending);
     m_sortCol = column;
     m_sortAsc = ascending;
     if (was.isValid() && was.row() < m_model->rowCount())

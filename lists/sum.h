@@ -19,9 +19,16 @@
 
 namespace lists {
 
+// Where the ten-thousandths of a value are counted otherwise: below 10^11
+// (every figure a field takes) a double's product with 10^4 still holds
+// every digit, beyond it no longer. unitsOf here and the statements'
+// unitsSum (unitsum.cpp) both split at this one figure, so that a value
+// counts alike in memory and in a statement.
+inline constexpr qint64 kUnitsSplit = 100000000000;
+
 // The ten-thousandths of a stored amount or quantity, a half away from
-// zero, as a statement's unitsSum counts them (unitsum.h): below 10^11
-// (every figure a field takes) as round(x * 10^4); beyond, where a
+// zero, as a statement's unitsSum counts them (unitsum.h): below
+// kUnitsSplit (every figure a field takes) as round(x * 10^4); beyond, where a
 // double's product with 10^4 no longer holds every digit, the whole part
 // and the fraction apart, so a stock or balance of 333333333333333.25
 // counts as just that. Without the statement's limit of 64 bits: a value
@@ -30,7 +37,7 @@ inline __int128 unitsOf(double x)
 {
     if (std::isnan(x))
         return 0;
-    if (std::fabs(x) < 1e11)
+    if (std::fabs(x) < double(kUnitsSplit))
         return static_cast<qint64>(std::round(x * 1e4));   // every value a field takes: converted on 64 bits, at once
     const double y = std::clamp(x, -1e26, 1e26);
     const double whole = std::trunc(y);

@@ -22,7 +22,7 @@
 namespace lists {
 
 // The sum of `expr` in whole ten-thousandths, each value counted as
-// sum.h's unitsOf counts it (a half away from zero): below 10^11 (every
+// sum.h's unitsOf counts it (a half away from zero): below kUnitsSplit (every
 // figure a field takes) "CAST(ROUND((x) * 10000) AS INTEGER)", beyond it
 // its whole part and its fraction apart. A value of 9 * 10^14 or more in
 // magnitude (a stock or a balance grown past 9 * 10^14, a figure another

@@ -1,6 +1,8 @@
 #pragma once
-// Excel workbooks (.xlsx): a writer over libxlsxwriter and a small reader
-// over the zip container (QuaZip + QXmlStreamReader).
+// Excel workbooks (.xlsx): a writer over libxlsxwriter (xlsx.cpp, the
+// library loaded by xlsxlib.h, the workbook completed by packer.h) and a
+// small reader over the zip container (QuaZip + QXmlStreamReader,
+// xlsxread.cpp).
 //
 // Rows and columns count from 0 (row 0 column 0 is cell A1). The writer
 // streams rows to disk: write the rows in increasing order, and each row's

@@ -396,7 +396,7 @@ QVector<qint64> leftOverRuns(db::Connection &conn, int most)
     if (fd < 0)
         return out;
     const auto closed = qScopeGuard([fd] { ::close(fd); });
-    // The runs of hold keys one after the other, each one step through the
+    // The runs of hold keys one after the other, each one descent of the
     // index of the runs however many rows the runs before it have.
     const QString next = QStringLiteral("SELECT theRun FROM UBB WHERE (theRun > ?) AND (theRun <= ?) ORDER BY theRun LIMIT 1");
     qint64 after = std::numeric_limits<qint64>::min();
@@ -420,7 +420,7 @@ QVector<qint64> leftOverRuns(db::Connection &conn, int most)
     return out;
 }
 
-int runSteps(const Criteria &c)
+int progressMaximum(const Criteria &c)
 {
     int n = 1;
     for (int g = 0; g < kGroups; ++g)
@@ -565,8 +565,8 @@ QVariant Sums::value(int column, __int128 units)
 
 ExactCells Sums::exactCells() const
 {
-    // Below 10^11 (10^15 ten-thousandths) the number is the figure.
-    constexpr __int128 read = __int128(1000000000000000);
+    // Below kUnitsSplit (10^15 ten-thousandths) the number is the figure.
+    constexpr __int128 read = __int128(lists::kUnitsSplit) * 10000;
     const QVector<MeasureColumn> &cols = measureColumns();
     ExactCells out;
     for (const auto &[p, values] : rows) {
@@ -622,7 +622,7 @@ QVector<PartStatement> partStatements(Kind kind, const Criteria &c, qint64 low, 
     return out;
 }
 
-Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::function<void()> &step)
+Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::function<void()> &progress)
 {
     Sums sums;
     sums.periods = periodsOf(kind, c.from, c.to);
@@ -633,8 +633,8 @@ Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::func
     const db::TurnScope turns(conn);
     forEachTicked(kind, c, r, [&](const DocKind &k, const PartStatement &p, int base) {
         collectKind(conn, k, p, base, r, sums);
-        if (step)
-            step();
+        if (progress)
+            progress();
     });
     return sums;
 }
@@ -680,7 +680,7 @@ void write(db::Connection &conn, const Sums &sums, qint64 run)
 
     // The periods from `a` to `b` in order, from the first day of `a`:
     // their values, or zeros.
-    static const char *const steps[] = {"+1 day", "+1 month", "+1 year"};
+    static const char *const increments[] = {"+1 day", "+1 month", "+1 year"};
     QStringList values;
     for (const QString &name : std::as_const(names))
         values << QStringLiteral("IFNULL(s.%1, 0)").arg(name);
@@ -688,7 +688,7 @@ void write(db::Connection &conn, const Sums &sums, qint64 run)
         QStringLiteral("WITH RECURSIVE p(i, d) AS (SELECT ?, ? UNION ALL SELECT i + 1, date(d, '%1') FROM p WHERE i < ?) "
                        "INSERT INTO UBB (theRun, myDate, %2) SELECT ?, substr(p.d, 1, %3), %4 "
                        "FROM p LEFT JOIN temp.UBB_Sums s ON s.thePeriod = p.i")
-            .arg(QLatin1String(steps[int(periods.kind)]), columns)
+            .arg(QLatin1String(increments[int(periods.kind)]), columns)
             .arg(info(periods.kind).keyLength)
             .arg(values.join(QStringLiteral(", ")));
     try {
@@ -709,11 +709,11 @@ void write(db::Connection &conn, const Sums &sums, qint64 run)
     }
 }
 
-void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run, const std::function<void()> &step)
+void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run, const std::function<void()> &progress)
 {
-    write(conn, collect(conn, kind, c, step), run);
-    if (step)
-        step();
+    write(conn, collect(conn, kind, c, progress), run);
+    if (progress)
+        progress();
 }
 
 void clear(db::Connection &conn, qint64 run)

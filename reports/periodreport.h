@@ -165,7 +165,7 @@ QVector<qint64> leftOverRuns(db::Connection &conn, int most);
 
 // Statements a run costs (one per ticked kind, one for the rows): the
 // progress bar's maximum.
-int runSteps(const Criteria &c);
+int progressMaximum(const Criteria &c);
 
 // The figures of a run's rows that UBB's numbers do not read back as, by
 // period key: each the index of its column in measureColumns() and the
@@ -201,8 +201,8 @@ struct Sums {
 };
 
 // Reads every ticked document kind in parts (throws db::Error); reads
-// only. `step` is called after each kind.
-Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::function<void()> &step = {});
+// only. `progress` is called after each kind.
+Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::function<void()> &progress = {});
 
 // The rows of run `run` in UBB: one per period, in parts of kWriteRows,
 // each its own transaction (a savepoint within the caller's). Rows the run
@@ -216,9 +216,9 @@ void write(db::Connection &conn, const Sums &sums, qint64 run);
 // behind each part; more make each commit longer, fewer make more commits.
 constexpr int kWriteRows = 500;
 
-// collect and write; `step` is called after each kind.
+// collect and write; `progress` is called after each kind.
 void fill(db::Connection &conn, Kind kind, const Criteria &c, qint64 run,
-          const std::function<void()> &step = {});
+          const std::function<void()> &progress = {});
 
 // Removes the rows of a run, in parts as write writes them.
 void clear(db::Connection &conn, qint64 run);

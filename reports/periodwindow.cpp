@@ -212,7 +212,7 @@ void ReportWindow::BitBtn1Click()
     // The run lets events through: a close that comes meanwhile (of this
     // window or of its subwindow) waits for its end.
     const ui::Busy busy(this);
-    ProgressBar1->setRange(0, runSteps(c));
+    ProgressBar1->setRange(0, progressMaximum(c));
     ProgressBar1->setValue(0);
     db::Connection &conn = frmDM->ADOConnection1;
     // The run is many short statements and transactions: once it has
@@ -304,7 +304,7 @@ void ReportWindow::closeWindow()
 RunCleaner::RunCleaner(TfrmDM &dm) : QObject(&dm), m_dm(dm)
 {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &RunCleaner::step);
+    connect(&m_timer, &QTimer::timeout, this, &RunCleaner::work);
 }
 
 RunCleaner &RunCleaner::of(TfrmDM &dm)
@@ -325,7 +325,7 @@ void RunCleaner::ask(QWidget *window, qint64 run)
 }
 
 // One part of one run's rows, or the look for runs left over.
-void RunCleaner::step()
+void RunCleaner::work()
 {
     db::Connection &conn = m_dm.ADOConnection1;
     // The event loop of another action's transaction: after it.

@@ -113,12 +113,14 @@ public:
     // a failure is shown over `window` (null: over the window that asked
     // before, if it is still open).
     void ask(QWidget *window, qint64 run = 0);
-    // A step is to come: rows to take out, or a look for runs left over.
+    // Work is to come: rows to take out, or a look for runs left over.
     bool pending() const { return m_timer.isActive(); }
 
 private:
     explicit RunCleaner(TfrmDM &dm);
-    void step();
+    // One go of the timer: a part of one run's rows taken out, or a look
+    // for runs left over.
+    void work();
 
     TfrmDM &m_dm;
     QTimer m_timer;

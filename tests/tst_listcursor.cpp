@@ -873,7 +873,7 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
         QCOMPARE(m->text(kPurchases - 1, "theNum"), QString());   // not read from the old file
     } else if (action == QLatin1String("title sort")) {
         w->DBGrid1TitleClick(m->columnIndex("theMoney"));
-        QCOMPARE(m->mark(), GridModel::Mark::None);
+        QCOMPARE(m->sortIndicator(), GridModel::SortIndicator::None);
     } else {
         QCOMPARE(w->myExcel(path), lists::ExportResult::Failed);
     }

@@ -528,7 +528,7 @@ void TestListKit::titleSortOfALongList()
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                           QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
-        QCOMPARE(m->mark(), order == Qt::AscendingOrder ? GridModel::Mark::Ascending : GridModel::Mark::Descending);
+        QCOMPARE(m->sortIndicator(), order == Qt::AscendingOrder ? GridModel::SortIndicator::Ascending : GridModel::SortIndicator::Descending);
         expected.sort(c, order);
         const QStringList want = rowTexts(expected);
         QCOMPARE(m->rowCount(), want.size());

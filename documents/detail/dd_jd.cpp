@@ -236,7 +236,7 @@ void TfrmDD_JD_Lines::DBGrid1TitleClick(int column)
         return;
     const bool asc = !(m_sortCol == column && m_sortAsc);
     m_model->sort(column, asc ? Qt::AscendingOrder : Qt::DescendingOrder);
-    m_model->setMark(column, asc ? lists::GridModel::Mark::Ascending : lists::GridModel::Mark::Descending);
+    m_model->setSortIndicator(column, asc ? lists::GridModel::SortIndicator::Ascending : lists::GridModel::SortIndicator::Descending);
     m_sortCol = column;
     m_sortAsc = asc;
 }

@@ -203,6 +203,8 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // Every column of a line, the hidden ones (ID, Link) with them.
+    static constexpr int kColumnCount = col::Last + 1;
     // A cell whose editor is open, with the text it held when the edit began.
     struct Edit {
         int line = 0;

@@ -1,0 +1,182 @@
+#include "lists/foundread.h"
+
+#include "lists/joins.h"
+#include "lists/listquery.h"
+#include "lists/numberlookup.h"
+#include "lists/partread.h"
+#include "shell/schema/schema.h"
+
+#include <QRegularExpression>
+
+#include <limits>
+
+namespace lists {
+
+namespace {
+
+// The filter of the one read. A clause on the columns of one table that
+// the list joins by that table's ID (an item, a partner, a header's
+// partner) looks up that table's IDs first, "<key> IN (SELECT ID FROM
+// <table> WHERE …)": the same rows, and the rows are reached through the
+// index of <key> instead of by reading every row to join it.
+Where foundWhere(const Select &s, const Where &where)
+{
+    if (where.clauses.join(QString()) != where.sql || isMaster(s.keyTable))
+        return where;   // a list of the items themselves reads them all at once
+    Where out = where;
+    out.sql.clear();
+    out.clauses.clear();
+    for (const QString &clause : where.clauses) {
+        // A document number typed whole or in part: looked for in the
+        // index of the numbers, which is far smaller than the documents.
+        if (const QString table = numberTable(clause); !table.isEmpty()) {
+            const QString c =
+                QStringLiteral(" AND (%1.theNum IN (SELECT theNum FROM %1 WHERE theNum LIKE '%' || ? || '%')) ").arg(table);
+            out.sql += c;
+            out.clauses << c;
+            continue;
+        }
+        const QStringList tables = tablesNamed(clause);
+        QString c = clause;
+        const qsizetype open = clause.indexOf(QLatin1Char('(')), close = clause.lastIndexOf(QLatin1Char(')'));
+        const schema::Table *t = tables.size() == 1 ? schema::table(tables.first()) : nullptr;
+        if (t && open >= 0 && close > open) {
+            const QString table = t->name;
+            const QString key = joinKey(s.from, table);
+            const QString items =
+                QStringLiteral("SELECT ID FROM %1 WHERE %2").arg(table, clause.mid(open + 1, close - open - 1));
+            if (!key.isEmpty())
+                c = QStringLiteral(" AND (%1 IN (%2)) ").arg(key, items);
+        }
+        out.sql += c;
+        out.clauses << c;
+    }
+    return out;
+}
+
+} // namespace
+
+QVector<Column> partColumns(const Select &s, const QVector<Total> &totals, const QVector<Term> &terms,
+                            QVector<int> *summed, int *orderColumn)
+{
+    QVector<Column> columns{col(QStringLiteral("rowKey"), s.keyTable + QStringLiteral(".ID"), QString())};
+    for (const Total &t : totals) {
+        const Column *c = s.column(t.column);
+        if (!t.expr.isEmpty() || !c)
+            throw keyReadRefused(QStringLiteral("合计 %1").arg(t.column));
+        *summed << int(columns.size());
+        columns << col(QStringLiteral("sum%1").arg(summed->size()), c->expr, QString());
+    }
+    *orderColumn = int(columns.size());
+    if (!terms.isEmpty() && !terms.first().key)
+        for (const Term &t : terms)
+            if (!t.key)
+                columns << col(QStringLiteral("order%1").arg(columns.size()), t.expr, QString());
+    return columns;
+}
+
+QString foundStatement(const Select &s, const Where &where, const QVector<Total> &totals, const QVector<Term> &terms,
+                       QVector<int> *summed, int *orderColumn)
+{
+    Select part;
+    part.columns = partColumns(s, totals, terms, summed, orderColumn);
+    part.where = s.where;
+    part.from = QString(s.from).replace(QStringLiteral(" CROSS JOIN "), QStringLiteral(" INNER JOIN "));
+    const Where found = foundWhere(s, where);
+    return selectSql(part, found);
+}
+
+std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const QVector<Total> &totals,
+                                     const QVector<Term> &terms)
+{
+    if (where.clauses.join(QString()) != where.sql || isMaster(s.keyTable))
+        return std::nullopt;
+    LookupRead out;
+    Select part;
+    part.columns = partColumns(s, totals, terms, &out.summed, &out.orderColumn);
+    part.where = s.where;
+    Where w;
+    QString root, through;
+    qsizetype param = 0;
+    for (const QString &clause : where.clauses) {
+        const qsizetype count = clause.count(QLatin1Char('?'));
+        const db::Params params = where.params.mid(param, count);
+        param += count;
+        const QStringList tables = tablesNamed(clause);
+        const qsizetype open = clause.indexOf(QLatin1Char('(')), close = clause.lastIndexOf(QLatin1Char(')'));
+        const schema::Table *t = tables.size() == 1 ? schema::table(tables.first()) : nullptr;
+        const QString key = t && open >= 0 && close > open && numberTable(clause).isEmpty() ? joinKey(s.from, t->name)
+                                                                                             : QString();
+        const qsizetype dot = key.indexOf(QLatin1Char('.'));
+        const QString table = key.left(dot), column = key.mid(dot + 1);
+        if (root.isEmpty() && dot > 0 && !same(table, t->name)
+            && (schema::indexLedBy(table, column) || same(schema::itemColumn(table), column))) {
+            root = table;
+            through = column;
+            const QString items = QStringLiteral("SELECT ID FROM %1 WHERE (%2)").arg(t->name, clause.mid(open + 1, close - open - 1));
+            if (schema::itemsGrouped(table) && same(schema::itemColumn(table), column)) {
+                // Lines of some items: their keys found group by group,
+                // from the key the read starts at.
+                w.sql += QStringLiteral(" AND (%1.ID IN (%2)) ").arg(table, schema::itemRowsSql(table, items));
+                out.from = w.params.size();
+                w.params << std::numeric_limits<qint64>::min() << params;
+            } else {
+                // The rows of some items or partners, from the item the read
+                // starts at (a bound the search of the items need not
+                // start from: their boxes may have an index of their own
+                // that holds what the search compares, smaller than the
+                // items, such as their codes').
+                w.sql += QStringLiteral(" AND (%1 IN (%2 AND (+ID >= ?))) ").arg(key, items);
+                w.params << params;
+                out.from = w.params.size();
+                w.params << std::numeric_limits<qint64>::min();
+            }
+            continue;
+        }
+        w.sql += clause;
+        w.params << params;
+    }
+    if (root.isEmpty())
+        return std::nullopt;
+    QString text = part.where + w.sql;
+    for (const Column &c : std::as_const(part.columns))
+        text += QLatin1Char(' ') + c.expr;
+    // The root's rows in the order of the items, each item's in the order
+    // of their keys; lines found group by group, in the order of their keys.
+    const bool grouped = schema::itemsGrouped(root) && same(schema::itemColumn(root), through);
+    const QString second = root + QStringLiteral(".ID");
+    const QString first = grouped ? second : root + QLatin1Char('.') + through;
+    part.columns << col(QStringLiteral("resume1"), first, QString()) << col(QStringLiteral("resume2"), second, QString());
+    const QString access = grouped ? QStringLiteral(" NOT INDEXED")
+                                   : QStringLiteral(" INDEXED BY ") + schema::indexLedBy(root, through, columnsOf(text, root))->name;
+    part.from = rootedFrom(s.from, root, access, {}, text);
+    part.orderBy = grouped ? second : first + QStringLiteral(", ") + second;
+    w.sql += resumeClause(first, second);
+    out.clause = w.params.size();
+    w.params << resumeParams();
+    out.sql = selectSql(part, w);
+    out.params = w.params;
+    return out;
+}
+
+bool planFindsByIndex(const QStringList &plan)
+{
+    static const QRegularExpression scan(QStringLiteral("^SCAN (?:TABLE )?(\\w+)( USING (COVERING )?INDEX (\\w+))?"));
+    for (const QString &line : plan) {
+        const QRegularExpressionMatch m = scan.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString table = m.captured(1);
+        // The items, partners and stock rows, and the groups of lines
+        // a search for the lines of some items counts through.
+        if (isMaster(table) || table == QLatin1String("theGroups") || table == QLatin1String("SUBQUERY"))
+            continue;
+        if (!m.captured(3).isEmpty() && schema::hasNumberIndex(table)
+            && m.captured(4).compare(schema::numberIndex(table), Qt::CaseInsensitive) == 0)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+} // namespace lists

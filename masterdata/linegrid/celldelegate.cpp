@@ -1,0 +1,45 @@
+#include "masterdata/linegrid/celldelegate.h"
+
+#include "masterdata/linegrid/linegrid.h"
+
+#include <QEvent>
+#include <QRegularExpressionValidator>
+
+namespace md {
+
+CellDelegate::CellDelegate(LineGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+    m_before = index.data(Qt::EditRole).toString();
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        if (index.column() == col::Price || index.column() == col::Count)
+            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+        QPersistentModelIndex at(index);
+        QAbstractItemModel *model = const_cast<QAbstractItemModel *>(index.model());
+        connect(e, &QLineEdit::textChanged, e, [model, at](const QString &text) {
+            if (at.isValid())
+                model->setData(at, text, Qt::EditRole);
+        });
+        e->installEventFilter(m_grid);
+        m_editor = e;
+    }
+    if (w) {
+        m_cells.insert(w, QPersistentModelIndex(index));
+        connect(w, &QObject::destroyed, this, [this, w] { m_cells.remove(w); });
+    }
+    return w;
+}
+
+bool CellDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto *grid = qobject_cast<LineGrid *>(parent());
+        if (grid && grid->holdsKey(event))
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+} // namespace md

@@ -1,0 +1,428 @@
+// The keys of a line grid (linegrid.h): what a key, a paste or an edit
+// does to a line, and the upkeep after it.
+
+#include "masterdata/linegrid/linegrid.h"
+
+#include "lists/sum.h"
+#include "masterdata/linegrid/celldelegate.h"
+#include "platform/fitfigures.h"
+#include "platform/msgbox.h"
+#include "platform/pasting.h"
+#include "platform/wholetext.h"
+#include "shell/datamodule/dm.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cmath>
+
+namespace md {
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A text the keys could type into a price or quantity: digits and ".".
+bool typable(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar ch) { return isDigit(ch) || ch == QLatin1Char('.'); });
+}
+
+} // namespace
+
+bool LineGrid::keyPress(QChar key)
+{
+    const bool enter = key == QLatin1Char('\r');
+    if (enter)
+        search();
+    // The search may have filled the line and moved on: read the place now.
+    const int c = column();
+    const int r = line();
+    const bool has = hasItem(r);
+    bool pass = false;
+    if (c == col::Code)
+        pass = !has || enter || key == QLatin1Char('\b');
+    else if (c == col::Count || (c == col::Price && m_rules.priceEditable))
+        pass = enter || key == QLatin1Char('\b') || key == QLatin1Char('.') || isDigit(key);
+    if (enter && pass && has) {
+        if (c == col::Code)
+            setCurrent(m_rules.priceEditable ? col::Price : col::Count, r);
+        else if (c == col::Price)
+            setCurrent(col::Count, r);
+        else if (c == col::Count)
+            moveToNextLine(r);
+    }
+    if (pass && !enter && (c == col::Price || c == col::Count))
+        m_typed.insert(r, c);
+    return pass;
+}
+
+void LineGrid::keyUp()
+{
+    upkeep(line());
+    sum();
+}
+
+void LineGrid::upkeep(int line)
+{
+    if (cell(col::Code, line).isEmpty()) {
+        // Deleting the code erases the line.
+        const QString item = cell(col::ID, line);
+        for (int c = col::Name; c < kColumnCount; ++c)
+            setCell(c, line, QString());
+        if (!item.isEmpty() && erased)
+            erased(line, item);
+        return;
+    }
+    if (hasItem(line)) {
+        // The amount and the totals keep their values until the line's
+        // numbers can be taken.
+        if (const auto f = refusal(line))
+            throw ui::Refusal(f->text, this);
+        setCell(col::Money, line, lineAmount(cell(col::Price, line), cell(col::Count, line)));
+        m_basis[line] = {cell(col::Price, line), cell(col::Count, line)};
+        m_told.remove(line);
+        if (recomputed)
+            recomputed(line);
+    }
+}
+
+void LineGrid::sum()
+{
+    if (m_host)
+        sumGrid(*m_host, m_grid);
+}
+
+void LineGrid::moveToNextLine(int line)
+{
+    // Line 99 has no next line: the cursor stays.
+    setCurrent(col::Code, qMin(line + 1, kLines));
+}
+
+void LineGrid::userEdited(QTableWidgetItem *it)
+{
+    // Typed text is taken care of when its key is released; this is text
+    // that reached a cell otherwise (pasted with the mouse).
+    if (m_filling || m_keyDown || !it)
+        return;
+    upkeepInHandler(it->row() + 1, openEdit());
+}
+
+std::optional<LineGrid::Edit> LineGrid::openEdit() const
+{
+    const auto *d = static_cast<const CellDelegate *>(m_delegate);
+    if (state() != EditingState || !d->editor())
+        return std::nullopt;
+    const QPersistentModelIndex at = d->cellOf(d->editor());
+    if (!at.isValid())
+        return std::nullopt;
+    return Edit{at.row() + 1, at.column(), d->textBefore()};
+}
+
+void LineGrid::upkeepInHandler(int line, const std::optional<Edit> &edit)
+{
+    // Called from a key, editor or model handler: a box waits until the
+    // handler has returned. Until a refused edit is given back nothing of
+    // its line is taken.
+    if (m_refused)
+        return;
+    if (edit && edit->line == line && (edit->column == col::Price || edit->column == col::Count))
+        m_typed.insert(line, edit->column);
+    if (hasItem(line) && !cell(col::Code, line).isEmpty()) {
+        if (const auto f = refusal(line)) {
+            // The text being edited: the whole edit is refused.
+            if (edit && edit->line == line && edit->column == f->column && cell(f->column, line) != edit->before) {
+                refuseEdit(*edit, *f);
+                return;
+            }
+            // A text the program wrote so (an order's line, a bill's):
+            // told once, and keys that leave it as it is (F2, Ctrl+A, a
+            // dropped letter) say nothing again.
+            const QString refused = QStringLiteral("%1:%2").arg(f->column).arg(cell(f->column, line));
+            if (m_told.value(line) == refused) {
+                sum();
+                return;
+            }
+            m_told.insert(line, refused);
+        }
+    }
+    try {
+        upkeep(line);
+        sum();
+    } catch (...) {
+        const std::exception_ptr fault = std::current_exception();
+        ++m_boxesWaiting;
+        QPointer<LineGrid> self(this);
+        ui::later(this, [self, fault] {
+            ui::guarded(self->window(), [&] { std::rethrow_exception(fault); });
+            if (self)
+                --self->m_boxesWaiting;
+        });
+    }
+}
+
+void LineGrid::refuseEdit(const Edit &edit, const CellFault &fault)
+{
+    // The box comes once the handler has returned; the keys typed until it
+    // has gone are held, and then the edit is given back. A save clicked
+    // before the box showed tells it itself (tellRefusedEdit).
+    const quint64 serial = ++m_refusals;
+    m_refused = Refused{edit, fault.text, serial};
+    ++m_boxesWaiting;
+    QPointer<LineGrid> self(this);
+    ui::later(this, [self, serial] {
+        const auto waiting = [&] { return self && self->m_refused && self->m_refused->serial == serial; };
+        if (waiting()) {
+            ui::info(self->window(), self->m_refused->text);
+            if (waiting())
+                self->giveBack();
+        }
+        if (self)
+            --self->m_boxesWaiting;
+    });
+}
+
+void LineGrid::giveBack()
+{
+    const Edit e = m_refused->edit;
+    m_refused.reset();
+    auto *d = static_cast<CellDelegate *>(m_delegate);
+    if (QLineEdit *editor = d->editor(); editor && d->cellOf(editor) == model()->index(e.line - 1, e.column))
+        QTableWidget::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    m_told.remove(e.line);
+    setCell(e.column, e.line, e.before);
+    ui::guarded(window(), [&] {
+        upkeep(e.line);
+        sum();
+    });
+    if (window()->isVisible()) {
+        setCurrent(e.column, e.line);
+        setFocus();
+    }
+}
+
+bool LineGrid::tellRefusedEdit()
+{
+    if (!m_refused)
+        return false;
+    const Refused r = *m_refused;
+    giveBack();
+    ui::info(window(), r.text);
+    focusCell(r.edit.column, r.edit.line);
+    return true;
+}
+
+void LineGrid::editReverted(const Edit &edit)
+{
+    setCell(edit.column, edit.line, edit.before);
+    ui::guardedInHandler(window(), [this, line = edit.line] {
+        upkeep(line);
+        sum();
+    });
+}
+
+bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
+{
+    QChar key;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        key = QLatin1Char('\r');
+    } else if (event->key() == Qt::Key_Backspace) {
+        key = QLatin1Char('\b');
+        if (from == this && state() != EditingState)
+            return backspaceOnCell();
+    } else if (event->matches(QKeySequence::Paste)) {
+        if (from == this && state() != EditingState)
+            return pasteOnCell();
+        return pasteInto(qobject_cast<QLineEdit *>(from), QClipboard::Clipboard);
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+        key = event->text().at(0);
+    } else {
+        return false;   // navigation keys pass untouched
+    }
+
+    if (key == QLatin1Char('\r')) {
+        // Enter ends a cell edit first, then runs the rules. The view's
+        // delegate has queued the end of the edit (commit and close) before
+        // this filter sees the key; the rules, whose search may open a
+        // dialog or a box, are queued after it, so they run once this key's
+        // handling is over and the editor is closed. Enter on a text the
+        // rule refuses only ends the edit, and the clerk stays on the cell.
+        const auto refused = from != this ? refusal(line()) : std::nullopt;
+        const bool onRefused = refused && refused->column == column();
+        ui::later(this, [this, onRefused] {
+            if (m_boxesWaiting)
+                return;   // typed before the box about a refused text showed
+            if (!onRefused)
+                ui::guarded(window(), [this] { keyPress(QLatin1Char('\r')); });
+            if (window()->isVisible())
+                setFocus();
+        });
+        return true;
+    }
+    bool pass = false;
+    ui::guardedInHandler(window(), [&] { pass = keyPress(key); });
+    return !pass;
+}
+
+bool LineGrid::backspaceOnCell()
+{
+    // As in a spreadsheet: Backspace on a cell the user may edit opens its
+    // editor and takes the last character away, so repeated Backspace
+    // empties the cell (an emptied code erases the line when the key is up).
+    QTableWidgetItem *it = currentItem();
+    if (!it || !(it->flags() & Qt::ItemIsEditable))
+        return true;
+    bool pass = false;
+    ui::guardedInHandler(window(), [&] { pass = keyPress(QLatin1Char('\b')); });
+    if (!pass)
+        return true;
+    editItem(it);
+    if (QLineEdit *e = static_cast<CellDelegate *>(m_delegate)->editor()) {
+        e->deselect();
+        e->end(false);
+        e->backspace();
+    }
+    return true;
+}
+
+bool LineGrid::pasteOnCell()
+{
+    // As typing on a selected price or quantity: the editor opens and the
+    // pasted text takes the place of the cell's, the upkeep following when
+    // the key is up. A text the keys could not type there (anything but
+    // digits and ".") is refused whole, as a typed text that is no number:
+    // its box once the key's handling is over, the cell keeping its number.
+    // The blanks and the line end a copied cell brings are left out.
+    const int c = column();
+    QTableWidgetItem *it = currentItem();
+    if (!it || !(it->flags() & Qt::ItemIsEditable) || (c != col::Price && c != col::Count))
+        return true;
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    if (text.isEmpty())
+        return true;
+    m_typed.insert(line(), c);
+    if (!typable(text)) {
+        refuseEdit(Edit{line(), c, it->text()}, CellFault{line(), c, dm::notNumberTyped(text)});
+        return true;
+    }
+    editItem(it);
+    if (QLineEdit *e = static_cast<CellDelegate *>(m_delegate)->editor()) {
+        e->selectAll();
+        e->insert(text);
+    }
+    return true;
+}
+
+LineGrid::Pasted LineGrid::pasted() const
+{
+    // Pasting follows the column's rules: a code into a line without an
+    // item, figures into the price and quantity.
+    const int c = column();
+    if (c == col::Count || (c == col::Price && m_rules.priceEditable))
+        return Pasted::Figures;
+    return c == col::Code && !hasItem(line()) ? Pasted::AsTyped : Pasted::Not;
+}
+
+bool LineGrid::pasteInto(QLineEdit *editor, QClipboard::Mode mode)
+{
+    switch (pasted()) {
+    case Pasted::Figures:
+        return pasteInEditor(editor, mode);
+    case Pasted::AsTyped:
+        return false;
+    case Pasted::Not:
+        break;
+    }
+    return true;
+}
+
+bool LineGrid::pasteInEditor(QLineEdit *editor, QClipboard::Mode mode)
+{
+    // The pasted text goes in where the cursor or the selection is, without
+    // the blanks and the line end of a copied cell; a text the keys could
+    // not type refuses the whole edit, as a typed text that is no number.
+    const std::optional<Edit> edit = openEdit();
+    if (!editor || !edit)
+        return true;
+    const QString text = QGuiApplication::clipboard()->text(mode).trimmed();
+    if (typable(text)) {
+        if (!text.isEmpty())
+            editor->insert(text);
+        return true;
+    }
+    m_typed.insert(edit->line, edit->column);
+    QString after = editor->text();
+    if (editor->hasSelectedText())
+        after.replace(editor->selectionStart(), editor->selectedText().size(), text);
+    else
+        after.insert(editor->cursorPosition(), text);
+    refuseEdit(*edit, CellFault{edit->line, edit->column, dm::notNumberTyped(after)});
+    return true;
+}
+
+void LineGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Every close of an editor comes here: the delegate's (Esc, Enter, Tab,
+    // the editor losing the focus) and the view's own when the current cell
+    // moves away from it.
+    const auto *d = static_cast<CellDelegate *>(m_delegate);
+    const QPersistentModelIndex at = d->cellOf(editor);
+    const bool current = editor == d->editor();
+    const Edit edit{at.row() + 1, at.column(), d->textBefore()};
+    QTableWidget::closeEditor(editor, hint);
+    if (!at.isValid() || !current || m_refused)
+        return;   // a refused edit is given back after its box
+    if (hint == QAbstractItemDelegate::RevertModelCache) {
+        // Esc: the typed text already reached the cell, so the cell gets
+        // back what it had.
+        editReverted(edit);
+    } else if ((edit.column == col::Price || edit.column == col::Count) &&
+               cell(edit.column, edit.line) != basis(edit.column, edit.line)) {
+        // Left otherwise (Tab, Enter, a click elsewhere) before the last
+        // key's upkeep: the text is taken, or the edit refused, now.
+        upkeepInHandler(edit.line, edit);
+    }
+}
+
+bool LineGrid::holdsKey(QEvent *event)
+{
+    if (!m_boxesWaiting || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        return false;
+    m_keyDown = false;
+    return true;
+}
+
+bool LineGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool ours = watched == this || qobject_cast<QLineEdit *>(watched);
+    if (ours && holdsKey(event))
+        return true;
+    if (auto *editor = qobject_cast<QLineEdit *>(watched); editor && ui::mousePaste(editor, event, m_pasteRoute))
+        return true;
+    if (ours && event->type() == QEvent::KeyPress) {
+        m_keyDown = true;
+        if (keyPressed(watched, static_cast<QKeyEvent *>(event)))
+            return true;
+    } else if (ours && event->type() == QEvent::KeyRelease) {
+        // A key the editor leaves alone reaches the grid too: one upkeep
+        // per key.
+        if (m_keyDown && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+            m_keyDown = false;
+            upkeepInHandler(line(), openEdit());
+        }
+    }
+    return QTableWidget::eventFilter(watched, event);
+}
+
+} // namespace md
