@@ -371,6 +371,8 @@ private:
     // keeps it (and has kept it for less than kTurnMs).
     void passTurn();
     void releaseTurn();
+    // No transaction open, by this connection's count or the engine's.
+    bool outsideTransaction() const;
     void attach(sqlite3 *handle, const QString &path, const QString &key, bool mayBeEmpty);
 
     static void insertHook(void *self, int op, const char *database, const char *table, long long rowid);

@@ -186,7 +186,7 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
     ++m_statements;
     // Only a read of its own, outside a transaction, lets the file go.
     const bool mayStop = resume.after && resume.columns > 0 && resume.columns <= sqlite3_column_count(st)
-                         && m_depth == 0 && m_deadline == 0 && sqlite3_get_autocommit(m_db)
+                         && outsideTransaction() && m_deadline == 0
                          && sqlite3_stmt_readonly(st);
     struct Stopping {
         Connection &c;

@@ -90,7 +90,7 @@ void Connection::passTurn()
     if (!m_turn || !m_turn->held())
         return;
     // Inside a transaction, or while begin() waits for the write lock.
-    if (m_depth > 0 || m_deadline != 0 || (m_db && !sqlite3_get_autocommit(m_db)))
+    if (!outsideTransaction() || m_deadline != 0)
         return;
     // A long action keeps its turn for a while, a shorter while when
     // another copy's save waits for it.
@@ -100,6 +100,11 @@ void Connection::passTurn()
             return;
     }
     m_turn->release();
+}
+
+bool Connection::outsideTransaction() const
+{
+    return m_depth == 0 && (!m_db || sqlite3_get_autocommit(m_db));
 }
 
 void Connection::releaseTurn()
@@ -116,14 +121,14 @@ TurnScope::TurnScope(Connection &conn) : m_conn(conn)
         // The action queues once, at its start: another copy's saves then
         // wait for the action's turn instead of writing between its
         // statements, each write making it read again what it had read.
-        if (m_conn.m_db && m_conn.m_depth == 0 && sqlite3_get_autocommit(m_conn.m_db))
+        if (m_conn.m_db && m_conn.outsideTransaction())
             m_conn.takeTurn(clockMs() + m_conn.m_busyTimeoutMs);
         // An event loop about to wait (a box, a dialog): no copy waits for
         // the user, the turn goes. Outside a transaction only: none is open
         // while a box shows.
         if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
             m_idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [c = &m_conn] {
-                if (c->m_depth == 0 && (!c->m_db || sqlite3_get_autocommit(c->m_db)))
+                if (c->outsideTransaction())
                     c->releaseTurn();
             });
     }
@@ -132,8 +137,7 @@ TurnScope::TurnScope(Connection &conn) : m_conn(conn)
 void TurnScope::pause()
 {
     Connection &c = m_conn;
-    if (c.m_turn && c.m_turn->held() && c.m_depth == 0 && (!c.m_db || sqlite3_get_autocommit(c.m_db))
-        && c.m_turn->saveWaiting())
+    if (c.m_turn && c.m_turn->held() && c.outsideTransaction() && c.m_turn->saveWaiting())
         c.releaseTurn();
 }
 
