@@ -142,13 +142,13 @@ inline Opened open(const QString &form, int gridIndex, qint64 desk)
     return o;
 }
 
-// `text` into the price or quantity of line 1, selected as the clerk comes
-// to it, and the cell then left with Tab: "typed" key by key, every key and
-// the Tab before a box could show (the keys after a refused one go with
-// it); "committed" by an input method into the editor F2 opened over the
-// cell's text, or "on the cell", where the view opens the editor for it;
-// pasted from the clipboard with Ctrl+V on the cell, or by the 粘贴 of the
-// editor F2 opened; "dropped" at the end of that editor's text.
+// `text` into the selected price or quantity the clerk is on, and the cell
+// then left with Tab: "typed" key by key, every key and the Tab (Enter for
+// "typed, Enter") before a box could show (the keys after a refused one go
+// with it); "committed" by an input method into the editor F2 opened over
+// the cell's text, or "on the cell", where the view opens the editor for
+// it; pasted from the clipboard with Ctrl+V on the cell, or by the 粘贴 of
+// the editor F2 opened; "dropped" at the end of that editor's text.
 inline void enterFigure(md::LineGrid &g, const QString &how, const QString &text)
 {
     const auto commit = [](QWidget *to, const QString &committed) {
@@ -156,7 +156,7 @@ inline void enterFigure(md::LineGrid &g, const QString &how, const QString &text
         event.setCommitString(committed);
         QCoreApplication::sendEvent(to, &event);
     };
-    if (how == QLatin1String("typed")) {
+    if (how.startsWith(QLatin1String("typed"))) {
         for (const QChar c : text)
             testkit::typeText(QApplication::focusWidget(), QString(c));
     } else if (how == QLatin1String("committed on the cell")) {
@@ -183,7 +183,7 @@ inline void enterFigure(md::LineGrid &g, const QString &how, const QString &text
             testkit::pasteFromMenu(editor);
         }
     }
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), how.endsWith(QLatin1String("Enter")) ? Qt::Key_Return : Qt::Key_Tab);
 }
 
 } // namespace gridforms

@@ -204,7 +204,8 @@ void TestGridKeys::figuresByTheFieldsRule_data()
         {"TfrmSP_CL", "a full-width figure", col::Count, "typed", "１２．５", "", "12.5", "12.5"},
         {"TfrmSP_CL", "an exponent", col::Count, "typed", "1e5", "“1e”" + no, "2", "2"},
         {"TfrmSP_CL", "the ideographic full stop first", col::Count, "Ctrl+V", "。5", "", ".5", "0.5"},
-        {"TfrmSP_CL", "a lone point, judged as the cell is left", col::Count, "typed", ".", "“.”" + no, "2", "2"},
+        {"TfrmSP_CL", "a lone point, judged as the cell is left", col::Count, "typed, Enter", ".", "“.”" + no, "2", "2"},
+        {"TfrmSP_CL", "the point first", col::Count, "typed, Enter", ".5", "", ".5", "0.5"},
     };
     for (const auto &r : rows)
         QTest::addRow("%s %s, %s %s", r.form, r.column == col::Price ? "price" : "quantity", r.name, r.how)
