@@ -2,47 +2,20 @@
 
 #include "platform/msgbox.h"
 #include "platform/pasting.h"
-#include "shell/datamodule/dm.h"
+#include "shell/figurerule.h"
 
-#include <QCoreApplication>
-#include <QDropEvent>
+#include <QClipboard>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPointer>
 #include <QValidator>
-#include <algorithm>
 #include <optional>
 
 namespace forms {
 
 namespace {
-
-// A character as a figure takes it: a Chinese input method's full-width
-// digits, point and minus as their own ("１２．５" is 12.5), and "。", which
-// its point key gives in Chinese punctuation, as the point.
-QChar figureChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'０' && u <= u'９')
-        return QChar(char16_t(u'0' + (u - u'０')));
-    if (u == u'．' || u == u'。')
-        return QLatin1Char('.');
-    if (u == u'－')
-        return QLatin1Char('-');
-    return c;
-}
-
-QString figureText(QString text)
-{
-    for (QChar &c : text)
-        c = figureChar(c);
-    return text;
-}
 
 // The field's validator, which sees every change the clerk makes (a key, a
 // paste, a drop) before it is taken, and its event filter, which sees the
@@ -65,12 +38,13 @@ public:
         // taken as it stands.
         if (!m_edit->isModified())
             return Acceptable;
-        // A figure begun with its point or sign: the save judges it.
-        if (input == QLatin1String(".") || (m_negative && input == QLatin1String("-.")))
+        // The rule judges the text the change would leave; a figure begun
+        // with its point or sign waits for the save.
+        const FigureVerdict verdict = judgeFigure(m_label, input, m_negative);
+        if (verdict.begun)
             return Intermediate;
-        const auto why = typable(input) ? dm::fieldRefusal(m_label, input, true) : dm::notNumberTyped(input);
-        if (why) {
-            const_cast<FigureField *>(this)->refuse(*why);
+        if (verdict.refused) {
+            const_cast<FigureField *>(this)->refuse(*verdict.refused);
             return Invalid;
         }
         return Acceptable;
@@ -96,8 +70,10 @@ protected:
             if (m_waiting)
                 return true;
             return event->type() == QEvent::KeyPress && typed(static_cast<QKeyEvent *>(event));
-        case QEvent::InputMethod: return committed(static_cast<QInputMethodEvent *>(event));
-        case QEvent::Drop: return dropped(static_cast<QDropEvent *>(event));
+        // What an input method commits, and a dropped text, as a figure
+        // takes them; nothing committed while the box waits.
+        case QEvent::InputMethod: return resendAsFigure(m_edit, event, m_waiting.has_value());
+        case QEvent::Drop: return resendAsFigure(m_edit, event);
         default: return ui::mousePaste(m_edit, event, m_route);
         }
     }
@@ -108,53 +84,7 @@ private:
     {
         if (key->matches(QKeySequence::Paste))
             return paste(QClipboard::Clipboard);
-        const QString text = figureText(key->text());
-        if (text == key->text())
-            return false;
-        QKeyEvent figure(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
-                         key->nativeModifiers(), text, key->isAutoRepeat(), key->count(), key->device());
-        QCoreApplication::sendEvent(m_edit, &figure);
-        key->setAccepted(figure.isAccepted());
-        return true;
-    }
-
-    // What an input method commits, as a key's text; nothing while the box
-    // about a refused text waits (what it composes stays as it is).
-    bool committed(QInputMethodEvent *input)
-    {
-        const QString text = m_waiting ? QString() : figureText(input->commitString());
-        if (text == input->commitString())
-            return false;
-        QInputMethodEvent figure(input->preeditString(), input->attributes());
-        figure.setCommitString(text, input->replacementStart(), input->replacementLength());
-        QCoreApplication::sendEvent(m_edit, &figure);
-        return true;
-    }
-
-    // A dropped text, as a pasted one.
-    bool dropped(QDropEvent *drop)
-    {
-        const QString given = drop->mimeData()->text();
-        const QString text = figureText(given.trimmed());
-        if (!drop->mimeData()->hasText() || text == given)
-            return false;
-        QMimeData data;
-        data.setText(text);
-        QDropEvent figure(drop->position(), drop->possibleActions(), &data, drop->buttons(), drop->modifiers());
-        figure.setDropAction(drop->dropAction());
-        QCoreApplication::sendEvent(m_edit, &figure);
-        drop->setDropAction(figure.dropAction());
-        drop->setAccepted(figure.isAccepted());
-        return true;
-    }
-
-    // A text the keys could type here.
-    bool typable(const QString &text) const
-    {
-        return std::all_of(text.begin(), text.end(), [this](QChar c) {
-            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
-                   (m_negative && c == QLatin1Char('-'));
-        });
+        return resendAsFigure(m_edit, key);
     }
 
     // Goes in where the cursor or the selection is, as the keys would type
@@ -164,7 +94,7 @@ private:
     {
         if (m_edit->isReadOnly())
             return true;
-        const QString text = figureText(QGuiApplication::clipboard()->text(mode).trimmed());
+        const QString text = pastedFigure(mode);
         if (!text.isEmpty())
             m_edit->insert(text);
         return true;

@@ -1,7 +1,8 @@
 #pragma once
 // A field of a form that takes one figure (an amount paid or received, an
 // expense, a charge, a price, an opening balance) keeps the number rule at
-// once, as a line grid's price or quantity cell does.
+// once, by the rule a line grid's price or quantity cell keeps too
+// (figurerule.h).
 
 #include <QString>
 
@@ -16,7 +17,7 @@ namespace forms {
 //    "－"), which it holds as their own ("12.5");
 //  - a key or a paste that would leave a text the rule refuses is refused
 //    whole: the field keeps what it held, and once the handler has
-//    returned the box says why, in a cell's words (dm::fieldRefusal:
+//    returned the box says why, in a cell's words (forms::judgeFigure:
 //    "“12x” 不是有效的数字！", "付款金额 超出允许范围！", "付款金额 最多4位小数！");
 //    keys typed until the box has gone go nowhere, and then the clerk is
 //    back in the field. A figure begun with its point or sign ("." before

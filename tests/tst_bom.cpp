@@ -219,8 +219,9 @@ void TestBom::keyRules_data()
     QTest::newRow("price, digit") << 6 << true << "5" << false;
     QTest::newRow("quantity, digit") << 7 << true << "5" << true;
     QTest::newRow("quantity, point") << 7 << true << "." << true;
-    QTest::newRow("quantity, letter") << 7 << true << "x" << false;
-    QTest::newRow("quantity, full-width digit") << 7 << true << "５" << false;
+    // Every key reaches a quantity: the figure rule judges the text it makes.
+    QTest::newRow("quantity, letter") << 7 << true << "x" << true;
+    QTest::newRow("quantity, full-width digit") << 7 << true << "５" << true;
     QTest::newRow("amount, digit") << 8 << true << "1" << false;
 }
 
@@ -256,13 +257,14 @@ void TestBom::typedKeysThroughTheGrid()
     QCOMPARE(f.cell(md::col::ID, 1), steel);
     QCOMPARE(f.line(), 2);
 
-    // Quantity of line 1: Enter from the code goes to the quantity; letters
-    // are dropped; the amount follows each key.
+    // Quantity of line 1: Enter from the code goes to the quantity; a
+    // Chinese input method's full-width digit and point are the figure they
+    // are; the amount follows each key.
     f.setCurrent(md::col::Code, 1);
     QTest::keyClick(f.StringGrid1, Qt::Key_Return);
     testkit::settle();
     QCOMPARE(f.column(), md::col::Count);
-    typeFocused(QStringLiteral("2x.5"));
+    typeFocused(QStringLiteral("２．5"));
     QCOMPARE(f.cell(md::col::Count, 1), QStringLiteral("2.5"));
     QCOMPARE(f.cell(md::col::Money, 1), QStringLiteral("11.25"));
     QCOMPARE(f.Label9->text(), QStringLiteral("合计数量：2.5"));

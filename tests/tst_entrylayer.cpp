@@ -287,10 +287,11 @@ void TestEntryLayer::enterWalksPriceQuantityNextLine()
     QVERIFY(g->keyPress(QLatin1Char('\r')));
     QCOMPARE(g->line(), 2);
     QCOMPARE(g->column(), col::Code);
-    // The price is typed here: digits pass, letters and the name's keys do not.
+    // The price is typed here: every key passes (the figure rule judges the
+    // text it makes); the name's keys do not.
     g->setCurrent(col::Price, 1);
     QVERIFY(g->keyPress(QLatin1Char('7')));
-    QVERIFY(!g->keyPress(QLatin1Char('a')));
+    QVERIFY(g->keyPress(QLatin1Char('a')));
     g->setCurrent(col::Name, 1);
     QVERIFY(!g->keyPress(QLatin1Char('\r')));
     QCOMPARE(g->column(), col::Name);

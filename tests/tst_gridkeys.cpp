@@ -1,10 +1,11 @@
 // What a clerk's keys do in the line grids, with real key events on the
 // focused widget and real boxes, each with its own event loop, dismissed by
-// a key: a price or quantity that cannot be taken is told once the key's
-// handling is over, and the whole edit is given back, as Esc gives it back,
-// whatever the clerk did meanwhile; Ctrl+V on a selected cell pastes as
-// typing does, and a paste into an open editor, however it comes, as
-// Ctrl+V does; closing a form that holds lines asks first.
+// a key: a price or quantity takes keys, an input method's texts and pastes
+// by the rule of the forms' figure fields; one that cannot be taken is told
+// once the key's handling is over, and the whole edit is given back, as Esc
+// gives it back, whatever the clerk did meanwhile; Ctrl+V on a selected
+// cell pastes as typing does, and a paste into an open editor, however it
+// comes, as Ctrl+V does; closing a form that holds lines asks first.
 #include "documents/entry/productionform.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/salesforms.h"
@@ -12,6 +13,7 @@
 #include "masterdata/frmsp_cl.h"
 #include "shell/forms.h"
 #include "tests/fakecallers.h"
+#include "tests/gridforms.h"
 #include "tests/gridlines.h"
 #include "tests/testkit.h"
 
@@ -43,6 +45,8 @@ private slots:
     void cleanup();
     void badNumbersTypedInEveryGrid_data();
     void badNumbersTypedInEveryGrid();
+    void figuresByTheFieldsRule_data();
+    void figuresByTheFieldsRule();
     void refusedEditGivenBackEveryWay_data();
     void refusedEditGivenBackEveryWay();
     void boxComesBeforeKeysTypedAhead_data();
@@ -81,117 +85,7 @@ void TestGridKeys::cleanup()
     env.reset();
 }
 
-namespace {
-
-// A form shown and active, as the clerk has it, with line 1 of the grid
-// that is tested filled by typing its code and Enter.
-struct Opened {
-    std::unique_ptr<QDialog> form;
-    md::LineGrid *grid = nullptr;
-    std::function<QString()> totals;   // the totals as the form shows them
-    std::function<QString(double count, double money)> shows;   // totals as the form would show these
-};
-
-// The totals the form must show: the quantities and amounts its lines show.
-QString linesAddUp(const Opened &o)
-{
-    double count = 0, money = 0;
-    for (int r : o.grid->itemLines()) {
-        count += dm::toNum(o.grid->cell(col::Count, r));
-        money += dm::toNum(o.grid->cell(col::Money, r));
-    }
-    return o.shows(count, money);
-}
-
-// Each line's amount is its price times its quantity, as shown.
-// "ID|price|count|amount" of each line holding an item, as the grid shows it.
-QStringList itemLines(const md::LineGrid &g)
-{
-    QStringList lines;
-    for (int r : g.itemLines())
-        lines << QStringList{g.cell(col::ID, r), g.cell(col::Price, r), g.cell(col::Count, r), g.cell(col::Money, r)}
-                     .join(QLatin1Char('|'));
-    return lines;
-}
-
-bool amountsAgree(const md::LineGrid &g)
-{
-    for (int r : g.itemLines())
-        if (g.cell(col::Money, r) != md::lineAmount(g.cell(col::Price, r), g.cell(col::Count, r)))
-            return false;
-    return true;
-}
-
-// Records the modal windows in the order they show: a box by its text,
-// any other dialog by its caption, which is then closed unanswered.
-struct ModalLog {
-    QStringList seen;
-    QList<bool> fits;   // each box whole on its screen
-    QTimer timer;
-    QPointer<QWidget> last;
-    ModalLog()
-    {
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget *m = QApplication::activeModalWidget();
-            if (!m || m == last)
-                return;
-            last = m;
-            if (auto *box = qobject_cast<QMessageBox *>(m)) {
-                seen << box->text();
-                fits << (box->frameGeometry().width() <= box->screen()->availableGeometry().width());
-            } else {
-                seen << m->windowTitle();
-                if (auto *d = qobject_cast<QDialog *>(m))
-                    d->reject();
-            }
-        });
-        timer.start();
-    }
-};
-
-Opened open(const QString &form, int gridIndex, qint64 desk)
-{
-    Opened o;
-    if (form == QLatin1String("TfrmSP_CL")) {
-        auto *f = new TfrmSP_CL(nullptr);
-        f->myShowProduct(QString::number(desk));
-        o.form.reset(f);
-        o.grid = f->StringGrid1;
-        o.totals = [f] { return f->Label9->text() + QLatin1Char('|') + f->Label10->text(); };
-        o.shows = [](double count, double money) {
-            return QStringLiteral("合计数量：") + dm::numText(count) + QStringLiteral("|合计金额：") + dm::numText(money);
-        };
-    } else {
-        auto *f = testkit::openEntry(form).release();
-        o.form.reset(f);
-        o.grid = f->grid(gridIndex);
-        o.totals = [f] {
-            QStringList t;
-            for (QLineEdit *e : {f->Edit5, f->Edit6})
-                t << (e ? e->text() : QString());
-            return t.join(QLatin1Char('|'));
-        };
-        o.shows = [](double count, double money) { return dm::numText(count) + QLatin1Char('|') + dm::numText(money); };
-        if (f->DBLookupComboBox2 && form == QLatin1String("TfrmSC_In"))
-            testkit::choose(f->DBLookupComboBox2, rt.theDefSPW);
-    }
-    o.form->show();
-    if (!QTest::qWaitForWindowActive(o.form.get()))
-        return {};
-    if (form != QLatin1String("TfrmSP_CL")) {
-        // The production's materials come with the product (its bill).
-        md::LineGrid *typed = form == QLatin1String("TfrmSC_In") ? static_cast<entry::TEntryForm *>(o.form.get())->grid(1)
-                                                                 : o.grid;
-        typed->focusCell(col::Code, 1);
-        typeFocused(typed->rules().items == md::ItemKind::Material ? QStringLiteral("CL000001")
-                                                                   : QStringLiteral("SP000001"));
-        keyFocused(Qt::Key_Return);
-    }
-    return o;
-}
-
-} // namespace
+using namespace gridforms;
 
 void TestGridKeys::badNumbersTypedInEveryGrid_data()
 {
@@ -200,7 +94,7 @@ void TestGridKeys::badNumbersTypedInEveryGrid_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("box");
-    QTest::newRow("purchase quantity .") << "TfrmCG_In" << 0 << col::Count << "." << "“.” 不是有效的数字！";
+    QTest::newRow("purchase quantity, a letter") << "TfrmCG_In" << 0 << col::Count << "12x" << "“12x” 不是有效的数字！";
     QTest::newRow("sale price 1.2.") << "TfrmXS_In" << 0 << col::Price << "1.2." << "“1.2.” 不是有效的数字！";
     QTest::newRow("sale price, a fifth decimal") << "TfrmXS_In" << 0 << col::Price << "0.12345"
                                                  << "第1行 单价 最多4位小数！";
@@ -208,11 +102,11 @@ void TestGridKeys::badNumbersTypedInEveryGrid_data()
                                                      << "第1行 数量 超出允许范围！";
     QTest::newRow("purchase quantity, amount beyond") << "TfrmCG_In" << 0 << col::Count << "99999999999"
                                                       << "第1行 金额 超出允许范围！";
-    QTest::newRow("production products .") << "TfrmSC_In" << 1 << col::Count << "." << "“.” 不是有效的数字！";
-    QTest::newRow("production materials .") << "TfrmSC_In" << 0 << col::Count << "." << "“.” 不是有效的数字！";
+    QTest::newRow("production products, an exponent") << "TfrmSC_In" << 1 << col::Count << "2e" << "“2e” 不是有效的数字！";
+    QTest::newRow("production materials 1.2.") << "TfrmSC_In" << 0 << col::Count << "1.2." << "“1.2.” 不是有效的数字！";
     QTest::newRow("production products, amount beyond") << "TfrmSC_In" << 1 << col::Count << "3000000000"
                                                         << "第1行 金额 超出允许范围！";
-    QTest::newRow("bill quantity .") << "TfrmSP_CL" << 0 << col::Count << "." << "“.” 不是有效的数字！";
+    QTest::newRow("bill quantity, a full-width minus") << "TfrmSP_CL" << 0 << col::Count << "－" << "“-” 不是有效的数字！";
 }
 
 // Typed key by key into a filled line: the box shows once, after the key
@@ -257,6 +151,132 @@ void TestGridKeys::badNumbersTypedInEveryGrid()
     QCOMPARE(g.cell(col::Money, 1),
              dm::numText(dm::toNum(g.cell(col::Price, 1)) * dm::toNum(g.cell(col::Count, 1))));
     QCOMPARE(boxes.dismissed, 1);
+}
+
+void TestGridKeys::figuresByTheFieldsRule_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("how");      // how the text comes (enterFigure)
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("box");      // "" for none
+    QTest::addColumn<QString>("cell");     // what the cell shows after
+    QTest::addColumn<QString>("stored");   // what 保存 stores for it
+    const QString no = QStringLiteral(" 不是有效的数字！");
+    const struct {
+        const char *form, *name;
+        int column;
+        const char *how, *text;
+        QString box;
+        const char *cell, *stored;
+    } rows[] = {
+        // A purchase's quantity (steel at 3, one of it).
+        {"TfrmCG_In", "an exponent", col::Count, "typed", "1e5", "“1e”" + no, "1", "1"},
+        {"TfrmCG_In", "an exponent", col::Count, "Ctrl+V", "1e5", "“1e5”" + no, "1", "1"},
+        {"TfrmCG_In", "a letter", col::Count, "typed", "12x", "“12x”" + no, "1", "1"},
+        {"TfrmCG_In", "a letter", col::Count, "committed", "12x", "“12x”" + no, "1", "1"},
+        {"TfrmCG_In", "full-width digits", col::Count, "typed", "１２", "", "12", "12"},
+        {"TfrmCG_In", "a full-width figure", col::Count, "typed", "１２．５", "", "12.5", "12.5"},
+        {"TfrmCG_In", "a full-width figure", col::Count, "committed", "１２．５", "", "12.5", "12.5"},
+        {"TfrmCG_In", "a full-width copied cell", col::Count, "Ctrl+V", " １２．５\r\n", "", "12.5", "12.5"},
+        {"TfrmCG_In", "a full-width zero", col::Count, "typed", "１０", "", "10", "10"},
+        {"TfrmCG_In", "a full-width zero", col::Count, "committed on the cell", "０．５", "", "0.5", "0.5"},
+        {"TfrmCG_In", "a letter", col::Count, "committed on the cell", "１x", "“1x”" + no, "1", "1"},
+        {"TfrmCG_In", "a full-width copied cell", col::Count, "dropped", " １２\r\n", "", "112", "112"},
+        {"TfrmCG_In", "the full-width point first", col::Count, "typed", "．5", "", ".5", "0.5"},
+        {"TfrmCG_In", "the ideographic full stop first", col::Count, "typed", "。5", "", ".5", "0.5"},
+        {"TfrmCG_In", "the point first", col::Count, "typed", ".5", "", ".5", "0.5"},
+        {"TfrmCG_In", "a lone point, judged as the cell is left", col::Count, "typed", ".", "“.”" + no, "1", "1"},
+        {"TfrmCG_In", "a full-width minus", col::Count, "typed", "－3", "“-”" + no, "1", "1"},
+        {"TfrmCG_In", "a full-width minus", col::Count, "Ctrl+V", "－3", "“-3”" + no, "1", "1"},
+        // A sale's price (a desk at 40).
+        {"TfrmXS_In", "a full-width figure", col::Price, "typed", "１２．５", "", "12.5", "12.5"},
+        {"TfrmXS_In", "a letter", col::Price, "typed", "12x", "“12x”" + no, "40", "40"},
+        {"TfrmXS_In", "an exponent", col::Price, "committed", "1e5", "“1e5”" + no, "40", "40"},
+        {"TfrmXS_In", "the full-width point first", col::Price, "粘贴", "．5", "", ".5", "0.5"},
+        {"TfrmXS_In", "a full-width minus", col::Price, "committed", "－3", "“-3”" + no, "40", "40"},
+        // A production's product quantity (a desk, whose bill takes two of steel).
+        {"TfrmSC_In", "full-width digits", col::Count, "typed", "１２", "", "12", "12"},
+        {"TfrmSC_In", "the full-width point first", col::Count, "typed", "．5", "", ".5", "0.5"},
+        {"TfrmSC_In", "a full-width zero", col::Count, "committed", "１０", "", "10", "10"},
+        {"TfrmSC_In", "a letter", col::Count, "typed", "12x", "“12x”" + no, "1", "1"},
+        // The bill editor's quantity (steel at 3, two of it; its price is not typed).
+        {"TfrmSP_CL", "a full-width figure", col::Count, "typed", "１２．５", "", "12.5", "12.5"},
+        {"TfrmSP_CL", "an exponent", col::Count, "typed", "1e5", "“1e”" + no, "2", "2"},
+        {"TfrmSP_CL", "the ideographic full stop first", col::Count, "Ctrl+V", "。5", "", ".5", "0.5"},
+        {"TfrmSP_CL", "a lone point, judged as the cell is left", col::Count, "typed, Enter", ".", "“.”" + no, "2", "2"},
+        {"TfrmSP_CL", "the point first", col::Count, "typed, Enter", ".5", "", ".5", "0.5"},
+    };
+    for (const auto &r : rows)
+        QTest::addRow("%s %s, %s %s", r.form, r.column == col::Price ? "price" : "quantity", r.name, r.how)
+            << r.form << r.column << r.how << QString::fromUtf8(r.text) << r.box << r.cell << r.stored;
+}
+
+// A price or quantity takes what the clerk types, commits or pastes by the
+// rule of the forms' figure fields, in their words: a full-width digit,
+// point ("．", "。") or minus is the figure it is, a figure begun with its
+// point waits and is judged as the cell is left, and any other text the
+// rule refuses (a letter, an exponent, a sign, which no grid takes) is told
+// in the box, never dropped: the cell then gets back what it held. The
+// line's amount and the form's totals follow the cell, and 保存 stores it.
+void TestGridKeys::figuresByTheFieldsRule()
+{
+    QFETCH(QString, form);
+    QFETCH(int, column);
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QString, box);
+    QFETCH(QString, cell);
+    QFETCH(QString, stored);
+    rt.theUserP = QStringLiteral("否");   // no preview after a save
+    rt.theCLFKC = rt.theSPFKC = QStringLiteral("是");   // stock may go below zero: the numbers decide
+    const int gridIndex = form == QLatin1String("TfrmSC_In") ? 1 : 0;
+    Opened o = open(form, gridIndex, desk);
+    QVERIFY(o.grid);
+    md::LineGrid &g = *o.grid;
+    QPushButton *save = nullptr;
+    if (auto *f = qobject_cast<entry::TEntryForm *>(o.form.get())) {
+        if (form != QLatin1String("TfrmSC_In")) {
+            f->Edit1->setText(QStringLiteral("甲公司"));
+            f->setMyUnitID(QString::number(env->addPartner(QStringLiteral("甲公司"))));
+        }
+        save = f->BitBtn1;
+    } else {
+        save = static_cast<TfrmSP_CL *>(o.form.get())->BitBtn1;
+    }
+    QVERIFY(g.hasItem(1));
+    testkit::RealBoxes boxes(env->messages);
+    env->messages.clear();
+    g.focusCell(column, 1);
+    enterFigure(g, how, text);
+    QCOMPARE(boxes.dismissedNow(), box.isEmpty() ? 0 : 1);
+    backTo(o.form.get());
+    QCOMPARE(env->messages.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(g.cell(column, 1), cell);
+    const QString amount = g.cell(col::Money, 1);
+    QCOMPARE(amount, md::lineAmount(g.cell(col::Price, 1), g.cell(col::Count, 1)));
+    if (form != QLatin1String("TfrmSC_In"))
+        QCOMPARE(o.totals(), linesAddUp(o));
+    if (!box.isEmpty()) {
+        QCOMPARE(QApplication::focusWidget(), &g);
+        QCOMPARE(g.line(), 1);
+        QCOMPARE(g.column(), column);
+    }
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(boxes.dismissedNow(), box.isEmpty() ? 1 : 2);
+    QVERIFY2(env->messages.last().endsWith(QStringLiteral(" 保存成功！")), qPrintable(env->messages.last()));
+    const QString figure = column == col::Price ? QStringLiteral("thePrice") : QStringLiteral("theCount");
+    const QString table = form == QLatin1String("TfrmCG_In")   ? QStringLiteral("UCG_List")
+                          : form == QLatin1String("TfrmXS_In") ? QStringLiteral("UXS_List")
+                          : form == QLatin1String("TfrmSC_In") ? QStringLiteral("USC_SP")
+                                                               : QStringLiteral("USP_CL");
+    QCOMPARE(env->rows(QStringLiteral("SELECT %1, theMoney FROM %2").arg(figure, table)),
+             QStringList{stored + QLatin1Char('|') + amount});
+    // The production's materials follow its product: two of steel a desk.
+    if (form == QLatin1String("TfrmSC_In"))
+        QCOMPARE(env->rows("SELECT theCount FROM USC_CL"), QStringList{dm::numText(2 * dm::toNum(stored))});
+    QApplication::clipboard()->clear();
 }
 
 void TestGridKeys::refusedEditGivenBackEveryWay_data()
@@ -360,9 +380,9 @@ void TestGridKeys::refusedEditGivenBackEveryWay()
     for (const QLineEdit *e : g.findChildren<QLineEdit *>())
         QVERIFY(!e->isVisible());
 
-    // Keys that change nothing tell nothing again (x is dropped).
+    // Keys that change nothing tell nothing again.
     for (const auto &[key, modifiers] : {std::pair{Qt::Key_F2, Qt::NoModifier}, {Qt::Key_A, Qt::ControlModifier},
-                                         {Qt::Key_X, Qt::NoModifier}, {Qt::Key_Escape, Qt::NoModifier}}) {
+                                         {Qt::Key_Escape, Qt::NoModifier}}) {
         keyFocused(key, modifiers);
         QCOMPARE(env->messages.texts(), QStringList{box});
     }

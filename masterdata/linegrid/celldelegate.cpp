@@ -3,7 +3,6 @@
 #include "masterdata/linegrid/linegrid.h"
 
 #include <QEvent>
-#include <QRegularExpressionValidator>
 
 namespace md {
 
@@ -14,8 +13,6 @@ QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
     m_before = index.data(Qt::EditRole).toString();
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        if (index.column() == col::Price || index.column() == col::Count)
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
         QPersistentModelIndex at(index);
         QAbstractItemModel *model = const_cast<QAbstractItemModel *>(index.model());
         connect(e, &QLineEdit::textChanged, e, [model, at](const QString &text) {

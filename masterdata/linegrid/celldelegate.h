@@ -14,8 +14,10 @@ namespace md {
 class LineGrid;
 
 // Cell editor whose text reaches the cell with every change, so the upkeep
-// after a key sees what was typed. Price and quantity editors take digits
-// and "." only, also when text is pasted. The text the cell had when the
+// after a key sees what was typed: the grid judges a price or quantity by
+// the figure rule (a key no figure has is refused with its box, never
+// dropped), and maps full-width figures to their own before they reach the
+// editor (linegridkeys.cpp). The text the cell had when the
 // editor opened is kept, for Esc to give it back, and each editor's cell,
 // for what its closing does to the cell.
 class CellDelegate : public QStyledItemDelegate {

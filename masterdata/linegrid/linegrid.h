@@ -155,14 +155,20 @@ public:
     // ---- what the keys do ----
     // Key rules for one typed character ('\r' Enter, '\b' backspace): Enter
     // first runs the search, then the rules of the current column decide;
-    // returns false when the character is dropped. Enter on a line with an
-    // item moves code -> price -> quantity -> next line (code -> quantity
-    // when the price is not typed). Backspace on a selected cell the rules
-    // let the user edit opens its editor and takes the last character away;
-    // Ctrl+V (Shift+Insert) on a selected price or quantity opens its editor
-    // and puts the pasted text in place of the cell's, as typing it would; a
-    // text that is no figure of the cell ("12x") is refused with its box,
-    // as a typed text that is no number, and the cell keeps its number.
+    // returns false when the character is dropped. A price or quantity the
+    // clerk types takes every key, by the rule of the forms' figure fields
+    // (shell/figurerule.h): a full-width digit, point ("．", "。") or minus
+    // typed, committed by an input method, pasted or dropped goes in as the
+    // figure it is; "." before ".5" is taken and judged as the cell is left;
+    // any other text the rule refuses ("12x", "1e", "-" where no sign is
+    // taken) refuses the edit with the box of the figure fields ("“12x” 不是有效的数字！").
+    // Enter on a line with an item moves code -> price -> quantity -> next
+    // line (code -> quantity when the price is not typed). Backspace on a
+    // selected cell the rules let the user edit opens its editor and takes
+    // the last character away; Ctrl+V (Shift+Insert) on a selected price or
+    // quantity opens its editor and puts the pasted text in place of the
+    // cell's, as typing it would; a text the rule refuses is refused with
+    // its box, and the cell keeps its number.
     bool keyPress(QChar key);
     // After every key released in the grid: upkeep of the current line, then
     // the totals of the grid through the form.
@@ -224,6 +230,24 @@ private:
     // other fault is told once the handler has returned, once for each
     // refused text.
     void upkeepInHandler(int line, const std::optional<Edit> &edit);
+    // The text of a price or quantity being edited, by the figure rule:
+    // one it refuses refuses the edit (true); a figure begun with its point
+    // keeps the line as it was while the cell is edited (true) and is
+    // judged as it is left. False when the rule takes the text.
+    bool judgeEdit(const Edit &edit);
+    // "第3行 数量": a cell as a box names it.
+    QString cellLabel(int line, int column) const;
+    // A price or quantity the clerk edits (a bill's price is not his).
+    bool figureCell(int column) const
+    {
+        return column == col::Count || (column == col::Price && m_rules.priceEditable);
+    }
+    // An input method's text or a drop on the grid or a cell editor of a
+    // price or quantity, its full-width figures sent again as their own; an
+    // input method's first text on a selected one goes into the editor it
+    // opens (while a box waits, an input method commits nothing in any
+    // cell): true when it was taken care of here.
+    bool figureEvent(QObject *watched, QEvent *event);
     void refuseEdit(const Edit &edit, const CellFault &fault);
     // The refused edit is given back: its editor closes without its text,
     // the cell gets `before`, its amount and the totals follow.

@@ -3,41 +3,29 @@
 
 #include "masterdata/linegrid/linegrid.h"
 
-#include "lists/sum.h"
 #include "masterdata/linegrid/celldelegate.h"
-#include "platform/fitfigures.h"
 #include "platform/msgbox.h"
 #include "platform/pasting.h"
-#include "platform/wholetext.h"
 #include "shell/datamodule/dm.h"
+#include "shell/figurerule.h"
 
 #include <QClipboard>
-#include <QComboBox>
-#include <QGuiApplication>
-#include <QHeaderView>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
-#include <algorithm>
-#include <cmath>
+#include <exception>
+#include <optional>
 
 namespace md {
 
 namespace {
 
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// A text the keys could type into a price or quantity: digits and ".".
-bool typable(const QString &text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar ch) { return isDigit(ch) || ch == QLatin1Char('.'); });
-}
+// No line grid's price or quantity takes a sign.
+constexpr bool kSigned = false;
 
 } // namespace
 
@@ -53,8 +41,8 @@ bool LineGrid::keyPress(QChar key)
     bool pass = false;
     if (c == col::Code)
         pass = !has || enter || key == QLatin1Char('\b');
-    else if (c == col::Count || (c == col::Price && m_rules.priceEditable))
-        pass = enter || key == QLatin1Char('\b') || key == QLatin1Char('.') || isDigit(key);
+    else if (figureCell(c))
+        pass = true;   // the figure rule judges the text the key makes (judgeEdit)
     if (enter && pass && has) {
         if (c == col::Code)
             setCurrent(m_rules.priceEditable ? col::Price : col::Count, r);
@@ -63,7 +51,7 @@ bool LineGrid::keyPress(QChar key)
         else if (c == col::Count)
             moveToNextLine(r);
     }
-    if (pass && !enter && (c == col::Price || c == col::Count))
+    if (pass && !enter && figureCell(c))
         m_typed.insert(r, c);
     return pass;
 }
@@ -137,8 +125,11 @@ void LineGrid::upkeepInHandler(int line, const std::optional<Edit> &edit)
     // its line is taken.
     if (m_refused)
         return;
-    if (edit && edit->line == line && (edit->column == col::Price || edit->column == col::Count))
+    if (edit && edit->line == line && figureCell(edit->column)) {
         m_typed.insert(line, edit->column);
+        if (judgeEdit(*edit))
+            return;
+    }
     if (hasItem(line) && !cell(col::Code, line).isEmpty()) {
         if (const auto f = refusal(line)) {
             // The text being edited: the whole edit is refused.
@@ -147,8 +138,8 @@ void LineGrid::upkeepInHandler(int line, const std::optional<Edit> &edit)
                 return;
             }
             // A text the program wrote so (an order's line, a bill's):
-            // told once, and keys that leave it as it is (F2, Ctrl+A, a
-            // dropped letter) say nothing again.
+            // told once, and keys that leave it as it is (F2, Ctrl+A, Esc)
+            // say nothing again.
             const QString refused = QStringLiteral("%1:%2").arg(f->column).arg(cell(f->column, line));
             if (m_told.value(line) == refused) {
                 sum();
@@ -170,6 +161,32 @@ void LineGrid::upkeepInHandler(int line, const std::optional<Edit> &edit)
                 --self->m_boxesWaiting;
         });
     }
+}
+
+QString LineGrid::cellLabel(int line, int column) const
+{
+    return QStringLiteral("第%1行 %2").arg(line).arg(title(column));
+}
+
+bool LineGrid::judgeEdit(const Edit &edit)
+{
+    const QString text = cell(edit.column, edit.line);
+    if (text == edit.before)
+        return false;
+    const QString label = cellLabel(edit.line, edit.column);
+    const forms::FigureVerdict verdict = forms::judgeFigure(label, text, kSigned);
+    std::optional<QString> why = verdict.refused;
+    if (verdict.begun) {
+        // "." before ".5": the line waits while the cell is edited, and the
+        // figure is judged as the cell is left.
+        if (const auto open = openEdit(); open && open->line == edit.line && open->column == edit.column)
+            return true;
+        why = dm::fieldRefusal(label, text, true);
+    }
+    if (!why)
+        return false;
+    refuseEdit(edit, CellFault{edit.line, edit.column, *why});
+    return true;
 }
 
 void LineGrid::refuseEdit(const Edit &edit, const CellFault &fault)
@@ -245,6 +262,8 @@ bool LineGrid::keyPressed(QObject *from, QKeyEvent *event)
         if (from == this && state() != EditingState)
             return pasteOnCell();
         return pasteInto(qobject_cast<QLineEdit *>(from), QClipboard::Clipboard);
+    } else if (figureCell(column()) && forms::resendAsFigure(from, event)) {
+        return true;   // the key went again with its text as a figure takes it ("１" as "1")
     } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
         key = event->text().at(0);
     } else {
@@ -300,20 +319,20 @@ bool LineGrid::pasteOnCell()
 {
     // As typing on a selected price or quantity: the editor opens and the
     // pasted text takes the place of the cell's, the upkeep following when
-    // the key is up. A text the keys could not type there (anything but
-    // digits and ".") is refused whole, as a typed text that is no number:
-    // its box once the key's handling is over, the cell keeping its number.
-    // The blanks and the line end a copied cell brings are left out.
+    // the key is up. The blanks and the line end a copied cell brings are
+    // left out, full-width figures go in as their own, and a text the figure
+    // rule refuses ("12x", "1e5", a figure beyond it) is refused whole: its
+    // box once the key's handling is over, the cell keeping its number.
     const int c = column();
     QTableWidgetItem *it = currentItem();
-    if (!it || !(it->flags() & Qt::ItemIsEditable) || (c != col::Price && c != col::Count))
+    if (!it || !(it->flags() & Qt::ItemIsEditable) || !figureCell(c))
         return true;
-    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    const QString text = forms::pastedFigure(QClipboard::Clipboard);
     if (text.isEmpty())
         return true;
     m_typed.insert(line(), c);
-    if (!typable(text)) {
-        refuseEdit(Edit{line(), c, it->text()}, CellFault{line(), c, dm::notNumberTyped(text)});
+    if (const auto why = forms::judgeFigure(cellLabel(line(), c), text, kSigned).refused) {
+        refuseEdit(Edit{line(), c, it->text()}, CellFault{line(), c, *why});
         return true;
     }
     editItem(it);
@@ -350,24 +369,25 @@ bool LineGrid::pasteInto(QLineEdit *editor, QClipboard::Mode mode)
 bool LineGrid::pasteInEditor(QLineEdit *editor, QClipboard::Mode mode)
 {
     // The pasted text goes in where the cursor or the selection is, without
-    // the blanks and the line end of a copied cell; a text the keys could
-    // not type refuses the whole edit, as a typed text that is no number.
+    // the blanks and the line end of a copied cell, its full-width figures
+    // as their own; a text the figure rule refuses refuses the whole edit.
     const std::optional<Edit> edit = openEdit();
     if (!editor || !edit)
         return true;
-    const QString text = QGuiApplication::clipboard()->text(mode).trimmed();
-    if (typable(text)) {
-        if (!text.isEmpty())
-            editor->insert(text);
-        return true;
-    }
-    m_typed.insert(edit->line, edit->column);
+    const QString text = forms::pastedFigure(mode);
     QString after = editor->text();
     if (editor->hasSelectedText())
         after.replace(editor->selectionStart(), editor->selectedText().size(), text);
     else
         after.insert(editor->cursorPosition(), text);
-    refuseEdit(*edit, CellFault{edit->line, edit->column, dm::notNumberTyped(after)});
+    const auto why = forms::judgeFigure(cellLabel(edit->line, edit->column), after, kSigned).refused;
+    if (!why) {
+        if (!text.isEmpty())
+            editor->insert(text);
+        return true;
+    }
+    m_typed.insert(edit->line, edit->column);
+    refuseEdit(*edit, CellFault{edit->line, edit->column, *why});
     return true;
 }
 
@@ -403,12 +423,40 @@ bool LineGrid::holdsKey(QEvent *event)
     return true;
 }
 
+bool LineGrid::figureEvent(QObject *watched, QEvent *event)
+{
+    const bool commit = event->type() == QEvent::InputMethod;
+    if (!commit && event->type() != QEvent::Drop)
+        return false;
+    // The cell of the editor, or the grid's current cell.
+    const auto *d = static_cast<const CellDelegate *>(m_delegate);
+    const int c = watched == this ? column() : d->cellOf(static_cast<QWidget *>(watched)).column();
+    const bool held = m_boxesWaiting > 0;
+    if (!figureCell(c) && !(commit && held))
+        return false;
+    if (commit && !held && watched == this && state() != EditingState) {
+        // An input method's first text on a selected price or quantity: the
+        // view opens the cell's editor for it but keeps the text from it (Qt
+        // 6.4 hands an editor only a key), so the editor gets it here, in
+        // place of the cell's text, as it gets a first key.
+        const auto *input = static_cast<QInputMethodEvent *>(event);
+        if (input->commitString().isEmpty() || !edit(currentIndex(), AnyKeyPressed, event))
+            return false;
+        if (QLineEdit *editor = d->editor())
+            QCoreApplication::sendEvent(editor, event);
+        return true;
+    }
+    return forms::resendAsFigure(watched, event, held);
+}
+
 bool LineGrid::eventFilter(QObject *watched, QEvent *event)
 {
     const bool ours = watched == this || qobject_cast<QLineEdit *>(watched);
     if (ours && holdsKey(event))
         return true;
     if (auto *editor = qobject_cast<QLineEdit *>(watched); editor && ui::mousePaste(editor, event, m_pasteRoute))
+        return true;
+    if (ours && figureEvent(watched, event))
         return true;
     if (ours && event->type() == QEvent::KeyPress) {
         m_keyDown = true;
