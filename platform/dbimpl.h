@@ -7,6 +7,7 @@
 //
 //   db.cpp           the connection, its transactions
 //   dbopen.cpp       opening and making the file, the checks at open
+//   dbnames.cpp      the names of the file, where an unfinished save lies
 //   dbstatement.cpp  statements, their values, Row and Query
 //   dbread.cpp       the long read that gives way to a waiting save
 //   dbturns.cpp      the connection's turns, TurnScope, Conversion
@@ -25,6 +26,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace db {
 
@@ -83,17 +87,25 @@ QVariant columnValue(sqlite3_stmt *st, int i);
 // Empty when they cannot be read.
 QByteArray fileHead(sqlite3 *handle);
 
-// The names of the database file (hard links), and what the name the
-// engine opened has beside it: the journal the program keeps there, and
-// whether that journal holds an unfinished save (its header is not zeroed:
-// the engine takes that save back as it next reads the file).
+// The names of the database file (hard links), and where a save left
+// unfinished lies: a journal beside a name whose header is that of a save
+// (not zeroed), which the engine takes back as it next reads the file
+// through that name, and only through it. The other names are those the
+// file was opened through before and still has (recorded on the file by
+// recordName); a name never opened through is not known (dbnames.cpp).
 struct FileNames {
     qint64 count = 1;
-    QString name;
-    bool ours = false;   // the journal or the turn file the program keeps beside the name is there
-    bool unfinished = false;
+    QString name;             // the name the engine opened
+    bool unfinished = false;  // beside this name
+    bool takenBack = false;   // ... and taken back as the file was opened through it
+    QStringList others;            // the other names known, whole paths
+    QStringList unfinishedOthers;  // those of them with an unfinished save beside them
+    qint64 unknown() const { return std::max<qint64>(0, count - 1 - others.size()); }
 };
 FileNames fileNames(const char *file);
+// Records the name `file` (as the engine names it) on the file, when it is
+// not there yet, and lets go of names that are no longer this file.
+void recordName(const char *file);
 
 // What the checks at open found wrong with the file at the path.
 enum class OpenFault {

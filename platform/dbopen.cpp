@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 // Opening the database file and making a new one: the checks at open (the
 // key, an empty file, a file of more than one name), the connection's
 // settings, and whether the file at the path is still the one opened.
@@ -16,10 +14,6 @@ namespace {
 // The encryption salt, the first bytes of an encrypted file: another file
 // put at the path has other ones.
 constexpr int kSaltBytes = 16;
-// The bytes a journal that holds a save begins with; a journal the engine
-// is done with has them zeroed.
-constexpr char kJournalMagic[] = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
-constexpr int kJournalMagicBytes = 8;
 
 } // namespace
 
@@ -37,20 +31,6 @@ QByteArray fileHead(sqlite3 *handle)
     if (file->pMethods->xRead(file, head.data(), int(head.size()), 0) != SQLITE_OK)
         return {};
     return head;
-}
-
-FileNames fileNames(const char *file)
-{
-    FileNames n;
-    n.name = QFile::decodeName(file);
-    struct stat st {};
-    if (::stat(file, &st) == 0)
-        n.count = qint64(st.st_nlink);
-    QFile journal(n.name + QStringLiteral("-journal"));
-    n.ours = journal.exists() || QFileInfo::exists(n.name + QStringLiteral("-turn"));
-    const QByteArray magic(kJournalMagic, kJournalMagicBytes);
-    n.unfinished = journal.exists() && journal.open(QIODevice::ReadOnly) && journal.read(kJournalMagicBytes) == magic;
-    return n;
 }
 
 namespace {
@@ -195,21 +175,30 @@ void Connection::open()
     // each: a copy through one name neither waits for a copy through the
     // other nor finds the journal of its unfinished save, and the file is
     // damaged. Such a file is not opened. A symbolic link leads to the one
-    // file and its one journal (the engine follows it). Through the name a
-    // save was left unfinished by (its journal beside it holds that save)
-    // the file is opened once all the same, which takes that save back,
-    // and then refused: the other names may go then, and the box says so.
-    const FileNames names = fileNames(sqlite3_db_filename(handle, "main"));
+    // file and its one journal (the engine follows it). The name to keep
+    // is the one a save was left unfinished by (its journal holds that
+    // save): through that name the file is opened once all the same, which
+    // takes that save back, and then refused; through another the file is
+    // not read at all. Where more than one name holds such a save, none is
+    // taken back: which one belongs to this file cannot be told. Each name
+    // the file is opened through is recorded on it, so that the box of a
+    // later open through another name can name it.
+    const QByteArray engineName(sqlite3_db_filename(handle, "main"));
+    FileNames names = fileNames(engineName.constData());
     if (names.count > 1) {
-        if (names.unfinished) {
+        recordName(engineName.constData());
+        if (names.unfinished && names.unfinishedOthers.isEmpty()) {
             attach(handle, m_path, m_key, false);
             close();
+            // Taken back unless a copy at work on that save holds the file.
+            names.takenBack = !fileNames(engineName.constData()).unfinished;
         } else {
             sqlite3_close(handle);
         }
         refuse(openRefusal(m_path, namesRefusal(names)));
     }
     attach(handle, m_path, m_key, false);
+    recordName(engineName.constData());
 }
 
 void Connection::create(const QString &path, const QString &key)

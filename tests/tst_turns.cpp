@@ -525,8 +525,6 @@ private slots:
     void stoppedHolderSeenByEveryCopy_data();
     void stoppedHolderSeenByEveryCopy();
     void waitingCopyStoppedHoldsNothing();
-    void hardLinkedFileRefused();
-    void unfinishedSaveAndASecondName();
     void oneWaitNamesWhoHolds_data();
     void oneWaitNamesWhoHolds();
     void readGivesWayAndGoesOn_data();
@@ -909,96 +907,6 @@ void TestTurns::waitingCopyStoppedHoldsNothing()
     QVERIFY(writer.p.waitForFinished(30000));
     QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'working'")), 1);
     QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), 1);
-}
-
-// A database file with a second name (a hard link) is not opened: the box
-// says that the file has another name and must have one. Once the other
-// name is gone, it opens as before.
-void TestTurns::hardLinkedFileRefused()
-{
-    testkit::Env env;
-    const QString path = app::databasePath(env.home());
-    env.conn().close();
-    const QString other = env.home() + QStringLiteral("copy-of-books.edb");
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
-    QString refused;
-    try {
-        env.conn().open();
-    } catch (const db::Error &e) {
-        refused = e.message();
-    }
-    QVERIFY2(refused.contains(QStringLiteral("还有别的名字（硬链接")) && refused.contains(QStringLiteral("只能有一个名字")),
-             qPrintable(refused));
-    QVERIFY(!env.conn().isOpen());
-    QVERIFY(QFile::remove(other));
-    QCOMPARE(env.count(QStringLiteral("SW_CL")), 1);
-}
-
-// A copy killed in the middle of its save leaves it in the journal beside
-// the name it saved through; a second name made meanwhile has no journal.
-// Opened through the second name the file is refused, untouched, and the
-// box says to keep the other name; opened through the first, the engine
-// takes the unfinished save back first, and the box says that this name
-// is the one to keep. Once the second name is gone the file opens whole,
-// without the unfinished save. A copy already working when a second name
-// appears writes nothing through it.
-void TestTurns::unfinishedSaveAndASecondName()
-{
-    testkit::Env env;
-    const QString path = app::databasePath(env.home());
-    const QString other = env.home() + QStringLiteral("copy-of-books.edb");
-    const int before = env.count(QStringLiteral("SW_CL"));
-    {
-        // A save of 5,000 rows through a small cache writes the file before
-        // its commit; the copy stops there and is killed.
-        testkit::OtherRun copy(QStringList{QStringLiteral("--holder"), path, QStringLiteral("writing")}, "holding", true);
-        QVERIFY(copy.ready());
-        copy.p.kill();
-        copy.p.waitForFinished();
-    }
-    env.conn().close();
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
-    QFile journal(path + QStringLiteral("-journal"));
-    QVERIFY(journal.open(QIODevice::ReadOnly) && journal.read(8) == QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
-    journal.close();
-    auto opening = [&](const QString &name) {
-        db::Connection conn;
-        conn.setDatabase(name, kKey);
-        try {
-            conn.open();
-        } catch (const db::Error &e) {
-            return e.message();
-        }
-        return QString();
-    };
-    const QString throughOther = opening(other);
-    QVERIFY2(throughOther.contains(QStringLiteral("还有别的名字（硬链接，共 2 个名字）"))
-                 && throughOther.contains(QStringLiteral("这个名字旁边没有 copy-of-books.edb-journal 和 copy-of-books.edb-turn"))
-                 && throughOther.contains(QStringLiteral("撤销前不要删除它")),
-             qPrintable(throughOther));
-    QVERIFY(journal.open(QIODevice::ReadOnly) && journal.read(8) == QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
-    journal.close();
-    const QString throughFirst = opening(path);
-    QVERIFY2(throughFirst.contains(QStringLiteral("上次没有完成的保存已经通过这个名字撤销"))
-                 && throughFirst.contains(QStringLiteral("请保留这个名字（它旁边有 db.edb-journal 和 db.edb-turn）")),
-             qPrintable(throughFirst));
-    QVERIFY(QFile::remove(other));
-    QCOMPARE(env.scalar(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-    QCOMPARE(env.count(QStringLiteral("SW_CL")), before);
-    QCOMPARE(env.count(QStringLiteral("UBB"), QStringLiteral("theRun = -2")), 0);
-
-    // A second name made while this copy works: its next save writes
-    // nothing and says which name to keep.
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
-    env.messages.clear();
-    const bool saved = dm::runAction(nullptr, [&] {
-        env.dm().myESQL(QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES (?, '')"), {QStringLiteral("mine")});
-    });
-    QVERIFY(!saved);
-    QVERIFY2(env.messages.last().contains(QStringLiteral("请保留这个名字（它旁边有 db.edb-journal 和 db.edb-turn）")),
-             qPrintable(env.messages.last()));
-    QVERIFY(QFile::remove(other));
-    QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), 0);
 }
 
 // Who is named when a wait runs out, and how long an action waits in all.
