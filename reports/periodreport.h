@@ -213,8 +213,8 @@ QString rowsSql();
 QStringList rowColumns();
 
 // The words of a run whose rows are no longer all in UBB (taken out by
-// another program, or by a copy of an earlier build): its grid and its
-// export have nothing whole to show.
+// another program: the database shell, a script): its grid and its export
+// have nothing whole to show.
 inline const QString kRowsGone =
     QStringLiteral("这份报表的数据已从数据库中清除，没有导出任何内容，也没有写入任何文件。请重新统计后再导出");
 inline const QString kRowsGoneShown = QStringLiteral("这份报表的数据已从数据库中清除，无法显示。请重新统计");
@@ -226,8 +226,8 @@ qint64 runRowCount(db::Connection &conn, qint64 run);
 // it, a page at a time, each page one short read (statement errors are
 // thrown by forEachRow), with the run's exact figures in their places.
 // Given the number of rows the run has (`rows`, not less than 0), a walk
-// that finds fewer or more throws db::Error(kRowsGone) before the last row
-// is handed on: a sheet is never written without its rows.
+// that finds fewer or more throws db::Error(kRowsGone) before it ends, so
+// the sheet it fills is never completed without its rows.
 class RunSheet : public db::QueryModel {
 public:
     RunSheet(db::Connection &conn, qint64 run, ExactCells exact = {}, qint64 rows = -1);
