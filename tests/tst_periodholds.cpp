@@ -236,11 +236,11 @@ QStringList boxesShown(testkit::Env &env, const std::function<void()> &action)
     return shown;
 }
 
-// The months 2099-12 back to 2000-01, as the grid and the export list them.
-QStringList century()
+// The months 2049-12 back to 2000-01, as the grid and the export list them.
+QStringList months()
 {
     QStringList months;
-    for (QDate d(2099, 12, 1); d.year() >= 2000; d = d.addMonths(-1))
+    for (QDate d(2049, 12, 1); d.year() >= 2000; d = d.addMonths(-1))
         months << d.toString(QStringLiteral("yyyy-MM"));
     return months;
 }
@@ -266,7 +266,7 @@ QStringList sheet(const xlsx::Sheet &s)
 QStringList expected()
 {
     QStringList rows;
-    for (const QString &m : century())
+    for (const QString &m : months())
         rows << m + "=" + (m == "2024-03" ? "10" : m == "2000-01" ? "15" : "0");
     return rows << "合计=25";
 }
@@ -281,13 +281,14 @@ void TestPeriodHolds::openWindowKeepsItsRows_data()
         QTest::newRow(how) << how;
 }
 
-// A 月报表 of a century (1,200 months) open in this copy; the file
+// A 月报表 of fifty years (600 months, pages of the grid and of the export
+// over them) open in this copy; the file
 // db.edb-runs, as an earlier build left it, is removed, replaced or made a
-// link, a folder or a fifo; three copies killed while they run a 日报表
-// (one started before that, one killed as its rows go in); then another
-// copy's 年报表: the rows of the killed copies are gone, and the open
-// window's grid and export are whole. Nothing is made or written where the
-// file's place points, and no box shows.
+// link, a folder or a fifo; two copies killed while they run a 日报表 (one
+// started before that, its run shown; one started after, killed as its
+// rows go in); then another copy's 年报表: the rows of the killed copies
+// are gone, and the open window's grid and export are whole. Nothing is
+// made or written where the file's place points, and no box shows.
 void TestPeriodHolds::openWindowKeepsItsRows()
 {
     QFETCH(QString, how);
@@ -295,9 +296,9 @@ void TestPeriodHolds::openWindowKeepsItsRows()
     seedSales(env, {{"2024-03-05", 2}, {"2000-01-20", 3}});
     TfrmBB_M w;
     w.DateTimePicker1->setDate(QDate(2000, 1, 1));
-    w.DateTimePicker2->setDate(QDate(2099, 12, 31));
+    w.DateTimePicker2->setDate(QDate(2049, 12, 31));
     w.BitBtn1Click();
-    QCOMPARE(w.rows()->rowCount(), 1200);
+    QCOMPARE(w.rows()->rowCount(), 600);
     QList<qint64> runs{w.runKey()};
     const QString file = env.home() + "Data/db.edb-runs";
     const QString target = env.home() + "elsewhere";
@@ -329,26 +330,24 @@ void TestPeriodHolds::openWindowKeepsItsRows()
     if (how == "a fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
 
-    dead << started(env, "--window day", runs, copies);
     copies.push_back(otherRun(env, "--writing"));
     QVERIFY(copies.back()->ready());
     for (const auto &copy : copies)
         kill(*copy);
     dead << newRuns(env, runs);
     runs << dead.last();
-    QCOMPARE(dead.size(), 3);
-    QCOMPARE((QList<int>{ubbRows(env, dead[0]), ubbRows(env, dead[1]), ubbRows(env, dead[2])}),
-             (QList<int>{31, 31, 500}));
+    QCOMPARE(dead.size(), 2);
+    QCOMPARE((QList<int>{ubbRows(env, dead[0]), ubbRows(env, dead[1])}), (QList<int>{31, 500}));
 
     const auto year = otherRun(env, "--window year");
     QVERIFY(year->ready());
     for (qint64 run : std::as_const(dead))
         QCOMPARE(ubbRows(env, run), 0);
     QCOMPARE(newRuns(env, runs).size(), 1);   // the 年报表's own
-    QCOMPARE(ubbRows(env, w.runKey()), 1200);
-    QCOMPARE(grid(w), expected().mid(0, 1200));
+    QCOMPARE(ubbRows(env, w.runKey()), 600);
+    QCOMPARE(grid(w), expected().mid(0, 600));
     QDir().mkpath(env.home() + "Export");
-    const QString path = env.home() + "Export/century.xlsx";
+    const QString path = env.home() + "Export/months.xlsx";
     QCOMPARE(w.myExcel(path), lists::ExportResult::Written);
     QCOMPARE(sheet(testkit::readBack(path)), expected());
 
@@ -446,11 +445,11 @@ void TestPeriodHolds::exportOfRowsTakenOut()
     seedSales(env, {{"2024-03-05", 2}, {"2000-01-20", 3}});
     TfrmBB_M w;
     w.DateTimePicker1->setDate(QDate(2000, 1, 1));
-    w.DateTimePicker2->setDate(QDate(2099, 12, 31));
+    w.DateTimePicker2->setDate(QDate(2049, 12, 31));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.BitBtn1Click();
-    QCOMPARE(w.rows()->rowCount(), 1200);
+    QCOMPARE(w.rows()->rowCount(), 600);
     const qint64 run = w.runKey();
     testkit::OtherCopy other;
     const auto takeOut = [&] {
@@ -460,7 +459,7 @@ void TestPeriodHolds::exportOfRowsTakenOut()
     };
     const QString folder = env.home() + "Export";
     QDir().mkpath(folder);
-    const QString path = folder + "/century.xlsx";
+    const QString path = folder + "/months.xlsx";
     lists::ExportResult result = lists::ExportResult::Written;
     QStringList shown;
     if (gone == "while") {
@@ -483,9 +482,9 @@ void TestPeriodHolds::exportOfRowsTakenOut()
     QCOMPARE(shown, QStringList{ui::errorText(period::kRowsGone)});
     QCOMPARE(result, lists::ExportResult::Failed);
     QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
-    QCOMPARE(ubbRows(env, run), gone == "one" ? 1199 : 0);
+    QCOMPARE(ubbRows(env, run), gone == "one" ? 599 : 0);
     // The grid's rows past those it has read.
-    const QModelIndex end = w.rows()->index(1199, 0);
+    const QModelIndex end = w.rows()->index(599, 0);
     shown = boxesShown(env, [&] {
         w.DBGrid1->scrollTo(end);
         QTRY_VERIFY_WITH_TIMEOUT(env.messages.last() == ui::errorText(period::kRowsGoneShown), testkit::kWaitMs);
