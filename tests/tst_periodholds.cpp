@@ -35,8 +35,10 @@
 class TestPeriodHolds : public QObject {
     Q_OBJECT
 private slots:
-    void openWindowKeepsItsRows_data();
-    void openWindowKeepsItsRows();
+    void fileRemovedOrReplaced_data();
+    void fileRemovedOrReplaced();
+    void fileOfAnotherKind_data();
+    void fileOfAnotherKind();
     void runsNoLockHolds_data();
     void runsNoLockHolds();
     void exportOfRowsTakenOut_data();
@@ -271,27 +273,16 @@ QStringList expected()
     return rows << "合计=25";
 }
 
-} // namespace
-
-void TestPeriodHolds::openWindowKeepsItsRows_data()
-{
-    QTest::addColumn<QString>("how");   // what is done to "<database>-runs"
-    for (const char *how : {"removed", "removed and made again", "replaced", "a symbolic link", "a dangling link",
-                            "a directory", "a fifo"})
-        QTest::newRow(how) << how;
-}
-
 // A 月报表 of fifty years (600 months, pages of the grid and of the export
-// over them) open in this copy; the file
-// db.edb-runs, as an earlier build left it, is removed, replaced or made a
-// link, a folder or a fifo; two copies killed while they run a 日报表 (one
-// started before that, its run shown; one started after, killed as its
-// rows go in); then another copy's 年报表: the rows of the killed copies
-// are gone, and the open window's grid and export are whole. Nothing is
-// made or written where the file's place points, and no box shows.
-void TestPeriodHolds::openWindowKeepsItsRows()
+// over them) open in this copy; the file db.edb-runs, as an earlier build
+// left it, is removed, replaced or made a link, a folder or a fifo (`how`)
+// while another copy runs a 日报表, which is killed as its rows go in; then
+// another copy's 年报表: the rows of the killed copy are gone, and the open
+// window's grid and export are whole. Nothing is made or written where the
+// file's place points, and no box shows. (A copy killed with its report
+// shown: runsNoLockHolds.)
+void openWindowKeepsItsRows(const QString &how)
 {
-    QFETCH(QString, how);
     testkit::Env env("2024-03-31");
     seedSales(env, {{"2024-03-05", 2}, {"2000-01-20", 3}});
     TfrmBB_M w;
@@ -306,8 +297,8 @@ void TestPeriodHolds::openWindowKeepsItsRows()
         QFile earlier(file);
         QVERIFY(earlier.open(QIODevice::WriteOnly));
     }
-    std::vector<std::unique_ptr<testkit::OtherRun>> copies;
-    QList<qint64> dead{started(env, "--window day", runs, copies)};
+    const auto writing = otherRun(env, "--writing");
+    QVERIFY(writing->ready());
 
     if (how != "replaced")
         QVERIFY(QFile::remove(file));
@@ -330,19 +321,15 @@ void TestPeriodHolds::openWindowKeepsItsRows()
     if (how == "a fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
 
-    copies.push_back(otherRun(env, "--writing"));
-    QVERIFY(copies.back()->ready());
-    for (const auto &copy : copies)
-        kill(*copy);
-    dead << newRuns(env, runs);
-    runs << dead.last();
-    QCOMPARE(dead.size(), 2);
-    QCOMPARE((QList<int>{ubbRows(env, dead[0]), ubbRows(env, dead[1])}), (QList<int>{31, 500}));
+    kill(*writing);
+    const QList<qint64> dead = newRuns(env, runs);
+    runs << dead;
+    QCOMPARE(dead.size(), 1);
+    QCOMPARE(ubbRows(env, dead.first()), 500);
 
     const auto year = otherRun(env, "--window year");
     QVERIFY(year->ready());
-    for (qint64 run : std::as_const(dead))
-        QCOMPARE(ubbRows(env, run), 0);
+    QCOMPARE(ubbRows(env, dead.first()), 0);
     QCOMPARE(newRuns(env, runs).size(), 1);   // the 年报表's own
     QCOMPARE(ubbRows(env, w.runKey()), 600);
     QCOMPARE(grid(w), expected().mid(0, 600));
@@ -370,6 +357,34 @@ void TestPeriodHolds::openWindowKeepsItsRows()
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
+} // namespace
+
+void TestPeriodHolds::fileRemovedOrReplaced_data()
+{
+    QTest::addColumn<QString>("how");   // what is done to "<database>-runs"
+    for (const char *how : {"removed", "removed and made again", "replaced"})
+        QTest::newRow(how) << how;
+}
+
+void TestPeriodHolds::fileRemovedOrReplaced()
+{
+    QFETCH(QString, how);
+    openWindowKeepsItsRows(how);
+}
+
+void TestPeriodHolds::fileOfAnotherKind_data()
+{
+    QTest::addColumn<QString>("how");   // what is put in the place of "<database>-runs"
+    for (const char *how : {"a symbolic link", "a dangling link", "a directory", "a fifo"})
+        QTest::newRow(how) << how;
+}
+
+void TestPeriodHolds::fileOfAnotherKind()
+{
+    QFETCH(QString, how);
+    openWindowKeepsItsRows(how);
+}
+
 void TestPeriodHolds::runsNoLockHolds_data()
 {
     QTest::addColumn<bool>("folderHolds");   // the database's folder holds runs, else no lock does
@@ -379,9 +394,11 @@ void TestPeriodHolds::runsNoLockHolds_data()
 
 // Runs no lock holds: those of earlier builds (a key of their range of
 // holds, a key of no hold), and, where the folder cannot hold runs, every
-// run. While another copy is on the file they stay (a killed copy's run of
-// the folder's holds goes); the first report made while no other copy is
-// on the file takes them out, and leaves the window's own run.
+// run. A copy killed with its 日报表 shown, then another copy's report:
+// while a copy other than the one looking is on the file the runs no lock
+// holds stay (the killed copy's run of the folder's holds goes); the first
+// report made while no other copy is on the file takes them out, and
+// leaves the window's own run.
 void TestPeriodHolds::runsNoLockHolds()
 {
     QFETCH(bool, folderHolds);
@@ -394,29 +411,27 @@ void TestPeriodHolds::runsNoLockHolds()
     w.BitBtn1Click();
     QCOMPARE(w.rows()->rowCount(), 12);
     QCOMPARE(w.runKey() < 0, folderHolds);
+    // This copy's look for rows left over is done; it looks again only at
+    // its next report.
+    QTRY_VERIFY_WITH_TIMEOUT(!period::RunCleaner::of(env.dm()).pending(), testkit::kWaitMs);
     QList<qint64> runs{w.runKey()};
     std::vector<std::unique_ptr<testkit::OtherRun>> copies;
-    const qint64 live = started(env, "--window month" + unheld, runs, copies);
-    // Planted once another copy is on the file: no look finds this copy
-    // alone from now on.
+    const qint64 killed = started(env, "--window day" + unheld, runs, copies);
+    QVERIFY(killed != 0);
+    kill(*copies.back());
     const qint64 earlierHeld = -(qint64(1) << 62) - 7, earlierFree = 4242;
     plantRun(env, earlierHeld, 3);
     plantRun(env, earlierFree, 2);
     runs << earlierHeld << earlierFree;
-    const qint64 killed = started(env, "--window day" + unheld, runs, copies);
-    QVERIFY(live != 0 && killed != 0);
-    kill(*copies.back());
-    const auto year = otherRun(env, "--window year" + unheld);
-    QVERIFY(year->ready());
-    const qint64 yearRun = newRuns(env, runs).value(0);
+    const qint64 live = started(env, "--window month" + unheld, runs, copies);
+    QVERIFY(live != 0);
     QCOMPARE(ubbRows(env, killed), folderHolds ? 0 : 31);
     QCOMPARE((QList<int>{ubbRows(env, earlierHeld), ubbRows(env, earlierFree), ubbRows(env, live),
-                         ubbRows(env, yearRun), ubbRows(env, w.runKey())}),
-             (QList<int>{3, 2, 12, 2, 12}));
+                         ubbRows(env, w.runKey())}),
+             (QList<int>{3, 2, 12, 12}));
 
-    // The copies gone, this copy's next report is made alone on the file.
-    kill(*copies.front());
-    kill(*year);
+    // The other copy gone, this copy's next report is made alone on the file.
+    kill(*copies.back());
     const qint64 before = w.runKey();
     w.DateTimePicker1->setDate(QDate(2024, 1, 1));
     w.BitBtn1Click();

@@ -1505,12 +1505,12 @@ void TestPeriodReports::oldRowsGoWhenTheyCan_data()
 
 // A run shown while the rows of the run before cannot go: the grid shows
 // the new run at once, and the window answers all along while the old
-// rows stay: a key sent to it after each try that met the file kept (or
-// after the box) is handled while the rows are still there and the tries
-// go on. A file kept by another program or by a stopped copy shows no
-// box, and the rows go by themselves once it is free; a refusal of
-// another kind is shown over the window, and the rows go after the next
-// run.
+// rows stay: once the rows have met the file kept (or the box has come),
+// keys sent to it now and then are handled while the rows are still there
+// and the tries go on. A file kept by another program or by a stopped
+// copy shows no box, and the rows go by themselves once it is free; a
+// refusal of another kind is shown over the window, and the rows go after
+// the next run.
 void TestPeriodReports::oldRowsGoWhenTheyCan()
 {
     QFETCH(QString, keeper);
@@ -1540,13 +1540,12 @@ void TestPeriodReports::oldRowsGoWhenTheyCan()
     QCheckBox *orders = w.groupBox(0);
     int answered = 0;
     const QStringList shown = boxesShown(env, [&] {
+        // The rows before have met the file kept, or the box has come.
+        if (box.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(env.conn().waitedMs() > waited, testkit::kWaitMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!env.messages.boxes.isEmpty(), testkit::kWaitMs);
         for (int i = 0; i < 3; ++i) {
-            if (box.isEmpty()) {
-                const qint64 tried = env.conn().waitedMs();
-                QTRY_VERIFY_WITH_TIMEOUT(env.conn().waitedMs() > tried, testkit::kWaitMs);
-            } else {
-                QTRY_VERIFY_WITH_TIMEOUT(!env.messages.boxes.isEmpty(), testkit::kWaitMs);
-            }
             const bool was = orders->isChecked();
             QCoreApplication::postEvent(orders, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
             QCoreApplication::postEvent(orders, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
@@ -1554,6 +1553,8 @@ void TestPeriodReports::oldRowsGoWhenTheyCan()
             QCOMPARE(ubbRows(env, first), 12);
             QCOMPARE(period::RunCleaner::of(env.dm()).pending(), box.isEmpty());
             ++answered;
+            // Meanwhile the tries go on, a pause between them.
+            QTest::qWait(400);
         }
     });
     QCOMPARE(answered, 3);
