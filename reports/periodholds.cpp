@@ -140,7 +140,10 @@ void setFolderHolds(bool usable)
 RunHold::RunHold(db::Connection &conn) : m_fd(openFolder(conn))
 {
     if (m_fd >= 0) {
-        // A key of the held range: -key runs over [2^61, 2^62 - 1].
+        // A key of the held range: -key runs over [2^61, 2^62 - 1]. Read
+        // locks of one byte do not exclude each other (a folder opens for
+        // reading only): keys drawn at random from 2^61 are what keeps two
+        // runs apart.
         m_key = kHeldLast - qint64(QRandomGenerator::system()->generate64() >> 3);
         struct flock l = byteOf(m_key, F_RDLCK);
         if (::fcntl(m_fd, F_OFD_SETLK, &l) != 0)
