@@ -302,6 +302,12 @@ public:
     // (only writes fail), so a list checks before it reads.
     void checkFile();
 
+    // Another connection (another copy of the program, or another
+    // connection of this one) has its place on this connection's turn file
+    // now; nothing when nobody can tell: the turn file cannot be used, or
+    // its name no longer names the file this connection has open.
+    std::optional<bool> otherConnectionsOnFile();
+
     // Turns taken so far (queued for and got, reads and writes), since the
     // connection was made (tests, benchmarks).
     quint64 turnsTaken() const { return m_turnsTaken; }

@@ -61,6 +61,12 @@ TurnFile *Connection::turnFile()
     return m_turn.get();
 }
 
+std::optional<bool> Connection::otherConnectionsOnFile()
+{
+    TurnFile *turn = turnFile();
+    return turn ? turn->othersPlaced() : std::nullopt;
+}
+
 bool Connection::takeTurn(qint64 deadline)
 {
     TurnFile *turn = turnFile();

@@ -216,6 +216,17 @@ bool TurnFile::heldByAnother(off_t start, off_t length)
     return ::fcntl(m_fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
+std::optional<bool> TurnFile::othersPlaced()
+{
+    if (!usable())
+        return std::nullopt;
+    struct stat named {}, mine {};
+    if (::lstat(m_path.constData(), &named) != 0 || ::fstat(m_fd, &mine) != 0 || !S_ISREG(named.st_mode)
+        || named.st_dev != mine.st_dev || named.st_ino != mine.st_ino)
+        return std::nullopt;
+    return heldByAnother(kPlaceBase, kPlaces);
+}
+
 TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting)
 {
     Q_ASSERT(!held());

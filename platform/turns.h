@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -144,6 +145,10 @@ public:
     void hold(int level);
     // This connection's save is queued or under way (`on`), or over.
     void saving(bool on);
+    // Another connection has its place on this file now; nothing when
+    // nobody can tell: the file cannot be used, or its name names another
+    // file now (the places of copies that opened that one are there).
+    std::optional<bool> othersPlaced();
     // Another copy of the program has a save queued or under way: it holds
     // its save flag, or its lock of the database file lets it write.
     bool saveWaiting();

@@ -9,18 +9,10 @@
 #include "shell/datamodule/dm.h"
 #include "shell/runtime.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <limits>
-#include <optional>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace period {
 
@@ -282,142 +274,6 @@ Periods periodsOf(Kind kind, const QDate &from, const QDate &to)
         break;
     }
     return p;
-}
-
-qint64 newRunKey()
-{
-    qint64 key = 0;
-    while (key <= 0)
-        key = qint64(QRandomGenerator::system()->generate64() >> 1);
-    return key;
-}
-
-namespace {
-
-// The keys of holds, -(2^63 - 1) to kHeldLast, each held by a lock of the
-// byte its magnitude names. No earlier build made such a key, nor does
-// newRunKey: the rows of a run no lock could hold are never left over.
-constexpr qint64 kHeldLast = -(qint64(1) << 62);
-
-QByteArray holdsPath(const db::Connection &conn)
-{
-    const QString file = QFileInfo(conn.path()).canonicalFilePath();
-    return file.isEmpty() ? QByteArray() : QFile::encodeName(file) + "-runs";
-}
-
-// The file of the holds, opened anew (its own description: the locks of
-// another description of this process are seen as another copy's); -1
-// where it cannot be. Never through a link, and only a regular file: it is
-// locked, never written. Without locks of open file descriptions, a lock
-// of this process would not be seen by itself, nor kept when another
-// descriptor of the file closes: no holds then.
-int openHolds(const db::Connection &conn)
-{
-#ifdef F_OFD_SETLK
-    const QByteArray path = holdsPath(conn);
-    if (path.isEmpty())
-        return -1;
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-#else
-    Q_UNUSED(conn);
-    return -1;
-#endif
-}
-
-struct flock byteOf(qint64 key, short type)
-{
-    struct flock l {};
-    l.l_type = type;
-    l.l_whence = SEEK_SET;
-    l.l_start = off_t(-key);
-    l.l_len = 1;
-    return l;
-}
-
-} // namespace
-
-RunHold::RunHold(db::Connection &conn) : m_fd(openHolds(conn))
-{
-#ifdef F_OFD_SETLK
-    while (m_fd >= 0) {
-        const qint64 key = kHeldLast - qint64(QRandomGenerator::system()->generate64() >> 2);
-        struct flock l = byteOf(key, F_WRLCK);
-        if (::fcntl(m_fd, F_OFD_SETLK, &l) == 0) {
-            m_key = key;
-            return;
-        }
-        // Held already (a key drawn twice): another; no locks here: none.
-        if (errno != EAGAIN && errno != EACCES)
-            release();
-    }
-#endif
-    m_key = newRunKey();
-}
-
-RunHold::RunHold(RunHold &&other) noexcept
-    : m_key(std::exchange(other.m_key, 0)), m_fd(std::exchange(other.m_fd, -1))
-{
-}
-
-RunHold &RunHold::operator=(RunHold &&other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_key = std::exchange(other.m_key, 0);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-RunHold::~RunHold()
-{
-    release();
-}
-
-// Closing the description lets its lock go.
-void RunHold::release()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-}
-
-QVector<qint64> leftOverRuns(db::Connection &conn, int most)
-{
-    QVector<qint64> out;
-#ifdef F_OFD_SETLK
-    const int fd = openHolds(conn);
-    if (fd < 0)
-        return out;
-    const auto closed = qScopeGuard([fd] { ::close(fd); });
-    // The runs of hold keys one after the other, each one descent of the
-    // index of the runs however many rows the runs before it have.
-    const QString next = QStringLiteral("SELECT theRun FROM UBB WHERE (theRun > ?) AND (theRun <= ?) ORDER BY theRun LIMIT 1");
-    qint64 after = std::numeric_limits<qint64>::min();
-    while (out.size() < most) {
-        std::optional<qint64> run;
-        rt.theSQL = next;
-        conn.eachRow(next, {after, kHeldLast}, [&](const db::Row &r) { run = r.integer(0); });
-        if (!run)
-            break;
-        after = *run;
-        struct flock l = byteOf(*run, F_WRLCK);
-        if (::fcntl(fd, F_OFD_GETLK, &l) != 0)
-            break;   // no locks here: nobody can tell
-        if (l.l_type == F_UNLCK)
-            out << *run;
-    }
-#else
-    Q_UNUSED(conn);
-    Q_UNUSED(most);
-#endif
-    return out;
 }
 
 int progressMaximum(const Criteria &c)
@@ -752,8 +608,17 @@ QStringList rowColumns()
     return c;
 }
 
-RunSheet::RunSheet(db::Connection &conn, qint64 run, ExactCells exact)
-    : m_conn(conn), m_run(run), m_exact(std::move(exact))
+qint64 runRowCount(db::Connection &conn, qint64 run)
+{
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM UBB WHERE (theRun = ?)");
+    qint64 n = 0;
+    rt.theSQL = sql;
+    conn.eachRow(sql, {run}, [&](const db::Row &r) { n = r.integer(0); });
+    return n;
+}
+
+RunSheet::RunSheet(db::Connection &conn, qint64 run, ExactCells exact, qint64 rows)
+    : m_conn(conn), m_run(run), m_exact(std::move(exact)), m_rows(rows)
 {
     const QStringList columns = rowColumns();
     setColumns(columns, columns);
@@ -767,17 +632,24 @@ void RunSheet::forEachRow(const std::function<void(const QVariantList &)> &row) 
     const QString sql = QStringLiteral("SELECT ID, myDate, %1 FROM UBB WHERE (theRun = ?) AND (ID < ?) ORDER BY ID DESC LIMIT ?")
                             .arg(measureList(QStringLiteral("%1")));
     qint64 before = std::numeric_limits<qint64>::max();
+    qint64 handed = 0;
     QVector<QVariantList> page;
     for (;;) {
         page.clear();
         rt.theSQL = sql;
         m_conn.each(sql, {m_run, before, kPage}, [&](const QVariantList &values) { page << values; });
+        // The last page (short) makes the run whole, or the walk ends here
+        // and the sheet goes unwritten.
+        const bool last = page.size() < kPage;
+        if (m_rows >= 0 && (handed + page.size() > m_rows || (last && handed + page.size() != m_rows)))
+            throw db::Error(kRowsGone);
         for (QVariantList &values : page) {
             before = values.takeFirst().toLongLong();
             putExact(m_exact, values);
             row(values);
+            ++handed;
         }
-        if (page.size() < kPage)
+        if (last)
             break;
     }
 }

@@ -6,10 +6,10 @@
 //
 // A run owns its UBB rows: they carry the run's key (theRun), so windows
 // of this program or of another copy on the same file never read or empty
-// each other's rows. A window's run holds its key (RunHold) while the
-// window may show its rows; the rows of a run that no copy holds any more
-// (let go, or its copy killed) are left over, and any copy takes them out
-// (leftOverRuns, clearPart).
+// each other's rows. A window's run holds its key (RunHold, periodholds.h)
+// while the window may show its rows; the rows of a run that no copy holds
+// any more (let go, or its copy killed) are left over, and any copy takes
+// them out (leftOverRuns, clearPart).
 //
 // Every read and write is short, so that another copy's save never waits
 // long for a report: each ticked document kind is read in parts by ranges
@@ -35,6 +35,7 @@
 // wherever the run's rows are read.
 
 #include "platform/tablemodel.h"
+#include "reports/periodholds.h"
 #include "shell/schema/registry.h"
 
 #include <QDate>
@@ -128,41 +129,6 @@ struct Periods {
 };
 Periods periodsOf(Kind kind, const QDate &from, const QDate &to);
 
-// A key for a run's rows, unique across windows and program copies, that
-// no copy holds (RunHold): only its own caller takes its rows out.
-qint64 newRunKey();
-
-// A run's key held for as long as a window may show its rows: a lock of
-// the run's own byte of the file beside the database "<database>-runs"
-// (beside the file a link leads to), which goes with the hold, or with the
-// program however it ends, a kill too. Every copy of the program sees
-// which runs are held, and the rows of the others are left over. Where
-// that file cannot be made or locked the key is a newRunKey(), held by
-// nobody, whose rows no other copy takes out.
-class RunHold {
-public:
-    RunHold() = default;   // no run
-    explicit RunHold(db::Connection &conn);
-    RunHold(RunHold &&other) noexcept;
-    RunHold &operator=(RunHold &&other) noexcept;
-    ~RunHold();
-    RunHold(const RunHold &) = delete;
-    RunHold &operator=(const RunHold &) = delete;
-
-    qint64 key() const { return m_key; }
-    bool held() const { return m_fd >= 0; }
-
-private:
-    void release();
-    qint64 m_key = 0;
-    int m_fd = -1;   // the file of the holds, its description holding the lock
-};
-
-// Up to `most` runs that have rows in UBB and a key of a hold, and that no
-// copy of the program holds: their rows are left over. None where the
-// holds cannot be seen (the file of the holds cannot be opened or locked).
-QVector<qint64> leftOverRuns(db::Connection &conn, int most);
-
 // Statements a run costs (one per ticked kind, one for the rows): the
 // progress bar's maximum.
 int progressMaximum(const Criteria &c);
@@ -246,18 +212,32 @@ QString rowsSql();
 // The aliases of rowsSql's columns, in order.
 QStringList rowColumns();
 
+// The words of a run whose rows are no longer all in UBB (taken out by
+// another program: the database shell, a script): its grid and its export
+// have nothing whole to show.
+inline const QString kRowsGone =
+    QStringLiteral("这份报表的数据已从数据库中清除，没有导出任何内容，也没有写入任何文件。请重新统计后再导出");
+inline const QString kRowsGoneShown = QStringLiteral("这份报表的数据已从数据库中清除，无法显示。请重新统计");
+
+// The rows of run `run` in UBB (throws db::Error).
+qint64 runRowCount(db::Connection &conn, qint64 run);
+
 // Every row of a run in the grid's order, read from UBB as the export walks
 // it, a page at a time, each page one short read (statement errors are
 // thrown by forEachRow), with the run's exact figures in their places.
+// Given the number of rows the run has (`rows`, not less than 0), a walk
+// that finds fewer or more throws db::Error(kRowsGone) before it ends, so
+// the sheet it fills is never completed without its rows.
 class RunSheet : public db::QueryModel {
 public:
-    RunSheet(db::Connection &conn, qint64 run, ExactCells exact = {});
+    RunSheet(db::Connection &conn, qint64 run, ExactCells exact = {}, qint64 rows = -1);
     void forEachRow(const std::function<void(const QVariantList &)> &row) const override;
 
 private:
     db::Connection &m_conn;
     qint64 m_run;
     ExactCells m_exact;
+    qint64 m_rows;
 };
 
 } // namespace period

@@ -48,6 +48,9 @@ lists::PageCache::Page RunRows::readPage(qint64 index) const
     db::Query q(*m_conn);
     q.open(rt.theSQL, {m_run, m_keys.at(last), m_keys.at(from)});
     QVector<QVariantList> rows = q.rows();
+    // A row of the run gone: none of the grid's rows can be trusted.
+    if (rows.size() != last - from + 1)
+        throw db::Error(kRowsGoneShown);
     for (QVariantList &row : rows)
         putExact(m_exact, row);
     return lists::PageCache::Page{std::move(rows), {}};

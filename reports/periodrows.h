@@ -10,9 +10,10 @@
 // and no copy takes them out while the window holds the run (RunHold), so
 // a page read later holds what the run wrote.
 //
-// A page that cannot be read while the grid paints is recorded and told by
-// readFailed once the painting is over; the grid reads no further page
-// until the next run.
+// A page that cannot be read while the grid paints, or that finds rows of
+// the run gone (taken out by another program: kRowsGoneShown), is recorded
+// and told by readFailed once the painting is over; the grid reads no
+// further page until the next run.
 
 #include "lists/pagecache.h"
 #include "reports/periodreport.h"

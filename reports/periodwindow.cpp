@@ -288,8 +288,19 @@ lists::ExportResult ReportWindow::myExcel(const QString &path)
     for (int g = 0; g < kGroups; ++g)
         ticked[g] = m_groups.at(g)->isChecked();
     // Every row of the last run, read again as the sheet is written: the
-    // grid holds only the pages shown.
-    const RunSheet all(frmDM->ADOConnection1, m_run.key(), m_exact);
+    // grid holds only the pages shown. A run whose rows are not all there
+    // (taken out by another program) is said to be so before a file is
+    // asked for, and a row gone while the sheet is written leaves no file.
+    db::Connection &conn = frmDM->ADOConnection1;
+    const qint64 rows = m_rows->rowCount();
+    qint64 there = 0;
+    if (!ui::guarded(this, [&] { there = runRowCount(conn, m_run.key()); }))
+        return lists::ExportResult::Failed;
+    if (there != rows) {
+        ui::error(this, kRowsGone);
+        return lists::ExportResult::Failed;
+    }
+    const RunSheet all(conn, m_run.key(), m_exact, rows);
     return lists::myExcel(this, sheetOf(m_kind, all, m_totals, ticked), path);
 }
 

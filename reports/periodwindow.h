@@ -17,7 +17,10 @@
 //              sums for the export and enables "Excel"
 //   Excel      every row of the last run, columns A to CA whatever is
 //              ticked; the columns of the groups unticked now are 0 wide
-//              but filled; 合计 from the sums of the last run
+//              but filled; 合计 from the sums of the last run. A run whose
+//              rows are not all in UBB any more (another program took them
+//              out) is said to be so in a box (kRowsGone), and no file is
+//              written, also when a row goes while the sheet is written
 //
 // The grid and the sums belong to the window: another window's run never
 // changes them. The window holds the run it shows (RunHold); a window that
@@ -25,6 +28,7 @@
 // close that comes while 统计 runs waits for the end of the run.
 
 #include "lists/export.h"
+#include "reports/periodholds.h"
 #include "reports/periodreport.h"
 #include "reports/periodrows.h"
 

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -699,10 +700,10 @@ void TestPeriodReports::rowsBelongToTheirRun()
     QCOMPARE(a->rows()->rowCount(), 12);
     const QStringList before = env.rows("SELECT * FROM UBB WHERE theRun = ? ORDER BY ID", {a->runKey()});
 
-    // Another copy of the program fills its own rows through its own
-    // connection.
+    // Another copy of the program, open on the file until the end, fills
+    // its own rows (of a key no lock holds) through its own connection.
+    db::Connection other;
     {
-        db::Connection other;
         const QString folder = app::programFolder();
         other.setDatabase(app::databasePath(folder), app::databaseKey(folder));
         db::Transaction tx(other);
@@ -1504,10 +1505,12 @@ void TestPeriodReports::oldRowsGoWhenTheyCan_data()
 
 // A run shown while the rows of the run before cannot go: the grid shows
 // the new run at once, and the window answers all along while the old
-// rows stay. A file kept by another
-// program or by a stopped copy shows no box, and the rows go by
-// themselves once it is free; a refusal of another kind is shown over the
-// window, and the rows go after the next run.
+// rows stay: once the rows have met the file kept (or the box has come),
+// keys sent to it now and then are handled while the rows are still there
+// and the tries go on. A file kept by another program or by a stopped
+// copy shows no box, and the rows go by themselves once it is free; a
+// refusal of another kind is shown over the window, and the rows go after
+// the next run.
 void TestPeriodReports::oldRowsGoWhenTheyCan()
 {
     QFETCH(QString, keeper);
@@ -1534,7 +1537,27 @@ void TestPeriodReports::oldRowsGoWhenTheyCan()
     // Each try waits for the file RunCleaner::kWaitMs at most, and the
     // connection keeps its own wait for what comes after.
     const int wait = env.conn().busyTimeout();
-    const QStringList shown = boxesShown(env, [&] { QTest::qWait(2500); });
+    QCheckBox *orders = w.groupBox(0);
+    int answered = 0;
+    const QStringList shown = boxesShown(env, [&] {
+        // The rows before have met the file kept, or the box has come.
+        if (box.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(env.conn().waitedMs() > waited, testkit::kWaitMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!env.messages.boxes.isEmpty(), testkit::kWaitMs);
+        for (int i = 0; i < 3; ++i) {
+            const bool was = orders->isChecked();
+            QCoreApplication::postEvent(orders, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+            QCoreApplication::postEvent(orders, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+            QTRY_VERIFY_WITH_TIMEOUT(orders->isChecked() != was, testkit::kWaitMs);
+            QCOMPARE(ubbRows(env, first), 12);
+            QCOMPARE(period::RunCleaner::of(env.dm()).pending(), box.isEmpty());
+            ++answered;
+            // Meanwhile the tries go on, a pause between them.
+            QTest::qWait(400);
+        }
+    });
+    QCOMPARE(answered, 3);
     QCOMPARE(env.conn().busyTimeout(), wait);
     QCOMPARE(ubbRows(env, first), 12);
     QCOMPARE(ubbRows(env, w.runKey()), 2);
