@@ -564,6 +564,12 @@ private slots:
             }
         });
         const auto unwatch = qScopeGuard([] { ui::setWaitNoticeWatch({}); });
+        // What the waits of the opening ended on, where one gave up.
+        QList<db::Connection::WaitLook> gaveUp;
+        env.conn().setWaitWatch([&](const db::Connection::WaitLook &look) {
+            if (look.end != db::Connection::WaitLook::End::GoesOn)
+                gaveUp << look;
+        });
         QElapsedTimer clock;
         clock.start();
         std::optional<app::LayoutOpened> opened;
@@ -573,7 +579,8 @@ private slots:
         } catch (const db::Error &e) {
             refused = e.message();
         }
-        const qint64 tookMs = clock.elapsed();
+        const qint64 tookMs = clock.elapsed();   // for the log
+        env.conn().setWaitWatch({});
         QCOMPARE(env.conn().transactionDepth(), 0);
         env.conn().close();
         const QString window = app::kTitle + QLatin1Char('|') + app::kOtherConvertingLabel + QLatin1Char('|');
@@ -581,6 +588,7 @@ private slots:
             QVERIFY2(refused.isEmpty(), qPrintable(refused));
             QCOMPARE(copy->said(), (QList<QByteArray>{"halfway", "converted"}));
             QVERIFY(told);
+            QCOMPARE(gaveUp.size(), 0);   // waited as long as the other converted
             QVERIFY(opened->waited);
             QVERIFY(!opened->converted);
             QCOMPARE(opened->from, 3);
@@ -593,7 +601,12 @@ private slots:
             qInfo("refused after %lld ms", tookMs);
             QVERIFY2(!opened, "opened while a stopped copy converts it");
             QVERIFY2(refused.endsWith(db::lockedMessage(db::Holder::Copy, false)), qPrintable(refused));
-            QVERIFY2(tookMs < 10000, qPrintable(QString::number(tookMs)));
+            // Its wait ended on the stopped copy's 2 s of quiet, not at any
+            // deadline (none ends while a copy converts).
+            QVERIFY(!gaveUp.isEmpty());
+            for (const db::Connection::WaitLook &look : std::as_const(gaveUp))
+                QVERIFY2(look.end == db::Connection::WaitLook::End::Stalled && look.stalledSince >= 0,
+                         qPrintable(QString::number(int(look.end))));
             if (killed) {
                 copy.reset();
                 // Where it had written the file, its journal is rolled back.
