@@ -68,9 +68,6 @@
 namespace {
 
 const QString kKey = QStringLiteral("pcw571");
-// A wait that long fails the test: a few saves of the other copy take far
-// less, even under the sanitizers on a busy machine.
-constexpr int kRefusedAfterMs = 10000;
 
 // The connection of a copy a test runs to the file its command line names
 // after the flag; false when the line holds fewer than `args` words.
@@ -556,10 +553,10 @@ qint64 copySaves(db::Connection &conn)
 }
 
 // Runs `body` while the other copy saves: what went wrong, or nothing (a
-// statement refused after kRefusedAfterMs, the copy not saving all along).
+// statement refused at the end of its wait, the copy not saving all
+// along).
 QString besideCopy(testkit::Env &env, const std::function<void(const Copy &)> &body)
 {
-    env.conn().setBusyTimeout(kRefusedAfterMs);
     Copy copy(env);
     if (!copy.saving())
         return QStringLiteral("the other copy does not save");
@@ -1350,7 +1347,6 @@ void TestTurns::readGivesWayAndGoesOn()
     // Again, the other copy beginning its saves once the read has handed
     // on a hundred rows (two saves, one after the other).
     db::Connection::setGiveWayAfterMs(0);
-    env.conn().setBusyTimeout(kRefusedAfterMs);
     std::unique_ptr<testkit::OtherRun> copy;
     env.conn().setRowWatch([&](qint64 handed) {
         if (handed == 100 && !copy)
