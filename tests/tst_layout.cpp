@@ -19,6 +19,7 @@
 #include "shell/schema/schema.h"
 #include "shell/startup.h"
 #include "tests/otherrun.h"
+#include "tests/waitwatch.h"
 #include "tests/testkit.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -564,12 +565,8 @@ private slots:
             }
         });
         const auto unwatch = qScopeGuard([] { ui::setWaitNoticeWatch({}); });
-        // What the waits of the opening ended on, where one gave up.
-        QList<db::Connection::WaitLook> gaveUp;
-        env.conn().setWaitWatch([&](const db::Connection::WaitLook &look) {
-            if (look.end != db::Connection::WaitLook::End::GoesOn)
-                gaveUp << look;
-        });
+        // What the waits of the opening ended on.
+        std::optional<testkit::WaitsSeen> waits(std::in_place, env.conn());
         QElapsedTimer clock;
         clock.start();
         std::optional<app::LayoutOpened> opened;
@@ -580,7 +577,8 @@ private slots:
             refused = e.message();
         }
         const qint64 tookMs = clock.elapsed();   // for the log
-        env.conn().setWaitWatch({});
+        const QString ended = waits->ended();
+        waits.reset();
         QCOMPARE(env.conn().transactionDepth(), 0);
         env.conn().close();
         const QString window = app::kTitle + QLatin1Char('|') + app::kOtherConvertingLabel + QLatin1Char('|');
@@ -588,7 +586,7 @@ private slots:
             QVERIFY2(refused.isEmpty(), qPrintable(refused));
             QCOMPARE(copy->said(), (QList<QByteArray>{"halfway", "converted"}));
             QVERIFY(told);
-            QCOMPARE(gaveUp.size(), 0);   // waited as long as the other converted
+            QCOMPARE(ended, QString());   // waited as long as the other converted
             QVERIFY(opened->waited);
             QVERIFY(!opened->converted);
             QCOMPARE(opened->from, 3);
@@ -603,10 +601,7 @@ private slots:
             QVERIFY2(refused.endsWith(db::lockedMessage(db::Holder::Copy, false)), qPrintable(refused));
             // Its wait ended on the stopped copy's 2 s of quiet, not at any
             // deadline (none ends while a copy converts).
-            QVERIFY(!gaveUp.isEmpty());
-            for (const db::Connection::WaitLook &look : std::as_const(gaveUp))
-                QVERIFY2(look.end == db::Connection::WaitLook::End::Stalled && look.stalledSince >= 0,
-                         qPrintable(QString::number(int(look.end))));
+            QCOMPARE(ended, QStringLiteral("stalled"));
             if (killed) {
                 copy.reset();
                 // Where it had written the file, its journal is rolled back.

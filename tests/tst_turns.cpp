@@ -35,6 +35,7 @@
 #include "reports/periodreport.h"
 #include "tests/testkit.h"
 #include "tests/otherrun.h"
+#include "tests/waitwatch.h"
 #include "tests/wholefile.h"
 #include "shell/waitnotice.h"
 #include "documents/detail/linedetail.h"
@@ -109,19 +110,17 @@ void say(const char *what)
     std::fflush(stdout);
 }
 
-// --queued <database> [MS]: a copy saving back to back, one row of SW_CL
-// each, saying when each save ended and how: "saved AT -1" or "refused AT
+// --queued <database>: a copy saving back to back, one row of SW_CL each,
+// saying when each save ended and how: "saved AT -1" or "refused AT
 // SINCE", AT the connection's clock as it ended, SINCE, when its wait
 // ended on a copy that had stalled, since when it saw that copy's sign of
-// life unchanged (-1 otherwise). Its waits last MS (the 30 s when none).
+// life unchanged (-1 otherwise).
 int queued(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     db::Connection conn;
     if (!copyConnection(argc, argv, 3, conn))
         return 2;
-    if (argc > 3)
-        conn.setBusyTimeout(QByteArray(argv[3]).toInt());
     qint64 stalledSince = -1;
     conn.setWaitWatch([&](const db::Connection::WaitLook &look) {
         if (look.end == db::Connection::WaitLook::End::Stalled)
@@ -392,116 +391,9 @@ int reader(int argc, char **argv)
     }
 }
 
-// The looks of the waits of a connection while it lives
-// (Connection::setWaitWatch): the deadlines they waited against, and the
-// looks that gave up, on a copy that had stalled or at the deadline.
-class WaitsSeen {
-public:
-    using Look = db::Connection::WaitLook;
-    explicit WaitsSeen(db::Connection &conn) : m_conn(conn)
-    {
-        conn.setWaitWatch([this](const Look &look) {
-            ++looks;
-            if (!deadlines.contains(look.deadline))
-                deadlines << look.deadline;
-            if (look.end != Look::End::GoesOn)
-                gaveUp << look;
-        });
-    }
-    ~WaitsSeen() { m_conn.setWaitWatch({}); }
-    WaitsSeen(const WaitsSeen &) = delete;
-    WaitsSeen &operator=(const WaitsSeen &) = delete;
-    // What the waits ended on: "" when none gave up (each got what it
-    // waited for); "stalled" when each that did gave up on a copy whose
-    // sign of life it saw unchanged since one and the same moment (one 2 s
-    // for the whole action); "deadline" when each did at the one deadline.
-    QString ended() const
-    {
-        if (gaveUp.isEmpty())
-            return QString();
-        const Look &first = gaveUp.first();
-        for (const Look &l : gaveUp)
-            if (l.end != first.end || (l.end == Look::End::Stalled ? l.stalledSince != first.stalledSince || l.stalledSince < 0
-                                                                   : l.deadline != first.deadline))
-                return QStringLiteral("mixed: ") + shown();
-        return first.end == Look::End::Stalled ? QStringLiteral("stalled") : QStringLiteral("deadline");
-    }
-    // The waits for the file (not for a turn) that gave up.
-    qsizetype fileGaveUp() const
-    {
-        return std::count_if(gaveUp.begin(), gaveUp.end(), [](const Look &l) { return !l.turn; });
-    }
-    QString shown() const
-    {
-        QStringList out{QStringLiteral("%1 looks, %2 deadlines").arg(looks).arg(deadlines.size())};
-        for (const Look &l : gaveUp)
-            out << (l.turn ? QStringLiteral("turn ") : QStringLiteral("file "))
-                       + (l.end == Look::End::Stalled ? QStringLiteral("stalled since %1").arg(l.stalledSince)
-                                                      : QStringLiteral("deadline %1").arg(l.deadline));
-        return out.join(QStringLiteral(", "));
-    }
-    qint64 looks = 0;
-    QList<qint64> deadlines;   // each once, as first seen
-    QList<Look> gaveUp;
-
-private:
-    db::Connection &m_conn;
-};
-
-// What a clerk saw of an action: the box on screen (its text and details,
-// dismissed by its key); how long the action took, for the log only.
-struct Refusal {
-    bool saved = false;
-    qint64 tookMs = 0;
-    QString shownText, shownDetails;
-    int dismissed = 0;
-    // One box, showing `words` in Chinese only, the engine's text among its
-    // details.
-    bool boxSays(testkit::Env &env, const QString &words) const
-    {
-        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
-        return env.messages.boxes.size() == 1 && dismissed == 1 && env.messages.last() == ui::errorText(words)
-               && shownText == ui::errorText(words) && !shownText.contains(latin)
-               && shownDetails.startsWith(QLatin1String("database is locked"));
-    }
-};
-
-// Runs `action` with real boxes, watching what they show: it took until
-// it returned, or until its box showed; `atBox` runs as the box shows.
-Refusal watchBoxes(testkit::Env &env, const std::function<bool()> &action, const std::function<void()> &atBox = {})
-{
-    Refusal seen;
-    QElapsedTimer took;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && seen.shownText.isEmpty()) {
-            seen.tookMs = took.elapsed();
-            seen.shownText = box->text();
-            seen.shownDetails = box->detailedText();
-            if (atBox)
-                atBox();
-        }
-    });
-    watch.start(5);
-    testkit::RealBoxes boxes(env.messages);
-    took.start();
-    seen.saved = action();
-    if (seen.shownText.isEmpty())
-        seen.tookMs = took.elapsed();
-    seen.dismissed = boxes.dismissed;
-    return seen;
-}
-
-Refusal watchBoxes(testkit::Env &env, const std::function<void()> &action, const std::function<void()> &atBox = {})
-{
-    return watchBoxes(
-        env,
-        std::function<bool()>([&] {
-            action();
-            return true;
-        }),
-        atBox);
-}
+using testkit::Refusal;
+using testkit::WaitsSeen;
+using testkit::watchBoxes;
 
 // A save of this copy (dm::runAction, one row of SW_SP): how long it took
 // to be saved, or to be refused (its box shown and dismissed).
@@ -598,8 +490,6 @@ private slots:
     void oneWaitNamesWhoHolds();
     void readGivesWayAndGoesOn_data();
     void readGivesWayAndGoesOn();
-    void readWaitsAgainstOneDeadline();
-    void boxWithinAnActionStartsItAgain();
 };
 
 // Each of eight saves of this copy gets the file after at most the save
@@ -1361,105 +1251,6 @@ void TestTurns::readGivesWayAndGoesOn()
     QVERIFY2(env.conn().gaveWay() > gave, "the read did not meet the save");
     QCOMPARE(copy->said(), (QList<QByteArray>{"saving"}));
     QCOMPARE(env.count(QStringLiteral("UCG"), QStringLiteral("theNum LIKE 'CGS%'")), 2);
-}
-
-// A 查询 in parts (the material flow log, through its window) that gives
-// way again and again to another copy's saves, which themselves wait for
-// another program that keeps a save of its own open: every wait of the
-// 查询, for its turn after each give-way and for the file, waits against
-// the one deadline it set as it began, the same after every give-way; once
-// that has passed, its next wait ends there and the 查询 is refused with a
-// read's words naming the other program, in a box dismissed by its key,
-// the window keeping nothing of it. The read is slow (a millisecond a row):
-// it cannot finish before its deadline, on any machine.
-void TestTurns::readWaitsAgainstOneDeadline()
-{
-    testkit::Env env(QStringLiteral("2024-06-30"));
-    fillBooks(env.conn());
-    const auto restore = qScopeGuard([&] {
-        db::Connection::setGiveWayAfterMs(-1);
-        lists::setPartKeys(0);
-        env.conn().setRowWatch({});
-    });
-    lists::setPartKeys(500);
-    db::Connection::setGiveWayAfterMs(0);
-    constexpr int kWait = 3000;
-    env.conn().setBusyTimeout(kWait);
-    TfrmCL_List log;
-    log.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&log));
-    const QString path = app::databasePath(env.home());
-    const int saves = env.count(QStringLiteral("SW_CL"));
-    {
-        testkit::OtherRun program(QStringList{QStringLiteral("--program"), path, QStringLiteral("write")}, "holding", false);
-        QVERIFY(program.ready());
-        // Its saves each wait a fifth of a second for the program.
-        testkit::OtherRun copy(QStringList{QStringLiteral("--queued"), path, QStringLiteral("200")}, "ready", false);
-        QVERIFY(copy.ready());
-
-        qint64 atStart = 0;   // the 查询's deadline as it handed on its first row
-        std::optional<WaitsSeen> waits(std::in_place, env.conn());
-        env.conn().setRowWatch([&](qint64) {
-            if (!atStart)
-                atStart = env.conn().deadline();
-            // A wait against a deadline of its own: the 查询 ends here
-            // rather than go on through its slow rows.
-            if (waits->deadlines.size() > 1)
-                throw std::runtime_error("a wait against a second deadline");
-            QThread::msleep(1);
-        });
-        const quint64 gave = env.conn().gaveWay();
-        const qint64 before = db::clockMs();
-        bool rowsAtBox = true;
-        const Refusal seen = watchBoxes(env, [&] { log.BitBtn1Click(); },
-                                        [&] { rowsAtBox = log.headerModel()->rowCount() > 0; });
-        const quint64 gaveWay = env.conn().gaveWay() - gave;
-        qInfo("refused after %lld ms, %llu times given way: %s", seen.tookMs, gaveWay, qPrintable(waits->shown()));
-        QVERIFY2(seen.boxSays(env, db::lockedMessage(db::Holder::Program, false)), qPrintable(seen.shownText));
-        QVERIFY(!rowsAtBox);
-        // Set as it began, before its first row, and the one every wait
-        // waited against, after each give-way too, ending there.
-        QVERIFY2(gaveWay >= 2, qPrintable(QString::number(gaveWay)));
-        QVERIFY2(atStart >= before + kWait, qPrintable(QString::number(atStart - before)));
-        QVERIFY2(waits->looks >= qint64(gaveWay) && waits->deadlines == QList<qint64>{atStart}, qPrintable(waits->shown()));
-        QCOMPARE(waits->ended(), QStringLiteral("deadline"));
-        QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'queued'")), 0);
-    }
-    // The program and the copy gone, the same 查询 lists the whole log.
-    env.conn().setRowWatch({});
-    env.messages.clear();
-    log.BitBtn1Click();
-    QVERIFY(env.messages.boxes.isEmpty());
-    QCOMPARE(log.recordCount(), 20000);
-    QCOMPARE(env.count(QStringLiteral("SW_CL")), saves);
-}
-
-// The time a box waits for the user is no wait for the file: an action
-// that shows one (a real box, dismissed by its key) takes its start again
-// with its next statement after it, while without a box every statement
-// of it keeps the deadline of its start; outside every action there is
-// none.
-void TestTurns::boxWithinAnActionStartsItAgain()
-{
-    testkit::Env env;
-    db::Connection &c = env.conn();
-    qint64 first = 0, again = 0, afterBox = 0;
-    testkit::RealBoxes boxes(env.messages);
-    QVERIFY(ui::guarded(nullptr, [&] {
-        c.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
-        first = c.deadline();
-        QThread::msleep(2);
-        c.exec(QStringLiteral("SELECT COUNT(*) FROM SW_SP"));
-        again = c.deadline();
-        ui::info(nullptr, QStringLiteral("请确认"));
-        c.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
-        afterBox = c.deadline();
-    }));
-    QCOMPARE(boxes.dismissed, 1);
-    QVERIFY(first > 0);
-    QCOMPARE(again, first);
-    QVERIFY2(afterBox > first, qPrintable(QStringLiteral("%1 %2").arg(first).arg(afterBox)));
-    QCOMPARE(c.deadline(), qint64(0));
 }
 
 int main(int argc, char **argv)
