@@ -79,6 +79,7 @@ void Connection::close()
         m_db = nullptr;
     }
     m_depth = 0;
+    m_action.reset();
     m_inserted.clear();
 }
 
@@ -119,8 +120,11 @@ void Connection::begin()
         if (const FileNames names = fileNames(sqlite3_db_filename(m_db, "main")); names.count > 1)
             throw Error(namesRefusal(names));
         // One wait for the whole action: for its turn, the write lock and
-        // its commit together.
-        m_deadline = m_actionEnd = clockMs() + m_busyTimeoutMs;
+        // its commit together, and whatever the action did before within
+        // the same deadline. A transaction begun outside any action is one.
+        if (!Action::start())
+            m_action.emplace();
+        m_deadline = deadline();
         // Other copies' reads give way to this save from now on.
         if (TurnFile *turn = turnFile())
             turn->saving(true);
@@ -146,7 +150,8 @@ void Connection::begin()
                 m_waitedMs += ms;
             }
         } catch (...) {
-            m_deadline = m_actionEnd = 0;
+            m_deadline = 0;
+            m_action.reset();
             if (m_turn)
                 m_turn->saving(false);
             passTurn();
@@ -171,7 +176,7 @@ void Connection::commit()
         exec(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
     --m_depth;
     if (m_depth == 0) {
-        m_actionEnd = 0;
+        m_action.reset();
         if (m_turn)
             m_turn->saving(false);
     }
@@ -185,7 +190,7 @@ void Connection::rollback()
     --m_depth;
     if (m_depth == 0) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_actionEnd = 0;
+        m_action.reset();
         if (m_turn)
             m_turn->saving(false);
         passTurn();

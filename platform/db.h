@@ -143,6 +143,37 @@ private:
     void *m_st;
 };
 
+// One action of the user, a read or a save (a 查询 of a list in parts, a
+// period report, a 统计, an export, a save): many statements, and one
+// deadline for every wait of a connection within it, set once, at its
+// start: its turns, its locks, its give-ways to other copies' saves and
+// its commit all wait against it, whatever number of statements it runs
+// and however often it gives way. The deadline is the start and the
+// connection's busyTimeout() (Connection::deadline()); a wait that reaches
+// it ends, and the action is refused with the words of a file kept locked
+// (lockedMessage), naming who holds it.
+//
+// Actions nest on a thread: the outermost one sets the start, one inside
+// it adds nothing. A window's action is one through ui::guarded (and so
+// dm::runAction), a long action of many short ones through TurnScope, a
+// short read through ReadTransaction, a transaction begun outside any
+// action through the transaction itself; a statement run outside all of
+// them is an action of its own, from its start. While an event loop within
+// an action waits for the user (a box, a dialog), no wait for the file
+// runs: the time the user takes is not counted, the action's next
+// statement after it sets the start again.
+class Action {
+public:
+    Action();
+    ~Action();
+    Action(const Action &) = delete;
+    Action &operator=(const Action &) = delete;
+    // When the action under way on this thread started (clockMs; taken now
+    // when an event loop has waited for the user since its last statement);
+    // 0 when none is under way.
+    static qint64 start();
+};
+
 class Connection : private FileWatcher {
 public:
     Connection();
@@ -163,6 +194,28 @@ public:
     static constexpr int kDefaultBusyTimeoutMs = 30000;
     void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
     int busyTimeout() const { return m_busyTimeoutMs; }
+    // The one deadline of every wait of this connection within the action
+    // under way (Action): clockMs of its start and busyTimeout(); 0 when no
+    // action is under way.
+    qint64 deadline() const;
+    // A look of a wait of this connection for the file or for its turn
+    // (`turn`), as a test sees it (setWaitWatch): the deadline it waits
+    // against, and whether the wait goes on, or ends without what it waited
+    // for: a copy of the program it waits for has stalled (its sign of life
+    // unchanged since `stalledSince`, clockMs, from when this connection
+    // first saw it so), or the deadline has passed.
+    struct WaitLook {
+        enum class End { GoesOn, Stalled, Deadline };
+        qint64 deadline = 0;
+        bool turn = false;
+        End end = End::GoesOn;
+        qint64 stalledSince = -1;
+    };
+    // Tests: called at each look of a wait (the engine's busy handler, the
+    // queue of turns, a read's give-way) and as a wait gives up; an empty
+    // function removes it. A wait ends on what it waits for, and a test
+    // checks that, never a clock of its own.
+    void setWaitWatch(std::function<void(const WaitLook &)> watch) { m_waitWatch = std::move(watch); }
     QString path() const { return m_path; }
     bool isOpen() const { return m_db != nullptr; }
     void open();   // throws Error when missing, locked, damaged or wrong key
@@ -200,7 +253,11 @@ public:
     // from the next key, never again from the beginning. So another copy's
     // save waits for at most about kGiveWayAfterMs of a read, whatever it
     // reads. A read inside a transaction, or while another statement of the
-    // connection holds the file, does not stop.
+    // connection holds the file, does not stop. Its waits for its turn after
+    // a stop count against the one deadline of the action it belongs to
+    // (deadline()); a read whose deadline passes while the saves ahead of it
+    // go is refused (lockedMessage, a read's words, naming who holds the
+    // file).
     struct Resume {
         int columns = 1;
         std::function<void(const QVariantList &position, Params &params)> after;
@@ -371,8 +428,12 @@ private:
     // done with it.
     void noticeWait(Holder who);
     void endWait();
-    // The turn: queue for it unless held; false when turns are not kept.
-    bool takeTurn(qint64 deadline);
+    // The turn: queue for it unless held, until `deadline`; false when
+    // turns are not kept or the wait ended without it (`timedOut`: at the
+    // deadline).
+    bool takeTurn(qint64 deadline, bool *timedOut = nullptr);
+    // A look of a wait (for the turn: `turn`), told to the wait watch.
+    void watchWait(qint64 deadline, bool turn, WaitLook::End end = WaitLook::End::GoesOn);
     // After a statement or a transaction: the turn goes unless a TurnScope
     // keeps it (and has kept it for less than kTurnMs).
     void passTurn();
@@ -395,7 +456,9 @@ private:
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
     qint64 m_busySince = 0;   // ms clock when the current wait began
     qint64 m_deadline = 0;    // ms clock: the end of the wait of begin(), 0 outside it
-    qint64 m_actionEnd = 0;   // ms clock: the end of every wait of the transaction open, 0 outside one
+    // The action of a transaction begun outside any (Action).
+    std::optional<Action> m_action;
+    std::function<void(const WaitLook &)> m_waitWatch;
     qint64 m_waitedMs = 0;
     QByteArray m_turnPath;   // the turn file's name, beside the file the engine opened
     std::unique_ptr<TurnFile> m_turn;
@@ -430,8 +493,9 @@ private:
     // Called by the progress handler and at each page read: looks (at most
     // once a millisecond) whether a save of another copy waits.
     void lookForSaves();
-    // The read has let the file go: the saves queued meanwhile go first.
-    void giveWay();
+    // The read (`sql`) has let the file go: the saves queued meanwhile go
+    // first. Throws the read's refusal when its deadline passes meanwhile.
+    void giveWay(const QString &sql);
     int m_turnScopes = 0;
     quint64 m_turnsTaken = 0;
     // A conversion of the file runs (Conversion), or an action the clerk
@@ -453,7 +517,8 @@ private:
 // do not come between its first statements, each making it read its pages
 // again), and the other copy waits at most a turn and a statement for it.
 // A box or dialog within it lets the turn go as soon as its event loop
-// waits for the user.
+// waits for the user. It is one action (Action): its statements, turns and
+// transactions wait against one deadline.
 class TurnScope {
 public:
     // A tenth of a second: several statements of the action at one go,
@@ -470,6 +535,7 @@ public:
     TurnScope &operator=(const TurnScope &) = delete;
 
 private:
+    const Action m_action;
     Connection &m_conn;
     QMetaObject::Connection m_idle;
 };
@@ -576,7 +642,8 @@ private:
 // count and its totals). The engine's read lock is held until the scope
 // ends and another copy's save waits for it, so it holds a few statements
 // only. Inside a transaction it adds nothing (that one sees one state
-// already). Opening it checks the file (Connection::checkFile).
+// already). Opening it checks the file (Connection::checkFile). It is one
+// action (Action): its statements wait against one deadline.
 class ReadTransaction {
 public:
     explicit ReadTransaction(Connection &conn);
@@ -585,6 +652,7 @@ public:
     ReadTransaction &operator=(const ReadTransaction &) = delete;
 
 private:
+    const Action m_action;
     Connection &m_conn;
     bool m_own = false;
 };

@@ -148,8 +148,10 @@ int progressBeat(void *connection);
 
 // Ends a statement: the turn goes, unless the connection keeps it.
 // Starts a statement with a sign of life of the connection (at most one
-// every TurnFile::kBeatMs).
+// every TurnFile::kBeatMs). A statement outside every action is one: its
+// waits end at its own deadline.
 struct StatementDone {
+    const Action action;
     Connection &c;
     explicit StatementDone(Connection &conn) : c(conn) { c.startStatement(); }
     ~StatementDone()

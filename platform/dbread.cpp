@@ -44,15 +44,25 @@ void Connection::lookForSaves()
     m_saveWaits = m_turn->saveWaiting();
 }
 
-void Connection::giveWay()
+void Connection::giveWay(const QString &sql)
 {
     m_saveWaits = m_mayStopSoon = false;
     ++m_gaveWay;
     // A turn this read holds (its own, or the one of a long action) goes
     // first: the save queued behind it takes it; then this read queues
-    // behind the saves that wait.
+    // behind the saves that wait, until the one deadline of the action it
+    // belongs to, set once at its start: a read that gives way again and
+    // again waits no longer in all than one that waits once.
     releaseTurn();
-    takeTurn(clockMs() + m_busyTimeoutMs);
+    bool timedOut = false;
+    takeTurn(deadline(), &timedOut);
+    if (!timedOut)
+        return;
+    // The deadline has passed while the saves ahead of it went: the read
+    // could not finish, in the words of a file kept locked by whoever holds
+    // it now.
+    m_lockedBy.reset();
+    engineError(SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)), sql, false);
 }
 
 qint64 Connection::each(const QString &sql, const Params &params, const std::function<void(const QVariantList &)> &row)
@@ -219,7 +229,7 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
                 // the waiting save is done, and the statement starts again
                 // after the last row handed on.
                 sqlite3_reset(st);
-                giveWay();
+                giveWay(sql);
                 if (kept)
                     resume.after(last.values(), from);
                 sqlite3_clear_bindings(st);

@@ -67,8 +67,10 @@ std::optional<bool> Connection::otherConnectionsOnFile()
     return turn ? turn->othersPlaced() : std::nullopt;
 }
 
-bool Connection::takeTurn(qint64 deadline)
+bool Connection::takeTurn(qint64 deadline, bool *timedOut)
 {
+    if (timedOut)
+        *timedOut = false;
     TurnFile *turn = turnFile();
     if (!turn)
         return false;
@@ -76,12 +78,22 @@ bool Connection::takeTurn(qint64 deadline)
         return true;
     qint64 waited = 0;
     // Queued behind copies of the program.
-    const TurnFile::Result r = turn->take(deadline, &waited, [this] { noticeWait(Holder::Copy); });
+    watchWait(deadline, true);
+    const TurnFile::Result r = turn->take(deadline, &waited, [this, deadline] {
+        watchWait(deadline, true);
+        noticeWait(Holder::Copy);
+    });
     m_waitedMs += waited;
     if (turn->held())
         m_turnSince = clockMs();
     if (r == TurnFile::Result::Turn)
         ++m_turnsTaken;
+    else if (r == TurnFile::Result::Stalled)
+        watchWait(deadline, true, WaitLook::End::Stalled);
+    else if (r == TurnFile::Result::TimedOut)
+        watchWait(deadline, true, WaitLook::End::Deadline);
+    if (timedOut)
+        *timedOut = r == TurnFile::Result::TimedOut;
     return r == TurnFile::Result::Turn;
 }
 
@@ -128,7 +140,7 @@ TurnScope::TurnScope(Connection &conn) : m_conn(conn)
         // wait for the action's turn instead of writing between its
         // statements, each write making it read again what it had read.
         if (m_conn.m_db && m_conn.outsideTransaction())
-            m_conn.takeTurn(clockMs() + m_conn.m_busyTimeoutMs);
+            m_conn.takeTurn(m_conn.deadline());
         // An event loop about to wait (a box, a dialog): no copy waits for
         // the user, the turn goes. Outside a transaction only: none is open
         // while a box shows.

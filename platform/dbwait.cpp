@@ -1,14 +1,18 @@
 #include "platform/dbimpl.h"
 
+#include <QAbstractEventDispatcher>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <chrono>
 #include <thread>
 #include <utility>
 
 // Waits for a database file another copy of the program or another
-// program holds: the engine's busy handler, who keeps the file, whether
-// the wait goes on, and the notice of a long wait.
+// program holds: the one deadline of an action, the engine's busy handler,
+// who keeps the file, whether the wait goes on, and the notice of a long
+// wait.
 
 namespace db {
 
@@ -25,7 +29,73 @@ constexpr int kFirstPauses = 20;
 constexpr int kFirstPauseLeastMs = 1;
 constexpr int kFirstPauseMostMs = 5;
 
+// The action under way on this thread: how many scopes of it are open,
+// and when it started (clockMs; 0: at its next statement). An event loop
+// that waits for the user within it (aboutToBlock) puts the start off to
+// its next statement; the dispatcher of the thread is watched for that
+// once.
+struct ActionClock {
+    int depth = 0;
+    qint64 start = 0;
+    QPointer<QAbstractEventDispatcher> watched;
+};
+thread_local ActionClock t_action;
+
+void watchLoops()
+{
+    QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(QThread::currentThread());
+    if (!d || t_action.watched == d)
+        return;
+    t_action.watched = d;
+    QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [] {
+        if (t_action.depth > 0)
+            t_action.start = 0;
+    });
+}
+
 } // namespace
+
+Action::Action()
+{
+    // An action within one under way (a statement, a scope of a window's
+    // action) starts nothing, unless an event loop has waited for the user
+    // since its last statement: then it starts the rest of the action.
+    if (t_action.depth++ == 0 || t_action.start == 0)
+        t_action.start = clockMs();
+    if (t_action.depth == 1)
+        watchLoops();
+}
+
+Action::~Action()
+{
+    if (--t_action.depth == 0)
+        t_action.start = 0;
+}
+
+qint64 Action::start()
+{
+    if (t_action.depth == 0)
+        return 0;
+    if (t_action.start == 0)
+        t_action.start = clockMs();
+    return t_action.start;
+}
+
+qint64 Connection::deadline() const
+{
+    const qint64 start = Action::start();
+    return start ? start + m_busyTimeoutMs : 0;
+}
+
+void Connection::watchWait(qint64 deadline, bool turn, WaitLook::End end)
+{
+    if (!m_waitWatch)
+        return;
+    WaitLook look{.deadline = deadline, .turn = turn, .end = end};
+    if (end == WaitLook::End::Stalled && m_turn)
+        look.stalledSince = m_turn->stalledSince();
+    m_waitWatch(look);
+}
 
 // Waits for a file another copy of the program or another program holds.
 // SQLite calls this each time it finds the file locked; returning 0 gives
@@ -43,15 +113,16 @@ int busyWait(void *connection, int count)
     const qint64 now = clockMs();
     if (count == 0)
         c->m_busySince = now;
-    // A save waits its one time in all (for its turn, its write lock and
-    // its commit); a statement outside a save, from its first wait on.
-    const qint64 limit = c->putOff(c->m_deadline ? c->m_deadline
-                                   : c->m_actionEnd ? c->m_actionEnd
-                                                    : c->m_busySince + c->m_busyTimeoutMs);
-    if (c->m_db && !(c->m_turn && c->m_turn->held()) && c->m_lockLevel == SQLITE_LOCK_NONE && now < limit
-        && c->takeTurn(limit))
+    // The one deadline of the action under way (a save's for its turn, its
+    // write lock and its commit; a read's for each of its statements and
+    // give-ways); a call of the engine outside every statement, from its
+    // first wait on.
+    const qint64 action = c->m_deadline ? c->m_deadline : c->deadline();
+    const qint64 end = action ? action : c->m_busySince + c->m_busyTimeoutMs;
+    if (c->m_db && !(c->m_turn && c->m_turn->held()) && c->m_lockLevel == SQLITE_LOCK_NONE && now < c->putOff(end)
+        && c->takeTurn(end))
         return 1;
-    const bool goOn = c->waitOn(limit);
+    const bool goOn = c->waitOn(end);
     if (c->m_lockedBy)
         c->noticeWait(*c->m_lockedBy);
     if (!goOn)
@@ -135,13 +206,19 @@ bool Connection::waitOn(qint64 limit)
     TurnFile *turn = turnFile();
     if (!turn || !turn->usable()) {
         m_lockedBy = Holder::Unknown;
-        return clockMs() < limit;
+        const bool goOn = clockMs() < limit;
+        watchWait(limit, false, goOn ? WaitLook::End::GoesOn : WaitLook::End::Deadline);
+        return goOn;
     }
     turn->beat();
     turn->waiting(true);
     const Blocking b = blocking(*turn, m_lockLevel, writing(nullptr));
     m_lockedBy = b.who;
-    return clockMs() < putOff(limit) && !b.stalled;
+    const WaitLook::End end = b.stalled                      ? WaitLook::End::Stalled
+                              : clockMs() < putOff(limit) ? WaitLook::End::GoesOn
+                                                          : WaitLook::End::Deadline;
+    watchWait(limit, false, end);
+    return end == WaitLook::End::GoesOn;
 }
 
 Holder Connection::lockedBy()

@@ -229,6 +229,9 @@ bool guarded(QWidget *parent, const std::function<void()> &action)
 bool guarded(QWidget *parent, const std::function<void()> &action, const std::function<void()> &failed)
 {
     try {
+        // One action: every wait of it for the database file ends at one
+        // deadline; it ends before a box shows.
+        const db::Action one;
         action();
         return true;
     } catch (const Refusal &r) {

@@ -94,6 +94,8 @@ private:
 
 // Runs one user action; any error ends it and is shown in the standard error
 // box, a Refusal as its plain message. Returns false when the action failed.
+// The action is one for the database (db::Action): every wait of it for the
+// file, however many statements it runs, ends at one deadline.
 bool guarded(QWidget *parent, const std::function<void()> &action);
 // The same, `failed` run first when the action fails, before the box shows
 // (what the window showed of the failed action goes before the user reads

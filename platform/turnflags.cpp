@@ -105,7 +105,10 @@ bool TurnFile::stalled(int place)
     auto it = m_seen.find(place);
     if (it == m_seen.end() || it->life != life)
         it = m_seen.insert(place, Seen{life, now});
-    return now - it->since >= kQuietMs;
+    if (now - it->since < kQuietMs)
+        return false;
+    m_stalledSince = it->since;
+    return true;
 }
 
 // The places in [from, to) of the hold bytes from `base` that other

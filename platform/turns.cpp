@@ -262,6 +262,8 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
         if (m_counterHeldSince < 0)
             m_counterHeldSince = now;
         if (over(now) || now - m_counterHeldSince >= kQuietMs) {
+            if (!over(now))
+                m_stalledSince = m_counterHeldSince;
             *waitedMs = now - start;
             return over(now) ? Result::TimedOut : Result::Stalled;
         }

@@ -173,6 +173,9 @@ public:
     // file with signs of life, and when a look last did (clockMs, -1:
     // never) and from which layout.
     bool holderConverting() const { return m_convertingNow; }
+    // When this connection first saw unchanged the sign of life of the
+    // copy the last look found stalled (clockMs; -1: none found yet).
+    qint64 stalledSince() const { return m_stalledSince; }
     qint64 convertingSeenAt() const { return m_convertingAt; }
     int convertingSeenFrom() const { return m_convertingFrom; }
 
@@ -239,6 +242,7 @@ private:
     };
     QHash<int, Seen> m_seen;
     qint64 m_counterHeldSince = -1;   // clockMs when the counter was first found held, -1: not held
+    qint64 m_stalledSince = -1;
     // What the looks at the holders found of a copy converting the file.
     bool m_convertingNow = false;
     qint64 m_convertingAt = -1;

@@ -19,6 +19,7 @@
 #include "shell/schema/schema.h"
 #include "shell/startup.h"
 #include "tests/otherrun.h"
+#include "tests/waitwatch.h"
 #include "tests/testkit.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -564,6 +565,8 @@ private slots:
             }
         });
         const auto unwatch = qScopeGuard([] { ui::setWaitNoticeWatch({}); });
+        // What the waits of the opening ended on.
+        std::optional<testkit::WaitsSeen> waits(std::in_place, env.conn());
         QElapsedTimer clock;
         clock.start();
         std::optional<app::LayoutOpened> opened;
@@ -573,7 +576,9 @@ private slots:
         } catch (const db::Error &e) {
             refused = e.message();
         }
-        const qint64 tookMs = clock.elapsed();
+        const qint64 tookMs = clock.elapsed();   // for the log
+        const QString ended = waits->ended();
+        waits.reset();
         QCOMPARE(env.conn().transactionDepth(), 0);
         env.conn().close();
         const QString window = app::kTitle + QLatin1Char('|') + app::kOtherConvertingLabel + QLatin1Char('|');
@@ -581,6 +586,7 @@ private slots:
             QVERIFY2(refused.isEmpty(), qPrintable(refused));
             QCOMPARE(copy->said(), (QList<QByteArray>{"halfway", "converted"}));
             QVERIFY(told);
+            QCOMPARE(ended, QString());   // waited as long as the other converted
             QVERIFY(opened->waited);
             QVERIFY(!opened->converted);
             QCOMPARE(opened->from, 3);
@@ -593,7 +599,9 @@ private slots:
             qInfo("refused after %lld ms", tookMs);
             QVERIFY2(!opened, "opened while a stopped copy converts it");
             QVERIFY2(refused.endsWith(db::lockedMessage(db::Holder::Copy, false)), qPrintable(refused));
-            QVERIFY2(tookMs < 10000, qPrintable(QString::number(tookMs)));
+            // Its wait ended on the stopped copy's 2 s of quiet, not at any
+            // deadline (none ends while a copy converts).
+            QCOMPARE(ended, QStringLiteral("stalled"));
             if (killed) {
                 copy.reset();
                 // Where it had written the file, its journal is rolled back.

@@ -19,6 +19,12 @@
 // A copy that works that long is waited for; a copy stopped while it only
 // waits holds nothing. However many copies queue behind a stopped holder,
 // each of their saves ends about 2 s into the stop.
+//
+// No test bounds how long a wait took: each checks what the wait waited
+// for, as the connection tells the looks of its waits
+// (Connection::setWaitWatch): the deadline it waited against (one for the
+// whole action), and whether it ended on a copy that had stalled (seen so
+// since when) or at that deadline, or got what it waited for.
 #include "lists/groupread.h"
 #include "lists/listkeys.h"
 #include "lists/listquery.h"
@@ -29,8 +35,11 @@
 #include "reports/periodreport.h"
 #include "tests/testkit.h"
 #include "tests/otherrun.h"
+#include "tests/waitwatch.h"
 #include "tests/wholefile.h"
 #include "shell/waitnotice.h"
+#include "documents/detail/linedetail.h"
+#include "platform/turns.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -39,7 +48,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QThread>
-#include <QDateTime>
 #include <QtTest>
 #include <QBackingStore>
 #include <QComboBox>
@@ -49,8 +57,10 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -59,9 +69,6 @@
 namespace {
 
 const QString kKey = QStringLiteral("pcw571");
-// A wait that long fails the test: a few saves of the other copy take far
-// less, even under the sanitizers on a busy machine.
-constexpr int kRefusedAfterMs = 10000;
 
 // The connection of a copy a test runs to the file its command line names
 // after the flag; false when the line holds fewer than `args` words.
@@ -103,22 +110,25 @@ void say(const char *what)
     std::fflush(stdout);
 }
 
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 // --queued <database>: a copy saving back to back, one row of SW_CL each,
-// saying when each save ended and how ("saved MS" or "refused MS", the
-// clock's ms since the epoch).
+// saying when each save ended and how: "saved AT -1" or "refused AT
+// SINCE", AT the connection's clock as it ended, SINCE, when its wait
+// ended on a copy that had stalled, since when it saw that copy's sign of
+// life unchanged (-1 otherwise).
 int queued(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     db::Connection conn;
     if (!copyConnection(argc, argv, 3, conn))
         return 2;
+    qint64 stalledSince = -1;
+    conn.setWaitWatch([&](const db::Connection::WaitLook &look) {
+        if (look.end == db::Connection::WaitLook::End::Stalled)
+            stalledSince = look.stalledSince;
+    });
     for (bool first = true;; first = false) {
         bool saved = false;
+        stalledSince = -1;
         try {
             db::Transaction tx(conn);
             conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('queued', '')"));
@@ -126,7 +136,7 @@ int queued(int argc, char **argv)
             saved = true;
         } catch (const db::Error &) {
         }
-        std::printf("%s %lld\n", saved ? "saved" : "refused", nowMs());
+        std::printf("%s %lld %lld\n", saved ? "saved" : "refused", db::clockMs(), stalledSince);
         if (first)
             std::puts("ready");
         std::fflush(stdout);
@@ -381,60 +391,9 @@ int reader(int argc, char **argv)
     }
 }
 
-// What a clerk saw of an action: the box on screen (its text and details,
-// dismissed by its key), and how long the action took.
-struct Refusal {
-    bool saved = false;
-    qint64 tookMs = 0;
-    QString shownText, shownDetails;
-    int dismissed = 0;
-    // One box, showing `words` in Chinese only, the engine's text among its
-    // details.
-    bool boxSays(testkit::Env &env, const QString &words) const
-    {
-        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
-        return env.messages.boxes.size() == 1 && dismissed == 1 && env.messages.last() == ui::errorText(words)
-               && shownText == ui::errorText(words) && !shownText.contains(latin)
-               && shownDetails.startsWith(QLatin1String("database is locked"));
-    }
-};
-
-// Runs `action` with real boxes, watching what they show: it took until
-// it returned, or until its box showed; `atBox` runs as the box shows.
-Refusal watchBoxes(testkit::Env &env, const std::function<bool()> &action, const std::function<void()> &atBox = {})
-{
-    Refusal seen;
-    QElapsedTimer took;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && seen.shownText.isEmpty()) {
-            seen.tookMs = took.elapsed();
-            seen.shownText = box->text();
-            seen.shownDetails = box->detailedText();
-            if (atBox)
-                atBox();
-        }
-    });
-    watch.start(5);
-    testkit::RealBoxes boxes(env.messages);
-    took.start();
-    seen.saved = action();
-    if (seen.shownText.isEmpty())
-        seen.tookMs = took.elapsed();
-    seen.dismissed = boxes.dismissed;
-    return seen;
-}
-
-Refusal watchBoxes(testkit::Env &env, const std::function<void()> &action, const std::function<void()> &atBox = {})
-{
-    return watchBoxes(
-        env,
-        std::function<bool()>([&] {
-            action();
-            return true;
-        }),
-        atBox);
-}
+using testkit::Refusal;
+using testkit::WaitsSeen;
+using testkit::watchBoxes;
 
 // A save of this copy (dm::runAction, one row of SW_SP): how long it took
 // to be saved, or to be refused (its box shown and dismissed).
@@ -486,10 +445,10 @@ qint64 copySaves(db::Connection &conn)
 }
 
 // Runs `body` while the other copy saves: what went wrong, or nothing (a
-// statement refused after kRefusedAfterMs, the copy not saving all along).
+// statement refused at the end of its wait, the copy not saving all
+// along).
 QString besideCopy(testkit::Env &env, const std::function<void(const Copy &)> &body)
 {
-    env.conn().setBusyTimeout(kRefusedAfterMs);
     Copy copy(env);
     if (!copy.saving())
         return QStringLiteral("the other copy does not save");
@@ -617,31 +576,29 @@ void TestTurns::stalledCopy_data()
     QTest::addColumn<bool>("thirdReads");   // a third copy reads all along
     QTest::addColumn<int>("timeoutMs");     // the save's wait, 0: the default 30 s
     QTest::addColumn<QString>("refused");   // the box's words; empty: saved
-    QTest::addColumn<int>("atLeastMs");
-    QTest::addColumn<int>("atMostMs");
-    // Bounds: the 2 s of quiet, and room for a busy machine, far below the
-    // 30 s a wait may last while the copy ahead works. A copy stopped in
-    // a read keeps the save waiting 2 s once, not once for its turn and
-    // again at the commit.
+    // What the save's waits ended on (WaitsSeen::ended): "stalled", the
+    // 2 s of quiet of a stopped copy, seen once for the whole save (a copy
+    // stopped in a read keeps it waiting 2 s once, not once for its turn
+    // and again at the commit); "deadline", the save's one deadline; empty:
+    // the holder let the file go.
+    QTest::addColumn<QString>("ended");
     const QString copy = db::kFileInUse, program = db::lockedMessage(db::Holder::Program, true);
-    QTest::newRow("another connection keeps the file") << "connection" << false << 0 << copy << 1900 << 6000;
-    QTest::newRow("a stopped copy keeps its turn") << "copy turn" << false << 0 << QString() << 1900 << 6000;
+    QTest::newRow("another connection keeps the file") << "connection" << false << 0 << copy << "stalled";
+    QTest::newRow("a stopped copy keeps its turn") << "copy turn" << false << 0 << QString() << "stalled";
     QTest::newRow("a stopped copy keeps its turn, a third copy reads")
-        << "copy turn" << true << 0 << QString() << 1900 << 6000;
-    QTest::newRow("a stopped copy keeps the file") << "copy file" << false << 0 << copy << 1900 << 6000;
-    QTest::newRow("a stopped copy keeps the file, a third copy reads")
-        << "copy file" << true << 0 << copy << 1900 << 6000;
-    QTest::newRow("a copy stopped in a read keeps its turn and the file")
-        << "copy read" << false << 0 << copy << 1900 << 3600;
-    QTest::newRow("a copy stopped in a read, a third copy reads") << "copy read" << true << 0 << copy << 1900 << 3600;
-    QTest::newRow("a copy works on the file for 4 s") << "copy working" << false << 0 << QString() << 3500 << 20000;
-    QTest::newRow("another program reads for 4 s") << "program read 4000" << false << 0 << QString() << 3500 << 20000;
+        << "copy turn" << true << 0 << QString() << "stalled";
+    QTest::newRow("a stopped copy keeps the file") << "copy file" << false << 0 << copy << "stalled";
+    QTest::newRow("a stopped copy keeps the file, a third copy reads") << "copy file" << true << 0 << copy << "stalled";
+    QTest::newRow("a copy stopped in a read keeps its turn and the file") << "copy read" << false << 0 << copy << "stalled";
+    QTest::newRow("a copy stopped in a read, a third copy reads") << "copy read" << true << 0 << copy << "stalled";
+    QTest::newRow("a copy works on the file for 4 s") << "copy working" << false << 0 << QString() << "";
+    QTest::newRow("another program reads for 4 s") << "program read 4000" << false << 0 << QString() << "";
     QTest::newRow("another program keeps the file past the wait")
-        << "program keep" << false << 3000 << program << 2900 << 10000;
+        << "program keep" << false << 3000 << program << "deadline";
     QTest::newRow("another program keeps a save open, a third copy reads")
-        << "program write" << true << 3000 << program << 2900 << 10000;
+        << "program write" << true << 3000 << program << "deadline";
     QTest::newRow("a copy stopped at its first read as it opens the file")
-        << "copy opening" << false << 0 << copy << 1900 << 6000;
+        << "copy opening" << false << 0 << copy << "stalled";
 }
 
 // A save of this copy (dm::runAction) beside a copy that holds its turn or
@@ -658,8 +615,7 @@ void TestTurns::stalledCopy()
     QFETCH(bool, thirdReads);
     QFETCH(int, timeoutMs);
     QFETCH(QString, refused);
-    QFETCH(int, atLeastMs);
-    QFETCH(int, atMostMs);
+    QFETCH(QString, ended);
     testkit::Env env;
     QCOMPARE(env.conn().busyTimeout(), db::Connection::kDefaultBusyTimeoutMs);
     if (timeoutMs)
@@ -685,10 +641,14 @@ void TestTurns::stalledCopy()
         QVERIFY(third->ready());
     }
 
+    std::optional<WaitsSeen> waits(std::in_place, env.conn());
     const Refusal seen = saveMine(env);
-    qInfo("%s after %lld ms", seen.saved ? "saved" : "refused", seen.tookMs);
+    qInfo("%s after %lld ms: %s", seen.saved ? "saved" : "refused", seen.tookMs, qPrintable(waits->shown()));
     QCOMPARE(seen.saved, refused.isEmpty());
-    QVERIFY2(seen.tookMs >= atLeastMs && seen.tookMs <= atMostMs, qPrintable(QString::number(seen.tookMs)));
+    // It waited, against one deadline, and ended on what it waited for.
+    QVERIFY2(waits->looks > 0 && waits->deadlines.size() == 1, qPrintable(waits->shown()));
+    QCOMPARE(waits->ended(), ended);
+    waits.reset();
     QCOMPARE(env.conn().transactionDepth(), 0);
     QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), seen.saved ? 1 : 0);
     if (seen.saved)
@@ -709,9 +669,10 @@ void TestTurns::stalledCopy()
 // A 查询 (of 材料管理, through its button) that meets a file kept locked
 // says that the read could not finish and that nothing was changed, never
 // that nothing was saved: after about 2 s past a stopped copy, and after
-// its wait past another program, named in the box. Where the turn file
-// cannot be used (a folder in its place), nobody can tell who holds the
-// file, and the box names both. A second into the wait a notice over the
+// its wait past another program, named in the box: the wait ends on the
+// stalled copy, or at the 查询's deadline. Where the turn file cannot be
+// used (a folder in its place), nobody can tell who holds the file, and
+// the box names both. A second into the wait a notice over the
 // window says who holds the file; by the time the box shows, what the
 // 查询 before found is gone from the window (its rows, 记录 and Excel).
 void TestTurns::readMeetsALockedFile_data()
@@ -719,13 +680,12 @@ void TestTurns::readMeetsALockedFile_data()
     QTest::addColumn<QString>("holder");
     QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<db::Holder>("who");
-    QTest::addColumn<int>("atLeastMs");
-    QTest::addColumn<int>("atMostMs");
-    QTest::newRow("a copy stopped while it writes a large save") << "--holder writing" << 0 << db::Holder::Copy << 1900 << 6000;
+    QTest::addColumn<QString>("ended");   // what the wait ended on (WaitsSeen::ended)
+    QTest::newRow("a copy stopped while it writes a large save") << "--holder writing" << 0 << db::Holder::Copy << "stalled";
     QTest::newRow("another program keeps the file past the wait")
-        << "--program exclusive" << 3000 << db::Holder::Program << 2900 << 10000;
+        << "--program exclusive" << 3000 << db::Holder::Program << "deadline";
     QTest::newRow("another program keeps the file, no turn file")
-        << "--program exclusive folder" << 3000 << db::Holder::Unknown << 2900 << 10000;
+        << "--program exclusive folder" << 3000 << db::Holder::Unknown << "deadline";
 }
 
 void TestTurns::readMeetsALockedFile()
@@ -733,8 +693,7 @@ void TestTurns::readMeetsALockedFile()
     QFETCH(QString, holder);
     QFETCH(int, timeoutMs);
     QFETCH(db::Holder, who);
-    QFETCH(int, atLeastMs);
-    QFETCH(int, atMostMs);
+    QFETCH(QString, ended);
     const QString refused = db::lockedMessage(who, false);
     QVERIFY(!refused.contains(QStringLiteral("保存")));
     testkit::Env env;
@@ -770,13 +729,15 @@ void TestTurns::readMeetsALockedFile()
         QVERIFY(copy.ready());
         QStringList totalsAtBox;
         bool rowsAtBox = true, excelAtBox = true;
+        std::optional<WaitsSeen> waits(std::in_place, env.conn());
         const Refusal seen = watchBoxes(env, [&] { list.BitBtn1Click(); }, [&] {
             totalsAtBox = list.totalTexts();
             rowsAtBox = list.headerModel()->rowCount() > 0;
             excelAtBox = list.excelButton() && list.excelButton()->isEnabled();
         });
-        qInfo("refused after %lld ms", seen.tookMs);
-        QVERIFY2(seen.tookMs >= atLeastMs && seen.tookMs <= atMostMs, qPrintable(QString::number(seen.tookMs)));
+        qInfo("refused after %lld ms: %s", seen.tookMs, qPrintable(waits->shown()));
+        QCOMPARE(waits->ended(), ended);
+        waits.reset();
         QVERIFY2(seen.boxSays(env, refused), qPrintable(seen.shownText));
         QVERIFY2(!rowsAtBox && !excelAtBox && totalsAtBox.join(QString()).isEmpty(), qPrintable(totalsAtBox.join(QLatin1Char('|'))));
     }
@@ -812,10 +773,14 @@ void TestTurns::linkedDatabaseOneQueue()
 
     testkit::OtherRun copy(QStringList{QStringLiteral("--holder"), real, QStringLiteral("working")}, "holding", false);
     QVERIFY(copy.ready());
+    std::optional<WaitsSeen> waits(std::in_place, env.conn());
     const Refusal seen = saveMine(env);
-    qInfo("%s after %lld ms", seen.saved ? "saved" : "refused", seen.tookMs);
+    qInfo("%s after %lld ms: %s", seen.saved ? "saved" : "refused", seen.tookMs, qPrintable(waits->shown()));
     QVERIFY2(seen.saved, qPrintable(seen.shownText));
-    QVERIFY2(seen.tookMs >= 3500, qPrintable(QString::number(seen.tookMs)));
+    // It waited for the copy at work, which it took for neither stalled nor
+    // too long.
+    QVERIFY2(waits->looks > 0 && waits->ended().isEmpty(), qPrintable(waits->shown()));
+    waits.reset();
     QVERIFY(copy.p.waitForFinished(30000));
     QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'working'")), 1);
     QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), 1);
@@ -839,7 +804,9 @@ void TestTurns::stoppedHolderSeenByEveryCopy_data()
 // Copies save back to back; another copy gets its turn among them, holds
 // the file and stops there. Every copy, whatever its place in the queue,
 // sees the stopped holder itself: its save that waits ends (here refused)
-// about 2 s into the stop, not 2 s more for each copy queued before it.
+// on that copy's stall, whose 2 s it counts from its own first sight of
+// it, before any copy's save ended, not from the end of the wait of the
+// copy queued before it.
 void TestTurns::stoppedHolderSeenByEveryCopy()
 {
     QFETCH(int, copies);
@@ -854,35 +821,49 @@ void TestTurns::stoppedHolderSeenByEveryCopy()
     }
     testkit::OtherRun holder(QStringList{QStringLiteral("--holder"), path, holds}, "holding", true);
     QVERIFY(holder.ready());
-    const qint64 stop = nowMs();
-    // Until each copy has ended a save begun before the stop, or 60 s.
+    const qint64 stop = db::clockMs();
+    // Each copy's first save that ends after the stop (a moment after it,
+    // so as to be one that met it): until each has ended one, or
+    // testkit::kWaitMs.
     QElapsedTimer waited;
     waited.start();
-    std::vector<qint64> ended(savers.size(), -1);
+    struct Ended {
+        QByteArray how;
+        qint64 at = -1, since = -1;
+    };
+    std::vector<Ended> ended(savers.size());
     std::vector<QByteArray> said(savers.size());
-    while (waited.elapsed() < 60000 && std::find(ended.begin(), ended.end(), -1) != ended.end()) {
+    const auto pending = [&] {
+        return std::any_of(ended.begin(), ended.end(), [](const Ended &e) { return e.at < 0; });
+    };
+    while (waited.elapsed() < testkit::kWaitMs && pending()) {
         for (size_t i = 0; i < savers.size(); ++i) {
             QProcess &p = savers.at(i)->p;
             p.waitForReadyRead(20);
             said[i] += p.readAllStandardOutput();
-            if (ended[i] >= 0)
+            if (ended[i].at >= 0)
                 continue;
             for (const QByteArray &line : said[i].split('\n')) {
                 const QList<QByteArray> words = line.split(' ');
-                if (words.size() == 2 && words.at(1).toLongLong() > stop + 200) {
-                    ended[i] = words.at(1).toLongLong() - stop;
+                if (words.size() == 3 && words.at(1).toLongLong() > stop + 200) {
+                    ended[i] = {words.at(0), words.at(1).toLongLong(), words.at(2).toLongLong()};
                     break;
                 }
             }
         }
     }
     QStringList shown;
-    for (qint64 e : ended)
-        shown << QString::number(e);
-    qInfo("saves ended %s ms into the stop", qPrintable(shown.join(QLatin1Char(' '))));
-    const auto [first, last] = std::minmax_element(ended.begin(), ended.end());
-    // About 2 s each, and together: no copy waits for the wait of another.
-    QVERIFY2(*first >= 1500 && *last <= 6000 && *last - *first <= 1500, qPrintable(shown.join(QLatin1Char(' '))));
+    qint64 firstEnd = std::numeric_limits<qint64>::max();
+    for (const Ended &e : ended) {
+        shown << QStringLiteral("%1 at %2 (stalled since %3)").arg(QString::fromLatin1(e.how)).arg(e.at - stop).arg(e.since - stop);
+        if (e.at >= 0)
+            firstEnd = qMin(firstEnd, e.at);
+    }
+    qInfo("saves ended, in ms from the stop: %s", qPrintable(shown.join(QStringLiteral(", "))));
+    // Each refused on the stopped holder, seen stalled since before any of
+    // them ended: no copy waits for the wait of another.
+    for (const Ended &e : ended)
+        QVERIFY2(e.how == "refused" && e.since >= 0 && e.since < firstEnd, qPrintable(shown.join(QStringLiteral(", "))));
 }
 
 // A copy stopped while it only waits for the file holds none of it: a save
@@ -901,9 +882,14 @@ void TestTurns::waitingCopyStoppedHoldsNothing()
     QThread::msleep(300);   // a read of the other copy waits for the writer by now
     ::kill(pid_t(waiting.p.processId()), SIGSTOP);
     ::kill(pid_t(writer.p.processId()), SIGUSR1);
+    std::optional<WaitsSeen> waits(std::in_place, env.conn());
     const Refusal seen = saveMine(env);
-    qInfo("%s after %lld ms", seen.saved ? "saved" : "refused", seen.tookMs);
-    QVERIFY2(seen.saved && seen.tookMs >= 3500, qPrintable(seen.shownText));
+    qInfo("%s after %lld ms: %s", seen.saved ? "saved" : "refused", seen.tookMs, qPrintable(waits->shown()));
+    QVERIFY2(seen.saved, qPrintable(seen.shownText));
+    // Past the stopped copy's turn, its wait for the file ended on the
+    // writer's end, not on the stopped copy.
+    QVERIFY2(waits->looks > 0 && waits->fileGaveUp() == 0, qPrintable(waits->shown()));
+    waits.reset();
     QVERIFY(writer.p.waitForFinished(30000));
     QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'working'")), 1);
     QCOMPARE(env.count(QStringLiteral("SW_SP"), QStringLiteral("theName = 'mine'")), 1);
@@ -912,28 +898,27 @@ void TestTurns::waitingCopyStoppedHoldsNothing()
 // Who is named when a wait runs out, and how long an action waits in all.
 // A copy that itself waits for the file (at its commit, for another
 // program's read) is no holder: a read and a save of this copy behind it
-// name the other program. A copy at work on its save is named. A save
-// waits its one time in all, for its turn behind another copy and for its
-// commit together, not that time for each.
+// name the other program. A copy at work on its save is named. An action
+// waits against one deadline in all, set as it starts: a save for its turn
+// behind another copy and for its commit together, not that time for
+// each; a 查询 for each of its statements together.
 void TestTurns::oneWaitNamesWhoHolds_data()
 {
     QTest::addColumn<QStringList>("others");   // the other runs, in order: their arguments, the word each says
     QTest::addColumn<bool>("save");
     QTest::addColumn<db::Holder>("who");
-    QTest::addColumn<int>("atLeastMs");
-    QTest::addColumn<int>("atMostMs");
     const QStringList programReads{"--program keep holding"};
     const QStringList copyWaits = programReads + QStringList{"--holder committing waiting"};
     QTest::newRow("a read behind a copy waiting at its commit for another program")
-        << copyWaits << false << db::Holder::Program << 2900 << 10000;
+        << copyWaits << false << db::Holder::Program;
     QTest::newRow("a save behind a copy waiting at its commit for another program")
-        << copyWaits << true << db::Holder::Program << 2900 << 10000;
+        << copyWaits << true << db::Holder::Program;
     QTest::newRow("a save behind a copy at work on its save")
-        << QStringList{"--holder working holding"} << true << db::Holder::Copy << 2900 << 10000;
+        << QStringList{"--holder working holding"} << true << db::Holder::Copy;
     // 1.5 s behind the copy that has its turn, then the commit waits for
-    // the program: the 3 s in all, not 1.5 s and 3 s more.
+    // the program: against the one deadline of the save, not a wait more.
     QTest::newRow("a save behind another copy's turn, its commit behind another program")
-        << programReads + QStringList{"--holder reading holding 1500"} << true << db::Holder::Program << 2900 << 4200;
+        << programReads + QStringList{"--holder reading holding 1500"} << true << db::Holder::Program;
 }
 
 void TestTurns::oneWaitNamesWhoHolds()
@@ -941,8 +926,6 @@ void TestTurns::oneWaitNamesWhoHolds()
     QFETCH(QStringList, others);
     QFETCH(bool, save);
     QFETCH(db::Holder, who);
-    QFETCH(int, atLeastMs);
-    QFETCH(int, atMostMs);
     testkit::Env env;
     env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
     const QString path = app::databasePath(env.home());
@@ -957,19 +940,62 @@ void TestTurns::oneWaitNamesWhoHolds()
         QVERIFY2(runs.back()->ready(), qPrintable(o));
     }
     Refusal seen;
+    std::optional<WaitsSeen> waits(std::in_place, env.conn());
+    const qint64 before = db::clockMs();
     if (save) {
         seen = saveMine(env);
     } else {
         seen = watchBoxes(env, [&] { list.BitBtn1Click(); });
     }
-    qInfo("refused after %lld ms", seen.tookMs);
+    qInfo("refused after %lld ms: %s", seen.tookMs, qPrintable(waits->shown()));
     QVERIFY2(seen.boxSays(env, db::lockedMessage(who, save)),
              qPrintable(QStringLiteral("%1 boxes, %2 dismissed: %3 | %4")
                             .arg(env.messages.boxes.size())
                             .arg(seen.dismissed)
                             .arg(seen.shownText, seen.shownDetails)));
-    QVERIFY2(seen.tookMs >= atLeastMs && seen.tookMs <= atMostMs, qPrintable(QString::number(seen.tookMs)));
+    // Every wait of the action against one deadline, set as it began, and
+    // refused there.
+    QVERIFY2(waits->deadlines.size() == 1 && waits->deadlines.first() >= before + 3000, qPrintable(waits->shown()));
+    QCOMPARE(waits->ended(), QStringLiteral("deadline"));
+    QCOMPARE(waits->gaveUp.first().deadline, waits->deadlines.first());
 }
+
+namespace {
+
+// The books the reads below go over: 40 materials, 20 suppliers; 20,000
+// rows of the material flow log, a quarter of them of material 1, over two
+// years and two warehouses; 3,000 purchases over the same two years, about
+// four a day, with their lines, all lines of a purchase of one document
+// and date.
+void fillBooks(db::Connection &c)
+{
+    db::Transaction t(c);
+    const QString count = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    c.exec(count.arg(40) + QStringLiteral("INSERT INTO UCL (theNum, theName, theType, theUnit, theDel) "
+                                          "SELECT printf('CL%06d', i), '材料' || i, '原料', '个', '否' FROM n"));
+    c.exec(count.arg(20) + QStringLiteral("INSERT INTO SUnits (theName, thePY, theType, theDel) "
+                                          "SELECT '单位' || i, 'DW' || i, '供应商', '否' FROM n"));
+    c.exec(count.arg(20000)
+           + QStringLiteral("INSERT INTO SCL_List (theDate, theType, theNum, theCK, CLID, ICount, OCount, thePrice, "
+                            "WCount, UName) SELECT date('2023-01-01', '+' || (i % 700) || ' days'), "
+                            "CASE WHEN i % 3 = 0 THEN '材料领用单' ELSE '材料采购单' END, 'CG' || i, "
+                            "CASE WHEN i % 2 = 0 THEN '材料仓库' ELSE '辅料仓库' END, "
+                            "CASE WHEN i % 4 = 0 THEN 1 ELSE 2 + i % 39 END, i % 7 + 0.25, i % 5, 1, i, '管理员' FROM n"));
+    c.exec(count.arg(3000)
+           + QStringLiteral("INSERT INTO UCG (theNum, myDate, theDate, UID, theCK, theJSR, theMoney, theDel) "
+                            "SELECT printf('CG24%08d', i), date('2023-01-01', '+' || (i % 700) || ' days'), "
+                            "date('2023-01-01', '+' || (i % 700) || ' days'), 1 + i % 20, '材料仓库', '张三', 10, '否' FROM n"));
+    // Three lines to a purchase; those of the first day, where a read by
+    // date begins, 99 each (as many as a document has at most).
+    c.exec(count.arg(3000)
+           + QStringLiteral(", b(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM b WHERE k < 98) "
+                            "INSERT INTO UCG_List (theNum, theBH, theID, theCount, thePrice, theMoney) "
+                            "SELECT printf('CG24%08d', i), k, 1 + (i + k) % 40, (i + k) % 9 + 0.5, 2, ((i + k) % 9 + 0.5) * 2 "
+                            "FROM n INNER JOIN b ON b.k < CASE WHEN i % 700 = 0 THEN 99 ELSE 3 END"));
+    t.commit();
+}
+
+} // namespace
 
 // A read that meets another copy's save stops before its next row, lets
 // the save through and goes on from the row after the last one it read:
@@ -978,7 +1004,11 @@ void TestTurns::oneWaitNamesWhoHolds()
 // meanwhile, of the same material and kind, come with the next 查询), and
 // the read gave way at least once. The other copy is another process; the
 // read here gives way as soon as it sees the save (no time of its own
-// first), so that it meets it whatever the machine's speed.
+// first), so that it meets it whatever the machine's speed. The lines of a
+// document, read by date and document, share one position (the last two
+// columns a read that gives way goes on after): the read stops only before
+// the first line of another document, and goes on after the last it
+// handed on, none lost or doubled.
 void TestTurns::readGivesWayAndGoesOn_data()
 {
     QTest::addColumn<QString>("read");
@@ -987,37 +1017,14 @@ void TestTurns::readGivesWayAndGoesOn_data()
     QTest::newRow("the material flow log of a warehouse") << "warehouse";
     QTest::newRow("a year of the material flow log") << "year";
     QTest::newRow("材料采购统计 by 供应商") << "statistics";
+    QTest::newRow("材料采购明细 of a year, lines by date and document") << "lines";
 }
 
 void TestTurns::readGivesWayAndGoesOn()
 {
     QFETCH(QString, read);
     testkit::Env env(QStringLiteral("2024-06-30"));
-    {
-        db::Connection &c = env.conn();
-        db::Transaction t(c);
-        const QString count = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
-        c.exec(count.arg(40) + QStringLiteral("INSERT INTO UCL (theNum, theName, theType, theUnit, theDel) "
-                                              "SELECT printf('CL%06d', i), '材料' || i, '原料', '个', '否' FROM n"));
-        c.exec(count.arg(20) + QStringLiteral("INSERT INTO SUnits (theName, thePY, theType, theDel) "
-                                              "SELECT '单位' || i, 'DW' || i, '供应商', '否' FROM n"));
-        // 20,000 rows of the log, a quarter of them of material 1, over two
-        // years and two warehouses.
-        c.exec(count.arg(20000)
-               + QStringLiteral("INSERT INTO SCL_List (theDate, theType, theNum, theCK, CLID, ICount, OCount, thePrice, "
-                                "WCount, UName) SELECT date('2023-01-01', '+' || (i % 700) || ' days'), "
-                                "CASE WHEN i % 3 = 0 THEN '材料领用单' ELSE '材料采购单' END, 'CG' || i, "
-                                "CASE WHEN i % 2 = 0 THEN '材料仓库' ELSE '辅料仓库' END, "
-                                "CASE WHEN i % 4 = 0 THEN 1 ELSE 2 + i % 39 END, i % 7 + 0.25, i % 5, 1, i, '管理员' FROM n"));
-        c.exec(count.arg(3000)
-               + QStringLiteral("INSERT INTO UCG (theNum, myDate, theDate, UID, theCK, theJSR, theMoney, theDel) "
-                                "SELECT printf('CG24%08d', i), date('2023-01-01', '+' || (i % 700) || ' days'), "
-                                "date('2023-01-01', '+' || (i % 700) || ' days'), 1 + i % 20, '材料仓库', '张三', 10, '否' FROM n"));
-        c.exec(count.arg(6000)
-               + QStringLiteral("INSERT INTO UCG_List (theNum, theBH, theID, theCount, thePrice, theMoney) "
-                                "SELECT printf('CG24%08d', 1 + i / 2), i % 2, 1 + i % 40, i % 9 + 0.5, 2, (i % 9 + 0.5) * 2 FROM n"));
-        t.commit();
-    }
+    fillBooks(env.conn());
     const auto restore = qScopeGuard([] {
         db::Connection::setGiveWayAfterMs(-1);
         lists::setPartKeys(0);
@@ -1043,6 +1050,42 @@ void TestTurns::readGivesWayAndGoesOn()
             }
             return shown << stat->totalTexts();
         };
+    } else if (read == QLatin1String("lines")) {
+        // Through the index of the purchases' dates: each line's position
+        // is its document's date and key, three lines to each.
+        const lists::ListDesc d = lists::partnerDetail(reg::Doc::CG);
+        QVector<lists::FilterValue> values(d.filters.size());
+        for (int f = 0; f < d.filters.size(); ++f)
+            if (d.filters.at(f).input == lists::Input::DateRange) {
+                values[f].ticked = true;
+                values[f].from = QDate(2023, 1, 1);
+                values[f].to = QDate(2023, 12, 31);
+            }
+        const lists::Where where = lists::buildWhere(d.filters, values);
+        QVERIFY(!where.sql.isEmpty());
+        run = [&, d, where] {
+            const lists::ListKeys keys = lists::readKeys(env.conn(), d.list, where, d.totals);
+            QStringList shown;
+            for (const qint64 k : keys.keys)
+                shown << QString::number(k);
+            for (const QVariant &t : keys.totals)
+                shown << lists::totalText(t);
+            return shown;
+        };
+        const QString lines = QStringLiteral(
+            "FROM UCG INNER JOIN SUnits ON UCG.UID = SUnits.ID INNER JOIN UCG_List ON UCG_List.theNum = UCG.theNum "
+            "INNER JOIN UCL ON UCG_List.theID = UCL.ID WHERE UCG.theDel = '否' AND UCG.myDate BETWEEN '2023-01-01' AND "
+            "'2023-12-31'");
+        expected = env.rows(QStringLiteral("SELECT UCG_List.ID %1 ORDER BY UCG.theNum DESC, UCG_List.theBH").arg(lines));
+        QVERIFY(expected.size() > 3000);
+        lists::Sum count, money;
+        db::Query q(env.conn());
+        q.open(QStringLiteral("SELECT UCG_List.theCount, UCG_List.theMoney %1").arg(lines));
+        for (const QVariantList &r : q.rows()) {
+            count.add(r.at(0));
+            money.add(r.at(1));
+        }
+        expected << lists::totalText(count.value()) << lists::totalText(money.value());
     } else {
         const lists::ListDesc d = reports::flowLog(reports::Log::Material);
         lists::Where where;
@@ -1102,7 +1145,6 @@ void TestTurns::readGivesWayAndGoesOn()
     // Again, the other copy beginning its saves once the read has handed
     // on a hundred rows (two saves, one after the other).
     db::Connection::setGiveWayAfterMs(0);
-    env.conn().setBusyTimeout(kRefusedAfterMs);
     std::unique_ptr<testkit::OtherRun> copy;
     env.conn().setRowWatch([&](qint64 handed) {
         if (handed == 100 && !copy)

@@ -388,15 +388,21 @@ void TestWholeFiles::setUpSaysAnotherIsRunning()
     QVERIFY(alone->ready());
 
     QString refused;
-    QElapsedTimer took;
-    took.start();
     try {
         schema::createDatabase(path, kKey);
     } catch (const db::Error &e) {
         refused = e.message();
     }
-    qInfo("refused after %lld ms", took.elapsed());
-    QVERIFY2(took.elapsed() <= 20000, qPrintable(QString::number(took.elapsed())));
+    // Its wait ended while the other still held the folder alone, stopped:
+    // it gave up on it, rather than waiting for it to go.
+    QVERIFY(alone->stopped());
+    {
+        const int fd = ::open(QFile::encodeName(data).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const bool shared = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+        ::close(fd);
+        QVERIFY2(!shared, "the stopped set-up no longer holds the folder alone");
+    }
     QVERIFY2(refused.contains(QStringLiteral("另一个数据库设置程序（tovanel-setup）正在")), qPrintable(refused));
     QVERIFY2(refused.contains(QDir::toNativeSeparators(data)), qPrintable(refused));
     QCOMPARE(testkit::entries(data), QStringList());
