@@ -569,12 +569,11 @@ private slots:
     // converted and, from a second on, the same with the seconds of the
     // wait, in place of the first: the sentence shows once on screen; then
     // it opens the file as that copy converted it, converting nothing
-    // itself. Stopped, that copy keeps
-    // this one waiting about 2 s, no longer, refused with a read's words
-    // (only started, the clerk saved nothing); resumed, it converts the file
-    // and this copy then opens it as it is; killed, it leaves the file as
-    // it was, its journal rolled back where it had written the file, and
-    // this copy converts it.
+    // itself. Stopped, that copy keeps this one waiting about 2 s, no
+    // longer, refused with a read's words (only started, the clerk saved
+    // nothing); resumed, it converts the file and this copy then opens it
+    // as it is; killed, it leaves the file as it was, its journal rolled
+    // back where it had written the file, and this copy converts it.
     void anotherCopyConverting_data()
     {
         QTest::addColumn<bool>("exclusive");
