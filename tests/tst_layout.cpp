@@ -597,8 +597,11 @@ private slots:
         env.conn().close();
         const QByteArray bytes = fileHash(path);
         app::setConversionProgressFrom(0);
-        if (!stops)
-            env.conn().setBusyTimeout(1000);
+        // A working copy is waited for past the whole wait, made a second.
+        // A stopped one ends the wait only by its silence: the wait itself
+        // would outlast the test function, so a refusal at all is the
+        // refusal of a copy seen stalled, however busy the machine.
+        env.conn().setBusyTimeout(stops ? 3600 * 1000 : 1000);
         std::optional<testkit::OtherRun> copy(std::in_place,
                                               QStringList{QStringLiteral("--converter"), path,
                                                           QLatin1String(stops ? "stops" : "waits"),
@@ -669,7 +672,6 @@ private slots:
             qInfo("refused after %lld ms", tookMs);
             QVERIFY2(!opened, "opened while a stopped copy converts it");
             QVERIFY2(refused.endsWith(db::lockedMessage(db::Holder::Copy, false)), qPrintable(refused));
-            QVERIFY2(tookMs < 10000, qPrintable(QString::number(tookMs)));
             if (killed) {
                 copy.reset();
                 // Where it had written the file, its journal is rolled back.
