@@ -94,12 +94,16 @@ bool Connection::writing(sqlite3_stmt *statement) const
 // is told by who held it and by what was refused: a save wrote nothing, a
 // read could not finish and changed nothing. A conversion of the file as
 // the program opens it is told as a read: nothing of the clerk's is saved.
+// A full file is told apart from a table whose keys are used up.
 void Connection::engineError(int rc, const QString &text, const QString &sql, bool writing)
 {
     if (fileReplaced())
         throw Error(kFileReplaced, sql, rc & 0xff, text);
     if (locked(rc))
         throw Error(lockedMessage(lockedBy(), writing && !m_converting), sql, rc & 0xff, text);
+    if ((rc & 0xff) == SQLITE_FULL)
+        if (const QString table = keysUsedUp(m_db, sql); !table.isEmpty())
+            throw Error(keysUsedUpMessage(table, writing && !m_converting), sql, rc & 0xff, text, table);
     throw Error(engineMessage(rc, text), sql, rc & 0xff, text);
 }
 

@@ -37,11 +37,15 @@ namespace db {
 class Error : public std::runtime_error {
 public:
     Error(const QString &message, const QString &sql = QString(), int code = 0,
-          const QString &engineText = QString());
+          const QString &engineText = QString(), const QString &keysUsedUp = QString());
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
     int code() const { return m_code; }
     QString engineText() const { return m_engineText; }
+    // The table an INSERT found without a key left (SQLITE_FULL with its
+    // last key, or the engine's count of its keys, at 2^63-1); empty for
+    // any other refusal.
+    QString keysUsedUp() const { return m_keysUsedUp; }
     // What a maintainer reads below the message: the engine's text and the
     // statement; empty for a refusal of our own without a statement.
     QString details() const;
@@ -53,6 +57,7 @@ private:
     QString m_sql;
     int m_code = 0;
     QString m_engineText;
+    QString m_keysUsedUp;
 };
 
 // The sentence a user reads for an engine error (`code` the engine's result
@@ -61,6 +66,16 @@ private:
 // long, ...). The engine's text tells a search text too long from other
 // statement errors; it is not part of the sentence.
 QString engineMessage(int code, const QString &engineText);
+// The words of an INSERT into `table` that found its keys used up (another
+// tool set a key, or the engine's count of them, to 2^63-1): what the table
+// holds, in the clerk's name for it (setRecordNames), and that nothing was
+// saved (`save`) or that the read did not finish and changed nothing.
+QString keysUsedUpMessage(const QString &table, bool save);
+// The clerk's name of what a table holds ("材料", "商品销售单"), for the
+// words that name a table: the program registers its names as it starts
+// (shell/startup.h); without them, or for a table they do not name
+// (empty), the words name the table as the file does.
+void setRecordNames(std::function<QString(const QString &table)> names);
 // The words of a database file moved, deleted or replaced under an open
 // connection (another file now at its path).
 inline const QString kFileReplaced =

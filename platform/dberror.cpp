@@ -1,8 +1,12 @@
-#include "platform/db.h"
+#include "platform/dbimpl.h"
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <limits>
+#include <optional>
 
 // What the engine's refusals mean to a user: the words of the error boxes.
 
@@ -28,12 +32,75 @@ QString detailsOf(const QString &engineText, const QString &sql)
     return parts.join(QLatin1Char('\n'));
 }
 
+std::function<QString(const QString &)> g_recordNames;
+
+// The one whole number a statement of the engine's own tables gives, its
+// parameter `name` bound; none when the engine cannot read it (a table
+// without keys of its own, a file another holds past the wait).
+std::optional<qint64> readNumber(sqlite3 *handle, const QString &sql, const QString &name)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return std::nullopt;
+    }
+    const QByteArray bound = name.toUtf8();
+    if (sqlite3_bind_parameter_count(st) > 0)
+        sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+    std::optional<qint64> n;
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_INTEGER)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
 } // namespace
 
-Error::Error(const QString &message, const QString &sql, int code, const QString &engineText)
+Error::Error(const QString &message, const QString &sql, int code, const QString &engineText, const QString &keysUsedUp)
     : std::runtime_error(toStd(message, detailsOf(engineText, sql))), m_message(message), m_sql(sql), m_code(code),
-      m_engineText(engineText)
+      m_engineText(engineText), m_keysUsedUp(keysUsedUp)
 {
+}
+
+// The engine says SQLITE_FULL, "database or disk is full", alike for a disk
+// that takes no more pages and for a table whose next key would pass
+// 2^63-1: with AUTOINCREMENT (every table of the program) a key is never
+// given twice, so once the largest key a row has had reaches that, no row
+// can be added. Which of the two it was is read from the table the INSERT
+// names: its last key and the engine's count of its keys
+// (sqlite_sequence). The statement is the program's own, its table named
+// plainly after INTO.
+QString keysUsedUp(sqlite3 *handle, const QString &sql)
+{
+    static const QRegularExpression insert(
+        QStringLiteral("^\\s*(?:INSERT|REPLACE)(?:\\s+OR\\s+\\w+)?\\s+INTO\\s+(?:(\\w+)\\s*\\.\\s*)?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = insert.match(sql);
+    if (!handle || !m.hasMatch())
+        return QString();
+    // Names of word characters alone: quoted, each names just that.
+    const QString schema = m.captured(1).isEmpty() ? QStringLiteral("main") : m.captured(1);
+    const QString table = m.captured(2);
+    constexpr qint64 last = std::numeric_limits<qint64>::max();
+    const std::optional<qint64> lastKey =
+        readNumber(handle, QStringLiteral("SELECT MAX(rowid) FROM \"%1\".\"%2\"").arg(schema, table), QString());
+    const std::optional<qint64> counted = readNumber(
+        handle, QStringLiteral("SELECT seq FROM \"%1\".sqlite_sequence WHERE name = ? COLLATE NOCASE").arg(schema), table);
+    return lastKey == last || counted == last ? table : QString();
+}
+
+void setRecordNames(std::function<QString(const QString &table)> names)
+{
+    g_recordNames = std::move(names);
+}
+
+QString keysUsedUpMessage(const QString &table, bool save)
+{
+    QString kind = g_recordNames ? g_recordNames(table) : QString();
+    if (kind.isEmpty())
+        kind = QStringLiteral("数据表 %1 ").arg(table);
+    return QStringLiteral("数据库中%1的记录序号已经用到最大值，不能再新增，%2")
+        .arg(kind, save ? QStringLiteral("这次没有保存任何内容") : QStringLiteral("这次读取没有完成，没有改动任何内容"));
 }
 
 QString Error::details() const

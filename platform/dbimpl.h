@@ -71,6 +71,11 @@ struct StatementCache {
 QString errmsg(sqlite3 *handle);
 // The engine found the file (or a table) locked.
 bool locked(int rc);
+// For an INSERT the engine refused with SQLITE_FULL: the table it names,
+// when that table's keys are used up (its last key, or the engine's count
+// of its keys, at 2^63-1); empty when they are not (the disk is full).
+// Reads the table's last key through `handle`.
+QString keysUsedUp(sqlite3 *handle, const QString &sql);
 
 // The statement `sql`, prepared or taken from the cache, reset. Throws
 // Error as the connection words the engine's refusal (`writing`: the

@@ -58,7 +58,8 @@ public:
         m_bar->setValue(0);
         m_bar->setTextVisible(false);
         // Wide enough from the start for its title, its longest label and
-        // the notice of a long wait painted over it (waitnotice.h).
+        // the notice of a long wait, said in its label or painted over it
+        // (waitnotice.h).
         const QFontMetrics fm(m_label->font());
         db::Waiting longest{.who = db::Holder::Copy, .converting = true, .waitedMs = kLongestWaitMs};
         int room = 0;
@@ -79,6 +80,18 @@ public:
             QThread::msleep(kAppearPollMs);
         }
         QCoreApplication::processEvents();
+    }
+    // The notice of a wait for another copy's conversion, said in the
+    // label, in place of the sentence it held (the same, counting the
+    // seconds), rather than painted over it; any other wait's notice is
+    // painted over the window (the label's widget, null: not said here).
+    QWidget *say(const db::Waiting &w, const QString &text)
+    {
+        if (!w.converting)
+            return nullptr;
+        m_label->setText(text);
+        repaint();
+        return m_label;
     }
     // The steps done of their number.
     void advance(int done, int total)
@@ -106,11 +119,14 @@ LayoutOpened openLayout(db::Connection &conn, QWidget *window)
     LayoutOpened opened;
     std::unique_ptr<ConversionProgress> progress;
     std::optional<ui::Busy> busy;
+    std::optional<ui::NoticeSaidBy> said;
     const auto show = [&](const QString &label) {
         if (progress || QFileInfo(conn.path()).size() < g_progressFrom)
             return;
         progress = std::make_unique<ConversionProgress>(label);
         busy.emplace(window, progress.get());
+        ConversionProgress *p = progress.get();
+        said.emplace(p, [p](const db::Waiting &w, const QString &text) { return p->say(w, text); });
         progress->appear();
     };
     // Another copy converting the file: every read of it may wait for that

@@ -20,8 +20,9 @@ namespace app {
 // box while it runs; `window`, when given, is held while the window is
 // put on screen); any other file is refused at once. Where another copy
 // converts the file, this one waits for it for as long as that copy lives
-// (its window, on such a file, says so at once, and the notice of the wait
-// over it how long it has lasted), and then opens the file as it is.
+// (its window, on such a file, says so at once, and from a second into the
+// wait says it again with how long the wait has lasted, in place of the
+// first: the sentence shows once), and then opens the file as it is.
 // Throws db::Error: the refusal naming the file's version and this one, or
 // the error that ended the conversion or the wait, the file as it was.
 struct LayoutOpened {
@@ -37,7 +38,8 @@ inline constexpr qint64 kConversionProgressFrom = 16 * 1024 * 1024;
 // Tests show the progress window on any file; -1 restores the size above.
 void setConversionProgressFrom(qint64 bytes);
 // The progress window's label: the steps done and their number; or, while
-// another copy converts the file, that it does.
+// another copy converts the file, that it does (and, once the wait for it
+// has lasted a second, the notice of the wait, ui::waitText).
 inline const QString kConvertingLabel = QStringLiteral("正在把数据库文件转换为本版本的数据格式：%1 / %2");
 inline const QString kOtherConvertingLabel =
     QStringLiteral("数据库文件正由另一个运行中的本软件转换为本版本的数据格式，请稍候……");

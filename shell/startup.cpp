@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "platform/db.h"
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
 #include "shell/waitnotice.h"
@@ -8,6 +9,7 @@
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "shell/runtime.h"
+#include "shell/schema/recordkinds.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -35,6 +37,8 @@ QIcon programIcon()
 
 void setUpApplication()
 {
+    // The refusals that name a table name what it holds.
+    db::setRecordNames(schema::recordKind);
     QCoreApplication *application = QCoreApplication::instance();
     const QString catalogue = QStringLiteral("qtbase_zh_CN");
     if (!application || application->findChild<QTranslator *>(catalogue, Qt::FindDirectChildrenOnly))

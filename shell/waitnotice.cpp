@@ -32,9 +32,16 @@ constexpr qint64 kLongestWaitMs = 999'000;
 struct Shown {
     QPointer<QWidget> window;
     QRect rect;
+    bool painted = false;   // over the window, not said by it
 };
 Shown g_shown;
 std::function<void(QWidget *, const QRect &, const QString &)> g_watch;
+// The window that says the notice itself (NoticeSaidBy), and how.
+struct Said {
+    QPointer<QWidget> window;
+    std::function<QWidget *(const db::Waiting &, const QString &)> say;
+};
+Said g_said;
 
 // The window in front: a modal dialog, the active window, or else the
 // first window on screen.
@@ -84,7 +91,7 @@ void notice(const db::Waiting *w)
         return;
     if (!w) {
         // The window paints itself there again with the next events.
-        if (g_shown.window)
+        if (g_shown.window && g_shown.painted)
             g_shown.window->update(g_shown.rect);
         g_shown = {};
         return;
@@ -105,7 +112,21 @@ void notice(const db::Waiting *w)
         g_shown = {window, placeIn(window, waitText(longest))};
     }
     const QString text = waitText(*w);
+    if (g_said.say && g_said.window == window) {
+        if (QWidget *where = g_said.say(*w, text)) {
+            // Painted over the window before: that goes, the window said
+            // the rest.
+            if (g_shown.painted) {
+                g_shown.painted = false;
+                window->repaint(g_shown.rect);
+            }
+            if (g_watch)
+                g_watch(window, QRect(where->mapTo(window, QPoint(0, 0)), where->size()), text);
+            return;
+        }
+    }
     paint(window, g_shown.rect, text);
+    g_shown.painted = true;
     if (g_watch)
         g_watch(window, g_shown.rect, text);
 }
@@ -121,6 +142,16 @@ QString waitText(const db::Waiting &w)
     return QStringLiteral("数据库文件正被%1使用，这次%2正在等待它用完（已等待 %3 秒）……")
         .arg(db::holderWords(w.who), w.save ? QStringLiteral("保存") : QStringLiteral("读取"))
         .arg(w.waitedMs / 1000);
+}
+
+NoticeSaidBy::NoticeSaidBy(QWidget *window, std::function<QWidget *(const db::Waiting &, const QString &)> say)
+{
+    g_said = {window, std::move(say)};
+}
+
+NoticeSaidBy::~NoticeSaidBy()
+{
+    g_said = {};
 }
 
 void installWaitNotice()

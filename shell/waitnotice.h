@@ -30,9 +30,27 @@ void installWaitNotice();
 // that another copy converts the file to this build's layout.
 QString waitText(const db::Waiting &w);
 
+// A window that says itself what a wait for the file is about (the
+// progress window of a conversion, whose label says that another copy
+// converts the file): while the object lives, a notice with `window` in
+// front is handed to `say`, which returns the widget that now shows its
+// words, or null to have them painted over the window as usual. A notice
+// said by the window is not painted over it: the sentence shows once.
+// `say` runs inside the wait as the notice does: it may repaint widgets
+// that read nothing from the file (QWidget::repaint), never let events
+// through nor run a statement.
+class NoticeSaidBy {
+public:
+    NoticeSaidBy(QWidget *window, std::function<QWidget *(const db::Waiting &w, const QString &text)> say);
+    ~NoticeSaidBy();
+    NoticeSaidBy(const NoticeSaidBy &) = delete;
+    NoticeSaidBy &operator=(const NoticeSaidBy &) = delete;
+};
+
 // Tests: called each time the notice has been put on screen, with the
-// window, the place and the words; an empty function removes it. It runs
-// inside the wait: it must not run statements or let events through.
+// window, the place (the widget that said it, where the window said it
+// itself) and the words; an empty function removes it. It runs inside the
+// wait: it must not run statements or let events through.
 void setWaitNoticeWatch(std::function<void(QWidget *window, const QRect &rect, const QString &text)> watch);
 
 } // namespace ui

@@ -180,9 +180,10 @@ void TestDatabase::openWaitsForACommitInProgress()
              QStringLiteral("1"));
 }
 
-// A write action that meets a busy, full or read-only file fails whole and
-// says so in words of the program; the engine's text is kept for the
-// details of the box, never in the sentence.
+// A write action that meets a busy, full or read-only file, or a table
+// whose keys another tool used up, fails whole and says so in words of the
+// program; the engine's text is kept for the details of the box, never in
+// the sentence.
 void TestDatabase::commonEngineErrorsInWords_data()
 {
     QTest::addColumn<QString>("condition");
@@ -190,6 +191,9 @@ void TestDatabase::commonEngineErrorsInWords_data()
     QTest::addColumn<QString>("engine");
     QTest::newRow("another copy writes") << "busy" << db::kFileInUse << "database is locked";
     QTest::newRow("disk full") << "full" << "磁盘已满，数据无法写入数据库" << "database or disk is full";
+    // The engine's words are the same for a table whose keys are used up.
+    QTest::newRow("keys used up") << "keys" << "数据库中报表数据的记录序号已经用到最大值，不能再新增，这次没有保存任何内容"
+                                  << "database or disk is full";
     QTest::newRow("read-only file") << "readonly" << "数据库文件是只读的，数据无法写入"
                                     << "attempt to write a readonly database";
 }
@@ -208,6 +212,8 @@ void TestDatabase::commonEngineErrorsInWords()
     } else if (condition == QLatin1String("full")) {
         const QString pages = env.scalar(QStringLiteral("PRAGMA page_count"));
         env.conn().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.toInt()));
+    } else if (condition == QLatin1String("keys")) {
+        env.conn().exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('UBB', 9223372036854775807)"));
     } else {
         env.conn().exec(QStringLiteral("PRAGMA query_only = 1"));
     }

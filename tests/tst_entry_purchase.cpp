@@ -7,6 +7,7 @@
 #include "shell/print/dmp.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
+#include "shell/schema/schema.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
@@ -17,7 +18,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <limits>
 
 using G = md::Grid;
 namespace col = md::col;
@@ -52,6 +56,8 @@ private slots:
     void productReturn();
     void materialOrder();
     void menuOpensEachForm();
+    void keysUsedUpSaveNothing_data();
+    void keysUsedUpSaveNothing();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -361,6 +367,64 @@ void TestEntryPurchase::menuOpensEachForm()
     for (const auto &i : items)
         QCOMPARE(testkit::entryOpenedByMenu(main, QLatin1String(i.item)), QLatin1String(i.form));
     QVERIFY(env->messages.texts().isEmpty());
+}
+
+// Any table a purchase writes whose keys another tool has used up (the
+// engine's count of them, or a key, set to 2^63-1) has the whole save
+// refused: one error box, gone with Enter, that names what that table
+// holds and says that nothing was saved; the form keeps its lines, and the
+// file holds what it held.
+void TestEntryPurchase::keysUsedUpSaveNothing_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("key");        // a key set to the last, else the count of the keys
+    QTest::addColumn<QString>("words");   // the error box's sentence
+    const QString sentence = QStringLiteral("数据库中%1的记录序号已经用到最大值，不能再新增，这次没有保存任何内容");
+    QTest::newRow("the documents") << "USCG" << false << sentence.arg("商品采购单");
+    QTest::newRow("their lines") << "USCG_List" << false << sentence.arg("商品采购单明细");
+    QTest::newRow("the numbering") << "SNum" << false << sentence.arg("单据编号");
+    QTest::newRow("the stock, a key") << "USP_KC" << true << sentence.arg("商品库存");
+    QTest::newRow("the product flow log") << "SSP_List" << false << sentence.arg("商品流动日志");
+    QTest::newRow("the cash flow log") << "SA_List" << false << sentence.arg("资金流动日志");
+}
+
+void TestEntryPurchase::keysUsedUpSaveNothing()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, key);
+    QFETCH(QString, words);
+    const QString last = QString::number(std::numeric_limits<qint64>::max());
+    if (key) {
+        env->conn().exec(QStringLiteral("UPDATE %1 SET ID = %2").arg(table, last));
+    } else {
+        env->conn().exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {table});
+        env->conn().exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, %1)").arg(last), {table});
+    }
+    QStringList tables;
+    for (const schema::Table &t : schema::tables())
+        tables << t.name;
+    const auto held = [&] { return env->snapshot(tables) + env->rows("SELECT name, seq FROM sqlite_sequence ORDER BY name"); };
+    const QStringList before = held();
+
+    auto f = openEntry("TfrmSCG_In");
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+    chooseSupplier(*f);
+    typeLine(*f, 1, "SP000002");   // the press: a stock row of its own is made
+    editLine(*f, 1, col::Price, "900");
+    editLine(*f, 1, col::Count, "3");
+    f->Edit7->setText("700");
+    {
+        testkit::RealBoxes boxes(env->messages);
+        QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+        QCOMPARE(boxes.dismissedNow(), 1);
+    }
+    QCOMPARE(env->messages.texts(), QStringList{ui::errorText(words)});
+    QCOMPARE(env->messages.boxes.first().kind, ui::BoxKind::Error);
+    QVERIFY(f->isVisible());
+    QCOMPARE(f->StringGrid1->cell(col::ID, 1), QString::number(press));
+    QCOMPARE(env->conn().transactionDepth(), 0);
+    QCOMPARE(held(), before);
 }
 
 QTEST_MAIN(TestEntryPurchase)

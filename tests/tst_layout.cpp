@@ -102,9 +102,43 @@ QStringList everyRow(Env &env)
     return env.snapshot(tables);
 }
 
-// The statements that turn a new file into a file of an earlier `layout`:
-// its indexes for this layout's, and what it said of its layout (nothing
-// before layout 5).
+// The indexes of a file of layout 5, the previous version's, as its set-up
+// made them (tests/fixtures/layout5-indexes.sql): a record of their own,
+// not the converter's list of them.
+QStringList layout5Indexes()
+{
+    QFile f(QFINDTESTDATA("fixtures/layout5-indexes.sql"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList out;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1String("--")))
+            out << line;
+    return out;
+}
+
+// The statements that turn a new file of this build into a file of layout
+// 5 by that record: the indexes it has that the record has not dropped,
+// the record's it lacks made, and the layout it said.
+QStringList layout5Changes()
+{
+    static const QRegularExpression named(QStringLiteral("^CREATE (?:UNIQUE )?INDEX (\\w+) ON "));
+    const QStringList had = layout5Indexes();
+    const QStringList now = thisBuildsIndexes();
+    QStringList out;
+    for (const QString &s : now)
+        if (!had.contains(s))
+            out << QStringLiteral("DROP INDEX %1").arg(named.match(s).captured(1));
+    for (const QString &s : had)
+        if (!now.contains(s))
+            out << s;
+    out << QStringLiteral("PRAGMA user_version = 5");
+    return out;
+}
+
+// The statements that turn a new file into a file of an earlier `layout`
+// by the converter's list of its indexes: its indexes for this layout's,
+// and what it said of its layout (nothing before layout 5).
 QStringList layoutChanges(int layout)
 {
     QStringList out;
@@ -158,6 +192,19 @@ QString labelOf(QWidget *window)
 {
     const auto *label = window ? window->findChild<QLabel *>() : nullptr;
     return label ? window->windowTitle() + QLatin1Char('|') + label->text() : QStringLiteral("no conversion window");
+}
+
+// What the windows on screen say of a conversion by another copy: the
+// texts of their labels in view that say so.
+QStringList conversionSaidOnScreen()
+{
+    QStringList out;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            for (const QLabel *label : top->findChildren<QLabel *>())
+                if (label->isVisible() && label->text().contains(QStringLiteral("转换为本版本的数据格式")))
+                    out << label->text();
+    return out;
 }
 
 // The data module's connection holds a transaction (a conversion runs).
@@ -293,6 +340,7 @@ private slots:
         // folder: apart from any copy of the program on this desktop.
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
         QVERIFY(!fixture().isEmpty());
+        QVERIFY(!layout5Indexes().isEmpty());
     }
     void cleanup() { app::setConversionProgressFrom(-1); }
 
@@ -325,12 +373,16 @@ private slots:
             << "layout 3" << QStringList() << QString()
             << QStringList{title + app::kConvertingLabel.arg(0).arg(kLayout3Steps), title + app::kConvertingLabel.arg(kLayout3Steps).arg(kLayout3Steps)}
             << logs;
-        // Files of every earlier layout, made from a new file by its list of
-        // indexes: those that said nothing of their layout (1 to 4) and the
-        // previous build's, which said 5.
-        for (int layout = 1; layout < now; ++layout)
+        // Files of every earlier layout, made from a new file: those that
+        // said nothing of their layout (1 to 4) by the converter's list of
+        // their indexes; the previous build's, which said 5, by the record
+        // of what its set-up made, so that a list of layout 5 that is not
+        // that build's has the file refused.
+        for (int layout = 1; layout < 5; ++layout)
             QTest::addRow("a file of layout %d, converted", layout)
                 << "new" << layoutChanges(layout) << QString() << QStringList{QStringLiteral("*")} << none;
+        QTest::newRow("a file of layout 5 as the previous build made it, converted")
+            << "new" << layout5Changes() << QString() << QStringList{QStringLiteral("*")} << none;
         QTest::newRow("this build's new file, as it is") << "new" << QStringList() << QString() << QStringList() << none;
         QTest::newRow("a file of this layout that does not say so, marked")
             << "new" << QStringList{"PRAGMA user_version = 0"} << QString() << QStringList() << none;
@@ -514,14 +566,15 @@ private slots:
     // it converts, past the 2 s a stalled copy is given (its steps give no
     // sign of life of their own: it waits to be told to go on, told once
     // this copy's notice says 3 s) and past the whole wait of a working copy
-    // (made a second here), with a notice over its window that says
-    // that the file is being converted; then it opens the file as that copy
-    // converted it, converting nothing itself. Stopped, that copy keeps
-    // this one waiting about 2 s, no longer, refused with a read's words
-    // (only started, the clerk saved nothing); resumed, it converts the file
-    // and this copy then opens it as it is; killed, it leaves the file as
-    // it was, its journal rolled back where it had written the file, and
-    // this copy converts it.
+    // (made a second here), its window saying at once that the file is being
+    // converted and, from a second on, the same with the seconds of the
+    // wait, in place of the first: the sentence shows once on screen; then
+    // it opens the file as that copy converted it, converting nothing
+    // itself. Stopped, that copy keeps this one waiting about 2 s, no
+    // longer, refused with a read's words (only started, the clerk saved
+    // nothing); resumed, it converts the file and this copy then opens it
+    // as it is; killed, it leaves the file as it was, its journal rolled
+    // back where it had written the file, and this copy converts it.
     void anotherCopyConverting_data()
     {
         QTest::addColumn<bool>("exclusive");
@@ -545,8 +598,11 @@ private slots:
         env.conn().close();
         const QByteArray bytes = fileHash(path);
         app::setConversionProgressFrom(0);
-        if (!stops)
-            env.conn().setBusyTimeout(1000);
+        // A working copy is waited for past the whole wait, made a second.
+        // A stopped one ends the wait only by its silence: the wait itself
+        // would outlast the test function, so a refusal at all is the
+        // refusal of a copy seen stalled, however busy the machine.
+        env.conn().setBusyTimeout(stops ? 3600 * 1000 : 1000);
         std::optional<testkit::OtherRun> copy(std::in_place,
                                               QStringList{QStringLiteral("--converter"), path,
                                                           QLatin1String(stops ? "stops" : "waits"),
@@ -555,9 +611,19 @@ private slots:
         QVERIFY(copy->ready());
         const pid_t other = pid_t(copy->p.processId());
         QStringList notices;
+        QStringList twice;   // a notice that showed the sentence more than once, or not at all
         bool told = false;
-        ui::setWaitNoticeWatch([&](QWidget *window, const QRect &, const QString &text) {
+        ui::setWaitNoticeWatch([&](QWidget *window, const QRect &rect, const QString &text) {
             notices << labelOf(conversionWindow(window)) + QLatin1Char('|') + text;
+            // The labels on screen that say that another copy converts the
+            // file, and the notice where it is painted over the window.
+            QStringList said = conversionSaidOnScreen();
+            const QLabel *label = window->findChild<QLabel *>();
+            const bool inLabel = label && rect == QRect(label->mapTo(window, QPoint(0, 0)), label->size());
+            if (!inLabel && text.contains(QStringLiteral("转换为本版本的数据格式")))
+                said << text;
+            if (said.size() != 1 && twice.size() < 3)
+                twice << text + QStringLiteral(" shown as: ") + said.join(QStringLiteral(" / "));
             static const QRegularExpression waited(QStringLiteral("已等待 (\\d+) 秒"));
             if (!stops && !told && waited.match(text).captured(1).toInt() >= 3) {
                 told = true;
@@ -567,6 +633,7 @@ private slots:
         const auto unwatch = qScopeGuard([] { ui::setWaitNoticeWatch({}); });
         // What the waits of the opening ended on.
         std::optional<testkit::WaitsSeen> waits(std::in_place, env.conn());
+        std::optional<ConversionSeen> seen(std::in_place);
         QElapsedTimer clock;
         clock.start();
         std::optional<app::LayoutOpened> opened;
@@ -579,9 +646,16 @@ private slots:
         const qint64 tookMs = clock.elapsed();   // for the log
         const QString ended = waits->ended();
         waits.reset();
+        const QStringList shown = seen->labels();
+        seen.reset();
+        // The window said at once that another copy converts the file.
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first(), app::kTitle + QLatin1Char('|') + app::kOtherConvertingLabel);
         QCOMPARE(env.conn().transactionDepth(), 0);
         env.conn().close();
-        const QString window = app::kTitle + QLatin1Char('|') + app::kOtherConvertingLabel + QLatin1Char('|');
+        // Whatever the wait, the sentence that another copy converts the
+        // file shows once on screen.
+        QVERIFY2(twice.isEmpty(), qPrintable(twice.join(QLatin1Char('\n'))));
         if (!stops) {
             QVERIFY2(refused.isEmpty(), qPrintable(refused));
             QCOMPARE(copy->said(), (QList<QByteArray>{"halfway", "converted"}));
@@ -590,11 +664,16 @@ private slots:
             QVERIFY(opened->waited);
             QVERIFY(!opened->converted);
             QCOMPARE(opened->from, 3);
-            // Over the window that said so from the start.
+            // Said by the window, in place of the sentence it said from the
+            // start, with the seconds of the wait.
             QVERIFY(!notices.isEmpty());
-            for (const QString &n : std::as_const(notices))
-                QVERIFY2(n.startsWith(window + QStringLiteral("数据库文件正由另一个运行中的本软件转换为本版本的数据格式，请稍候（已等待 ")),
+            const QString sentence = QStringLiteral("数据库文件正由另一个运行中的本软件转换为本版本的数据格式，请稍候（已等待 ");
+            for (const QString &n : std::as_const(notices)) {
+                const QStringList parts = n.split(QLatin1Char('|'));
+                QVERIFY2(parts.size() == 3 && parts.at(0) == app::kTitle && parts.at(1) == parts.at(2)
+                             && parts.at(2).startsWith(sentence),
                          qPrintable(n));
+            }
         } else {
             qInfo("refused after %lld ms", tookMs);
             QVERIFY2(!opened, "opened while a stopped copy converts it");

@@ -5,6 +5,7 @@
 #include "masterdata/frmunits_in.h"
 #include "shell/datamodule/lookups.h"
 #include "shell/forms.h"
+#include "shell/schema/schema.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <limits>
+#include <memory>
 
 using testkit::Env;
 
@@ -72,6 +76,8 @@ private slots:
     void partnerForCaller_data();
     void partnerForCaller();
     void menuOpensForms();
+    void keysUsedUpSaveNothing_data();
+    void keysUsedUpSaveNothing();
 };
 
 void TestMasterData::itemRefusals_data()
@@ -625,6 +631,81 @@ void TestMasterData::menuOpensForms()
         QVERIFY(qobject_cast<QDialog *>(w.get()));
         QCOMPARE(w->windowTitle(), QString::fromUtf8(titles[i]));
     }
+}
+
+// A table whose keys another tool has used up (a key, or the engine's count
+// of the keys, set to 2^63-1) takes no new record: 保存, clicked, shows one
+// error box that names what the table holds and says that nothing was
+// saved, not that the disk is full; the box goes with Enter, the form stays
+// as it was typed, and the file holds what it held.
+void TestMasterData::keysUsedUpSaveNothing_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("set");     // what the other tool did, in plain SQL
+    QTest::addColumn<QString>("words");   // the error box's sentence
+    const QString last = QString::number(std::numeric_limits<qint64>::max());
+    QTest::newRow("材料录入, a material's key set to the last")
+        << "材料录入" << "UPDATE UCL SET ID = " + last
+        << "数据库中材料的记录序号已经用到最大值，不能再新增，这次没有保存任何内容";
+    QTest::newRow("商品录入, the count of the keys set to the last")
+        << "商品录入" << "UPDATE sqlite_sequence SET seq = " + last + " WHERE name = 'USP'"
+        << "数据库中商品的记录序号已经用到最大值，不能再新增，这次没有保存任何内容";
+    QTest::newRow("往来单位录入, a partner written at the last key")
+        << "往来单位录入" << "INSERT INTO SUnits (ID, theType, theName, theDel) VALUES (" + last + ", '客户', '远方', '否')"
+        << "数据库中往来单位的记录序号已经用到最大值，不能再新增，这次没有保存任何内容";
+}
+
+void TestMasterData::keysUsedUpSaveNothing()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, set);
+    QFETCH(QString, words);
+    Env env;
+    prepareLists(env);
+    env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("旧料"));
+    env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("旧品"));
+    env.addPartner(QStringLiteral("老客户"), QStringLiteral("客户"));
+    env.conn().exec(set);
+    QStringList tables;
+    for (const schema::Table &t : schema::tables())
+        tables << t.name;
+    const auto held = [&] { return env.snapshot(tables) + env.rows("SELECT name, seq FROM sqlite_sequence ORDER BY name"); };
+    const QStringList before = held();
+
+    // The form shown, then filled as a clerk does.
+    std::unique_ptr<QDialog> f;
+    QPushButton *save = nullptr;
+    QLineEdit *name = nullptr;
+    const bool partner = form == QStringLiteral("往来单位录入");
+    const bool material = form == QStringLiteral("材料录入");
+    TfrmUnits_In *u = partner ? new TfrmUnits_In : nullptr;
+    TfrmItem_In *i = partner ? nullptr : material ? static_cast<TfrmItem_In *>(new TfrmCL_In) : new TfrmSP_In;
+    f.reset(partner ? static_cast<QDialog *>(u) : i);
+    QCOMPARE(f->windowTitle(), form);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+    if (partner) {
+        u->Edit1->setText(QStringLiteral("新单位"));
+        dm::setLookupValue(u->DBLookupComboBox1, QStringLiteral("客户"));
+        save = u->BitBtn1;
+        name = u->Edit1;
+    } else {
+        fillItem(*i, QStringLiteral("新品"), QStringLiteral("12.5"), material ? QStringLiteral("钢材类") : QStringLiteral("成品"),
+                 material ? QStringLiteral("吨") : QStringLiteral("台"));
+        save = i->BitBtn1;
+        name = i->Edit2;
+    }
+    {
+        testkit::RealBoxes boxes(env.messages);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(boxes.dismissedNow(), 1);
+    }
+    QCOMPARE(env.messages.texts(), QStringList{ui::errorText(words)});
+    QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+    QVERIFY(f->isVisible());
+    QCOMPARE(name->text(), partner ? QStringLiteral("新单位") : QStringLiteral("新品"));
+    QCOMPARE(env.conn().transactionDepth(), 0);
+    QCOMPARE(held(), before);
 }
 
 QTEST_MAIN(TestMasterData)

@@ -2,6 +2,7 @@
 // the one rounding of what is written, totals that are the sums of the rows
 // shown, number columns that refuse texts, and the key of an insert.
 #include "documents/effects.h"
+#include "lists/sum.h"
 #include "masterdata/itemside.h"
 #include "platform/msgbox.h"
 #include "tests/testkit.h"
@@ -21,6 +22,8 @@ private slots:
     void rounding_data();
     void rounding();
     void storedAmountsAreTheRoundedValues();
+    void halvesGoAwayFromZero_data();
+    void halvesGoAwayFromZero();
     void numberColumnsRefuseTexts_data();
     void numberColumnsRefuseTexts();
     void insertKeyIsThisTablesOwn();
@@ -181,6 +184,72 @@ void TestNumbers::storedAmountsAreTheRoundedValues()
     // round4 in a statement is the same rounding.
     QCOMPARE(env.scalar("SELECT round4(2.00005) = 2.0001 AND round4(-1.00005) = -1.0001 AND round4(NULL) IS NULL"),
              QStringLiteral("1"));
+}
+
+// A fifth decimal 5 goes away from zero on either side of it, as the
+// connection promises: the rounding itself, round4 in a statement given
+// the value as it is, an amount bound to a statement and read back (what
+// a save writes and a grid shows), and the ten-thousandths a total counts
+// of what was stored and of a stock moved by it. The values just short
+// of a half go toward zero, to 0 itself rather than -0.
+void TestNumbers::halvesGoAwayFromZero_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("rounded");
+    QTest::addColumn<qint64>("units");   // ten-thousandths of the rounded value
+    const struct {
+        double value;
+        const char *rounded;
+        qint64 units;
+    } rows[] = {
+        {0.00005, "0.0001", 1},
+        {1.00005, "1.0001", 10001},
+        {2.00005, "2.0001", 20001},
+        {0.00015, "0.0002", 2},
+        {1234.56785, "1234.5679", 12345679},
+        {99999999.99995, "100000000", 1000000000000},
+        {0.000049, "0", 0},
+        {1.000049999, "1", 10000},
+    };
+    for (const auto &r : rows) {
+        QTest::addRow("%s", qPrintable(QString::number(r.value, 'f', 9))) << r.value << QString::fromLatin1(r.rounded) << r.units;
+        QTest::addRow("%s", qPrintable(QString::number(-r.value, 'f', 9)))
+            << -r.value << (r.units ? QStringLiteral("-") : QString()) + QString::fromLatin1(r.rounded) << -r.units;
+    }
+}
+
+void TestNumbers::halvesGoAwayFromZero()
+{
+    QFETCH(double, value);
+    QFETCH(QString, rounded);
+    QFETCH(qint64, units);
+    const double r = db::roundMoney(value);
+    QVERIFY2(r == rounded.toDouble(), qPrintable(QString::number(r, 'g', 17)));
+    QVERIFY2(!std::signbit(r) || r != 0, "a negative zero");
+    QCOMPARE(db::valueToText(value), rounded);
+    QCOMPARE(dm::numText(value), rounded);
+
+    testkit::Env env;
+    // round4 in a statement, the value bound as it is.
+    QCOMPARE(env.scalar(QStringLiteral("SELECT round4(?)"), {QVariant::fromValue(db::Exact{value})}), rounded);
+    // Written to a MONEY column and read back: the value, and exactly the
+    // double of the rounded decimal.
+    env.conn().exec(QStringLiteral("INSERT INTO UCL_KC (theCK, CLID, theCount) VALUES ('written', 1, ?)"), {value});
+    QCOMPARE(env.scalar(QStringLiteral("SELECT theCount FROM UCL_KC WHERE theCK = 'written'")), rounded);
+    QCOMPARE(env.scalar(QStringLiteral("SELECT theCount = ? FROM UCL_KC WHERE theCK = 'written'"),
+                        {QVariant::fromValue(db::Exact{rounded.toDouble()})}),
+             QStringLiteral("1"));
+    // A stock of 10 moved by it (the addition made on the stored value).
+    const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
+    env.dm().mySaveKC_CL(QStringLiteral("moved"), item, 10);
+    env.dm().mySaveKC_CL(QStringLiteral("moved"), item, value);
+    // The ten-thousandths a total counts of what was stored.
+    db::Query q(env.conn());
+    q.open(QStringLiteral("SELECT theCount FROM UCL_KC WHERE theCK = 'written' UNION ALL "
+                          "SELECT theCount FROM UCL_KC WHERE theCK = 'moved'"));
+    QCOMPARE(q.recordCount(), 2);
+    QCOMPARE(qint64(lists::unitsOf(q.value(0, 0).toDouble())), units);
+    QCOMPARE(qint64(lists::unitsOf(q.value(1, 0).toDouble())), 100000 + units);
 }
 
 void TestNumbers::numberColumnsRefuseTexts_data()

@@ -2,6 +2,7 @@
 // them, and the run-time values loaded from them.
 #include "platform/password.h"
 #include "shell/schema/menu.h"
+#include "shell/schema/recordkinds.h"
 #include "shell/schema/registry.h"
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"
@@ -49,6 +50,17 @@ void TestSchema::everyTableExistsWithItsColumns()
     QVERIFY(!schema::table(QStringLiteral("UFY_List")));
     // The period key, the 77 measures and the run that owns the row.
     QCOMPARE(schema::table(QStringLiteral("UBB"))->columns.size(), size_t(1 + 9 * 5 + 5 + 3 * 2 + 7 * 3 + 1));
+    // Each table has a name of what it holds for the clerk's words, its
+    // own: a table added without one would be named by its SQL name.
+    QStringList kinds;
+    for (const auto &t : schema::tables()) {
+        const QString kind = schema::recordKind(t.name);
+        QVERIFY2(!kind.isEmpty(), qPrintable(t.name));
+        QVERIFY2(!kinds.contains(kind), qPrintable(t.name + QLatin1Char(' ') + kind));
+        kinds << kind;
+    }
+    QCOMPARE(schema::recordKind(QStringLiteral("usc_sp")), QStringLiteral("生产单商品明细"));
+    QCOMPARE(schema::recordKind(QStringLiteral("USWC_CL")), QStringLiteral("商品完成单用料"));
 }
 
 void TestSchema::menuRowsAndFirstUserRights()
