@@ -9,8 +9,9 @@
 // it; otherwise a new one is built in a temporary folder.
 // TOVANEL_BENCH_SAVE_ONLY stops after the saves; TOVANEL_BENCH_ONLY, a
 // comma-separated list of section names (saves, completion, lists,
-// filtered, saleslists, reports, statistics, statsaves, periodreports, imports,
-// stocklists, operations, windows, groupings), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
+// filtered, itemlogs, saleslists, reports, statistics, statsaves,
+// periodreports, imports, stocklists, operations, windows, groupings,
+// fewrows, converted), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
 // lines of the sales line details (bench/saleslists.cpp); TOVANEL_BENCH_BUSY
 // says how loaded the machine is, or loads it (bench/busy.h).
 //
@@ -23,10 +24,12 @@
 #include "bench/busy.h"
 #include "bench/completion.h"
 #include "bench/concurrentsave.h"
+#include "bench/converted.h"
+#include "bench/fewrows.h"
 #include "bench/filtered.h"
 #include "bench/imports.h"
+#include "bench/itemlogs.h"
 #include "bench/lists.h"
-#include "bench/logwindows.h"
 #include "bench/periodreports.h"
 #include "bench/productionsave.h"
 #include "bench/reports.h"
@@ -36,6 +39,7 @@
 #include "bench/statistics.h"
 #include "bench/stocklists.h"
 #include "bench/timing.h"
+#include "bench/windows.h"
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
@@ -185,6 +189,7 @@ int main(int argc, char **argv)
         {"completion", [&] { benchCompletion(c, f, out); }},
         {"lists", [&] { benchLists(c, out); }},
         {"filtered", [&] { benchFilteredLists(c, out); }},
+        {"itemlogs", [&] { benchItemLogs(c, out); }},
         {"saleslists", [&] { benchSalesLists(c, out); }},
         {"reports", [&] { benchReports(c, out); }},
         {"statistics", [&] { benchStatistics(c, out); }},
@@ -192,12 +197,16 @@ int main(int argc, char **argv)
         {"periodreports", [&] { benchPeriodReports(c, out); }},
         {"imports", [&] { benchImports(c, out); }},
         {"stocklists", [&] { benchStockLists(c, out); }},
-        // Every operation of the flow logs, the opening of each log window
-        // and every grouping of the statistics windows, each beside a copy
-        // saving back to back.
+        // Every operation of the flow logs, the opening of each window of
+        // the menu and every grouping of the statistics windows, each beside
+        // a copy saving back to back; a few rows found through many groups
+        // beside one and three such copies.
         {"operations", [&] { benchLogOperations(c, out); }},
-        {"windows", [&] { benchLogWindows(c, out); }},
+        {"windows", [&] { benchWindows(c, out); }},
         {"groupings", [&] { benchGroupings(c, out); }},
+        {"fewrows", [&] { benchFewRows(c, out); }},
+        // The saves of a copy of the file just converted to this layout.
+        {"converted", [&] { benchConverted(c, f, out); }},
     };
     // The statistics section times the 统计 while another copy saves too;
     // statsaves is that part alone, when asked by name.
