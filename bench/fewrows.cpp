@@ -181,6 +181,7 @@ void benchCase(db::Connection &conn, QTextStream &out, const Case &k)
         QVector<double> times;
         QStringList texts, stopLimits;
         bool asAlone = true;
+        int compared = 0;
         for (int i = 0; i < runs.size(); ++i) {
             const Run &r = runs.at(i);
             times << r.ms;
@@ -191,8 +192,10 @@ void benchCase(db::Connection &conn, QTextStream &out, const Case &k)
                 verdict.holds(false, QStringLiteral("run %1 did not end").arg(i + 1));
             else if (!r.error.isEmpty())
                 verdict.holds(false, QStringLiteral("run %1 failed").arg(i + 1));
-            else
+            else {
                 asAlone = asAlone && r.rows == a.rows && r.totals == a.totals;
+                ++compared;
+            }
         }
         const double median = bench::median(times);
         const double ratio = median / qMax(aloneMedian, kAloneFloorMs);
@@ -206,7 +209,9 @@ void benchCase(db::Connection &conn, QTextStream &out, const Case &k)
                    .arg(median, 0, 'f', 1)
                    .arg(bench::ratioText(ratio), bench::ratioText(kTimesAlone))
                    .arg(stopLimits.join(QStringLiteral(", ")))
-                   .arg(asAlone ? QStringLiteral("as alone") : QStringLiteral("NOT as alone"))
+                   .arg(!compared  ? QStringLiteral("not compared (no run ended)")
+                        : asAlone ? QStringLiteral("as alone")
+                                  : QStringLiteral("NOT as alone"))
                    .arg(texts.join(QStringLiteral("; ")))
                    .arg(bench::waitedText(b.saves.waited) + (b.saves.allOk ? QString() : QStringLiteral(", SOME REFUSED")))
                    .arg(verdict.mark())
