@@ -210,8 +210,20 @@ int main(int argc, char **argv)
     };
     // The statistics section times the 统计 while another copy saves too;
     // statsaves is that part alone, when asked by name.
+    // A section a read or save of which is refused (a file held past its
+    // wait) says so and the next one runs: one refusal does not cost the
+    // figures of the sections after it.
+    int failed = 0;
     for (const auto &[name, run] : sections)
-        if (only.contains(QLatin1String(name)) || (only.isEmpty() && qstrcmp(name, "statsaves") != 0))
-            run();
-    return 0;
+        if (only.contains(QLatin1String(name)) || (only.isEmpty() && qstrcmp(name, "statsaves") != 0)) {
+            try {
+                run();
+            } catch (const db::Error &e) {
+                ++failed;
+                out << QStringLiteral("Section %1 ended by an error: %2 (%3) [SLOW: section %1 failed]\n")
+                           .arg(QLatin1String(name), e.message(), e.details().simplified())
+                    << Qt::flush;
+            }
+        }
+    return failed ? 1 : 0;
 }
