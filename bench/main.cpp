@@ -42,6 +42,7 @@
 #include "bench/windows.h"
 #include "documents/effects.h"
 #include "platform/db.h"
+#include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/openlayout.h"
 #include "shell/runtime.h"
@@ -65,6 +66,21 @@
 namespace {
 
 QTextStream out(stdout);
+
+// No box is shown: nobody would close it, and the run would wait for ever.
+// Each box a section would have shown (a read refused in a report window,
+// a question) is kept, a question answered as its default, and the
+// section's line says so.
+class Boxes : public ui::MessageSink {
+public:
+    QStringList shownSince;
+    void shown(const ui::Box &box) override { shownSince << box.text; }
+    bool answer(const ui::Box &box, bool defaultYes) override
+    {
+        shownSince << box.text;
+        return defaultYes;
+    }
+};
 
 } // namespace
 
@@ -214,8 +230,11 @@ int main(int argc, char **argv)
     // wait) says so and the next one runs: one refusal does not cost the
     // figures of the sections after it.
     int failed = 0;
+    Boxes boxes;
+    ui::setMessageSink(&boxes);
     for (const auto &[name, run] : sections)
         if (only.contains(QLatin1String(name)) || (only.isEmpty() && qstrcmp(name, "statsaves") != 0)) {
+            boxes.shownSince.clear();
             try {
                 run();
             } catch (const db::Error &e) {
@@ -224,6 +243,15 @@ int main(int argc, char **argv)
                            .arg(QLatin1String(name), e.message(), e.details().simplified())
                     << Qt::flush;
             }
+            if (!boxes.shownSince.isEmpty()) {
+                ++failed;
+                out << QStringLiteral("Section %1 showed %2 boxes: %3 [SLOW: section %1 showed boxes]\n")
+                           .arg(QLatin1String(name))
+                           .arg(boxes.shownSince.size())
+                           .arg(boxes.shownSince.join(QStringLiteral(" / ")))
+                    << Qt::flush;
+            }
         }
+    ui::setMessageSink(nullptr);
     return failed ? 1 : 0;
 }
