@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace bench {
 
@@ -119,18 +121,32 @@ ConcurrentSaver::During ConcurrentSaver::during(const QVector<Save> &saves, qint
 
 BesideSaver runBesideSaver(const QString &folder, int times, const std::function<void()> &run)
 {
+    return runBesideSavers(folder, 1, times, [&] {
+        run();
+        return true;
+    });
+}
+
+BesideSaver runBesideSavers(const QString &folder, int copies, int times, const std::function<bool()> &run)
+{
     BesideSaver b;
-    ConcurrentSaver saver(folder);
+    std::vector<std::unique_ptr<ConcurrentSaver>> savers;
+    for (int i = 0; i < copies; ++i)
+        savers.push_back(std::make_unique<ConcurrentSaver>(folder));
     QVector<std::pair<qint64, qint64>> spans;
     for (int i = 0; i < times; ++i) {
         const qint64 from = QDateTime::currentMSecsSinceEpoch();
         QElapsedTimer t;
         t.start();
-        run();
+        const bool goOn = run();
         b.runs << ms(t);
         spans.append({from, QDateTime::currentMSecsSinceEpoch()});
+        if (!goOn)
+            break;
     }
-    const QVector<ConcurrentSaver::Save> saves = saver.stop();
+    QVector<ConcurrentSaver::Save> saves;
+    for (const std::unique_ptr<ConcurrentSaver> &saver : savers)
+        saves += saver->stop();
     QVector<qint64> medians;
     for (const auto &[from, to] : std::as_const(spans)) {
         const ConcurrentSaver::During d = ConcurrentSaver::during(saves, from, to);

@@ -72,6 +72,12 @@ struct BesideSaver {
     ConcurrentSaver::During saves;
 };
 BesideSaver runBesideSaver(const QString &folder, int times, const std::function<void()> &run);
+// The same beside `copies` copies saving back to back at once (each its own
+// one-line purchases, taking turns for the file with the others and with
+// this one), their saves counted together; `run` returns false to end the
+// runs early (a run already over its limit: those after it would tell
+// nothing more).
+BesideSaver runBesideSavers(const QString &folder, int copies, int times, const std::function<bool()> &run);
 // "beside a saving copy <median> ms, its saves waited at most <ms> ms
 // (limit <ms> ms)", and ", SOME REFUSED" when a save was refused.
 QString besideText(const BesideSaver &b);

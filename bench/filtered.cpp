@@ -22,28 +22,8 @@
 
 namespace {
 
-// The clause "查询" builds with the pair captioned `caption` ticked and
-// holding `text` (a date range: that one day, `text` as yyyy-MM-dd).
-lists::Where ticked(const lists::ListDesc &d, const QString &caption, const QString &text)
-{
-    QVector<lists::FilterValue> v(d.filters.size());
-    for (int i = 0; i < d.filters.size(); ++i) {
-        if (d.filters.at(i).caption != caption)
-            continue;
-        v[i].ticked = true;
-        v[i].text = text;
-        v[i].from = v[i].to = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        return lists::buildWhere(d.filters, v);
-    }
-    qFatal("no filter pair %s", qPrintable(caption));
-}
-
-// A 查询 through the list's read into a list of its own on `c`.
-void runQuery(db::Connection &c, const lists::ListDesc &d, const lists::Where &where)
-{
-    lists::ListCursor rows;
-    rows.setList(c, d.list, where, d.totals);
-}
+using bench::runQuery;
+using bench::ticked;
 
 // A 查询: a copy's first read of it (bench/coldread.h), at most
 // `coldLimit` when that is not 0, then the median and worst of repeated
@@ -69,53 +49,7 @@ void timeQuery(db::Connection &conn, QTextStream &out, const QString &window, co
         << Qt::flush;
 }
 
-// A few-row 查询 reads the few pages of its index and its rows, whatever
-// the file holds: the README gives half a millisecond to two for one
-// document by its number or one day's lines, about six for one material's
-// flow log, no more than twice that on a file of 3.75 million lines. A
-// copy's first read decrypts each of those pages once more.
-constexpr double kFewRowsMs = 30;
-// One material's flow log reads a few hundred pages on the bench's files
-// (its rows, and the parts of the log's index of items that lead to them);
-// a thousand leaves room, while a read of the whole log or of every
-// material takes many thousands.
-constexpr qint64 kItemLogPages = 1000;
-
-// One material's flow log, as 查看流动日志 opens it or by its code: a
-// copy's first read, three times (the same pages each time), the median of
-// repeated runs, and again while another copy saves back to back, with
-// the longest wait of its saves.
-void timeItemLog(db::Connection &conn, QTextStream &out, const lists::ListDesc &d, const QString &filter,
-                 const lists::Where &where)
-{
-    constexpr int kColdRuns = 3;
-    QVector<bench::ColdRead> cold;
-    for (int i = 0; i < kColdRuns; ++i)
-        cold << bench::coldRead(conn, [&](db::Connection &c) { runQuery(c, d, where); });
-    QStringList again;
-    bool samePages = true;
-    for (int i = 1; i < kColdRuns; ++i) {
-        again << QString::number(cold.at(i).pages);
-        samePages = samePages && cold.at(i).pages == cold.first().pages;
-    }
-    lists::ListCursor rows;
-    const bench::Timing t = bench::timeIt(9, [&] { rows.setList(conn, d.list, where, d.totals); });
-    const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { runQuery(conn, d, where); });
-    const QString coldNote = QStringLiteral(" cold (limit %1 ms)").arg(kFewRowsMs, 0, 'f', 0);
-    out << QStringLiteral("TfrmCL_List 查询 %1: %2; cold %3 pages in %4 reads, again %5 (limit %6 pages)%7")
-               .arg(filter)
-               .arg(bench::rowsTimedText(rows.count(), t.median, kFewRowsMs, cold.first().ms, coldNote, t.worst))
-               .arg(cold.first().pages)
-               .arg(cold.first().statements)
-               .arg(again.join(QStringLiteral(", ")))
-               .arg(kItemLogPages)
-               .arg(bench::besideEnd(b, bench::Verdict()
-                                            .ms(QStringLiteral("median"), t.median, kFewRowsMs)
-                                            .ms(QStringLiteral("first"), cold.first().ms, kFewRowsMs)
-                                            .pages(QStringLiteral("cold"), cold.first().pages, kItemLogPages)
-                                            .holds(samePages, QStringLiteral("pages differ"))))
-        << Qt::flush;
-}
+using bench::kFewRowsMs;
 
 // The same rows counted and summed by one plain statement, as a reference.
 QString oneStatement(const lists::ListDesc &d, const lists::Where &where)
@@ -216,22 +150,7 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
                .arg(conn.path())
                .arg(double(QFileInfo(conn.path()).size()) / (1024 * 1024), 0, 'f', 0)
         << Qt::flush;
-    // A material with a flow log of about a hundred rows, as its stock row
-    // opens it (查看流动日志) and by its code in the panel.
-    const QString material = bench::scalar(
-        conn, QStringLiteral("SELECT CLID FROM SCL_List WHERE CLID IN (SELECT CLID FROM UCL_KC ORDER BY ID LIMIT 200) "
-                             "GROUP BY CLID ORDER BY ABS(COUNT(*) - 93), CLID LIMIT 1"));
-    const QString materialCode = bench::scalar(conn, QStringLiteral("SELECT theNum FROM UCL WHERE ID = ?"), {material});
-    const lists::ListDesc log = reports::flowLog(reports::Log::Material);
-    if (materialCode.isEmpty()) {
-        out << "TfrmCL_List 查看流动日志: no material in stock with a flow log\n";
-    } else {
-        timeItemLog(conn, out, log, QStringLiteral("查看流动日志 of %1").arg(materialCode),
-                    reports::itemLogFilter(reports::Log::Material, material.toLongLong()));
-        timeItemLog(conn, out, log, QStringLiteral("材料编号 %1").arg(materialCode),
-                    ticked(log, QStringLiteral("材料编号"), materialCode));
-    }
-
+    // One item's or partner's log: benchItemLogs (bench/itemlogs.cpp).
     // 材料采购明细: one document of ten lines by its number (or of the
     // nearest count there is); one material of some thirty lines by its
     // code; one day.
@@ -263,6 +182,7 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
 
     // The whole flow log, counted and summed; every sale's lines, and their
     // title sort by 商品名称.
+    const lists::ListDesc log = reports::flowLog(reports::Log::Material);
     timeQuery(conn, out, QStringLiteral("TfrmCL_List"), log, QStringLiteral("unfiltered"), lists::Where{}, 500);
     const lists::ListDesc sales = lists::partnerDetail(reg::Doc::XS);
     timeQuery(conn, out, QStringLiteral("TfrmXS_MX"), sales, QStringLiteral("unfiltered"), lists::Where{}, 300);
@@ -294,9 +214,14 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
     // operation: benchLogOperations).
     for (const FlowLog &l : kFlowLogs)
         benchLogFilters(conn, out, l.log, QString::fromLatin1(l.window), QString::fromLatin1(l.table));
-    constexpr double kUnfilteredRatio = 2.5;
-    timeAgainstOne(conn, out, QStringLiteral("TfrmCL_List"), log, QStringLiteral("unfiltered"), lists::Where{},
-                   kUnfilteredRatio);
+    // Each whole flow log against one statement that counts and sums its
+    // rows: the 查询 also reads every row's key and puts the keys in the
+    // log's order, newest first, a part of a few hundred items at a time
+    // (docs/reads.md, "A list while other copies write").
+    constexpr double kWholeLogRatio = 3;
+    for (const FlowLog &l : kFlowLogs)
+        timeAgainstOne(conn, out, QString::fromLatin1(l.window), reports::flowLog(l.log), QStringLiteral("unfiltered"),
+                       lists::Where{}, kWholeLogRatio);
 }
 
 void benchLogOperations(db::Connection &conn, QTextStream &out)

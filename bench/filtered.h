@@ -6,12 +6,10 @@
 // held to 30 ms for one document by its number or one day:
 //   <window> 查询 <filter>: <rows> rows, <ms> ms (limit <ms> ms; first <ms>
 //   ms cold (limit 30 ms), worst <ms> ms)
-// One material's flow log (查看流动日志, and its 材料编号) adds the pages a
-// copy's first read takes from the file and the reads it runs, three times
-// over (each the same pages, at most 1,000), and the read again while another copy saves back to
-// back, with the longest wait of its saves. The flow logs by a warehouse, a
-// user or a year, and the unfiltered material log, are held to their one
-// SELECT of the same rows, as the operations below. Reads only.
+// (One item's flow log: bench/itemlogs.h.) The flow logs by a warehouse, a
+// user or a year are held to their one SELECT of the same rows at most
+// twice, as the operations below, and each whole flow log at most three
+// times. Reads only.
 
 class QTextStream;
 namespace db { class Connection; }

@@ -40,6 +40,11 @@ Verdict &Verdict::pages(const QString &what, qint64 value, qint64 limit)
     return judge(what, double(value), double(limit), 0, QString(), QStringLiteral(" pages"));
 }
 
+Verdict &Verdict::count(const QString &what, qint64 value, qint64 limit)
+{
+    return judge(what, double(value), double(limit), 0, QString(), QString());
+}
+
 Verdict &Verdict::holds(bool condition, const QString &failure)
 {
     if (!condition)

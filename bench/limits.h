@@ -19,6 +19,13 @@ namespace bench {
 
 struct BesideSaver;
 
+// A few-row 查询 reads the few pages of its index and its rows, whatever
+// the file holds: the README gives half a millisecond to two for one
+// document by its number or one day's lines, about six for one material's
+// flow log, no more than twice that on a file of 3.75 million lines. A
+// copy's first read decrypts each of those pages once more.
+constexpr double kFewRowsMs = 30;
+
 class Verdict {
 public:
     // A figure that may be at most `limit`: milliseconds, megabytes, a
@@ -29,6 +36,8 @@ public:
     Verdict &ratio(const QString &what, double value, double limit);
     // Pages read from the file ("cold 1203 pages > 1000 pages").
     Verdict &pages(const QString &what, qint64 value, qint64 limit);
+    // A count of anything else, named by `what` ("stops 727 > 118").
+    Verdict &count(const QString &what, qint64 value, qint64 limit);
     // What the line states of its figures, named by `failure` when it does
     // not hold ("pages differ").
     Verdict &holds(bool condition, const QString &failure);

@@ -2,9 +2,11 @@
 
 #include "bench/limits.h"
 #include "bench/timing.h"
+#include "lists/listquery.h"
 #include "lists/listwindow.h"
 #include "shell/runtime.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QTextStream>
 
@@ -28,6 +30,26 @@ lists::Where monthWhere(const lists::ListDesc &d, Month month)
         break;
     }
     return lists::buildWhere(d.filters, v);
+}
+
+lists::Where ticked(const lists::ListDesc &d, const QString &caption, const QString &text)
+{
+    QVector<lists::FilterValue> v(d.filters.size());
+    for (int i = 0; i < d.filters.size(); ++i) {
+        if (d.filters.at(i).caption != caption)
+            continue;
+        v[i].ticked = true;
+        v[i].text = text;
+        v[i].from = v[i].to = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        return lists::buildWhere(d.filters, v);
+    }
+    qFatal("no filter pair %s", qPrintable(caption));
+}
+
+void runQuery(db::Connection &c, const lists::ListDesc &d, const lists::Where &where)
+{
+    lists::ListCursor rows;
+    rows.setList(c, d.list, where, d.totals);
 }
 
 int refresh(db::Connection &c, const lists::ListDesc &d, const lists::Where &w, lists::GridModel &rows,

@@ -24,6 +24,13 @@ enum class Month {
 // The clause "查询" builds with only the first date range ticked.
 lists::Where monthWhere(const lists::ListDesc &d, Month month);
 
+// The clause "查询" builds with the pair captioned `caption` ticked and
+// holding `text` (a date range: that one day, `text` as yyyy-MM-dd).
+lists::Where ticked(const lists::ListDesc &d, const QString &caption, const QString &text);
+
+// A 查询 through the list's read into a list of its own on `c`.
+void runQuery(db::Connection &c, const lists::ListDesc &d, const lists::Where &where);
+
 // myRef of a list window: the list into `rows` (its first rows), its totals
 // and the lines of its first row (every line grid in turn into `lines`).
 // Returns the rows of the list (the count in "记录：").

@@ -9,8 +9,9 @@
 // it; otherwise a new one is built in a temporary folder.
 // TOVANEL_BENCH_SAVE_ONLY stops after the saves; TOVANEL_BENCH_ONLY, a
 // comma-separated list of section names (saves, completion, lists,
-// filtered, saleslists, reports, statistics, statsaves, periodreports, imports,
-// stocklists, operations, windows, groupings), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
+// filtered, itemlogs, saleslists, reports, statistics, statsaves,
+// periodreports, imports, stocklists, operations, windows, groupings,
+// fewrows, converted), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
 // lines of the sales line details (bench/saleslists.cpp); TOVANEL_BENCH_BUSY
 // says how loaded the machine is, or loads it (bench/busy.h).
 //
@@ -23,10 +24,12 @@
 #include "bench/busy.h"
 #include "bench/completion.h"
 #include "bench/concurrentsave.h"
+#include "bench/converted.h"
+#include "bench/fewrows.h"
 #include "bench/filtered.h"
 #include "bench/imports.h"
+#include "bench/itemlogs.h"
 #include "bench/lists.h"
-#include "bench/logwindows.h"
 #include "bench/periodreports.h"
 #include "bench/productionsave.h"
 #include "bench/reports.h"
@@ -36,8 +39,10 @@
 #include "bench/statistics.h"
 #include "bench/stocklists.h"
 #include "bench/timing.h"
+#include "bench/windows.h"
 #include "documents/effects.h"
 #include "platform/db.h"
+#include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/openlayout.h"
 #include "shell/runtime.h"
@@ -61,6 +66,21 @@
 namespace {
 
 QTextStream out(stdout);
+
+// No box is shown: nobody would close it, and the run would wait for ever.
+// Each box a section would have shown (a read refused in a report window,
+// a question) is kept, a question answered as its default, and the
+// section's line says so.
+class Boxes : public ui::MessageSink {
+public:
+    QStringList shownSince;
+    void shown(const ui::Box &box) override { shownSince << box.text; }
+    bool answer(const ui::Box &box, bool defaultYes) override
+    {
+        shownSince << box.text;
+        return defaultYes;
+    }
+};
 
 } // namespace
 
@@ -185,6 +205,7 @@ int main(int argc, char **argv)
         {"completion", [&] { benchCompletion(c, f, out); }},
         {"lists", [&] { benchLists(c, out); }},
         {"filtered", [&] { benchFilteredLists(c, out); }},
+        {"itemlogs", [&] { benchItemLogs(c, out); }},
         {"saleslists", [&] { benchSalesLists(c, out); }},
         {"reports", [&] { benchReports(c, out); }},
         {"statistics", [&] { benchStatistics(c, out); }},
@@ -192,17 +213,45 @@ int main(int argc, char **argv)
         {"periodreports", [&] { benchPeriodReports(c, out); }},
         {"imports", [&] { benchImports(c, out); }},
         {"stocklists", [&] { benchStockLists(c, out); }},
-        // Every operation of the flow logs, the opening of each log window
-        // and every grouping of the statistics windows, each beside a copy
-        // saving back to back.
+        // Every operation of the flow logs, the opening of each window of
+        // the menu and every grouping of the statistics windows, each beside
+        // a copy saving back to back; a few rows found through many groups
+        // beside one and three such copies.
         {"operations", [&] { benchLogOperations(c, out); }},
-        {"windows", [&] { benchLogWindows(c, out); }},
+        {"windows", [&] { benchWindows(c, out); }},
         {"groupings", [&] { benchGroupings(c, out); }},
+        {"fewrows", [&] { benchFewRows(c, out); }},
+        // The saves of a copy of the file just converted to this layout.
+        {"converted", [&] { benchConverted(c, f, out); }},
     };
     // The statistics section times the 统计 while another copy saves too;
     // statsaves is that part alone, when asked by name.
+    // A section a read or save of which is refused (a file held past its
+    // wait) says so and the next one runs: one refusal does not cost the
+    // figures of the sections after it.
+    int failed = 0;
+    Boxes boxes;
+    ui::setMessageSink(&boxes);
     for (const auto &[name, run] : sections)
-        if (only.contains(QLatin1String(name)) || (only.isEmpty() && qstrcmp(name, "statsaves") != 0))
-            run();
-    return 0;
+        if (only.contains(QLatin1String(name)) || (only.isEmpty() && qstrcmp(name, "statsaves") != 0)) {
+            boxes.shownSince.clear();
+            try {
+                run();
+            } catch (const db::Error &e) {
+                ++failed;
+                out << QStringLiteral("Section %1 ended by an error: %2 (%3) [SLOW: section %1 failed]\n")
+                           .arg(QLatin1String(name), e.message(), e.details().simplified())
+                    << Qt::flush;
+            }
+            if (!boxes.shownSince.isEmpty()) {
+                ++failed;
+                out << QStringLiteral("Section %1 showed %2 boxes: %3 [SLOW: section %1 showed boxes]\n")
+                           .arg(QLatin1String(name))
+                           .arg(boxes.shownSince.size())
+                           .arg(boxes.shownSince.join(QStringLiteral(" / ")))
+                    << Qt::flush;
+            }
+        }
+    ui::setMessageSink(nullptr);
+    return failed ? 1 : 0;
 }

@@ -170,29 +170,36 @@ Beside besideSaver(period::ReportWindow &w)
 // The monthly window as it opens (the twelve months to the work date's,
 // 销售), then with every group ticked, and the yearly window as it opens,
 // each alone and beside a copy that saves back to back. The copies take
-// turns: a report beside the copy takes its time alone and about one of
-// the copy's saves (the copy's turn), and the copy's saves wait little.
+// turns: a 月报表 beside the copy takes about twice its time alone (the
+// copy's turns, and its pages read again after each of them), as
+// docs/sharing.md says, and the copy's saves wait little. The docs give
+// the 年报表 no such figure: its line is not judged by its time alone.
 void monthBesideSaver(QTextStream &out)
 {
-    constexpr double kTimesAlone = 3;
+    constexpr double kTimesAlone = 2;
+    const auto judged = [](const Beside &b) {
+        return bench::Verdict().ratio(QStringLiteral("beside/alone"), b.beside / qMax(b.alone, 0.1), kTimesAlone);
+    };
     TfrmBB_M m;
     const QString range = m.DateTimePicker1->date().toString(Qt::ISODate) + QStringLiteral("..")
                           + m.DateTimePicker2->date().toString(Qt::ISODate);
     const Beside opened = besideSaver(m);
-    const auto judged = [&] {
-        return bench::Verdict().ratio(QStringLiteral("beside/alone"), opened.beside / qMax(opened.alone, 0.1), kTimesAlone);
-    };
-    out << QStringLiteral("TfrmBB_M beside a copy saving back to back: %1 ms (alone %2 ms; target: at most %3 times "
-                          "alone); its saves %4%5\n")
+    out << QStringLiteral("TfrmBB_M beside a copy saving back to back: %1 ms (alone %2 ms; limit: %3 times alone); "
+                          "its saves %4%5\n")
                .arg(opened.beside, 0, 'f', 0)
                .arg(opened.alone, 0, 'f', 0)
                .arg(kTimesAlone)
                .arg(bench::waitedText(opened.b.saves.waited))
-               .arg(judged().saves(opened.b.saves.waited, opened.b.saves.allOk).mark())
-        << QStringLiteral("  %1, 销售: %2\n").arg(range, opened.text(judged())) << Qt::flush;
+               .arg(judged(opened).saves(opened.b.saves.waited, opened.b.saves.allOk).mark())
+        << QStringLiteral("  %1, 销售: %2\n").arg(range, opened.text(judged(opened))) << Qt::flush;
     for (int g = 0; g < period::kGroups; ++g)
         m.groupBox(g)->setChecked(true);
-    out << QStringLiteral("  %1, every group: %2\n").arg(range, besideSaver(m).text()) << Qt::flush;
+    const Beside every = besideSaver(m);
+    out << QStringLiteral("  %1, every group (limit: %2 times alone): %3\n")
+               .arg(range)
+               .arg(kTimesAlone)
+               .arg(every.text(judged(every)))
+        << Qt::flush;
     TfrmBB_Y y;
     out << QStringLiteral("  TfrmBB_Y as it opens (%1..%2, 销售): %3\n")
                .arg(y.DateTimePicker1->date().toString(Qt::ISODate), y.DateTimePicker2->date().toString(Qt::ISODate),

@@ -605,6 +605,13 @@ QString MinimalDatabase::description() const
     return d->description;
 }
 
+qint64 pagesWritten(db::Connection &conn)
+{
+    int current = 0, highest = 0;
+    sqlite3_db_status(conn.handle(), SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 1);
+    return current;
+}
+
 QString formSave(docs::NewDocument &d)
 {
     if (const reg::StockMove *m = testedMove(*d.type))
@@ -651,18 +658,11 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
     QVector<double> timesOurs, baseline, pagesOurs, pagesFloor;
     quint64 statements = 0;
     QElapsedTimer t;
-    // The pages a save writes to the file (each written to the journal
-    // first): what its indexes cost it, whatever the disk's speed.
-    auto pagesWritten = [](sqlite3 *handle) {
-        int current = 0, highest = 0;
-        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 1);
-        return double(current);
-    };
     // Alternating, so both meet the same cache and the same table sizes.
     for (int i = 0; i < kRuns; ++i) {
         docs::NewDocument d = make();
         const quint64 before = conn.statementCount();
-        pagesWritten(conn.handle());
+        pagesWritten(conn);
         t.start();
         {
             db::Transaction tx(conn);
@@ -670,7 +670,7 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
             tx.commit();
         }
         timesOurs << ms(t);
-        pagesOurs << pagesWritten(conn.handle());
+        pagesOurs << pagesWritten(conn);
         statements += conn.statementCount() - before;
 
         const Plain p = plain(make());
@@ -679,11 +679,11 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
         baseline << ms(t);
 
         if (floor) {   // the very rows the bare statements just wrote
-            pagesWritten(minimal->connection().handle());
+            pagesWritten(minimal->connection());
             t.start();
             floor->save(p, workDate, user);
             floorTimes << ms(t);
-            pagesFloor << pagesWritten(minimal->connection().handle());
+            pagesFloor << pagesWritten(minimal->connection());
         }
     }
     const double oursMedian = median(timesOurs), bareMedian = median(baseline);

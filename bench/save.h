@@ -27,6 +27,11 @@ QString formSave(docs::NewDocument &d);
 // item (committed, before any timing), so that its stock test passes.
 void stockUp(db::Connection &conn, const docs::NewDocument &d);
 
+// The pages the connection has written to the file since the last call
+// (each written to the journal first): what a save's indexes cost it,
+// whatever the disk's speed.
+qint64 pagesWritten(db::Connection &conn);
+
 // The floor a save is measured against: a database file of its own, in a
 // folder beside the bench's, holding the tables a document type writes
 // (header, lines, items with their prices, stock, item flow log, partners,

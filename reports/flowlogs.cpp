@@ -161,8 +161,10 @@ lists::Where itemLogFilter(Log log, qint64 itemId)
     // By the item's own key, as a clause of the filter panel would name
     // it: the 查询 then finds the item first and its rows of the log group
     // by group.
-    const QString clause =
-        QStringLiteral(" AND (%1.ID = ?) ").arg(log == Log::Product ? QStringLiteral("USP") : QStringLiteral("UCL"));
+    const QString table = log == Log::Product ? QStringLiteral("USP")
+                          : log == Log::Cash  ? QStringLiteral("SUnits")
+                                              : QStringLiteral("UCL");
+    const QString clause = QStringLiteral(" AND (%1.ID = ?) ").arg(table);
     return lists::Where{clause, {itemId}, {clause}};
 }
 

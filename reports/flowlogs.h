@@ -25,7 +25,8 @@ enum class Log { Material, Product, Cash };
 
 // The list, totals and filter pairs of a log window.
 lists::ListDesc flowLog(Log log);
-// The clause of one item's rows in every warehouse and on every date.
+// The clause of one item's rows (one partner's in the cash log) in every
+// warehouse and on every date.
 lists::Where itemLogFilter(Log log, qint64 itemId);
 
 // Alias of the hidden key column that the list is ordered by.
