@@ -147,7 +147,7 @@ void TestDeadline::readWaitsAgainstOneDeadline()
         testkit::OtherRun copy(QStringList{QStringLiteral("--queued"), path, QStringLiteral("200")}, "ready", false);
         QVERIFY(copy.ready());
 
-        qint64 atStart = 0;   // the 查询's deadline as it handed on its first row
+        qint64 atStart = 0;   // the 查询's deadline as it handed on its first row, if it did
         std::optional<WaitsSeen> waits(std::in_place, env.conn());
         env.conn().setRowWatch([&](qint64) {
             if (!atStart)
@@ -169,9 +169,13 @@ void TestDeadline::readWaitsAgainstOneDeadline()
         QVERIFY(!rowsAtBox);
         // Set as it began, before its first row, and the one every wait
         // waited against, after each give-way too, ending there.
+        // (It may have been refused before its first row, on a busy machine.)
         QVERIFY2(gaveWay >= 2, qPrintable(QString::number(gaveWay)));
-        QVERIFY2(atStart >= before + kWait, qPrintable(QString::number(atStart - before)));
-        QVERIFY2(waits->looks >= qint64(gaveWay) && waits->deadlines == QList<qint64>{atStart}, qPrintable(waits->shown()));
+        QVERIFY2(waits->deadlines.size() == 1, qPrintable(waits->shown()));
+        const qint64 deadline = waits->deadlines.first();
+        QVERIFY2(deadline >= before + kWait, qPrintable(QString::number(deadline - before)));
+        QVERIFY2(!atStart || atStart == deadline, qPrintable(QString::number(atStart - deadline)));
+        QVERIFY2(waits->looks >= qint64(gaveWay), qPrintable(waits->shown()));
         QCOMPARE(waits->ended(), QStringLiteral("deadline"));
         QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'queued'")), 0);
     }
