@@ -45,7 +45,6 @@ public:
     // red bold ascending, blue bold descending; on one column at most.
     enum class SortIndicator { None, Ascending, Descending };
     void setSortIndicator(int column, SortIndicator indicator);
-    int sortIndicatorColumn() const { return m_sortColumn; }
     SortIndicator sortIndicator() const { return m_sortIndicator; }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 

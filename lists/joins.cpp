@@ -54,18 +54,6 @@ QVector<Join> joinsOf(const QString &from)
     return out;
 }
 
-QString idKey(const Join &j)
-{
-    const std::optional<Sides> s = sidesOf(j.on);
-    if (!s)
-        return QString();
-    for (int side = 0; side < 2; ++side)
-        if (same(s->table[side], j.table) && same(s->column[side], QStringLiteral("ID"))
-            && !same(s->table[1 - side], j.table))
-            return s->table[1 - side] + QLatin1Char('.') + s->column[1 - side];
-    return QString();
-}
-
 QString joinKey(const QString &from, const QString &table)
 {
     for (const Join &j : joinsOf(from)) {

@@ -49,9 +49,6 @@ inline bool same(const QString &a, const QString &b)
 QString firstTable(const QString &from);
 QVector<Join> joinsOf(const QString &from);
 
-// The column `j` compares with its table's ID ("UCG_List.theID" of "UCL ON
-// UCG_List.theID = UCL.ID"); empty when it joins its table otherwise.
-QString idKey(const Join &j);
 // The column by which `from` joins `table` on that table's ID ("… INNER
 // JOIN UCL ON UCG_List.theID = UCL.ID" gives "UCG_List.theID"; so does "UCL
 // INNER JOIN UCG_List ON UCG_List.theID = UCL.ID", the table first); empty

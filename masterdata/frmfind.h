@@ -48,9 +48,6 @@ public:
     // Row of the grid under the cursor (-1 when the result is empty).
     int currentRow() const;
     void setCurrentRow(int row);
-    // Sorted column (-1 when none) and its direction.
-    int sortColumn() const { return m_sortColumn; }
-    bool sortAscending() const { return m_sortAscending; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -39,7 +39,6 @@ public:
     Error(const QString &message, const QString &sql = QString(), int code = 0,
           const QString &engineText = QString(), const QString &keysUsedUp = QString());
     QString message() const { return m_message; }
-    QString sql() const { return m_sql; }
     int code() const { return m_code; }
     QString engineText() const { return m_engineText; }
     // The table an INSERT found without a key left (SQLITE_FULL with its
@@ -290,8 +289,6 @@ public:
     // its EXPLAIN QUERY PLAN, outermost loop first ("SEARCH TABLE UCG USING
     // INDEX IX_UCG_myDate (myDate>? AND myDate<?)", "SCAN TABLE UCL").
     QStringList plan(const QString &sql, const Params &params = {});
-    // Runs several statements without parameters (schema scripts).
-    void execScript(const QString &sql);
     // Key of the row this connection inserted last, into any table.
     qint64 lastInsertId() const;
     // Key of the row this connection inserted last into `table` (0 when it
@@ -612,11 +609,8 @@ public:
     explicit Query(Connection &conn);
 
     void setSQL(const QString &sql, const Params &params = {});
-    QString sql() const { return m_sql; }
-    void addBindValue(const QVariant &v) { m_params.append(v); }
 
     void open();      // runs the statement and keeps its rows
-    void execSQL();   // runs a statement that returns no rows
     void close();
 
     // Convenience: setSQL + open.

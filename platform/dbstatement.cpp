@@ -12,8 +12,6 @@ namespace db {
 
 namespace {
 
-// The longest part of a script the details of an error box quote.
-constexpr int kScriptQuoted = 400;
 // The texts of a column Query::open shares before it takes the column for
 // one whose texts keep differing, and stops.
 constexpr int kPooledTexts = 256;
@@ -138,19 +136,6 @@ int Connection::exec(const QString &sql, const Params &params)
     int changed = sqlite3_changes(m_db);
     sqlite3_reset(st);
     return changed;
-}
-
-void Connection::execScript(const QString &sql)
-{
-    ensureOpen();
-    const StatementDone done{*this};
-    char *err = nullptr;
-    ++m_statements;
-    if (const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
-        QString msg = err ? QString::fromUtf8(err) : errmsg(m_db);
-        sqlite3_free(err);
-        engineError(rc, msg, sql.left(kScriptQuoted), true);
-    }
 }
 
 qint64 Connection::insert(const QString &sql, const Params &params)
@@ -291,12 +276,6 @@ void Query::open()
         m_conn.engineError(rc, msg, m_sql, writes);
     }
     sqlite3_reset(st);
-}
-
-void Query::execSQL()
-{
-    close();
-    m_conn.exec(m_sql, m_params);
 }
 
 int Query::columnIndex(const QString &alias) const

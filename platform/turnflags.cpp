@@ -97,8 +97,9 @@ bool TurnFile::saveWaiting()
 
 bool TurnFile::stalled(int place)
 {
-    uchar bytes[8] = {};
-    const quint64 life = ::pread(m_fd, bytes, sizeof bytes, kLeaseBase + 8 * off_t(place)) == ssize_t(sizeof bytes)
+    uchar bytes[kLeaseBytes] = {};
+    const off_t leaseAt = kLeaseBase + kLeaseBytes * off_t(place);
+    const quint64 life = ::pread(m_fd, bytes, sizeof bytes, leaseAt) == ssize_t(sizeof bytes)
                              ? qFromLittleEndian<quint64>(bytes)
                              : 0;
     const qint64 now = clockMs();

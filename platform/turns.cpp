@@ -132,9 +132,9 @@ void TurnFile::sync()
 
 void TurnFile::writeLife()
 {
-    uchar bytes[8];
+    uchar bytes[kLeaseBytes];
     qToLittleEndian<quint64>(++m_life, bytes);
-    (void)!::pwrite(m_fd, bytes, sizeof bytes, kLeaseBase + 8 * off_t(m_place));
+    (void)!::pwrite(m_fd, bytes, sizeof bytes, kLeaseBase + kLeaseBytes * off_t(m_place));
     sync();
 }
 
@@ -189,8 +189,8 @@ void TurnFile::keepAlive(bool on)
 
 int TurnFile::ownerOf(quint64 ticket)
 {
-    uchar bytes[4] = {};
-    if (::pread(m_fd, bytes, sizeof bytes, kOwnerBase + 4 * off_t(ticket % kSlots)) != ssize_t(sizeof bytes))
+    uchar bytes[kOwnerBytes] = {};
+    if (::pread(m_fd, bytes, sizeof bytes, kOwnerBase + kOwnerBytes * off_t(ticket % kSlots)) != ssize_t(sizeof bytes))
         return -1;
     const quint32 owner = qFromLittleEndian<quint32>(bytes);
     return owner >= 1 && owner <= quint32(kPlaces) ? int(owner) - 1 : -1;
@@ -246,7 +246,7 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
     // that keeps it for kQuietMs (from when this connection first found it
     // held) has stalled taking it.
     for (;;) {
-        const int refused = lock(F_WRLCK, 0, 8);
+        const int refused = lock(F_WRLCK, kCounterBase, kCounterBytes);
         if (refused == 0) {
             m_counterHeldSince = -1;
             break;
@@ -270,8 +270,8 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
         std::this_thread::sleep_for(microseconds(kCounterPollUs));
     }
     quint64 ticket = 0;
-    uchar bytes[8];
-    if (::pread(m_fd, bytes, sizeof bytes, 0) == ssize_t(sizeof bytes))
+    uchar bytes[kCounterBytes];
+    if (::pread(m_fd, bytes, sizeof bytes, kCounterBase) == ssize_t(sizeof bytes))
         ticket = qFromLittleEndian<quint64>(bytes);
     // The ticket's byte is free unless a copy queued kSlots tickets ago
     // still waits; then the next one serves.
@@ -280,16 +280,17 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
         ++ticket;
     if (tries < kSlots) {
         m_slot = kSlotBase + off_t(ticket % kSlots);
-        uchar owner[4];
+        uchar owner[kOwnerBytes];
         qToLittleEndian<quint32>(quint32(m_place + 1), owner);
         qToLittleEndian<quint64>(ticket + 1, bytes);
-        if (::pwrite(m_fd, owner, sizeof owner, kOwnerBase + 4 * off_t(ticket % kSlots)) != ssize_t(sizeof owner)
-            || ::pwrite(m_fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+        const off_t ownerAt = kOwnerBase + kOwnerBytes * off_t(ticket % kSlots);
+        if (::pwrite(m_fd, owner, sizeof owner, ownerAt) != ssize_t(sizeof owner)
+            || ::pwrite(m_fd, bytes, sizeof bytes, kCounterBase) != ssize_t(sizeof bytes)) {
             lock(F_UNLCK, m_slot, 1);
             m_slot = -1;
         }
     }
-    lock(F_UNLCK, 0, 8);
+    lock(F_UNLCK, kCounterBase, kCounterBytes);
     if (!held()) {
         m_unavailable = true;
         return Result::Unavailable;

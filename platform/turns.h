@@ -38,9 +38,9 @@ qint64 clockMs();
 // - A place per connection. Each connection holds the lock of one byte of
 //   its own (kPlaceBase + place) while its turn file is open, and writes
 //   its sign of life, a number that changes, into its lease (kLeaseBase +
-//   8 × place) every kBeatMs while it runs statements and while it waits.
-//   Besides, it says what it does by flags, one byte each per place that
-//   it locks while it does it. While the engine holds a lock of the
+//   kLeaseBytes × place) every kBeatMs while it runs statements and while
+//   it waits. Besides, it says what it does by flags, one byte each per
+//   place that it locks while it does it. While the engine holds a lock of the
 //   database file for it (told by the file layer, vfs.h) it holds its hold
 //   flag (kHoldBase + place), and while that lock lets it write (RESERVED
 //   or more) its write flag (kWriteHoldBase + place) too: the other copies
@@ -57,12 +57,12 @@ qint64 clockMs();
 //   layout it converts from: a copy waiting for it waits as long as it
 //   gives signs of life, with words that say so, and a copy starting finds
 //   it there before it opens the file (convertingFrom).
-// - The queue: a ticket counter in the first 8 bytes, taken under a lock
-//   of those bytes, and one lock byte per ticket (kSlotBase + ticket %
-//   kSlots) that the ticket's copy holds while it waits and while its turn
-//   lasts, with the place of that copy (kOwnerBase + 4 × slot). A copy's
-//   turn comes when the byte of the ticket before its own is free: that
-//   copy is done, or gone (a process's locks go with it). A copy whose
+// - The queue: a ticket counter (kCounterBytes from kCounterBase), taken
+//   under a lock of those bytes, and one lock byte per ticket (kSlotBase +
+//   ticket % kSlots) that the ticket's copy holds while it waits and while
+//   its turn lasts, with the place of that copy (kOwnerBase + kOwnerBytes ×
+//   slot). A copy's turn comes when the byte of the ticket before its own
+//   is free: that copy is done, or gone (a process's locks go with it). A copy whose
 //   wait ran out goes on as the engine lets it and frees its byte when
 //   done: the copies behind it then no longer wait for those before it.
 //
@@ -182,22 +182,39 @@ public:
 private:
     // The layout of the file: the ticket counter first, its bytes apart
     // from the rest; then the slots of the queue, the places, their leases
-    // and their flags, one region each.
+    // and their flags, one region each. The numbers it holds are written
+    // little-endian, so copies on machines of either order read them alike.
+    //
+    // The counter: the next ticket, a number of 64 bits (one that never
+    // wraps however many saves the file sees), locked whole while a copy
+    // takes a ticket.
+    static constexpr off_t kCounterBase = 0;
+    static constexpr off_t kCounterBytes = 8;
     static constexpr off_t kSlotBase = 4096;
     // Tickets queued at once at most: far more than the copies that ever
     // share one file.
     static constexpr quint64 kSlots = 4096;
+    // A slot's owner: the place of the copy holding the slot, plus one (0:
+    // none written yet), a number of 32 bits, which holds every place.
     static constexpr off_t kOwnerBase = kSlotBase + off_t(kSlots);
+    static constexpr off_t kOwnerBytes = 4;
     // Connections on one file at once at most (each takes a place): far
     // more than the copies that ever share one file.
     static constexpr int kPlaces = 1024;
-    static constexpr off_t kPlaceBase = kOwnerBase + 4 * off_t(kSlots);
+    static constexpr off_t kPlaceBase = kOwnerBase + kOwnerBytes * off_t(kSlots);
     static constexpr off_t kHoldBase = kPlaceBase + kPlaces;
+    // A place's lease: its sign of life, a count of 64 bits from a random
+    // start, one more at every beat, so it never shows a value again.
     static constexpr off_t kLeaseBase = kHoldBase + kPlaces;
-    static constexpr off_t kWriteHoldBase = kLeaseBase + 8 * off_t(kPlaces);
+    static constexpr off_t kLeaseBytes = 8;
+    static constexpr off_t kWriteHoldBase = kLeaseBase + kLeaseBytes * off_t(kPlaces);
     static constexpr off_t kSaveBase = kWriteHoldBase + kPlaces;
     static constexpr off_t kConvertBase = kSaveBase + kPlaces;
     static constexpr off_t kWaitBase = kConvertBase + kPlaces;
+    static_assert(kCounterBase + kCounterBytes <= kSlotBase, "the counter lies apart from the slots");
+    static_assert(kCounterBytes == off_t(sizeof(quint64)) && kLeaseBytes == off_t(sizeof(quint64))
+                      && kOwnerBytes == off_t(sizeof(quint32)),
+                  "the numbers of the file are read and written at these widths");
     bool open();
     bool takePlace();
     void sync();

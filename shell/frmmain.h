@@ -28,7 +28,6 @@ public:
     // Placement: a screen wider than 1366 pixels gets the designed size,
     // centred and in the normal state; a smaller one a maximized window.
     static bool myMaximizedFor(int screenWidth);
-    bool myMaximized() const { return m_maximized; }
     // Shows the window in the state the placement rule chose.
     void myShow();
 

@@ -6,6 +6,7 @@
 #include "shell/forms.h"
 #include "shell/frmlevel.h"
 #include "shell/runtime.h"
+#include "shell/schema/schema.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -55,10 +56,10 @@ TfrmUser::TfrmUser(QWidget *parent) : QDialog(parent)
     auto *form = new QFormLayout(entryBox);
     Edit1 = new QLineEdit(entryBox);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    forms::limitBytes(Edit1, 12);
+    forms::limitBytes(Edit1, schema::textWidth(QStringLiteral("SUser"), QStringLiteral("theName")));
     Edit2 = new QLineEdit(entryBox);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    forms::limitBytes(Edit2, 50);
+    forms::limitBytes(Edit2, schema::textWidth(QStringLiteral("SUser"), QStringLiteral("Remark")));
     Label3 = new QLabel(QStringLiteral("新增的用户初始密码为：") + users::initialPassword(), entryBox);
     Label3->setObjectName(QStringLiteral("Label3"));
     form->addRow(QStringLiteral("用  户  名："), Edit1);

@@ -118,10 +118,10 @@ TfrmNameList::TfrmNameList(const namelists::List &list, QWidget *parent) : QDial
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Edit1 = new QLineEdit(entryBox);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    forms::limitBytes(Edit1, 12);
+    forms::limitBytes(Edit1, schema::textWidth(namelists::table(list), QStringLiteral("theName")));
     Edit2 = new QLineEdit(entryBox);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    forms::limitBytes(Edit2, 50);
+    forms::limitBytes(Edit2, schema::textWidth(namelists::table(list), QStringLiteral("Remark")));
     form->addRow(label + QStringLiteral("："), Edit1);
     form->addRow(QStringLiteral("备        注："), Edit2);
 

@@ -67,8 +67,7 @@ public:
     const Member &member() const { return m_member; }
     QComboBox *groupCombo() const { return m_combo; }       // ComboBox1
     QCheckBox *groupCheckBox() const { return m_groupBox; } // "统计的项"
-    // The grouping of the last run (empty before the first).
-    const QString &myGroup() const { return m_group.expr; }
+    // The caption of the grouping of the last run (empty before the first).
     const QString &myGroupCap() const { return m_group.caption; }
 
 protected:

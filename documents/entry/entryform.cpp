@@ -192,21 +192,6 @@ void TEntryForm::mySum2()
     showTotals(1);
 }
 
-void TEntryForm::myFindItem(md::Grid g)
-{
-    if (md::LineGrid *lg = lineGrid(g))
-        lg->search();
-}
-
-void TEntryForm::findOf(md::ItemKind items)
-{
-    for (int g = 0; g < m_desc.gridCount; ++g)
-        if (m_desc.grids[g].rules.items == items) {
-            grid(g)->search();
-            return;
-        }
-}
-
 void TEntryForm::gridEnter()
 {
     if (StringGrid1)

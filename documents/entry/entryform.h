@@ -75,11 +75,6 @@ public:
     // ---- operations of the form ----
     void myNew();
     void myFindUnits();
-    // Item search of a grid's current line; myFindCL / myFindSP search the
-    // form's material / product grid.
-    void myFindItem(md::Grid grid = md::Grid::StringGrid1);
-    void myFindCL() { findOf(md::ItemKind::Material); }
-    void myFindSP() { findOf(md::ItemKind::Product); }
     // Enter typed into StringGrid1: the search, then the key rules.
     void gridEnter();
     // A cell of line `row` of StringGrid1 was changed: upkeep and totals.
@@ -164,7 +159,6 @@ private:
     QVector<stock::Line> stockLines(int grid) const;
     docs::NewDocument document();
     void showTotals(int grid);
-    void findOf(md::ItemKind items);
     void findUnitsLater();
     // Lines with an item in any grid: what closing would throw away.
     bool holdsLines() const;

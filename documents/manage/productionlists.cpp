@@ -96,11 +96,6 @@ md::FilledLine copied(const GridModel &m, int r)
 
 } // namespace
 
-ListDesc productionList()
-{
-    return production(false);
-}
-
 ListDesc productionManage()
 {
     ListDesc d = manageWindow(production(true), QStringLiteral("生产管理"),

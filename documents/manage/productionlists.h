@@ -15,7 +15,6 @@
 
 namespace lists {
 
-ListDesc productionList();
 ListDesc productionManage();
 ListDesc productionQuery();
 
@@ -52,7 +51,6 @@ public:
     explicit TfrmSC_M(QWidget *owner = nullptr);
 
     QTableView *materialGrid() const { return lineGrid(0); }
-    QTableView *productGrid() const { return lineGrid(1); }
 
 public slots:
     void C1Click();   // 复制

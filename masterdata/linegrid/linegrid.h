@@ -94,7 +94,6 @@ public:
     // The form holding the grid: picks and totals go through it. `grid` is
     // the grid's name on the form, `from` the form's code for the dialogs.
     void attach(LineGridTarget *host, Grid grid, const char *from);
-    Grid gridName() const { return m_grid; }
     // The warehouse box the search reads (and, when the rules say so, requires).
     void setWarehouse(QComboBox *box) { m_warehouse = box; }
     QComboBox *warehouse() const { return m_warehouse; }

@@ -66,6 +66,15 @@ QString formatValue(const QString &value, Format format)
 
 namespace {
 
+// The line of text under a bar code: at most kCodeTextMostPx (10 pixels of
+// a 96 dpi screen, 2.6 mm), in a strip of kCodeTextMm, which holds such a
+// line with room above and below. In a band lower than kCodeTextParts such
+// strips the text has one part in kCodeTextParts of its height: the bars
+// keep the rest, tall enough to scan.
+constexpr double kCodeTextMostPx = 10;
+constexpr double kCodeTextMm = 3.5;
+constexpr double kCodeTextParts = 3;
+
 const QRegularExpression &placeholder()
 {
     static const QRegularExpression re(QStringLiteral(R"(\[(#now|[A-Za-z0-9_]+\.[A-Za-z0-9_]+)\])"));
@@ -173,7 +182,7 @@ private:
             const QString text = resolve(c);
             if (c.kind == Cell::Code39) {
                 // Bars above, the code in plain text below them.
-                const double textH = std::min(3.5, h / 3);
+                const double textH = std::min(kCodeTextMm, h / kCodeTextParts);
                 Item bars;
                 bars.kind = Item::Barcode;
                 bars.rect = QRectF(rect.left(), rect.top(), rect.width(), h - textH);
@@ -183,7 +192,7 @@ private:
                 Item label;
                 label.rect = QRectF(rect.left(), rect.top() + h - textH, rect.width(), textH);
                 label.text = text;
-                label.fontPx = std::min(px, 10.0);
+                label.fontPx = std::min(px, kCodeTextMostPx);
                 label.align = Align::Center;
                 page.items << label;
                 continue;

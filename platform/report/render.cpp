@@ -27,6 +27,15 @@ namespace {
 
 PreviewHook g_hook;
 
+// The units of a PDF file: 600 to the inch, as fine as a laser printer
+// prints. Positions keep to 0.04 mm, and the narrowest bar of a label's
+// bar code (a tenth or two of a millimetre) spans several units, so its
+// bars keep their widths.
+constexpr int kPdfDpi = 600;
+// The rule of a framed cell: 0.2 mm, in whole units of the device, at
+// least one: a hairline on a screen, alike on every edge.
+constexpr double kRuleMm = 0.2;
+
 QPageLayout pageLayout(const Document &doc)
 {
     const QSizeF size = doc.pageSize;
@@ -130,7 +139,7 @@ void paintPage(QPainter &painter, const Document &doc, int pageIndex, double dpm
         return;
     const Page &page = doc.pages[pageIndex];
     painter.save();
-    const double rule = std::max(1.0, std::round(0.2 * dpm));   // 0.2 mm
+    const double rule = std::max(1.0, std::round(kRuleMm * dpm));
     const double pad = kTextPadMm * dpm;
     for (const Item &it : page.items) {
         const QRectF r = toDevice(it.rect, dpm);
@@ -199,7 +208,7 @@ bool writePdf(const Document &doc, const QString &path)
         return false;
     {
         QPdfWriter writer(&file);
-        writer.setResolution(600);
+        writer.setResolution(kPdfDpi);
         writer.setTitle(doc.name);
         writer.setCreator(QStringLiteral("Tovanel"));
         if (!printTo(writer, doc))

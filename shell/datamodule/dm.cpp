@@ -245,6 +245,10 @@ QString beyondRuleText(const QString &what)
 
 QString quoted(const QString &text)
 {
+    // A figure a field takes, in its plain form (below kMaxNum: a sign, 11
+    // digits, a point and 4 decimals, 17 characters), is quoted whole, with
+    // room for a few characters mistyped around it; a longer paste is cut,
+    // so that its box keeps the usual width.
     constexpr qsizetype kShown = 30;
     if (text.size() <= kShown)
         return QStringLiteral("“%1”").arg(text);

@@ -48,15 +48,8 @@ inline void DBComUser(QComboBox *box) { bindLookup(box, Lookup::User); }
 inline void DBComWorker(QComboBox *box) { bindLookup(box, Lookup::Worker); }
 inline void DBComMType(QComboBox *box) { bindLookup(box, Lookup::MType); }
 inline void DBComSW_CL(QComboBox *box) { bindLookup(box, Lookup::SW_CL); }
-inline void DBComSW_SP(QComboBox *box) { bindLookup(box, Lookup::SW_SP); }
-inline void DBComST_CL(QComboBox *box) { bindLookup(box, Lookup::ST_CL); }
-inline void DBComST_SP(QComboBox *box) { bindLookup(box, Lookup::ST_SP); }
 inline void DBComSUType(QComboBox *box) { bindLookup(box, Lookup::SUType); }
-inline void DBComSU_CL(QComboBox *box) { bindLookup(box, Lookup::SU_CL); }
-inline void DBComSU_SP(QComboBox *box) { bindLookup(box, Lookup::SU_SP); }
 inline void DBComCLType(QComboBox *box) { bindLookup(box, Lookup::CLType); }
-inline void DBComSPType(QComboBox *box) { bindLookup(box, Lookup::SPType); }
-inline void DBComAType(QComboBox *box) { bindLookup(box, Lookup::AType); }
 inline void DBComOType(QComboBox *box) { bindLookup(box, Lookup::OType); }
 
 } // namespace dm

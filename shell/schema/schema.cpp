@@ -234,6 +234,15 @@ QString checkedTable(const QString &name)
     return t->name;
 }
 
+int textWidth(const QString &tableName, const QString &column)
+{
+    if (const Table *t = table(tableName))
+        for (const Column &c : t->columns)
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0 && c.type.startsWith(QLatin1String("VARCHAR(")))
+                return c.type.mid(8, c.type.size() - 9).toInt();
+    return 0;
+}
+
 bool hasNumberIndex(const QString &table)
 {
     if (table.compare(QLatin1String("UDD_P"), Qt::CaseInsensitive) == 0)

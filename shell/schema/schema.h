@@ -31,6 +31,9 @@ const Table *table(const QString &name);
 bool isTable(const QString &name);
 // Throws db::Error unless `name` is a table of this schema.
 QString checkedTable(const QString &name);
+// The width n of a text column, VARCHAR(n): the most a box that edits it
+// takes. 0 for a column that is no text of this schema.
+int textWidth(const QString &table, const QString &column);
 
 // The index of a table's document numbers (theNum), where it has one of
 // its own: every document header, and UDD_P.
