@@ -177,5 +177,6 @@ void TfrmUser::L1Click()
     level->setWindowTitle(caption);
     level->setBoxCaption(caption);
     level->Lab_UID->setText(ADOQuery1->text(row, QStringLiteral("ID")));
+    connect(level, &TfrmLevel::rightsSaved, this, [this] { ui::guarded(this, [this] { myRef(); }); });
     forms::showDialog(level);
 }
