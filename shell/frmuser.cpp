@@ -3,9 +3,9 @@
 #include "platform/msgbox.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/dm.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/forms.h"
 #include "shell/frmlevel.h"
-#include "shell/runtime.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -8,7 +8,6 @@
 #include "platform/msgbox.h"
 #include "platform/xlsx.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
+
 #include "platform/db.h"
-#include "shell/datamodule/dm.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,14 +46,6 @@ QString databaseKey(const QString &folder)
             return v;
     }
     return kDefaultDbKey;
-}
-
-void initRunTime(const QString &folder)
-{
-    rt.theAppPath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    rt.theEdition = kEdition;
-    frmDM->ADOConnection1.setDatabase(databasePath(rt.theAppPath), databaseKey(rt.theAppPath));
-    rt.theVersion = kVersion;
 }
 
 void loadDept(db::Connection &conn)

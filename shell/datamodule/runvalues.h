@@ -5,6 +5,9 @@
 // - theDef*: loadMRX()
 // - user, rights and work date: the login
 // theSQL holds the statement a window or service is building or ran last.
+// They lie below the data module and the lists, which read them; the start
+// of a run (shell/runtime.h) points the data module's connection at the
+// database.
 
 #include <QDate>
 #include <QString>
@@ -67,10 +70,6 @@ QString databasePath(const QString &folder);
 // "Database" in "tovanel.ini" in the program folder, else the default. An
 // empty value counts as not set.
 QString databaseKey(const QString &folder);
-
-// Writes theEdition, theVersion, theAppPath and points the data module's
-// connection at the database. The connection opens with the first statement.
-void initRunTime(const QString &folder);
 
 // Company row, attribute captions and negative-stock switches (myDept), and
 // the entry defaults (myMRX), with their fallbacks.
