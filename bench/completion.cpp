@@ -6,7 +6,7 @@
 #include "documents/effects.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

@@ -6,7 +6,7 @@
 #include "bench/timing.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/layout.h"
 #include "shell/schema/schema.h"
 

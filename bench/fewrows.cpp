@@ -9,7 +9,7 @@
 #include "lists/listcursor.h"
 #include "lists/listquery.h"
 #include "platform/db.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/registry.h"
 
 #include <sqlcipher/sqlite3.h>

@@ -12,7 +12,7 @@
 #include "lists/listquery.h"
 #include "documents/detail/stockdetail.h"
 #include "reports/flowlogs.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QDate>

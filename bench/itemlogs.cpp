@@ -8,7 +8,7 @@
 #include "lists/listcursor.h"
 #include "platform/db.h"
 #include "reports/flowlogs.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QTextStream>
 #include <QVector>

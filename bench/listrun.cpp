@@ -4,7 +4,7 @@
 #include "bench/timing.h"
 #include "lists/listquery.h"
 #include "lists/listwindow.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QDate>
 #include <QElapsedTimer>

@@ -44,6 +44,7 @@
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/openlayout.h"
 #include "shell/runtime.h"
 #include "shell/schema/layout.h"

@@ -8,7 +8,7 @@
 #include "reports/periodwindow.h"
 #include "lists/filterpanel.h"
 #include "reports/summary.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "bench/productionsave.h"
 
 #include "bench/save.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QTextStream>

@@ -4,7 +4,7 @@
 #include "bench/timing.h"
 #include "documents/effects.h"
 #include "platform/db.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -12,7 +12,7 @@
 
 #include "bench/concurrentsave.h"
 #include "lists/export.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/numtochar.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <sqlcipher/sqlite3.h>

@@ -9,7 +9,7 @@
 #include "lists/groupread.h"
 #include "platform/db.h"
 #include "reports/summary.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "statistics/statwindow.h"
 
 #include <QCheckBox>

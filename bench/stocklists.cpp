@@ -13,7 +13,7 @@
 #include "lists/filterpanel.h"
 #include "lists/listcursor.h"
 #include "platform/db.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 #include "bench/concurrentsave.h"
 #include "bench/limits.h"
 #include "bench/timing.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/forms.h"
-#include "shell/runtime.h"
 #include "shell/schema/menu.h"
 
 #include <QTextStream>

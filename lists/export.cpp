@@ -5,7 +5,7 @@
 #include "platform/decimal.h"
 #include "platform/msgbox.h"
 #include "platform/xlsx.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QCoreApplication>
 #include <QDir>

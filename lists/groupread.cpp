@@ -4,7 +4,7 @@
 #include "lists/keyranges.h"
 #include "lists/sum.h"
 #include "platform/db.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "lists/joins.h"
 
 #include "lists/keyorder.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "lists/keyranges.h"
 
 #include "platform/db.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QRegularExpression>

@@ -8,7 +8,7 @@
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "platform/textorder.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QColor>
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "lists/sum.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QScopeGuard>
 

@@ -1,8 +1,7 @@
 #include "lists/unitsum.h"
 
 #include "lists/sum.h"
-
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -2,7 +2,7 @@
 
 #include "masterdata/itemside.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 namespace md {
 

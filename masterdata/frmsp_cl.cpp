@@ -4,7 +4,7 @@
 #include "masterdata/records.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QGroupBox>
 #include <QLabel>

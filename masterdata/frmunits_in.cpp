@@ -5,9 +5,9 @@
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/figurefield.h"
 #include "shell/forms.h"
-#include "shell/runtime.h"
 
 #include <QCheckBox>
 #include <QComboBox>

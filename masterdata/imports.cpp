@@ -3,7 +3,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/gbk.h"
 #include "shell/datamodule/imcode.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "masterdata/mdlists.h"
 
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 namespace md {

@@ -7,9 +7,9 @@
 #include "masterdata/mdlists.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/pictures.h"
 #include "shell/print/dmp.h"
-#include "shell/runtime.h"
 
 #include <QBoxLayout>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/imcode.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/menu.h"
 #include "shell/schema/schema.h"
 

@@ -3,7 +3,7 @@
 // the parts of the workbook into the new file, here or in the packer, a
 // process of its own (fork) that a cancel ends at once.
 
-#include "platform/xlsx.h"
+#include "platform/xlsxfailure.h"
 #include "platform/xlsxlib.h"
 
 #include <QByteArray>

@@ -12,6 +12,8 @@
 // without close(), or a failed close(), leaves the target as it was and
 // no new file behind.
 
+#include "platform/xlsxfailure.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -31,24 +33,6 @@ struct Format {
     bool vCenter = false;
     bool border = false;   // thin continuous border on all four sides
     QString numberFormat;  // of a number cell, in Excel's codes ("0.00"); empty: General
-};
-
-// Why a workbook was not written.
-enum class Cause {
-    None,
-    NoWriter,      // the writer library is missing
-    NoFolder,      // the folder does not exist, or a part of its path is a file
-    NameTooLong,   // a name in the path, or the whole path, is longer than the file system takes
-    IsFolder,      // the target's name is a folder's
-    ReadOnly,      // the folder (or the file there) is on a read-only file system
-    Denied,        // the folder (or the file there) may not be written
-    DiskFull,      // no room left (or the user's quota used up)
-    TempFull,      // no room left for the rows in the temporary folder (`detail`)
-    Other,         // `detail` has the system's words; empty when even those are unknown
-};
-struct Failure {
-    Cause cause = Cause::None;
-    QString detail;   // the system's or the library's words
 };
 
 // "A", "B", … "Z", "AA", … for a column counted from 0.

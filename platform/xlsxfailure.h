@@ -1,10 +1,29 @@
 #pragma once
 // Why a workbook is not written: the causes the system and the library
-// leave, told as xlsx::Failure.
+// leave, told as a Failure. The writer (xlsx.h) hands a Failure on; the
+// windows word it.
 
-#include "platform/xlsx.h"
+#include <QString>
 
 namespace xlsx {
+
+// Why a workbook was not written.
+enum class Cause {
+    None,
+    NoWriter,      // the writer library is missing
+    NoFolder,      // the folder does not exist, or a part of its path is a file
+    NameTooLong,   // a name in the path, or the whole path, is longer than the file system takes
+    IsFolder,      // the target's name is a folder's
+    ReadOnly,      // the folder (or the file there) is on a read-only file system
+    Denied,        // the folder (or the file there) may not be written
+    DiskFull,      // no room left (or the user's quota used up)
+    TempFull,      // no room left for the rows in the temporary folder (`detail`)
+    Other,         // `detail` has the system's words; empty when even those are unknown
+};
+struct Failure {
+    Cause cause = Cause::None;
+    QString detail;   // the system's or the library's words
+};
 
 // The cause an errno tells.
 Cause causeOf(int code);

@@ -1,6 +1,6 @@
 #include "reports/flowlogs.h"
 
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QPushButton>
 

@@ -1,7 +1,7 @@
 #include "reports/periodholds.h"
 
 #include "platform/db.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QFile>
 #include <QFileInfo>

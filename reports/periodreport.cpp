@@ -7,7 +7,7 @@
 #include "platform/db.h"
 #include "platform/decimal.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QHash>
 #include <QScopeGuard>

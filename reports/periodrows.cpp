@@ -2,7 +2,7 @@
 
 #include "platform/db.h"
 #include "platform/msgbox.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QMetaObject>
 

@@ -1,11 +1,9 @@
 #include "reports/stockcorrection.h"
 
-#include "lists/listwindow.h"
-#include "masterdata/mdmanage.h"
+#include "masterdata/records.h"
 #include "platform/msgbox.h"
-#include "reports/stockreport.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -195,17 +193,7 @@ bool TfrmKC_M::BitBtn1Click()
     else
         emit saved();
 
-    // The report that opened the dialog and the report of its kind opened
-    // last, if they still exist.
-    QList<lists::ListWindow *> reports;
-    if (myReport)
-        reports << myReport.data();
-    lists::ListWindow *last = s == stock::Side::Product ? static_cast<lists::ListWindow *>(frmKC_SP.data())
-                                                        : static_cast<lists::ListWindow *>(frmKC_CL.data());
-    if (last && !reports.contains(last))
-        reports << last;
-    for (lists::ListWindow *r : reports)
-        r->myRef();
+    emit rowChanged();
     close();
     return gone.isEmpty();
 }

@@ -16,8 +16,6 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-namespace lists { class ListWindow; }
-
 namespace stock {
 
 enum class Side { Material, Product };
@@ -89,8 +87,6 @@ public:
     QString myItemNum;
     QString myItemName;
     QString myPrice;       // the item's current price, written into the log row
-    // The report to refresh after a save (null once it is closed).
-    QPointer<lists::ListWindow> myReport;
 
     QGroupBox *GroupBox1 = nullptr;
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
@@ -106,6 +102,9 @@ public slots:
 
 signals:
     void saved();
+    // The count was saved, or its row found deleted by another copy: the
+    // reports that show it read their rows again.
+    void rowChanged();
 };
 
 extern QPointer<TfrmKC_M> frmKC_M;

@@ -5,7 +5,7 @@
 #include "platform/msgbox.h"
 #include "reports/flowlogs.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -204,7 +204,17 @@ void StockReport::M1Click()
     d->myItemNum = current(QStringLiteral("itemNum"));
     d->myItemName = current(QStringLiteral("itemName"));
     d->myPrice = current(QStringLiteral("thePrice"));
-    d->myReport = this;
+    // The report that opened the dialog and the report of its kind opened
+    // last, if they still exist, show the count as saved.
+    connect(d, &TfrmKC_M::rowChanged, this, [this] {
+        QList<lists::ListWindow *> reports{this};
+        lists::ListWindow *last = m_side == Side::Product ? static_cast<lists::ListWindow *>(frmKC_SP.data())
+                                                          : static_cast<lists::ListWindow *>(frmKC_CL.data());
+        if (last && !reports.contains(last))
+            reports << last;
+        for (lists::ListWindow *r : reports)
+            r->myRef();
+    });
     forms::showDialog(d);
 }
 

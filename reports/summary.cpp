@@ -7,7 +7,7 @@
 #include "lists/unitsum.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

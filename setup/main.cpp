@@ -9,7 +9,7 @@
 // overwritten: with --if-missing that is not an error. A run leaves only
 // the file, and removes what set-ups killed before it left beside it.
 
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 #include "platform/db.h"
 

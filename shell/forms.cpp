@@ -3,7 +3,7 @@
 #include "platform/busy.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/gbk.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>

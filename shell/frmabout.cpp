@@ -1,6 +1,6 @@
 #include "shell/frmabout.h"
 
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

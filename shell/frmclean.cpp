@@ -3,8 +3,8 @@
 
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/quitaftersettings.h"
-#include "shell/runtime.h"
 #include "shell/schema/schema.h"
 
 #include <QCheckBox>

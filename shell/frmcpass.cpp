@@ -4,7 +4,6 @@
 #include "shell/users.h"
 #include "shell/datamodule/dm.h"
 #include "shell/forms.h"
-#include "shell/runtime.h"
 #include "shell/endprogram.h"
 
 #include <QFormLayout>

@@ -4,7 +4,6 @@
 #include "shell/datamodule/dm.h"
 #include "shell/forms.h"
 #include "shell/quitaftersettings.h"
-#include "shell/runtime.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -2,7 +2,7 @@
 
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/frmuser.h"
+#include "shell/users.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -125,8 +125,7 @@ bool TfrmLevel::BitBtn1Click()
     if (!saved || !out.done())
         return false;
     ui::info(this, GroupBox1->title() + QStringLiteral(" 保存成功！"));
-    if (auto *owner = qobject_cast<TfrmUser *>(parentWidget()))
-        ui::guarded(owner, [owner] { owner->myRef(); });
+    emit rightsSaved();
     close();
     return true;
 }

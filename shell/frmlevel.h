@@ -34,6 +34,10 @@ public:
     // 保存: rewrites the user's rights in one transaction. Returns true when saved.
     bool BitBtn1Click();
 
+signals:
+    // The rights were saved: the opener shows them again.
+    void rightsSaved();
+
 protected:
     void showEvent(QShowEvent *event) override;   // FormShow
 

@@ -4,10 +4,10 @@
 #include "platform/password.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/endprogram.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
-#include "shell/runtime.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

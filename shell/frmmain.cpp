@@ -2,6 +2,7 @@
 
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/endprogram.h"
 #include "shell/forms.h"
 #include "shell/openlayout.h"

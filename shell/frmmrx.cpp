@@ -5,7 +5,6 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
 #include "shell/quitaftersettings.h"
-#include "shell/runtime.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -3,9 +3,9 @@
 #include "platform/msgbox.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/dm.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/forms.h"
 #include "shell/frmlevel.h"
-#include "shell/runtime.h"
 #include "shell/schema/schema.h"
 
 #include <QFormLayout>
@@ -178,5 +178,6 @@ void TfrmUser::L1Click()
     level->setWindowTitle(caption);
     level->setBoxCaption(caption);
     level->Lab_UID->setText(ADOQuery1->text(row, QStringLiteral("ID")));
+    connect(level, &TfrmLevel::rightsSaved, this, [this] { ui::guarded(this, [this] { myRef(); }); });
     forms::showDialog(level);
 }

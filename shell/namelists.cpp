@@ -3,8 +3,8 @@
 #include "platform/msgbox.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/dm.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/forms.h"
-#include "shell/runtime.h"
 #include "shell/schema/schema.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "shell/settings.h"
 
 #include "platform/db.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 namespace settings {
 

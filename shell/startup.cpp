@@ -3,12 +3,12 @@
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/waitnotice.h"
 #include "shell/datamodule/dm.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
-#include "shell/runtime.h"
 #include "shell/schema/recordkinds.h"
 
 #include <QApplication>

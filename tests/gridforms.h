@@ -7,7 +7,7 @@
 #include "masterdata/frmsp_cl.h"
 #include "masterdata/linegrid/linegrid.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 

@@ -6,6 +6,7 @@
 #include "lists/listwindow.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
+#include "shell/runtime.h"
 #include "shell/schema/menu.h"
 #include "shell/schema/schema.h"
 #include "shell/startup.h"

@@ -8,7 +8,7 @@
 #include "platform/msgbox.h"
 #include "platform/xlsx.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"   // the logged-in user and work date the tests read
 
 #include <QDate>
 #include <QList>

@@ -17,7 +17,7 @@
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/startup.h"
 
 #include <sqlcipher/sqlite3.h>

@@ -8,6 +8,7 @@
 // them (other runs of this program: --window, --writing).
 #include "documents/effects.h"
 #include "reports/periodwindow.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/runtime.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"

@@ -13,6 +13,7 @@
 #include "lists/keyranges.h"
 #include "lists/listwindow.h"
 #include "reports/periodwindow.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/runtime.h"

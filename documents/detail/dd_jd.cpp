@@ -2,13 +2,13 @@
 
 #include "documents/lineverbs.h"
 #include "documents/manage/actions.h"
-#include "documents/manage/stocklists.h"
+#include "documents/manage/listpieces.h"
 #include "documents/settlement.h"
 #include "platform/db.h"
 #include "platform/fitfigures.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -1,7 +1,6 @@
 #include "documents/detail/linedetail.h"
 
-#include "documents/manage/stocklists.h"
-#include "documents/manage/tradelists.h"
+#include "documents/manage/listpieces.h"
 #include "documents/typerow.h"
 #include "shell/schema/registry.h"
 

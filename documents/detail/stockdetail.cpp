@@ -1,6 +1,6 @@
 #include "documents/detail/stockdetail.h"
 
-#include "documents/manage/tradelists.h"
+#include "documents/manage/listpieces.h"
 
 namespace lists {
 

@@ -5,7 +5,7 @@
 // from.
 
 #include "documents/entry/entrydesc.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QDate>
 #include <QString>

@@ -3,28 +3,21 @@
 #include "documents/entry/entryfields.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmunits_in.h"
+#include "masterdata/itemside.h"
 #include "masterdata/records.h"
+#include "platform/busy.h"
+#include "platform/db.h"
 #include "platform/msgbox.h"
-#include "platform/wholetext.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/lookups.h"
-#include "shell/figurefield.h"
-#include "shell/forms.h"
-#include "shell/print/dmp.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
-#include <QFocusEvent>
-#include <QMouseEvent>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <memory>
-#include <utility>
 
 namespace entry {
 

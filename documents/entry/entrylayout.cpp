@@ -5,29 +5,24 @@
 #include "documents/entry/entryform.h"
 
 #include "documents/entry/entryfields.h"
-#include "masterdata/frmfind.h"
-#include "masterdata/frmunits_in.h"
-#include "masterdata/records.h"
-#include "platform/msgbox.h"
+#include "masterdata/itemside.h"
 #include "platform/wholetext.h"
-#include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/figurefield.h"
 #include "shell/forms.h"
-#include "shell/print/dmp.h"
-#include "shell/runtime.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QMouseEvent>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <memory>
 #include <utility>
 
 namespace entry {

@@ -2,7 +2,7 @@
 
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 namespace entry {
 

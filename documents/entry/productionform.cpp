@@ -3,7 +3,7 @@
 #include "masterdata/itemside.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QCheckBox>
 

@@ -3,9 +3,9 @@
 #include "documents/effects.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/print/dmp.h"
 #include "shell/print/docprint.h"
-#include "shell/runtime.h"
 #include "shell/schema/registry.h"
 
 namespace lists {

@@ -1,7 +1,7 @@
 #include "documents/manage/moneylists.h"
 
 #include "documents/manage/actions.h"
-#include "documents/manage/stocklists.h"
+#include "documents/manage/listpieces.h"
 #include "documents/manage/tradelists.h"
 #include "documents/typerow.h"
 

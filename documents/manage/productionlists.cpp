@@ -1,12 +1,12 @@
 #include "documents/manage/productionlists.h"
 
 #include "documents/lineverbs.h"
-#include "documents/manage/tradelists.h"
+#include "documents/manage/listpieces.h"
 #include "documents/settlement.h"
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QTableView>
 

@@ -7,7 +7,7 @@
 
 #include "documents/lineverbs.h"
 #include "documents/manage/actions.h"
-#include "documents/manage/stocklists.h"
+#include "lists/listdesc.h"
 #include "masterdata/callers.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "documents/manage/stocklists.h"
 
 #include "documents/manage/actions.h"
-#include "documents/manage/tradelists.h"
+#include "documents/manage/listpieces.h"
 #include "documents/typerow.h"
 
 namespace lists {
@@ -49,35 +49,6 @@ const StockMember kMembers[] = {
 // clang-format on
 
 } // namespace
-
-Filter placed(Filter f, int place, int box)
-{
-    f.place = place;
-    f.box = box;
-    return f;
-}
-
-reg::Side lineSide(const reg::DocType &t, int index)
-{
-    for (int m = 0; m < t.stockMoves; ++m)
-        if (!t.stock[m].condition && t.lines[index] && qstrcmp(t.stock[m].lineTable, t.lines[index]) == 0)
-            return t.stock[m].side;
-    return t.itemSide;
-}
-
-LineGrid itemLines(const char *lineTable, reg::Side side, bool lineKey)
-{
-    const QString l = qs(lineTable);
-    const bool material = side == reg::Side::Material;
-    LineGrid g;
-    g.select.columns << col("theNum", l + ".theNum", "单号") << itemColumns(l, material);
-    if (lineKey)
-        g.select.columns << col("ID", l + ".ID", "ID", 0, Hidden);
-    g.select.from = l + itemJoin(l, material);
-    g.select.where = l + ".theNum = ?";
-    g.select.orderBy = l + ".theBH, " + l + ".ID";
-    return g;
-}
 
 std::span<const StockMember> stockMembers()
 {

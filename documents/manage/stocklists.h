@@ -14,17 +14,6 @@
 
 namespace lists {
 
-// The lines of one document below a list: code, name, the two attributes,
-// unit, price, quantity, amount and the hidden item key `theID`; with
-// `lineKey` also the hidden line key `ID`. Bound to the header's `theNum`.
-LineGrid itemLines(const char *lineTable, reg::Side side, bool lineKey = false);
-// A filter pair at `place` on the panel (four to a row) with check box
-// number `box`; the clauses run in the order of the description's list.
-Filter placed(Filter f, int place, int box);
-
-// The side of the items on line table `index` of a type.
-reg::Side lineSide(const reg::DocType &t, int index);
-
 // How a member's filter panel is laid out and in which order its clauses run.
 enum class StockPanel {
     Loss,          // 单号, date; warehouse, 经手人, 备注

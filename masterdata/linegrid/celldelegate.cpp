@@ -1,12 +1,11 @@
 #include "masterdata/linegrid/celldelegate.h"
 
-#include "masterdata/linegrid/linegrid.h"
-
+#include <QAbstractItemView>
 #include <QEvent>
 
 namespace md {
 
-CellDelegate::CellDelegate(LineGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+CellDelegate::CellDelegate(QAbstractItemView *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
 QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -32,7 +31,8 @@ QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
 bool CellDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        auto *grid = qobject_cast<LineGrid *>(parent());
+        // Null once the grid's own part is destroyed.
+        auto *grid = dynamic_cast<KeyHolder *>(parent());
         if (grid && grid->holdsKey(event))
             return true;
     }

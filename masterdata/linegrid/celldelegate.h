@@ -1,17 +1,25 @@
 #pragma once
 // The editor of a line grid's cells (linegrid.h).
 
-#include "masterdata/callers.h"
-
 #include <QHash>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+class QAbstractItemView;
+
 namespace md {
 
-class LineGrid;
+// What a cell editor's keys ask of the grid that holds the editor.
+class KeyHolder {
+public:
+    // True when `event`, a key of the editor, goes nowhere: the grid holds it.
+    virtual bool holdsKey(QEvent *event) = 0;
+
+protected:
+    ~KeyHolder() = default;
+};
 
 // Cell editor whose text reaches the cell with every change, so the upkeep
 // after a key sees what was typed: the grid judges a price or quantity by
@@ -22,7 +30,9 @@ class LineGrid;
 // for what its closing does to the cell.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    explicit CellDelegate(LineGrid *grid);
+    // `grid` is the view the delegate serves (its parent): it watches the
+    // editors' events and, as a KeyHolder, is asked about their keys.
+    explicit CellDelegate(QAbstractItemView *grid);
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
@@ -42,7 +52,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    LineGrid *m_grid;   // the grid the delegate was made for (its parent)
+    QAbstractItemView *m_grid;   // the grid the delegate was made for (its parent)
     mutable QPointer<QLineEdit> m_editor;
     mutable QHash<const QWidget *, QPersistentModelIndex> m_cells;
     mutable QString m_before;

@@ -2,24 +2,17 @@
 
 #include "lists/sum.h"
 #include "masterdata/linegrid/celldelegate.h"
+#include "platform/db.h"
 #include "platform/fitfigures.h"
 #include "platform/msgbox.h"
-#include "platform/pasting.h"
 #include "platform/wholetext.h"
 #include "shell/datamodule/dm.h"
 
-#include <QClipboard>
-#include <QComboBox>
-#include <QGuiApplication>
+#include <QEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QKeySequence>
-#include <QLineEdit>
-#include <QPointer>
-#include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
-#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 namespace md {
 

@@ -17,6 +17,7 @@
 
 #include "masterdata/callers.h"
 #include "masterdata/itemside.h"
+#include "masterdata/linegrid/celldelegate.h"
 #include "platform/pasting.h"
 
 #include <QClipboard>
@@ -83,7 +84,7 @@ struct Totals {
     double money = 0;
 };
 
-class LineGrid : public QTableWidget {
+class LineGrid : public QTableWidget, public KeyHolder {
     Q_OBJECT
 public:
     LineGrid(const GridRules &rules, QWidget *parent);
@@ -186,7 +187,7 @@ public:
     // after the refused one go with it, and nothing they would start (a
     // move, a search) runs before it. True when `event` is such a key (a
     // cell editor's filter asks too).
-    bool holdsKey(QEvent *event);
+    bool holdsKey(QEvent *event) override;
     // The item search for the current line (linesearch.cpp).
     void search();
     // Its main statement for a search text: the items of the warehouse with

@@ -10,7 +10,7 @@
 #include "masterdata/frmitem_in.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QComboBox>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "platform/msgbox.h"
 #include "shell/datamodule/numtochar.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QDate>

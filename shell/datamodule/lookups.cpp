@@ -1,7 +1,7 @@
 #include "shell/datamodule/lookups.h"
 
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 #include <QComboBox>
 #include <QStringListModel>

@@ -4,7 +4,7 @@
 #include "platform/msgbox.h"
 #include "platform/report/render.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/registry.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "platform/msgbox.h"
 #include "platform/report/render.h"
 #include "shell/datamodule/dm.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 
 namespace print {
 
