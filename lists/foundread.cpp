@@ -116,10 +116,12 @@ std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const 
             const QString items = QStringLiteral("SELECT ID FROM %1 WHERE (%2)").arg(t->name, clause.mid(open + 1, close - open - 1));
             if (schema::itemsGrouped(table) && same(schema::itemColumn(table), column)) {
                 // Lines of some items: their keys found group by group,
-                // from the key the read starts at.
+                // from the key the read starts at to the last of its part.
                 w.sql += QStringLiteral(" AND (%1.ID IN (%2)) ").arg(table, schema::itemRowsSql(table, items));
                 out.from = w.params.size();
-                w.params << std::numeric_limits<qint64>::min() << params;
+                out.table = table;
+                w.params << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max()
+                         << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max() << params;
             } else {
                 // The rows of some items or partners, from the item the read
                 // starts at (a bound the search of the items need not
@@ -156,6 +158,21 @@ std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const 
     w.params << resumeParams();
     out.sql = selectSql(part, w);
     out.params = w.params;
+    return out;
+}
+
+int lookupPartKeys()
+{
+    return partKeys() * 64;
+}
+
+db::Params LookupRead::part(qint64 first, qint64 last) const
+{
+    db::Params out = params;
+    out[from] = first;
+    out[from + 1] = last;
+    out[from + 2] = first;
+    out[from + 3] = last;
     return out;
 }
 

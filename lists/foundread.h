@@ -38,7 +38,19 @@ struct LookupRead {
     qsizetype clause = -1;   // the parameters of the resume clause
     QVector<int> summed;
     int orderColumn = 0;
+    // Lines of some items, found group by group: the table whose ranges of
+    // keys the read walks a part at a time (empty: one read of `params`),
+    // and the parameters of the part from `first` to `last`. Each part
+    // searches its own groups, so a read that gives way pays again at most
+    // the search of the rest of its part, never that of the whole file.
+    QString table;
+    db::Params part(qint64 first, qint64 last) const;
 };
+
+// The keys of a part of a read of lines of some items: a few hundred groups
+// of lines, a search of a few milliseconds in a file of millions of lines
+// (partKeys() scales it, as it does the parts of every read).
+int lookupPartKeys();
 
 std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const QVector<Total> &totals,
                                      const QVector<Term> &terms);

@@ -197,17 +197,27 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
             if (!readGreatest())
                 return total();
             Ordering order(terms, l->orderColumn, true);
-            rt.theSQL = l->sql;
-            conn.eachRow(
-                l->sql, l->params,
-                [&](const db::Row &r) {
-                    if (r.integer(0) > greatest)
-                        return;
-                    order.add(r, r.integer(0));
-                    for (int i = 0; i < l->summed.size(); ++i)
-                        sums[i].add(r, l->summed.at(i));
-                },
-                resumeFrom(l->from, l->clause));
+            auto read = [&](const db::Params &params) {
+                rt.theSQL = l->sql;
+                conn.eachRow(
+                    l->sql, params,
+                    [&](const db::Row &r) {
+                        if (r.integer(0) > greatest)
+                            return;
+                        order.add(r, r.integer(0));
+                        for (int i = 0; i < l->summed.size(); ++i)
+                            sums[i].add(r, l->summed.at(i));
+                    },
+                    resumeFrom(l->from, l->clause));
+            };
+            if (l->table.isEmpty())
+                read(l->params);
+            else
+                // Lines found group by group: a part of their keys at a
+                // time, each part's end a place the read has looked at.
+                forEachKeyRange(
+                    conn, l->table, [&](qint64 first, qint64 last, double) { read(l->part(first, last)); },
+                    lookupPartKeys());
             if (order.take(&out.keys))
                 return total();
             sums = QVector<Sum>(totals.size());
