@@ -191,11 +191,22 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
                     return total();
                 sums = QVector<Sum>(totals.size());
             }
-        } else if (const std::optional<LookupRead> l = lookupRead(s, looked, totals, terms)) {
+        } else if (std::optional<LookupRead> l = lookupRead(s, looked, totals, terms)) {
             // Items or partners looked up by their boxes: their rows
             // through the index that joins them, an item after the other.
             if (!readGreatest())
                 return total();
+            if (!l->table.isEmpty()) {
+                // Lines found group by group, a part at a time: the items
+                // looked up once, and the IDs of a few bound to each part.
+                QVector<qint64> ids;
+                rt.theSQL = l->items;
+                conn.eachRow(l->items, l->itemsParams, [&](const db::Row &r) { ids << r.integer(0); });
+                if (ids.isEmpty())
+                    return total();
+                if (ids.size() <= kBoundItems)
+                    l = lookupRead(s, looked, totals, terms, &ids);
+            }
             Ordering order(terms, l->orderColumn, true);
             auto read = [&](const db::Params &params) {
                 rt.theSQL = l->sql;

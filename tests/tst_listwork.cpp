@@ -630,7 +630,7 @@ void TestListWork::fewRowsFarApartMoveOn()
     const lists::Where where = lists::buildWhere(d.filters, values);
     QVERIFY(!where.sql.isEmpty());
     // Parts of a few groups each, so that the read has several.
-    lists::setPartKeys(40);
+    lists::setPartKeys(640);
     const auto restore = qScopeGuard([] {
         lists::setPartKeys(0);
         db::Connection::setGiveWayAfterMs(-1);
