@@ -238,6 +238,9 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
                 // after the last row handed on.
                 sqlite3_reset(st);
                 giveWay(sql);
+                // The saves made its cached pages stale: they go before it
+                // takes the file again, not while it holds it.
+                letStalePagesGo();
                 if (kept)
                     resume.after(last.values(), from);
                 sqlite3_clear_bindings(st);

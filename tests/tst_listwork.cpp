@@ -695,6 +695,30 @@ void TestListWork::fewRowsFarApartMoveOn()
         QVERIFY2(others.back()->ready(), "the other copy did not save");
     }
     db::Connection::setGiveWayAfterMs(0);
+    // Each time the read goes on after a stop, the pages the saves made
+    // stale are gone before it takes the file again (letting a full cache
+    // go while holding the file would keep the next save waiting): the
+    // cache it holds as it takes the file is less than half what it held
+    // before the stop, wherever that was enough to tell.
+    quint64 gave = 0;
+    qint64 cached = 0;
+    int told = 0;
+    QStringList stale;
+    env.conn().setRowWatch([&](qint64) {
+        db::Connection &c = env.conn();
+        if (c.gaveWay() != gave && cached >= 32 * 1024) {
+            ++told;
+            if (c.cacheAtLastHold() >= cached / 2)
+                stale << QStringLiteral("%1 bytes cached as the file was taken again, %2 before the stop")
+                             .arg(c.cacheAtLastHold())
+                             .arg(cached);
+        }
+        gave = c.gaveWay();
+        int used = 0, highest = 0;
+        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        cached = used;
+    });
+    const auto unwatch = qScopeGuard([&] { env.conn().setRowWatch({}); });
     bool met = false;
     for (int run = 0; run < 10 && !met; ++run) {
         const Read r = read();
@@ -714,11 +738,12 @@ void TestListWork::fewRowsFarApartMoveOn()
         // the read stood in it at most: no run of a part costs more than the
         // longest part alone (the copies' lines make parts of their own).
         QVERIFY2(steps(r) <= (parts + qint64(r.stops)) * (part + part / 10 + 100), qPrintable(shown));
-        met = r.stops > 0;
+        QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QLatin1Char('\n'))));
+        met = r.stops > 0 && told > 0;
         if (met)
-            qInfo("%s", qPrintable(shown));
+            qInfo("%s; the cache let go %d times", qPrintable(shown), told);
     }
-    QVERIFY2(met, "no read met a save of the other copies");
+    QVERIFY2(met, "no read met a save of the other copies with pages cached");
     for (const auto &other : others)
         QVERIFY2(other->p.state() == QProcess::Running, "another copy ended");
 }
