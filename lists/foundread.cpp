@@ -87,7 +87,7 @@ QString foundStatement(const Select &s, const Where &where, const QVector<Total>
 }
 
 std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const QVector<Total> &totals,
-                                     const QVector<Term> &terms)
+                                     const QVector<Term> &terms, const QVector<qint64> *ids)
 {
     if (where.clauses.join(QString()) != where.sql || isMaster(s.keyTable))
         return std::nullopt;
@@ -116,10 +116,24 @@ std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const 
             const QString items = QStringLiteral("SELECT ID FROM %1 WHERE (%2)").arg(t->name, clause.mid(open + 1, close - open - 1));
             if (schema::itemsGrouped(table) && same(schema::itemColumn(table), column)) {
                 // Lines of some items: their keys found group by group,
-                // from the key the read starts at.
-                w.sql += QStringLiteral(" AND (%1.ID IN (%2)) ").arg(table, schema::itemRowsSql(table, items));
+                // from the key the read starts at to the last of its part;
+                // the items' IDs, where they were found beforehand, bound
+                // (each part would search the items again).
+                out.items = items;
+                out.itemsParams = params;
+                QStringList marks;
+                db::Params found;
+                for (const qint64 id : ids ? *ids : QVector<qint64>{}) {
+                    marks << QStringLiteral("?");
+                    found << id;
+                }
+                w.sql += QStringLiteral(" AND (%1.ID IN (%2)) ")
+                             .arg(table, schema::itemRowsSql(table, ids ? marks.join(QStringLiteral(", ")) : items));
                 out.from = w.params.size();
-                w.params << std::numeric_limits<qint64>::min() << params;
+                out.table = table;
+                w.params << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max()
+                         << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max()
+                         << (ids ? found : params);
             } else {
                 // The rows of some items or partners, from the item the read
                 // starts at (a bound the search of the items need not
@@ -156,6 +170,21 @@ std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const 
     w.params << resumeParams();
     out.sql = selectSql(part, w);
     out.params = w.params;
+    return out;
+}
+
+int lookupPartKeys()
+{
+    return partKeys() * 4;
+}
+
+db::Params LookupRead::part(qint64 first, qint64 last) const
+{
+    db::Params out = params;
+    out[from] = first;
+    out[from + 1] = last;
+    out[from + 2] = first;
+    out[from + 3] = last;
     return out;
 }
 

@@ -38,10 +38,29 @@ struct LookupRead {
     qsizetype clause = -1;   // the parameters of the resume clause
     QVector<int> summed;
     int orderColumn = 0;
+    // Lines of some items, found group by group: the table whose ranges of
+    // keys the read walks a part at a time (empty: one read of `params`),
+    // and the parameters of the part from `first` to `last`. Each part
+    // searches its own groups, so a read that gives way pays again at most
+    // the search of the rest of its part, never that of the whole file.
+    QString table;
+    db::Params part(qint64 first, qint64 last) const;
+    // The statement of the items' IDs (`items`, its parameters
+    // `itemsParams`), which a read in parts runs once beforehand and hands
+    // to lookupRead as `ids`: their IDs bound to each part.
+    QString items;
+    db::Params itemsParams;
 };
 
+// The keys of a part of a read of lines of some items: sixty-four groups of
+// lines, a search of a few milliseconds with none of the file's pages at
+// hand (partKeys() scales it, as it does the parts of every read).
+int lookupPartKeys();
+// The most items whose IDs a read of their lines binds to each part.
+constexpr int kBoundItems = 200;
+
 std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const QVector<Total> &totals,
-                                     const QVector<Term> &terms);
+                                     const QVector<Term> &terms, const QVector<qint64> *ids = nullptr);
 
 // Whether the plan of the whole filtered list reaches its rows through
 // the indexes of the filter: it may walk the items, the partners and the

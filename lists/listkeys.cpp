@@ -191,23 +191,50 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
                     return total();
                 sums = QVector<Sum>(totals.size());
             }
-        } else if (const std::optional<LookupRead> l = lookupRead(s, looked, totals, terms)) {
+        } else if (std::optional<LookupRead> l = lookupRead(s, looked, totals, terms)) {
             // Items or partners looked up by their boxes: their rows
             // through the index that joins them, an item after the other.
             if (!readGreatest())
                 return total();
+            if (!l->table.isEmpty()) {
+                // Lines found group by group, a part at a time: the items
+                // looked up once, and the IDs of a few bound to each part.
+                QVector<qint64> ids;
+                rt.theSQL = l->items;
+                conn.eachRow(l->items, l->itemsParams, [&](const db::Row &r) { ids << r.integer(0); });
+                if (ids.isEmpty())
+                    return total();
+                if (ids.size() <= kBoundItems)
+                    l = lookupRead(s, looked, totals, terms, &ids);
+            }
             Ordering order(terms, l->orderColumn, true);
-            rt.theSQL = l->sql;
-            conn.eachRow(
-                l->sql, l->params,
-                [&](const db::Row &r) {
-                    if (r.integer(0) > greatest)
-                        return;
-                    order.add(r, r.integer(0));
-                    for (int i = 0; i < l->summed.size(); ++i)
-                        sums[i].add(r, l->summed.at(i));
-                },
-                resumeFrom(l->from, l->clause));
+            auto read = [&](const db::Params &params) {
+                rt.theSQL = l->sql;
+                conn.eachRow(
+                    l->sql, params,
+                    [&](const db::Row &r) {
+                        if (r.integer(0) > greatest)
+                            return;
+                        order.add(r, r.integer(0));
+                        for (int i = 0; i < l->summed.size(); ++i)
+                            sums[i].add(r, l->summed.at(i));
+                    },
+                    resumeFrom(l->from, l->clause));
+            };
+            if (l->table.isEmpty()) {
+                read(l->params);
+            } else {
+                // Lines found group by group: a part of their keys at a
+                // time, each part's end a place the read has looked at.
+                // The parts keep the read's turn from one to the next while
+                // no save waits, and for a fiftieth of a second once one
+                // does: a save comes between them then, not between each
+                // two of them, making the read wait for it at each part.
+                const db::TurnScope turns(conn);
+                forEachKeyRange(
+                    conn, l->table, [&](qint64 first, qint64 last, double) { read(l->part(first, last)); },
+                    lookupPartKeys());
+            }
             if (order.take(&out.keys))
                 return total();
             sums = QVector<Sum>(totals.size());

@@ -414,6 +414,10 @@ private:
     TurnFile *turnFile();
     // A statement starts: a sign of life.
     void startStatement();
+    // The pages another copy's change made stale, let go while this
+    // connection does not hold the file (before a statement, and before a
+    // read that gave way goes on).
+    void letStalePagesGo();
     // The file layer's news (vfs.h): the lock of the file held now, flagged
     // on the turn file; a page read, a sign of life and a moment to look
     // for another copy's save.

@@ -10,6 +10,14 @@ namespace db {
 void Connection::startStatement()
 {
     m_lockedBy.reset();
+    letStalePagesGo();
+    m_pagesAtStatement = m_pagesRead;
+    if (TurnFile *turn = turnFile())
+        turn->beat();
+}
+
+void Connection::letStalePagesGo()
+{
     // Another copy has changed the file since this connection last held
     // it: once it holds the file again the engine throws away every page
     // it has cached, which for a full cache takes long enough (a quarter
@@ -17,9 +25,6 @@ void Connection::startStatement()
     // The stale pages go now, before the file is taken.
     if (m_lockLevel == SQLITE_LOCK_NONE && changedSinceHeld(m_db))
         sqlite3_db_release_memory(m_db);
-    m_pagesAtStatement = m_pagesRead;
-    if (TurnFile *turn = turnFile())
-        turn->beat();
 }
 
 void Connection::fileLockChanged(int level)

@@ -6,7 +6,8 @@
 
 // The one read that may stop and go on (eachRow with a Resume): it gives
 // way to a save another copy has queued once it has held the file for a
-// while, and goes on after the last row it handed on.
+// while, and goes on after the last row it handed on; between two stops it
+// always gets further.
 
 namespace db {
 
@@ -217,9 +218,16 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
     Params from = params;   // where the statement last started
     const Row r(st);
     qint64 handed = 0, count = 0;   // rows handed on in all, and since the statement last started
+    bool restarted = false;         // the statement started again after a stop
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (m_saveWaits && (count == 0 || (kept && !last.same(st)))) {
+        // It stops before its first row, or before the first row of a new
+        // position once it has handed on a row since it last started: never
+        // twice at one place. A stop before the first row after a restart
+        // would start it again where it stood, and a read whose first row
+        // lies further than a stop's worth of work away would never get
+        // there.
+        if (m_saveWaits && ((count == 0 && !restarted) || (kept && !last.same(st)))) {
             m_saveWaits = false;
             if (otherStatementRuns(m_db, st)) {
                 // Another statement holds the file: this one goes on.
@@ -230,6 +238,9 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
                 // after the last row handed on.
                 sqlite3_reset(st);
                 giveWay(sql);
+                // The saves made its cached pages stale: they go before it
+                // takes the file again, not while it holds it.
+                letStalePagesGo();
                 if (kept)
                     resume.after(last.values(), from);
                 sqlite3_clear_bindings(st);
@@ -237,6 +248,7 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
                 ++m_statements;
                 kept = false;
                 count = 0;
+                restarted = true;
                 continue;
             }
         }

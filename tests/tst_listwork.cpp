@@ -13,27 +13,37 @@
 // headers to find its lines, costs many passes here and fails. A 统计 of
 // the statistics windows, under every grouping, reads its documents' rows
 // once as well, and sorts none of them.
+#include "documents/detail/linedetail.h"
 #include "lists/filterpanel.h"
 #include "lists/keyranges.h"
 #include "lists/listcursor.h"
 #include "lists/listkeys.h"
 #include "lists/listquery.h"
 #include "lists/listwindow.h"
+#include "lists/sum.h"
 #include "shell/forms.h"
 #include "shell/schema/registry.h"
 #include "shell/schema/schema.h"
 #include "reports/flowlogs.h"
 #include "statistics/statwindow.h"
+#include "shell/runtime.h"
+#include "tests/otherrun.h"
 #include "tests/testkit.h"
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 class TestListWork : public QObject {
     Q_OBJECT
@@ -44,6 +54,8 @@ private slots:
     void aRangeOfDatesReadsWhatItFinds();
     void everyGroupingReadsItsRowsOnce();
     void oneItemsLogReadsItsOwnPages();
+    void fewRowsFarApartMoveOn_data();
+    void fewRowsFarApartMoveOn();
 };
 
 namespace {
@@ -253,6 +265,32 @@ QHash<QString, qint64> tableRows(testkit::Env &env)
     for (const schema::Table &t : schema::tables())
         out.insert(t.name, env.count(t.name));
     return out;
+}
+
+// --saver <database>: another copy saving back to back, each save a
+// purchase of one line of material 2, saying "ready" after its first.
+int saver(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    db::Connection conn;
+    conn.setDatabase(QString::fromLocal8Bit(argv[2]), QStringLiteral("pcw571"));
+    for (qint64 n = 1;; ++n) {
+        db::Transaction tx(conn);
+        const QString number = QStringLiteral("CGS%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
+        conn.exec(QStringLiteral("INSERT INTO UCG (theNum, myDate, theDate, UID, theCK, theJSR, theMoney, theDel) "
+                                 "VALUES (?, '2024-03-01', '2024-03-01', 1, '材料仓库', '张三', 9, '否')"),
+                  {number});
+        conn.exec(QStringLiteral("INSERT INTO UCG_List (theNum, theBH, theID, theCount, thePrice, theMoney) "
+                                 "VALUES (?, 1, 2, 3, 3, 9)"),
+                  {number});
+        tx.commit();
+        if (n == 1) {
+            std::puts("ready");
+            std::fflush(stdout);
+        }
+    }
 }
 
 } // namespace
@@ -540,5 +578,183 @@ void TestListWork::oneItemsLogReadsItsOwnPages()
     }
 }
 
-QTEST_MAIN(TestListWork)
+// A read of few rows found through many groups (材料采购明细 by one 材料编号,
+// its lines far apart among those of other materials) beside other copies
+// of the program saving back to back, other processes started from this
+// program again with "--saver". The read gives way as soon as it sees a
+// save waiting (no time of its own first, so that it meets the saves
+// whatever the machine's speed), and so stops again and again; it always
+// gets further between two stops, never stopping twice at one place: it
+// ends with the rows and totals of the read alone, stopping at most once
+// for each of its rows and each of its parts, and each stop costs it at
+// most the search of one part again, never the whole search.
+void TestListWork::fewRowsFarApartMoveOn_data()
+{
+    QTest::addColumn<int>("copies");
+    QTest::newRow("beside one copy saving") << 1;
+    QTest::newRow("beside three copies saving") << 3;
+}
+
+void TestListWork::fewRowsFarApartMoveOn()
+{
+    QFETCH(int, copies);
+    testkit::Env env;
+    // 30,000 purchase lines of 40 materials, 10 to a purchase; every
+    // 1,000th line is material 1's: 30 lines, four groups of lines apart.
+    constexpr int kLines = 30000, kEvery = 1000;
+    {
+        db::Connection &c = env.conn();
+        db::Transaction t(c);
+        const QString count = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+        c.exec(count.arg(40) + QStringLiteral("INSERT INTO UCL (theNum, theName, thePY, theType, theUnit, theDel) "
+                                              "SELECT printf('CL%06d', i), '材料' || i, 'CL' || i, '原料', '个', '否' FROM n"));
+        c.exec(QStringLiteral("INSERT INTO SUnits (theName, thePY, theType, theDel) VALUES ('单位1', 'DW1', '供应商', '否')"));
+        c.exec(count.arg(kLines / 10)
+               + QStringLiteral("INSERT INTO UCG (theNum, myDate, theDate, UID, theCK, theJSR, theMoney, theDel) "
+                                "SELECT printf('CG24%08d', i), date('2023-01-01', '+' || (i % 700) || ' days'), "
+                                "date('2023-01-01', '+' || (i % 700) || ' days'), 1, '材料仓库', '张三', 10, '否' FROM n"));
+        c.exec(count.arg(kLines)
+               + QStringLiteral("INSERT INTO UCG_List (theNum, theBH, theID, theCount, thePrice, theMoney) "
+                                "SELECT printf('CG24%08d', (i + 9) / 10), i % 10, CASE WHEN i % %1 = 0 THEN 1 ELSE 2 + i % 39 END, "
+                                "i % 9 + 0.5, 2, (i % 9 + 0.5) * 2 FROM n")
+                     .arg(kEvery));
+        t.commit();
+    }
+    const lists::ListDesc d = lists::partnerDetail(reg::Doc::CG);
+    QVector<lists::FilterValue> values(d.filters.size());
+    for (int f = 0; f < d.filters.size(); ++f)
+        if (d.filters.at(f).caption == QStringLiteral("材料编号")) {
+            values[f].ticked = true;
+            values[f].text = QStringLiteral("CL000001");
+        }
+    const lists::Where where = lists::buildWhere(d.filters, values);
+    QVERIFY(!where.sql.isEmpty());
+    // Parts of a few groups each, so that the read has several.
+    lists::setPartKeys(640);
+    const auto restore = qScopeGuard([] {
+        lists::setPartKeys(0);
+        db::Connection::setGiveWayAfterMs(-1);
+    });
+
+    // What the read found, and what it cost: the steps of the engine for
+    // each statement that searched groups of lines (a part, with its runs
+    // again after each stop).
+    struct Read {
+        QStringList shown;
+        std::vector<qint64> partSteps;
+        quint64 stops = 0;
+    };
+    auto read = [&] {
+        Read r;
+        env.conn().setWorkWatch([&r](const QString &sql, const db::Connection::Work &w) {
+            if (sql.contains(QLatin1String("theGroups")))
+                r.partSteps.push_back(w.steps);
+        });
+        const quint64 before = env.conn().gaveWay();
+        const lists::ListKeys keys = lists::readKeys(env.conn(), d.list, where, d.totals);
+        env.conn().setWorkWatch({});
+        r.stops = env.conn().gaveWay() - before;
+        for (const qint64 k : keys.keys)
+            r.shown << QString::number(k);
+        for (const QVariant &t : keys.totals)
+            r.shown << lists::totalText(t);
+        return r;
+    };
+    auto steps = [](const Read &r) {
+        qint64 n = 0;
+        for (const qint64 s : r.partSteps)
+            n += s;
+        return n;
+    };
+
+    // Alone: the rows and totals of one plain statement.
+    const QString lines = QStringLiteral(
+        "FROM UCG INNER JOIN SUnits ON UCG.UID = SUnits.ID INNER JOIN UCG_List ON UCG_List.theNum = UCG.theNum "
+        "INNER JOIN UCL ON UCG_List.theID = UCL.ID WHERE UCG.theDel = '否' AND UCL.theNum = 'CL000001'");
+    QStringList expected = env.rows(QStringLiteral("SELECT UCG_List.ID %1 ORDER BY UCG.theNum DESC, UCG_List.theBH").arg(lines));
+    QCOMPARE(expected.size(), kLines / kEvery);
+    lists::Sum count, money;
+    db::Query q(env.conn());
+    q.open(QStringLiteral("SELECT UCG_List.theCount, UCG_List.theMoney %1").arg(lines));
+    for (const QVariantList &row : q.rows()) {
+        count.add(row.at(0));
+        money.add(row.at(1));
+    }
+    expected << lists::totalText(count.value()) << lists::totalText(money.value());
+    const Read alone = read();
+    QCOMPARE(alone.shown, expected);
+    QCOMPARE(alone.stops, quint64(0));
+    const qint64 part = *std::max_element(alone.partSteps.begin(), alone.partSteps.end());
+
+    // Beside the copies: until a read met their saves (a few reads at most;
+    // each read must end as alone whether it met them or not).
+    std::vector<std::unique_ptr<testkit::OtherRun>> others;
+    for (int i = 0; i < copies; ++i) {
+        others.push_back(std::make_unique<testkit::OtherRun>(
+            QStringList{QStringLiteral("--saver"), app::databasePath(env.home())}, "ready", false));
+        QVERIFY2(others.back()->ready(), "the other copy did not save");
+    }
+    db::Connection::setGiveWayAfterMs(0);
+    // Each time the read goes on after a stop, the pages the saves made
+    // stale are gone before it takes the file again (letting a full cache
+    // go while holding the file would keep the next save waiting): the
+    // cache it holds as it takes the file is less than half what it held
+    // before the stop, wherever that was enough to tell.
+    quint64 gave = 0;
+    qint64 cached = 0;
+    int told = 0;
+    QStringList stale;
+    env.conn().setRowWatch([&](qint64) {
+        db::Connection &c = env.conn();
+        if (c.gaveWay() != gave && cached >= 32 * 1024) {
+            ++told;
+            if (c.cacheAtLastHold() >= cached / 2)
+                stale << QStringLiteral("%1 bytes cached as the file was taken again, %2 before the stop")
+                             .arg(c.cacheAtLastHold())
+                             .arg(cached);
+        }
+        gave = c.gaveWay();
+        int used = 0, highest = 0;
+        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        cached = used;
+    });
+    const auto unwatch = qScopeGuard([&] { env.conn().setRowWatch({}); });
+    bool met = false;
+    for (int run = 0; run < 10 && !met; ++run) {
+        const Read r = read();
+        const qint64 rows = kLines / kEvery, parts = qint64(r.partSteps.size());
+        const QString shown = QStringLiteral("run %1: %2 stops, %3 rows, %4 parts; %5 steps of its parts, alone %6 "
+                                             "(a part %7)")
+                                  .arg(run + 1)
+                                  .arg(r.stops)
+                                  .arg(rows)
+                                  .arg(parts)
+                                  .arg(steps(r))
+                                  .arg(steps(alone))
+                                  .arg(part);
+        QCOMPARE(r.shown, expected);
+        QVERIFY2(qint64(r.stops) <= rows + parts, qPrintable(shown));
+        // Each part is searched once, and again after each stop from where
+        // the read stood in it at most: no run of a part costs more than the
+        // longest part alone (the copies' lines make parts of their own).
+        QVERIFY2(steps(r) <= (parts + qint64(r.stops)) * (part + part / 10 + 100), qPrintable(shown));
+        QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QLatin1Char('\n'))));
+        met = r.stops > 0 && told > 0;
+        if (met)
+            qInfo("%s; the cache let go %d times", qPrintable(shown), told);
+    }
+    QVERIFY2(met, "no read met a save of the other copies with pages cached");
+    for (const auto &other : others)
+        QVERIFY2(other->p.state() == QProcess::Running, "another copy ended");
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--saver") == 0)
+        return saver(argc, argv);
+    QApplication app(argc, argv);
+    TestListWork test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_listwork.moc"

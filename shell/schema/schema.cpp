@@ -320,16 +320,17 @@ QString itemRowsIndex(const QString &table)
 QString itemRowsSql(const QString &table, const QString &items)
 {
     const QString t = checkedTable(table);
-    // The groups that hold rows, from the first row's at the key asked for
-    // to the last's, each searched for the items' rows. Each group after
-    // the first is the next one the index holds, found by a search in it:
-    // groups without rows (keys another tool set far apart) cost nothing,
-    // so the groups are never more than the rows.
+    // The groups that hold rows, from the first row's at the first key
+    // asked for to the group of the last key, each searched for the items'
+    // rows between the two keys. Each group after the first is the next one
+    // the index holds, found by a search in it: groups without rows (keys
+    // another tool set far apart) cost nothing, so the groups are never
+    // more than the rows.
     return QStringLiteral("WITH RECURSIVE theGroups(n) AS (SELECT (SELECT MIN(ID) FROM %1 WHERE ID >= ?) / %3 UNION ALL "
                           "SELECT (SELECT %5 FROM %1 INDEXED BY %4 WHERE %5 > theGroups.n ORDER BY %5 LIMIT 1) "
-                          "FROM theGroups WHERE n < (SELECT MAX(ID) FROM %1) / %3) "
+                          "FROM theGroups WHERE n < ? / %3) "
                           "SELECT %1.ID FROM theGroups CROSS JOIN %1 INDEXED BY %4 ON %1.%5 = theGroups.n "
-                          "WHERE %1.%6 IN (%2)")
+                          "WHERE %1.ID BETWEEN ? AND ? AND %1.%6 IN (%2)")
         .arg(t, items, QString::number(kLineGroup), itemRowsIndex(t), lineGroup(), itemColumn(t));
 }
 

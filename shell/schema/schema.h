@@ -59,10 +59,10 @@ QString otherNumbersIndex(const QString &header);
 // (lineGroup(), from the line's key), then its item: a save of 99 lines of
 // 99 items writes the few pages of its last group, not a page for each item
 // all over the file; itemRowsSql(table, items) is then the statement of the
-// keys of the lines whose item is one of `items` (a statement of item IDs),
-// from the first line whose key is at least its one parameter, a search in
-// each group that holds lines (never more groups than lines, however far
-// apart the keys lie). itemColumn is empty for a table without such an
+// keys of the lines whose item is one of `items` (a statement of item IDs)
+// between two keys, a search in each group that holds lines (never more
+// groups than lines, however far apart the keys lie). Its parameters: the
+// first key, the last, the first and the last again, then those of `items`. itemColumn is empty for a table without such an
 // index; itemsGrouped tells the lines' kind.
 constexpr int kLineGroup = 256;
 QString lineGroup();
