@@ -9,7 +9,7 @@
 #include "lists/numberlookup.h"
 #include "lists/sum.h"
 #include "platform/db.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "lists/keyorder.h"
 #include "lists/keyranges.h"
 #include "lists/listquery.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QRegularExpression>

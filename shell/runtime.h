@@ -2,9 +2,8 @@
 // The start of a run: the run-time values the program starts with, and the
 // data module's connection pointed at the program folder's database.
 
-// The values themselves lie below the data module, which reads them; the
-// files that still reach them through this header get them here.
-#include "shell/datamodule/runvalues.h"
+// The values themselves lie below the data module, which reads them
+// (shell/datamodule/runvalues.h).
 
 #include <QString>
 

@@ -26,7 +26,7 @@
 #include "shell/schema/schema.h"
 #include "reports/flowlogs.h"
 #include "statistics/statwindow.h"
-#include "shell/runtime.h"
+#include "shell/datamodule/runvalues.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
 
