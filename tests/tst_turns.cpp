@@ -47,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QtTest>
 #include <QBackingStore>
@@ -1146,14 +1147,25 @@ void TestTurns::readGivesWayAndGoesOn()
     // on a hundred rows (two saves, one after the other).
     db::Connection::setGiveWayAfterMs(0);
     std::unique_ptr<testkit::OtherRun> copy;
+    const quint64 gave = env.conn().gaveWay();
     env.conn().setRowWatch([&](qint64 handed) {
-        if (handed == 100 && !copy)
+        if (handed == 100 && !copy) {
             copy = std::make_unique<testkit::OtherRun>(
                 QStringList{QStringLiteral("--saving"), app::databasePath(env.home()), QStringLiteral("2")}, "saving",
                 false);
+            // The rows go on once the copy is on the file (it takes its
+            // place as it opens, before it queues its save behind this
+            // read), however long a busy machine takes to start it.
+            QDeadlineTimer until(testkit::kWaitMs);
+            while (!env.conn().otherConnectionsOnFile().value_or(true) && !until.hasExpired())
+                QThread::msleep(5);
+        }
+        // Slowly, until the read has met the save: a fast read could end
+        // before the copy's save queues.
+        if (copy && env.conn().gaveWay() == gave)
+            QThread::msleep(1);
     });
     const auto unwatch = qScopeGuard([&] { env.conn().setRowWatch({}); });
-    const quint64 gave = env.conn().gaveWay();
     QCOMPARE(run(), expected);
     QVERIFY2(copy && copy->ready(), "the other copy did not save");
     QVERIFY2(env.conn().gaveWay() > gave, "the read did not meet the save");
