@@ -85,6 +85,26 @@ RealBoxes::~RealBoxes()
     delete m_timer;
 }
 
+QStringList boxesShown(Env &env, const std::function<void()> &action)
+{
+    QStringList shown;
+    QPointer<QMessageBox> last;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box != last) {
+            last = box;
+            shown << box->text();
+        }
+    });
+    watch.start(5);
+    RealBoxes boxes(env.messages);
+    action();
+    if (boxes.dismissed != shown.size())
+        shown << QStringLiteral("%1 dismissed").arg(boxes.dismissed);
+    return shown;
+}
+
 int RealBoxes::dismissedNow()
 {
     settle();

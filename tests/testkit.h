@@ -110,6 +110,11 @@ private:
     QPointer<QWidget> m_last;   // the box a key was sent to last
 };
 
+class Env;
+// The texts of the boxes on screen while `action` runs, each dismissed by
+// its key as a user does (with "N dismissed" added where that count differs).
+QStringList boxesShown(Env &env, const std::function<void()> &action);
+
 // A deferred deletion posted right after a close or a deleteLater: once the
 // sentinel is gone, the deferred deletions posted with it have had their
 // turn in whatever event loop runs them (sendPostedEvents from a test does

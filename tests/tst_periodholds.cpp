@@ -217,28 +217,6 @@ void kill(testkit::OtherRun &copy)
     copy.p.waitForFinished();
 }
 
-// The texts of the boxes on screen while `action` runs, each dismissed by
-// its key as a user does.
-QStringList boxesShown(testkit::Env &env, const std::function<void()> &action)
-{
-    QStringList shown;
-    QPointer<QMessageBox> last;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (box && box != last) {
-            last = box;
-            shown << box->text();
-        }
-    });
-    watch.start(5);
-    testkit::RealBoxes boxes(env.messages);
-    action();
-    if (boxes.dismissed != shown.size())
-        shown << QStringLiteral("%1 dismissed").arg(boxes.dismissed);
-    return shown;
-}
-
 // The months 2049-12 back to 2000-01, as the grid and the export list them.
 QStringList months()
 {
@@ -489,11 +467,11 @@ void TestPeriodHolds::exportOfRowsTakenOut()
             during = progress && progress->isVisible();
             takeOut();
         });
-        shown = boxesShown(env, [&] { result = w.myExcel(path); });
+        shown = testkit::boxesShown(env, [&] { result = w.myExcel(path); });
         QVERIFY2(during, "the rows did not go while the sheet was written");
     } else {
         takeOut();
-        shown = boxesShown(env, [&] { result = w.myExcel(path); });
+        shown = testkit::boxesShown(env, [&] { result = w.myExcel(path); });
     }
     QCOMPARE(shown, QStringList{ui::errorText(period::kRowsGone)});
     QCOMPARE(result, lists::ExportResult::Failed);
@@ -501,7 +479,7 @@ void TestPeriodHolds::exportOfRowsTakenOut()
     QCOMPARE(ubbRows(env, run), gone == "one" ? 599 : 0);
     // The grid's rows past those it has read.
     const QModelIndex end = w.rows()->index(599, 0);
-    shown = boxesShown(env, [&] {
+    shown = testkit::boxesShown(env, [&] {
         w.DBGrid1->scrollTo(end);
         QTRY_VERIFY_WITH_TIMEOUT(env.messages.last() == ui::errorText(period::kRowsGoneShown), testkit::kWaitMs);
     });

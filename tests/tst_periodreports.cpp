@@ -296,28 +296,6 @@ std::unique_ptr<testkit::OtherRun> otherRun(testkit::Env &env, const QString &li
                                                window ? "shown" : "holding", words.first() == QLatin1String("--stopped"));
 }
 
-// The texts of the boxes on screen while `action` runs, each dismissed by
-// its key as a user does.
-QStringList boxesShown(testkit::Env &env, const std::function<void()> &action)
-{
-    QStringList shown;
-    QPointer<QMessageBox> last;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (box && box != last) {
-            last = box;
-            shown << box->text();
-        }
-    });
-    watch.start(5);
-    testkit::RealBoxes boxes(env.messages);
-    action();
-    if (boxes.dismissed != shown.size())
-        shown << QStringLiteral("%1 dismissed").arg(boxes.dismissed);
-    return shown;
-}
-
 } // namespace
 
 void TestPeriodReports::windowAndDefaults_data()
@@ -1478,7 +1456,7 @@ void TestPeriodReports::refusedAsARead()
         const auto holder = otherRun(env, other);
         QVERIFY(holder->ready());
         setRange(w, "2024-03-01", "2024-03-31");
-        QCOMPARE(boxesShown(env, [&] { w.BitBtn1Click(); }), QStringList{ui::errorText(words)});
+        QCOMPARE(testkit::boxesShown(env, [&] { w.BitBtn1Click(); }), QStringList{ui::errorText(words)});
     }
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
@@ -1540,7 +1518,7 @@ void TestPeriodReports::oldRowsGoWhenTheyCan()
     const int wait = env.conn().busyTimeout();
     QCheckBox *orders = w.groupBox(0);
     int answered = 0;
-    const QStringList shown = boxesShown(env, [&] {
+    const QStringList shown = testkit::boxesShown(env, [&] {
         // The rows before have met the file kept, or the box has come.
         if (box.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(env.conn().waitedMs() > waited, testkit::kWaitMs);

@@ -1034,6 +1034,18 @@ void TestTurns::readGivesWayAndGoesOn()
 
     // The read, and what one statement finds.
     std::function<QStringList()> run;
+    // A list's keys and totals, read as its window reads them.
+    const auto keysRead = [&env](const lists::ListDesc &d, const lists::Where &where) {
+        return [&env, d, where] {
+            const lists::ListKeys keys = lists::readKeys(env.conn(), d.list, where, d.totals);
+            QStringList shown;
+            for (const qint64 k : keys.keys)
+                shown << QString::number(k);
+            for (const QVariant &t : keys.totals)
+                shown << lists::totalText(t);
+            return shown;
+        };
+    };
     QStringList expected;
     std::optional<stats::StatWindow> stat;
     if (read == QLatin1String("statistics")) {
@@ -1064,15 +1076,7 @@ void TestTurns::readGivesWayAndGoesOn()
             }
         const lists::Where where = lists::buildWhere(d.filters, values);
         QVERIFY(!where.sql.isEmpty());
-        run = [&, d, where] {
-            const lists::ListKeys keys = lists::readKeys(env.conn(), d.list, where, d.totals);
-            QStringList shown;
-            for (const qint64 k : keys.keys)
-                shown << QString::number(k);
-            for (const QVariant &t : keys.totals)
-                shown << lists::totalText(t);
-            return shown;
-        };
+        run = keysRead(d, where);
         const QString lines = QStringLiteral(
             "FROM UCG INNER JOIN SUnits ON UCG.UID = SUnits.ID INNER JOIN UCG_List ON UCG_List.theNum = UCG.theNum "
             "INNER JOIN UCL ON UCG_List.theID = UCL.ID WHERE UCG.theDel = '否' AND UCG.myDate BETWEEN '2023-01-01' AND "
@@ -1112,15 +1116,7 @@ void TestTurns::readGivesWayAndGoesOn()
                                                             : QStringLiteral("SCL_List.theDate BETWEEN '2023-01-01' AND '2023-12-31'");
         }
         QVERIFY(!where.sql.isEmpty() || read == QLatin1String("log"));
-        run = [&, d, where] {
-            const lists::ListKeys keys = lists::readKeys(env.conn(), d.list, where, d.totals);
-            QStringList shown;
-            for (const qint64 k : keys.keys)
-                shown << QString::number(k);
-            for (const QVariant &t : keys.totals)
-                shown << lists::totalText(t);
-            return shown;
-        };
+        run = keysRead(d, where);
         expected = env.rows(QStringLiteral("SELECT SCL_List.ID FROM SCL_List INNER JOIN UCL ON UCL.ID = SCL_List.CLID "
                                            "WHERE UCL.theDel = '否' AND %1 ORDER BY SCL_List.ID DESC").arg(condition));
         QVERIFY(expected.size() > 1000);
