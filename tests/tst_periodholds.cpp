@@ -12,6 +12,7 @@
 #include "shell/runtime.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
+#include "tests/ubbruns.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -66,19 +67,6 @@ void seedSales(testkit::Env &env, const QList<std::pair<QString, double>> &sales
         docs::save(d);
     }
     tx.commit();
-}
-
-int ubbRows(testkit::Env &env, qint64 run)
-{
-    return env.count("UBB", "theRun = ?", {run});
-}
-
-QList<qint64> runsInUbb(testkit::Env &env)
-{
-    QList<qint64> runs;
-    for (const QString &r : env.rows("SELECT DISTINCT theRun FROM UBB ORDER BY theRun"))
-        runs << r.toLongLong();
-    return runs;
 }
 
 // Rows of a run as an earlier build, or a program other than this one, left

@@ -19,6 +19,7 @@
 #include "shell/runtime.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
+#include "tests/ubbruns.h"
 #include "shell/waitnotice.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -198,19 +199,6 @@ void seedSales(testkit::Env &env, std::initializer_list<Sale> sales)
     for (const Sale &s : sales)
         save(fx, "XS", QString::fromLatin1(s.date), s.count, s.price);
     tx.commit();
-}
-
-int ubbRows(testkit::Env &env, qint64 run)
-{
-    return env.count("UBB", "theRun = ?", {run});
-}
-
-QList<qint64> runsInUbb(testkit::Env &env)
-{
-    QList<qint64> runs;
-    for (const QString &r : env.rows("SELECT DISTINCT theRun FROM UBB ORDER BY theRun"))
-        runs << r.toLongLong();
-    return runs;
 }
 
 void say(const char *word)
