@@ -12,7 +12,7 @@
 #include "shell/runtime.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
-#include "tests/ubbruns.h"
+#include "tests/periodkit.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -99,19 +99,6 @@ struct Copy {
     testkit::MessageRecorder boxes;
     std::unique_ptr<TfrmDM> dm;
 };
-
-std::unique_ptr<period::ReportWindow> window(Kind kind)
-{
-    switch (kind) {
-    case Kind::Day:
-        return std::make_unique<TfrmBB_D>();
-    case Kind::Month:
-        return std::make_unique<TfrmBB_M>();
-    case Kind::Year:
-        return std::make_unique<TfrmBB_Y>();
-    }
-    return nullptr;
-}
 
 // --window <program folder> day|month|year [unheld]: another copy of the
 // program with a report of that kind open on its default range, its run

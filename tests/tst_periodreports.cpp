@@ -19,7 +19,7 @@
 #include "shell/runtime.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
-#include "tests/ubbruns.h"
+#include "tests/periodkit.h"
 #include "shell/waitnotice.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -172,19 +172,6 @@ QStringList visibleTitles(const period::ReportWindow &w)
         if (!w.DBGrid1->isColumnHidden(c))
             t << w.rows()->headerData(c, Qt::Horizontal).toString();
     return t;
-}
-
-std::unique_ptr<period::ReportWindow> window(Kind kind)
-{
-    switch (kind) {
-    case Kind::Day:
-        return std::make_unique<TfrmBB_D>();
-    case Kind::Month:
-        return std::make_unique<TfrmBB_M>();
-    case Kind::Year:
-        return std::make_unique<TfrmBB_Y>();
-    }
-    return nullptr;
 }
 
 // Live sales of one line each, saved in one transaction.
