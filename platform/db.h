@@ -422,6 +422,8 @@ private:
     // on the turn file; a page read, a sign of life and a moment to look
     // for another copy's save.
     void fileLockChanged(int level) override;
+    // Who kept this connection's turn from coming before its deadline.
+    Holder queueHolder();
     void filePageRead() override;
     // A sign of life on the turn file, at most one every kBeatMs.
     void beat();

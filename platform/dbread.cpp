@@ -60,9 +60,8 @@ void Connection::giveWay(const QString &sql)
     if (!timedOut)
         return;
     // The deadline has passed while the saves ahead of it went: the read
-    // could not finish, in the words of a file kept locked by whoever holds
-    // it now.
-    m_lockedBy.reset();
+    // could not finish, in the words of whoever kept the queue waiting.
+    m_lockedBy = queueHolder();
     engineError(SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)), sql, false);
 }
 

@@ -119,9 +119,15 @@ int busyWait(void *connection, int count)
     // first wait on.
     const qint64 action = c->m_deadline ? c->m_deadline : c->deadline();
     const qint64 end = action ? action : c->m_busySince + c->m_busyTimeoutMs;
-    if (c->m_db && !(c->m_turn && c->m_turn->held()) && c->m_lockLevel == SQLITE_LOCK_NONE && now < c->putOff(end)
-        && c->takeTurn(end))
-        return 1;
+    if (c->m_db && !(c->m_turn && c->m_turn->held()) && c->m_lockLevel == SQLITE_LOCK_NONE && now < c->putOff(end)) {
+        bool timedOut = false;
+        if (c->takeTurn(end, &timedOut))
+            return 1;
+        if (timedOut) {
+            c->m_lockedBy = c->queueHolder();
+            return 0;
+        }
+    }
     const bool goOn = c->waitOn(end);
     if (c->m_lockedBy)
         c->noticeWait(*c->m_lockedBy);
@@ -219,6 +225,18 @@ bool Connection::waitOn(qint64 limit)
                                                           : WaitLook::End::Deadline;
     watchWait(limit, false, end);
     return end == WaitLook::End::GoesOn;
+}
+
+Holder Connection::queueHolder()
+{
+    // The copies queued ahead kept this one out, unless they themselves
+    // wait for the file: then whoever keeps them waiting did. Who holds the
+    // file at this instant says little: a copy saving back to back may be
+    // between two saves.
+    TurnFile *turn = turnFile();
+    if (!turn || !turn->usable() || !turn->othersWaiting())
+        return Holder::Copy;
+    return blocking(*turn, m_lockLevel, writing(nullptr)).who;
 }
 
 Holder Connection::lockedBy()

@@ -133,6 +133,14 @@ void TurnFile::heldPlaces(off_t from, off_t to, off_t base, QList<int> &places)
     heldPlaces(end, to, base, places);
 }
 
+bool TurnFile::othersWaiting()
+{
+    QList<int> waits;
+    if (usable())
+        heldPlaces(kWaitBase, kWaitBase + kPlaces, kWaitBase, waits);
+    return !waits.isEmpty();
+}
+
 TurnFile::Holders TurnFile::holders()
 {
     Holders h;

@@ -169,6 +169,9 @@ public:
         int convertingFrom = 0;
     };
     Holders holders();
+    // Another connection waits for a lock of the database file (its wait
+    // flag), whether or not it holds the file.
+    bool othersWaiting();
     // The last look at the holders (holders()) found one converting the
     // file with signs of life, and when a look last did (clockMs, -1:
     // never) and from which layout.

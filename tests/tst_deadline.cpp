@@ -109,21 +109,32 @@ using testkit::watchBoxes;
 class TestDeadline : public QObject {
     Q_OBJECT
 private slots:
+    void readWaitsAgainstOneDeadline_data();
     void readWaitsAgainstOneDeadline();
     void boxWithinAnActionStartsItAgain();
 };
 
 // A 查询 in parts (the material flow log, through its window) that gives
-// way again and again to another copy's saves, which themselves wait for
-// another program that keeps a save of its own open: every wait of the
-// 查询, for its turn after each give-way and for the file, waits against
-// the one deadline it set as it began, the same after every give-way; once
-// that has passed, its next wait ends there and the 查询 is refused with a
-// read's words naming the other program, in a box dismissed by its key,
-// the window keeping nothing of it. The read is slow (a millisecond a row):
-// it cannot finish before its deadline, on any machine.
+// way again and again to another copy's saves: every wait of the 查询, for
+// its turn after each give-way and for the file, waits against the one
+// deadline it set as it began, the same after every give-way; once that
+// has passed, its next wait ends there and the 查询 is refused with a
+// read's words naming who kept it waiting, in a box dismissed by its key,
+// the window keeping nothing of it: the other program, when the copy's
+// saves themselves wait for one that keeps a save of its own open; the
+// other copy, when it saves without pause (the file then held by nobody
+// for a moment between two of its saves). The read is slow (a millisecond
+// a row): it cannot finish before its deadline, on any machine.
+void TestDeadline::readWaitsAgainstOneDeadline_data()
+{
+    QTest::addColumn<bool>("program");
+    QTest::newRow("behind a copy waiting for another program") << true;
+    QTest::newRow("behind a copy saving without pause") << false;
+}
+
 void TestDeadline::readWaitsAgainstOneDeadline()
 {
+    QFETCH(bool, program);
     testkit::Env env(QStringLiteral("2024-06-30"));
     fillLog(env.conn());
     const auto restore = qScopeGuard([&] {
@@ -141,8 +152,11 @@ void TestDeadline::readWaitsAgainstOneDeadline()
     const QString path = app::databasePath(env.home());
     const int saves = env.count(QStringLiteral("SW_CL"));
     {
-        testkit::OtherRun program(QStringList{QStringLiteral("--program"), path}, "holding", false);
-        QVERIFY(program.ready());
+        std::optional<testkit::OtherRun> other;
+        if (program) {
+            other.emplace(QStringList{QStringLiteral("--program"), path}, "holding", false);
+            QVERIFY(other->ready());
+        }
         // Its saves each wait a fifth of a second for the program.
         testkit::OtherRun copy(QStringList{QStringLiteral("--queued"), path, QStringLiteral("200")}, "ready", false);
         QVERIFY(copy.ready());
@@ -165,7 +179,8 @@ void TestDeadline::readWaitsAgainstOneDeadline()
                                         [&] { rowsAtBox = log.headerModel()->rowCount() > 0; });
         const quint64 gaveWay = env.conn().gaveWay() - gave;
         qInfo("refused after %lld ms, %llu times given way: %s", seen.tookMs, gaveWay, qPrintable(waits->shown()));
-        QVERIFY2(seen.boxSays(env, db::lockedMessage(db::Holder::Program, false)), qPrintable(seen.shownText));
+        QVERIFY2(seen.boxSays(env, db::lockedMessage(program ? db::Holder::Program : db::Holder::Copy, false)),
+                 qPrintable(seen.shownText));
         QVERIFY(!rowsAtBox);
         // Set as it began, before its first row, and the one every wait
         // waited against, after each give-way too, ending there.
@@ -177,7 +192,8 @@ void TestDeadline::readWaitsAgainstOneDeadline()
         QVERIFY2(!atStart || atStart == deadline, qPrintable(QString::number(atStart - deadline)));
         QVERIFY2(waits->looks >= qint64(gaveWay), qPrintable(waits->shown()));
         QCOMPARE(waits->ended(), QStringLiteral("deadline"));
-        QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'queued'")), 0);
+        if (program)
+            QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'queued'")), 0);
     }
     // The program and the copy gone, the same 查询 lists the whole log.
     env.conn().setRowWatch({});
@@ -185,7 +201,8 @@ void TestDeadline::readWaitsAgainstOneDeadline()
     log.BitBtn1Click();
     QVERIFY(env.messages.boxes.isEmpty());
     QCOMPARE(log.recordCount(), 20000);
-    QCOMPARE(env.count(QStringLiteral("SW_CL")), saves);
+    if (program)
+        QCOMPARE(env.count(QStringLiteral("SW_CL")), saves);
 }
 
 // The time a box waits for the user is no wait for the file: an action
