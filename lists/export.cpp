@@ -286,8 +286,28 @@ QString figureFormat(int decimals)
 
 } // namespace
 
+qint64 sheetRows(const SheetSource &src)
+{
+    return 2 + (src.rows ? src.rows->rowCount() : 0) + (src.totalsRow ? 1 : 0);
+}
+
+namespace {
+
+QString tooManyRowsText(const SheetSource &src)
+{
+    const qint64 rows = src.rows ? src.rows->rowCount() : 0;
+    return kTooManyRows.arg(rows).arg(kSheetRows - (sheetRows(src) - rows));
+}
+
+} // namespace
+
 bool writeSheet(const QString &path, const SheetSource &src, QString *error, SheetProgress *progress)
 {
+    if (sheetRows(src) > kSheetRows) {
+        if (error)
+            *error = tooManyRowsText(src);
+        return false;
+    }
     QVector<Column> cols;
     for (const Column &c : src.columns)
         if (!(c.flags & (Hidden | NoExport)))
@@ -448,6 +468,11 @@ ExportResult myExcel(QWidget *parent, const SheetSource &src, const QString &pat
 {
     if (src.needsRight && !rt.mayExport())
         return ExportResult::Denied;
+    // Told before a file is asked for.
+    if (sheetRows(src) > kSheetRows) {
+        ui::error(parent, tooManyRowsText(src));
+        return ExportResult::Failed;
+    }
     QString file = path;
     if (file.isEmpty()) {
         const QString def = defaultExportPath(src.title);

@@ -70,10 +70,21 @@ class ExportCancelled {};
 // only by a complete workbook; a failure, an error thrown while the rows
 // are read, or a cancel leaves it as it was. A target that cannot be
 // written (a folder read-only or missing, a name too long) is found before
-// the first row is read. False when the file cannot be written; `error`
-// then holds the message the user sees (failureText).
+// the first row is read, and so is a list too long for one sheet
+// (kTooManyRows). False when the file cannot be written; `error` then holds
+// the message the user sees (failureText).
 bool writeSheet(const QString &path, const SheetSource &src, QString *error = nullptr,
                 SheetProgress *progress = nullptr);
+
+// The most rows a sheet holds (the title and the titles of the columns
+// take two, the "合计" row one): a list longer than fits is not exported,
+// rather than exported without its last rows.
+constexpr qint64 kSheetRows = 1048576;
+// The rows of the sheet `src` makes; more than kSheetRows: kTooManyRows.
+qint64 sheetRows(const SheetSource &src);
+// "%1" the rows of the list, "%2" the rows the sheet holds for them.
+inline const QString kTooManyRows = QStringLiteral(
+    "共有%1行，超过了一个Excel工作表最多能容纳的%2行，没有导出任何内容，也没有写入任何文件。请用查询条件缩小范围后再导出");
 
 // The message of a workbook that could not be written at `path`: the file
 // and why, and that the file there is kept (when there is one). When the

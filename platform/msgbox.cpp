@@ -1,4 +1,5 @@
 #include "platform/msgbox.h"
+
 #include "platform/busy.h"
 #include "platform/db.h"
 
@@ -8,6 +9,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <utility>
 #include <QPointer>
 #include <QSet>
 #include <QShowEvent>
@@ -21,7 +23,7 @@ MessageSink *g_sink = nullptr;
 QString g_title;
 }
 
-void setMessageSink(MessageSink *sink) { g_sink = sink; }
+MessageSink *setMessageSink(MessageSink *sink) { return std::exchange(g_sink, sink); }
 void setAppTitle(const QString &title) { g_title = title; }
 QString appTitle() { return g_title.isEmpty() ? QCoreApplication::applicationName() : g_title; }
 

@@ -37,7 +37,8 @@ public:
     // nested event loop of a box.
     virtual bool realBoxes() const { return false; }
 };
-void setMessageSink(MessageSink *sink);
+// Returns the sink it replaces.
+MessageSink *setMessageSink(MessageSink *sink);
 
 // Caption of plain messages and error boxes (the application title).
 void setAppTitle(const QString &title);

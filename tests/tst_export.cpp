@@ -33,6 +33,7 @@
 #include <optional>
 
 #include <sqlcipher/sqlite3.h>
+#include <quazip/quazipfile.h>
 
 #include <csignal>
 #include <cstdio>
@@ -53,6 +54,7 @@ private slots:
     void longListExportsEveryRow_data();
     void longListExportsEveryRow();
     void rightAndFailure();
+    void listLongerThanASheet();
     void unwritableTargetSaysWhy_data();
     void unwritableTargetSaysWhy();
     void saveDialogSpeaksChinese();
@@ -449,6 +451,74 @@ void TestExport::rightAndFailure()
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
     QCOMPARE(env.messages.last(), QStringLiteral("无法保存Excel文件 %1\n文件夹不存在.").arg(QDir::toNativeSeparators(nowhere)));
     QCOMPARE(lists::defaultExportPath(QStringLiteral("材料采购表")), env.home() + "Export/材料采购表.xlsx");
+}
+
+// A list of `count` rows, each a code, made as it is read.
+class Codes : public db::QueryModel {
+public:
+    explicit Codes(int count) : m_count(count)
+    {
+        beginResetModel();
+        setColumns({"theNum", "theName"}, {"编号", "名称"});
+        endResetModel();
+    }
+    int rowCount(const QModelIndex & = QModelIndex()) const override { return m_count; }
+    void forEachRow(const std::function<void(const QVariantList &)> &row) const override
+    {
+        for (int r = 0; r < m_count; ++r, ++read)
+            row({QString::number(r), QVariant()});
+    }
+    mutable int read = 0;
+
+private:
+    int m_count;
+};
+
+// The end of the sheet's part of the workbook at `path`.
+QByteArray sheetTail(const QString &path)
+{
+    QuaZipFile part(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+    if (!part.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray tail;
+    while (!part.atEnd()) {
+        tail += part.read(1 << 20);
+        tail = tail.right(4096);
+    }
+    return tail;
+}
+
+// A sheet holds 1,048,576 rows: the title, the titles of the columns, the
+// rows and the 合计 row. A list that fills them is written whole, its 合计
+// in the last row; one row more is told in the error box before a file is
+// asked for or a row read, and no file is written: never a workbook
+// without its last rows.
+void TestExport::listLongerThanASheet()
+{
+    testkit::Env env;
+    const QString path = env.home() + "long.xlsx";
+    const int fits = int(lists::kSheetRows - 3);
+    {
+        Codes over(fits + 1);
+        QCOMPARE(lists::myExcel(nullptr, sheetOf(over, QStringLiteral("长表"))), lists::ExportResult::Failed);
+        QCOMPARE(over.read, 0);
+        QCOMPARE(env.messages.boxes.size(), 1);
+        QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
+        QCOMPARE(env.messages.last(), lists::kTooManyRows.arg(fits + 1).arg(fits) + ".");
+        QString why;
+        QVERIFY(!lists::writeSheet(path, sheetOf(over, QStringLiteral("长表")), &why));
+        QCOMPARE(why, lists::kTooManyRows.arg(fits + 1).arg(fits));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(lists::defaultExportPath(QStringLiteral("长表"))));
+    }
+    Codes full(fits);
+    QVERIFY(lists::writeSheet(path, sheetOf(full, QStringLiteral("长表"))));
+    QCOMPARE(full.read, fits);
+    const QByteArray tail = sheetTail(path);
+    const qsizetype last = tail.lastIndexOf("<row r=\"");
+    QVERIFY2(last >= 0, tail.constData());
+    QVERIFY2(tail.mid(last).startsWith("<row r=\"1048576\""), tail.mid(last).constData());
+    QVERIFY2(tail.mid(last).contains("合计"), tail.mid(last).constData());
 }
 
 // A file that cannot be written is named in the error box with the reason,
