@@ -438,7 +438,14 @@ void ListCursor::forEachRow(const std::function<void(const QVariantList &)> &row
         while (end < n && end - at < kExportRead && !(m_listing == listing && m_pages.held(end / kPageRows)))
             end = qMin(n, end + kPageRows);
         std::vector<bool> gone;
-        const QVector<QVariantList> rows = read(keys, at, end - at, &gone);
+        QVector<QVariantList> rows;
+        {
+            // Its pages at one turn: another copy's save waits for them
+            // once (a turn at most), not once a page, and the rows are
+            // written into the workbook after the turn has gone.
+            const db::TurnScope turn(*m_conn);
+            rows = read(keys, at, end - at, &gone);
+        }
         for (const QVariantList &r : rows)
             row(r);
         at = end;
