@@ -25,6 +25,11 @@ bool machineBusy()
     return v == "1" || v == "start";
 }
 
+double timeLimitScale()
+{
+    return machineBusy() ? 2 : 1;
+}
+
 QString machineText(int started)
 {
     if (busyValue() == "start")

@@ -1,7 +1,8 @@
 #pragma once
 // How loaded the machine is while the bench runs, which decides how long
 // another copy's save may wait beside a read (saveWaitLimitMs,
-// bench/concurrentsave.h).
+// bench/concurrentsave.h) and how long a timed action may take
+// (timeLimitScale).
 //
 //   TOVANEL_BENCH_BUSY=1       the machine is loaded with one busy process
 //                              per core (started by whoever runs the bench)
@@ -21,6 +22,12 @@ class QString;
 namespace bench {
 
 bool machineBusy();
+// What a time limit is multiplied by: 1 on a quiet machine; 2 on a busy
+// one, where the bench's process shares each core with a busy process and
+// gets about half of the processor it has alone. Waits of a save beside a
+// read keep their own limit (saveWaitLimitMs), and ratios to a plain
+// statement timed beside it theirs.
+double timeLimitScale();
 // What the run's header says of the machine: "quiet", "loaded with one busy
 // process per core (TOVANEL_BENCH_BUSY=1)", "loaded with 8 busy processes
 // the bench started (TOVANEL_BENCH_BUSY=start)".

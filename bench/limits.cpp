@@ -1,5 +1,6 @@
 #include "bench/limits.h"
 
+#include "bench/busy.h"
 #include "bench/concurrentsave.h"
 #include "bench/timing.h"
 
@@ -22,7 +23,7 @@ Verdict &Verdict::judge(const QString &what, double value, double limit, int dec
 
 Verdict &Verdict::ms(const QString &what, double value, double limit, int decimals)
 {
-    return judge(what, value, limit, decimals, QString(), QStringLiteral(" ms"));
+    return judge(what, value, limit * timeLimitScale(), decimals, QString(), QStringLiteral(" ms"));
 }
 
 Verdict &Verdict::mb(const QString &what, double value, double limit, int decimals)

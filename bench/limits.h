@@ -10,7 +10,9 @@
 // line the bench flags. Each line's limits are constants where it is
 // printed; the longest wait of a save beside a read is one limit for every
 // line (saveWaitLimitMs, bench/concurrentsave.h: 100 ms on a quiet machine,
-// 300 ms on a busy one).
+// 300 ms on a busy one). On a busy machine a time is judged against twice
+// the limit the line prints (timeLimitScale, bench/busy.h), and the mark
+// names the limit it was judged against.
 
 #include <QString>
 #include <QStringList>

@@ -167,9 +167,11 @@ int main(int argc, char **argv)
     // The machine's load for the whole run (TOVANEL_BENCH_BUSY=start: the
     // bench's own busy copies, ended with it), and the wait it allows.
     const bench::BusyLoad load;
-    out << QStringLiteral("Machine %1: a save beside a read may wait at most %2 ms\n")
+    out << QStringLiteral("Machine %1: a save beside a read may wait at most %2 ms%3\n")
                .arg(bench::machineText(load.started()))
                .arg(bench::saveWaitLimitMs())
+               .arg(bench::machineBusy() ? QStringLiteral("; times are judged against twice the limits printed")
+                                         : QString())
         << Qt::flush;
 
     rt.theWorkDate = QStringLiteral("2024-06-30");

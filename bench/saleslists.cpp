@@ -9,6 +9,7 @@
 #include "documents/manage/tradelists.h"
 #include "lists/listwindow.h"
 #include "platform/db.h"
+#include "platform/msgbox.h"
 
 #include "bench/concurrentsave.h"
 #include "lists/export.h"
@@ -92,6 +93,32 @@ void timeSortedExport(QTextStream &out)
     w->BitBtn1Click();
     if (w->recordCount() == 0) {
         out << "export of the sorted lines: no lines\n" << Qt::flush;
+        return;
+    }
+    // A list longer than a sheet holds is told before a row is read, and
+    // nothing is written.
+    if (const qint64 rows = lists::sheetRows(lists::sheetOf(w->desc(), *w->headerModel(), {}));
+        rows > lists::kSheetRows) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sorted.xlsx"));
+        class Told : public ui::MessageSink {
+        public:
+            QString text;
+            void shown(const ui::Box &box) override { text = box.text; }
+            bool answer(const ui::Box &, bool defaultYes) override { return defaultYes; }
+        } box;
+        ui::MessageSink *const was = ui::setMessageSink(&box);
+        const bool refused = w->myExcel(path) == lists::ExportResult::Failed;
+        ui::setMessageSink(was);
+        const bool told = refused && box.text.startsWith(lists::kTooManyRows.left(2)) && !QFileInfo::exists(path);
+        out << QStringLiteral("export of %1 sorted lines: more than a sheet holds (%2 rows with the titles and 合计), "
+                              "%3%4\n")
+                   .arg(w->recordCount())
+                   .arg(rows)
+                   .arg(told ? QStringLiteral("told before a row was read, no file written")
+                             : QStringLiteral("not told"))
+                   .arg(bench::Verdict().holds(told, QStringLiteral("not told")).mark())
+            << Qt::flush;
         return;
     }
     w->DBGrid1TitleClick(w->headerModel()->columnIndex(QStringLiteral("theMoney")));
