@@ -23,6 +23,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+#include "platform/dbgiveway.h"
 #include "platform/vfs.h"
 
 namespace db { struct StatementCache; class TurnFile; }
@@ -276,9 +277,9 @@ public:
         int columns = 1;
         std::function<void(const QVariantList &position, Params &params)> after;
     };
-    // A fiftieth of a second: a save behind a read waits no longer than a
-    // blink, and the read still does most of its work between two stops.
-    static constexpr int kGiveWayAfterMs = 20;
+    // How long a read holds the file before it gives way: a fiftieth of a
+    // second (GiveWay::kAfterMs).
+    static constexpr int kGiveWayAfterMs = GiveWay::kAfterMs;
     // Tests: a read gives way after `ms` instead (0: at once); less than 0
     // restores kGiveWayAfterMs.
     static void setGiveWayAfterMs(int ms);
@@ -350,10 +351,10 @@ public:
     qint64 waitedMs() const { return m_waitedMs; }
     // The times a read stopped for another copy's save and went on
     // (tests, benchmarks).
-    quint64 gaveWay() const { return m_gaveWay; }
+    quint64 gaveWay() const { return m_giveWay.count(); }
     // Tests: called after each row a read that may give way hands on, with
     // the rows it has handed on so far; an empty function removes it.
-    void setRowWatch(std::function<void(qint64 handed)> watch) { m_rowWatch = std::move(watch); }
+    void setRowWatch(std::function<void(qint64 handed)> watch) { m_giveWay.setRowWatch(std::move(watch)); }
     // The memory the engine's cache of pages held when it last took the
     // file (tests: the pages another copy's change made stale are let go
     // before this connection holds the file, not while it does).
@@ -458,6 +459,10 @@ private:
     void releaseTurn();
     // No transaction open, by this connection's count or the engine's.
     bool outsideTransaction() const;
+    // The one rule of letting the file go between statements (a turn
+    // passed, a read stopped to give way): outside a transaction, and
+    // outside the wait of begin() for its turn and its write lock.
+    bool mayLetGo() const;
     void attach(sqlite3 *handle, const QString &path, const QString &key, bool mayBeEmpty);
 
     static void insertHook(void *self, int op, const char *database, const char *table, long long rowid);
@@ -498,18 +503,12 @@ private:
     // on a busy statement, often enough for its signs of life and its look
     // for waiting saves, seldom enough to cost nothing.
     static constexpr int kBeatInstructions = 1000;
-    // A read that may give way runs (eachRow with Resume), since when this
-    // connection has held the file (clockMs), the next look at the turn
-    // file (clockMs), and whether a save waits for the read.
-    bool m_mayGiveWay = false;
-    bool m_mayStopSoon = false;   // it has held the file for kGiveWayAfterMs
-    qint64 m_heldSince = 0;
-    qint64 m_nextLook = 0;
-    bool m_saveWaits = false;
-    quint64 m_gaveWay = 0;
-    std::function<void(qint64)> m_rowWatch;
-    // Called by the progress handler and at each page read: looks (at most
-    // once a millisecond) whether a save of another copy waits.
+    // The read that gives way (eachRow with Resume): whether one runs and
+    // a save of another copy waits for it.
+    GiveWay m_giveWay;
+    // Called by the progress handler and at each page read: while the
+    // connection holds the file, the read that may give way looks whether
+    // a save of another copy waits.
     void lookForSaves();
     // The read (`sql`) has let the file go: the saves queued meanwhile go
     // first. Throws the read's refusal when its deadline passes meanwhile.

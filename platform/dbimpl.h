@@ -10,6 +10,7 @@
 //   dbnames.cpp      the names of the file, where an unfinished save lies
 //   dbstatement.cpp  statements, their values, Row and Query
 //   dbread.cpp       the long read that gives way to a waiting save
+//   dbgiveway.cpp    ... its state: when it looks for a save, what it found
 //   dbturns.cpp      the connection's turns, TurnScope, Conversion
 //   dbwait.cpp       waits for a file another holds, and their notice
 //   dbfilewatch.cpp  the file layer's news, stale cached pages

@@ -11,44 +11,24 @@
 
 namespace db {
 
-namespace {
-
-int g_giveWayAfterMs = Connection::kGiveWayAfterMs;
-// A read that may give way looks at the turn file for a waiting save at
-// most once in this long: often enough that the save waits no longer for
-// it, seldom enough that the looks cost nothing beside the read.
-constexpr qint64 kLookEveryMs = 1;
-
-} // namespace
-
 void Connection::setGiveWayAfterMs(int ms)
 {
-    g_giveWayAfterMs = ms < 0 ? kGiveWayAfterMs : ms;
+    GiveWay::setAfterMs(ms);
 }
 
 int Connection::giveWayAfterMs()
 {
-    return g_giveWayAfterMs;
+    return GiveWay::afterMs();
 }
 
 void Connection::lookForSaves()
 {
-    if (!m_mayGiveWay || m_saveWaits || !m_turn || m_lockLevel == SQLITE_LOCK_NONE)
-        return;
-    const qint64 now = clockMs();
-    if (now < m_nextLook || now - m_heldSince < g_giveWayAfterMs)
-        return;
-    // From now on the read keeps the position of each row it hands on,
-    // and stops once a save waits.
-    m_mayStopSoon = true;
-    m_nextLook = now + kLookEveryMs;
-    m_saveWaits = m_turn->saveWaiting();
+    if (m_turn && m_lockLevel != SQLITE_LOCK_NONE)
+        m_giveWay.look(*m_turn);
 }
 
 void Connection::giveWay(const QString &sql)
 {
-    m_saveWaits = m_mayStopSoon = false;
-    ++m_gaveWay;
     // A turn this read holds (its own, or the one of a long action) goes
     // first: the save queued behind it takes it; then this read queues
     // behind the saves that wait, until the one deadline of the action it
@@ -194,22 +174,10 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
         watchWork(st, QString());   // its earlier runs' counts let go
     bindAll(m_db, st, params, sql);
     ++m_statements;
-    // Only a read of its own, outside a transaction, lets the file go.
+    // Only a read of its own, where the file may be let go, stops.
     const bool mayStop = resume.after && resume.columns > 0 && resume.columns <= sqlite3_column_count(st)
-                         && outsideTransaction() && m_deadline == 0
-                         && sqlite3_stmt_readonly(st);
-    struct Stopping {
-        Connection &c;
-        explicit Stopping(Connection &conn, bool on) : c(conn)
-        {
-            c.m_mayGiveWay = on;
-            c.m_mayStopSoon = c.m_saveWaits = false;
-        }
-        ~Stopping()
-        {
-            c.m_mayGiveWay = c.m_mayStopSoon = c.m_saveWaits = false;
-        }
-    } stopping(*this, mayStop);
+                         && mayLetGo() && sqlite3_stmt_readonly(st);
+    const GiveWay::Read reading(m_giveWay, mayStop);
     // The position of the last row handed on, kept once the read may stop
     // (it has held the file long enough): before that, no row needs it.
     Position last(mayStop ? resume.columns : 0);
@@ -226,15 +194,15 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
         // would start it again where it stood, and a read whose first row
         // lies further than a stop's worth of work away would never get
         // there.
-        if (m_saveWaits && ((count == 0 && !restarted) || (kept && !last.same(st)))) {
-            m_saveWaits = false;
+        if (m_giveWay.saveWaits() && ((count == 0 && !restarted) || (kept && !last.same(st)))) {
             if (otherStatementRuns(m_db, st)) {
                 // Another statement holds the file: this one goes on.
-                m_mayGiveWay = false;
+                m_giveWay.goOn();
             } else {
                 // Before the first row of a new position: the file goes,
                 // the waiting save is done, and the statement starts again
                 // after the last row handed on.
+                m_giveWay.stop();
                 sqlite3_reset(st);
                 giveWay(sql);
                 // The saves made its cached pages stale: they go before it
@@ -254,9 +222,8 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
         row(r);
         ++count;
         ++handed;
-        if (mayStop && m_rowWatch)
-            m_rowWatch(handed);
-        if (m_mayStopSoon && (!kept || !last.same(st))) {
+        reading.handedOn(handed);
+        if (m_giveWay.mayStopSoon() && (!kept || !last.same(st))) {
             last.take(st);
             kept = true;
         }

@@ -108,7 +108,7 @@ void Connection::passTurn()
     if (!m_turn || !m_turn->held())
         return;
     // Inside a transaction, or while begin() waits for the write lock.
-    if (!outsideTransaction() || m_deadline != 0)
+    if (!mayLetGo())
         return;
     // A long action keeps its turn for a while, a shorter while when
     // another copy's save waits for it.
@@ -123,6 +123,11 @@ void Connection::passTurn()
 bool Connection::outsideTransaction() const
 {
     return m_depth == 0 && (!m_db || sqlite3_get_autocommit(m_db));
+}
+
+bool Connection::mayLetGo() const
+{
+    return outsideTransaction() && m_deadline == 0;
 }
 
 void Connection::releaseTurn()

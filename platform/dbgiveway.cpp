@@ -1,0 +1,77 @@
+#include "platform/dbgiveway.h"
+#include "platform/turns.h"
+
+// When a read that may give way looks for a waiting save, and what it found
+// (see dbread.cpp for the read itself).
+
+namespace db {
+
+namespace {
+
+int g_afterMs = GiveWay::kAfterMs;
+// A read that may give way looks at the turn file for a waiting save at
+// most once in this long: often enough that the save waits no longer for
+// it, seldom enough that the looks cost nothing beside the read.
+constexpr qint64 kLookEveryMs = 1;
+
+} // namespace
+
+void GiveWay::setAfterMs(int ms)
+{
+    g_afterMs = ms < 0 ? kAfterMs : ms;
+}
+
+int GiveWay::afterMs()
+{
+    return g_afterMs;
+}
+
+GiveWay::Read::Read(GiveWay &giveWay, bool on) : m_giveWay(giveWay), m_on(on)
+{
+    m_giveWay.m_on = on;
+    m_giveWay.m_mayStopSoon = m_giveWay.m_saveWaits = false;
+}
+
+GiveWay::Read::~Read()
+{
+    m_giveWay.m_on = m_giveWay.m_mayStopSoon = m_giveWay.m_saveWaits = false;
+}
+
+void GiveWay::Read::handedOn(qint64 handed) const
+{
+    if (m_on && m_giveWay.m_rowWatch)
+        m_giveWay.m_rowWatch(handed);
+}
+
+void GiveWay::fileTaken()
+{
+    m_heldSince = clockMs();
+}
+
+void GiveWay::look(TurnFile &turn)
+{
+    if (!m_on || m_saveWaits)
+        return;
+    const qint64 now = clockMs();
+    if (now < m_nextLook || now - m_heldSince < g_afterMs)
+        return;
+    // From now on the read keeps the position of each row it hands on,
+    // and stops once a save waits.
+    m_mayStopSoon = true;
+    m_nextLook = now + kLookEveryMs;
+    m_saveWaits = turn.saveWaiting();
+}
+
+void GiveWay::goOn()
+{
+    m_saveWaits = false;
+    m_on = false;
+}
+
+void GiveWay::stop()
+{
+    m_saveWaits = m_mayStopSoon = false;
+    ++m_count;
+}
+
+} // namespace db
