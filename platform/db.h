@@ -489,6 +489,7 @@ private:
     // Who held the file at the last look of a wait, since the statement
     // running began (empty: no wait).
     std::optional<Holder> m_lockedBy;
+    bool m_queueSawWaits = false;   // a copy ahead waited for the file during the last wait for a turn
     // The engine's lock of the database file (SQLITE_LOCK_*), and the pages
     // it has read from it, since the connection opened.
     int m_lockLevel = 0;

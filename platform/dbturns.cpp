@@ -79,9 +79,14 @@ bool Connection::takeTurn(qint64 deadline, bool *timedOut)
     qint64 waited = 0;
     // Queued behind copies of the program.
     watchWait(deadline, true);
-    const TurnFile::Result r = turn->take(deadline, &waited, [this, deadline] {
+    m_queueSawWaits = false;
+    const TurnFile::Result r = turn->take(deadline, &waited, [this, deadline, turn] {
         watchWait(deadline, true);
         noticeWait(Holder::Copy);
+        // Whether the copies ahead wait for the file themselves, for the
+        // words of a turn that never came (queueHolder).
+        if (!m_queueSawWaits && turn->othersWaiting())
+            m_queueSawWaits = true;
     });
     m_waitedMs += waited;
     if (turn->held())

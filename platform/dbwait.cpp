@@ -230,11 +230,12 @@ bool Connection::waitOn(qint64 limit)
 Holder Connection::queueHolder()
 {
     // The copies queued ahead kept this one out, unless they themselves
-    // wait for the file: then whoever keeps them waiting did. Who holds the
-    // file at this instant says little: a copy saving back to back may be
-    // between two saves.
+    // waited for the file meanwhile: then whoever keeps them waiting did.
+    // Who holds the file at this one instant says little: a copy saving
+    // back to back may be between two saves, one waiting for another
+    // program between two tries.
     TurnFile *turn = turnFile();
-    if (!turn || !turn->usable() || !turn->othersWaiting())
+    if (!turn || !turn->usable() || !(m_queueSawWaits || turn->othersWaiting()))
         return Holder::Copy;
     return blocking(*turn, m_lockLevel, writing(nullptr)).who;
 }
