@@ -280,7 +280,7 @@ Fixture buildDatabase(db::Connection &c, int documents, QTextStream &out)
             docs::NewDocument d = makeDocument(f, rng, type, s.maxLines ? lineCount(rng, s.minLines, s.maxLines) : 0);
             if (d.type->progressWord && !orders.isEmpty() && rng.bounded(4) == 0)
                 d.orderNum = orders.at(rng.bounded(orders.size()));
-            const QString num = docs::save(d);
+            const QString num = docs::save(c, d);
             if (type == Doc::DD) {
                 orders << num;
                 if (orders.size() > 60)

@@ -77,7 +77,7 @@ void benchCompletion(db::Connection &c, const bench::Fixture &f, QTextStream &ou
         t.start();
         const double p0 = bench::processMs();
         db::Transaction tx(c);
-        docs::save(d);
+        docs::save(c, d);
         tx.commit();
         times << double(t.nsecsElapsed()) / 1e6;
         cpu << bench::processMs() - p0;

@@ -63,7 +63,7 @@ int saverMain(int argc, char **argv)
     for (;;) {
         docs::NewDocument doc = d;
         const qint64 began = QDateTime::currentMSecsSinceEpoch(), waited = dm.ADOConnection1.waitedMs();
-        const bool ok = dm::runAction(nullptr, [&] { docs::save(doc); });
+        const bool ok = dm::runAction(nullptr, [&](db::Connection &conn) { docs::save(conn, doc); });
         std::printf("%lld %lld %lld %s\n", began, QDateTime::currentMSecsSinceEpoch(), dm.ADOConnection1.waitedMs() - waited,
                     ok ? "OK" : "FAIL");
         std::fflush(stdout);

@@ -36,7 +36,7 @@ void benchSalesSave(db::Connection &c, const bench::Fixture &f, QRandomGenerator
         QString number;
         {
             db::Transaction tx(c);
-            number = docs::save(order);
+            number = docs::save(c, order);
             tx.commit();
         }
         docs::NewDocument changed = bench::makeDocument(f, rng, reg::Doc::DD, 99);
@@ -45,7 +45,7 @@ void benchSalesSave(db::Connection &c, const bench::Fixture &f, QRandomGenerator
         t.start();
         {
             db::Transaction tx(c);
-            docs::modify(changed, number);
+            docs::modify(c, changed, number);
             tx.commit();
         }
         times << bench::ms(t);

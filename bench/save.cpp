@@ -7,6 +7,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/numtochar.h"
 #include "shell/datamodule/runvalues.h"
+#include "shell/datamodule/services.h"
 #include "shell/schema/schema.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -617,7 +618,7 @@ QString formSave(docs::NewDocument &d)
     if (const reg::StockMove *m = testedMove(*d.type))
         entry::stock::require(itemKind(m->side), d.header.value(QString::fromLatin1(m->warehouse)).toString(),
                               stockLines(d.lines[lineTable(*d.type, m->lineTable)]));
-    return docs::save(d);
+    return docs::save(frmDM->ADOConnection1, d);
 }
 
 void stockUp(db::Connection &c, const docs::NewDocument &d)
@@ -637,9 +638,9 @@ void stockUp(db::Connection &c, const docs::NewDocument &d)
         if (held >= l.count)
             continue;
         if (m->side == reg::Side::Material)
-            frmDM->mySaveKC_CL(ck, l.item, l.count - held);
+            dm::mySaveKC_CL(c, ck, l.item, l.count - held);
         else
-            frmDM->mySaveKC_SP(ck, l.item, l.count - held);
+            dm::mySaveKC_SP(c, ck, l.item, l.count - held);
     }
     tx.commit();
 }

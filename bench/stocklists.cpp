@@ -109,7 +109,7 @@ struct Maker {
                 d.header.insert(col.name, given.value(col.name, col.type.startsWith(QLatin1String("VARCHAR"))
                                                                     ? QVariant(QString())
                                                                     : QVariant(0)));
-        return docs::save(d);
+        return docs::save(c, d);
     }
 };
 
@@ -161,7 +161,7 @@ QString benchOrder(Maker &m, QTextStream &out)
     order.header = {{"myDate", rt.theWorkDate}, {"UID", m.customers.value(0)}, {"JHDate", "2024-06-08"},
                     {"theJSR", "店小二"}, {"theCount", count}, {"theMoney", money}, {"theSJ", 0},
                     {"theMW", "掌柜"}, {"theMT", "现金"}, {"Remark", kBenchOrder}};
-    const QString num = docs::save(order);
+    const QString num = docs::save(m.c, order);
     const reg::Doc kinds[] = {reg::Doc::CLY, reg::Doc::SC, reg::Doc::SWC, reg::Doc::CWFO};
     for (int i = 0; i < kProgressRows; ++i)
         m.save(reg::get(kinds[i % 4]), 1 + m.rng.bounded(3), num);

@@ -3,6 +3,8 @@
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
+#include "shell/datamodule/numtochar.h"
+#include "shell/datamodule/services.h"
 #include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
@@ -19,8 +21,6 @@ using reg::Side;
 
 QString L(const char *s) { return QString::fromLatin1(s); }
 
-db::Connection &conn() { return frmDM->ADOConnection1; }
-
 int lineTableIndex(const reg::DocType &t, const char *table)
 {
     for (int i = 0; i < 2; ++i)
@@ -29,31 +29,31 @@ int lineTableIndex(const reg::DocType &t, const char *table)
     return -1;
 }
 
-void moveStock(Side side, const QString &ck, qint64 item, double delta)
+void moveStock(db::Connection &conn, Side side, const QString &ck, qint64 item, double delta)
 {
     if (side == Side::Material)
-        frmDM->mySaveKC_CL(ck, item, delta);
+        dm::mySaveKC_CL(conn, ck, item, delta);
     else
-        frmDM->mySaveKC_SP(ck, item, delta);
+        dm::mySaveKC_SP(conn, ck, item, delta);
 }
 
-void logMove(Side side, const QString &type, const QString &num, const QString &ck, qint64 item, double in,
-             double out, double price)
+void logMove(db::Connection &conn, Side side, const QString &type, const QString &num, const QString &ck, qint64 item,
+             double in, double out, double price)
 {
     if (side == Side::Material)
-        frmDM->SCL_List(type, num, ck, item, in, out, price);
+        dm::SCL_List(conn, type, num, ck, item, in, out, price);
     else
-        frmDM->SSP_List(type, num, ck, item, in, out, price);
+        dm::SSP_List(conn, type, num, ck, item, in, out, price);
 }
 
 // A stock move of a line: the quantity goes in or out of the warehouse and
 // one flow-log row records it after the move.
-void applyMove(const reg::StockMove &m, int direction, const QString &logType, const QString &num,
-               const QString &ck, qint64 item, double count, double price)
+void applyMove(db::Connection &conn, const reg::StockMove &m, int direction, const QString &logType,
+               const QString &num, const QString &ck, qint64 item, double count, double price)
 {
     const int sign = m.sign * direction;
-    moveStock(m.side, ck, item, sign > 0 ? count : -count);
-    logMove(m.side, logType, num, ck, item, sign > 0 ? count : 0, sign > 0 ? 0 : count, price);
+    moveStock(conn, m.side, ck, item, sign > 0 ? count : -count);
+    logMove(conn, m.side, logType, num, ck, item, sign > 0 ? count : 0, sign > 0 ? 0 : count, price);
 }
 
 // Materials of a product's bill, in bill order: (material, quantity per unit, price).
@@ -63,11 +63,11 @@ struct BillRow {
     double price;
 };
 
-QVector<BillRow> billOf(qint64 product)
+QVector<BillRow> billOf(db::Connection &conn, qint64 product)
 {
-    db::Query q(conn());
-    rt.theSQL = QStringLiteral("SELECT CLID, theCount, thePrice FROM USP_CL WHERE (SPID = ?) ORDER BY theBH, ID");
-    q.open(rt.theSQL, {product});
+    db::Query q(conn);
+    const QString sql = QStringLiteral("SELECT CLID, theCount, thePrice FROM USP_CL WHERE (SPID = ?) ORDER BY theBH, ID");
+    q.open(sql, {product});
     QVector<BillRow> rows;
     for (q.first(); !q.eof(); q.next())
         rows.append({q.value(QStringLiteral("CLID")).toLongLong(), q.value(QStringLiteral("theCount")).toDouble(),
@@ -85,7 +85,8 @@ struct Taken {
     double price;    // the bill's price
 };
 
-QVector<Taken> billTakings(const reg::DocType &t, const QVariantMap &h, const QVector<Line> *lines)
+QVector<Taken> billTakings(db::Connection &conn, const reg::DocType &t, const QVariantMap &h,
+                           const QVector<Line> *lines)
 {
     QVector<Taken> taken;
     for (int c = 0; c < t.stockMoves; ++c) {
@@ -94,7 +95,7 @@ QVector<Taken> billTakings(const reg::DocType &t, const QVariantMap &h, const QV
             continue;
         const QVector<Line> &ls = lines[lineTableIndex(t, cm.lineTable)];
         for (int i = 0; i < ls.size(); ++i)
-            for (const BillRow &b : billOf(ls[i].item))
+            for (const BillRow &b : billOf(conn, ls[i].item))
                 taken.append({c, i, b.material, db::roundMoney(ls[i].count * b.count), b.price});
     }
     return taken;
@@ -127,8 +128,8 @@ void checkMoves(const reg::DocType &t, const QVariantMap &h, const QVector<Line>
 
 // Stock effects of all lines, in line order: each line's own moves, then on
 // save the bill materials its product takes.
-void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVector<Line> *lines, int direction,
-                  const QString &logType, const QString &num, const QVector<Taken> &taken = {})
+void stockEffects(db::Connection &conn, const reg::DocType &t, const QVariantMap &header, const QVector<Line> *lines,
+                  int direction, const QString &logType, const QString &num, const QVector<Taken> &taken = {})
 {
     for (int m = 0; m < t.stockMoves; ++m) {
         const reg::StockMove &mv = t.stock[m];
@@ -140,15 +141,15 @@ void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVecto
         const bool paired = m == 0 && t.stockMoves == 2 && qstrcmp(t.stock[1].lineTable, mv.lineTable) == 0 && !t.stock[1].condition;
         for (int i = 0; i < lines[li].size(); ++i) {
             const Line &l = lines[li][i];
-            applyMove(mv, direction, logType, num, ck, l.item, l.count, l.price);
+            applyMove(conn, mv, direction, logType, num, ck, l.item, l.count, l.price);
             if (paired)
-                applyMove(t.stock[1], direction, logType, num, header.value(L(t.stock[1].warehouse)).toString(),
+                applyMove(conn, t.stock[1], direction, logType, num, header.value(L(t.stock[1].warehouse)).toString(),
                           l.item, l.count, l.price);
             for (const Taken &k : taken) {
                 const reg::StockMove &cm = t.stock[k.move];
                 if (k.line == i && lineTableIndex(t, cm.lineTable) == li)
-                    applyMove(cm, direction, logType, num, header.value(L(cm.warehouse)).toString(), k.item, k.count,
-                              k.price);
+                    applyMove(conn, cm, direction, logType, num, header.value(L(cm.warehouse)).toString(), k.item,
+                              k.count, k.price);
             }
         }
         if (paired)
@@ -159,7 +160,8 @@ void stockEffects(const reg::DocType &t, const QVariantMap &header, const QVecto
 // What the save's conditional moves took is kept with the document, keyed
 // by its header ID: a number can come again after a clear, and the flow
 // log can be emptied on its own.
-void keepTaken(const reg::DocType &t, qint64 docId, const QVariantMap &h, const QVector<Taken> &taken)
+void keepTaken(db::Connection &conn, const reg::DocType &t, qint64 docId, const QVariantMap &h,
+               const QVector<Taken> &taken)
 {
     // Many rows to a statement (SQLite takes at most 999 values in one).
     constexpr int kRows = 150;
@@ -174,41 +176,42 @@ void keepTaken(const reg::DocType &t, qint64 docId, const QVariantMap &h, const 
         const QString ck = h.value(L(cm.warehouse)).toString();
         for (int from = 0; from < rows.size(); from += kRows) {
             const int n = int(std::min<qsizetype>(kRows, rows.size() - from));
-            rt.theSQL = QStringLiteral("INSERT INTO %1 (DocID, theCK, %2, theCount, thePrice) VALUES %3")
-                            .arg(L(cm.kept), cm.side == Side::Material ? QStringLiteral("CLID") : QStringLiteral("SPID"),
-                                 QStringList(n, QStringLiteral("(?, ?, ?, ?, ?)")).join(QStringLiteral(", ")));
+            const QString sql = QStringLiteral("INSERT INTO %1 (DocID, theCK, %2, theCount, thePrice) VALUES %3")
+                                    .arg(L(cm.kept), cm.side == Side::Material ? QStringLiteral("CLID") : QStringLiteral("SPID"),
+                                         QStringList(n, QStringLiteral("(?, ?, ?, ?, ?)")).join(QStringLiteral(", ")));
             db::Params values;
             for (int i = from; i < from + n; ++i)
                 values << docId << ck << rows[i]->item << rows[i]->count << rows[i]->price;
-            conn().exec(rt.theSQL, values);
+            conn.exec(sql, values);
         }
     }
 }
 
 // The delete gives back exactly what the save kept, in its order, whatever
 // the bills of materials say by now.
-void giveBackKept(const reg::DocType &t, qint64 docId, const QString &logType, const QString &num)
+void giveBackKept(db::Connection &conn, const reg::DocType &t, qint64 docId, const QString &logType, const QString &num)
 {
     for (int c = 0; c < t.stockMoves; ++c) {
         const reg::StockMove &cm = t.stock[c];
         if (!cm.kept)
             continue;
-        db::Query q(conn());
-        rt.theSQL = QStringLiteral("SELECT theCK, %2 AS item, theCount, thePrice FROM %1 WHERE (DocID = ?) ORDER BY ID")
-                        .arg(L(cm.kept), cm.side == Side::Material ? QStringLiteral("CLID") : QStringLiteral("SPID"));
-        q.open(rt.theSQL, {docId});
+        db::Query q(conn);
+        const QString sql = QStringLiteral("SELECT theCK, %2 AS item, theCount, thePrice FROM %1 WHERE (DocID = ?) ORDER BY ID")
+                                .arg(L(cm.kept), cm.side == Side::Material ? QStringLiteral("CLID") : QStringLiteral("SPID"));
+        q.open(sql, {docId});
         for (q.first(); !q.eof(); q.next())
-            applyMove(cm, -1, logType, num, q.field(QStringLiteral("theCK")), q.value(QStringLiteral("item")).toLongLong(),
+            applyMove(conn, cm, -1, logType, num, q.field(QStringLiteral("theCK")),
+                      q.value(QStringLiteral("item")).toLongLong(),
                       q.value(QStringLiteral("theCount")).toDouble(), q.value(QStringLiteral("thePrice")).toDouble());
     }
 }
 
-QVector<Line> storedLines(const char *table, const QString &num)
+QVector<Line> storedLines(db::Connection &conn, const char *table, const QString &num)
 {
-    db::Query q(conn());
-    rt.theSQL = QStringLiteral("SELECT theID, thePrice, theCount, theMoney FROM %1 WHERE (theNum = ?) ORDER BY theBH, ID")
-                    .arg(L(table));
-    q.open(rt.theSQL, {num});
+    db::Query q(conn);
+    const QString sql = QStringLiteral("SELECT theID, thePrice, theCount, theMoney FROM %1 WHERE (theNum = ?) ORDER BY theBH, ID")
+                            .arg(L(table));
+    q.open(sql, {num});
     QVector<Line> lines;
     for (q.first(); !q.eof(); q.next())
         lines.append({q.value(QStringLiteral("theID")).toLongLong(), q.value(QStringLiteral("thePrice")).toDouble(),
@@ -238,21 +241,22 @@ double capitalsAmount(const reg::DocType &t, const QVariantMap &h)
     return typed ? std::abs(money) : money;
 }
 
-void moveBalance(const reg::DocType &t, qint64 partner, double amount)
+void moveBalance(db::Connection &conn, const reg::DocType &t, qint64 partner, double amount)
 {
     if (!t.balanceColumn || amount == 0)
         return;
-    rt.theSQL = QStringLiteral("UPDATE SUnits SET %1 = round4(%1 + ?) WHERE (ID = ?)").arg(L(t.balanceColumn));
-    conn().exec(rt.theSQL, {amount, partner});
+    const QString sql = QStringLiteral("UPDATE SUnits SET %1 = round4(%1 + ?) WHERE (ID = ?)").arg(L(t.balanceColumn));
+    conn.exec(sql, {amount, partner});
 }
 
-void cashLog(const reg::DocType &t, const QString &logType, const QString &num, const QVariantMap &h, int direction)
+void cashLog(db::Connection &conn, const reg::DocType &t, const QString &logType, const QString &num,
+             const QVariantMap &h, int direction)
 {
     if (!t.cashColumn)
         return;
     const double amount = cashAmount(t, h);
     const bool in = (qstrcmp(t.cashColumn, "IMoney") == 0) == (direction > 0);
-    frmDM->SA_List(logType, num, h.value(QStringLiteral("theMT")).toString(),
+    dm::SA_List(conn, logType, num, h.value(QStringLiteral("theMT")).toString(),
                    h.value(QStringLiteral("UID")).toLongLong(), in ? amount : 0, in ? 0 : amount);
 }
 
@@ -311,20 +315,20 @@ void checkNumbers(const reg::DocType &t, const schema::Table &table, const QVari
 
 } // namespace
 
-QString save(NewDocument &doc)
+QString save(db::Connection &conn, NewDocument &doc)
 {
     const reg::DocType &t = *doc.type;
     const schema::Table *table = schema::table(L(t.header));
     QVariantMap &h = doc.header;
     checkNumbers(t, *table, h, doc.lines);
-    const QVector<Taken> taken = billTakings(t, h, doc.lines);
+    const QVector<Taken> taken = billTakings(conn, t, h, doc.lines);
     checkMoves(t, h, doc.lines, taken);
     // A document made from a product order: the order as stored now, inside
     // the save's transaction (another copy may have deleted it since the
     // form was opened); a deleted one is refused before anything is written.
     if (!doc.orderNum.isEmpty() && t.progressWord)
-        liveHeader(reg::get(reg::Doc::DD), doc.orderNum, QStringLiteral("theNum"), reg::qs(t.progressWord));
-    const QString num = frmDM->myTakeNum(L(t.header), L(t.prefix));
+        liveHeader(conn, reg::get(reg::Doc::DD), doc.orderNum, QStringLiteral("theNum"), reg::qs(t.progressWord));
+    const QString num = dm::myTakeNum(conn, L(t.header), L(t.prefix));
 
     h.insert(QStringLiteral("theDate"), rt.theWorkDate);
     h.insert(QStringLiteral("theDel"), QStringLiteral("否"));
@@ -335,7 +339,7 @@ QString save(NewDocument &doc)
         h.insert(QStringLiteral("theYE"),
                  db::roundMoney(h.value(QStringLiteral("theMoney")).toDouble() - h.value(QStringLiteral("theSJ")).toDouble()));
     if (cols.contains(QStringLiteral("theDX")))
-        h.insert(QStringLiteral("theDX"), frmDM->NumToChar(capitalsAmount(t, h)));
+        h.insert(QStringLiteral("theDX"), dm::NumToChar(capitalsAmount(t, h)));
     if (t.shape == reg::Shape::Settlement)
         settlement::describe(doc.settles, h);
     else if (doc.settles)
@@ -347,36 +351,36 @@ QString save(NewDocument &doc)
             throw db::Error(QStringLiteral("单据缺少字段 %1").arg(c));
         values << h.value(c);
     }
-    rt.theSQL = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(table->name, cols.join(QStringLiteral(", ")),
-                         QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-    conn().exec(rt.theSQL, values);
-    const qint64 docId = conn().lastInsertId();
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table->name, cols.join(QStringLiteral(", ")),
+                                    QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    conn.exec(insert, values);
+    const qint64 docId = conn.lastInsertId();
 
     // Lines with their price updates, then the stock moves with their log rows.
     for (int li = 0; li < 2; ++li) {
         if (!t.lines[li])
             continue;
-        rt.theSQL = QStringLiteral("INSERT INTO %1 (theNum, theID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)")
-                        .arg(L(t.lines[li]));
+        const QString sql = QStringLiteral("INSERT INTO %1 (theNum, theID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)")
+                                .arg(L(t.lines[li]));
         int bh = 0;
         for (const Line &l : doc.lines[li])
-            conn().exec(rt.theSQL, {num, l.item, l.price, l.count, l.money, ++bh});
+            conn.exec(sql, {num, l.item, l.price, l.count, l.money, ++bh});
     }
     if (t.priceTable) {
-        rt.theSQL = QStringLiteral("UPDATE %1 SET thePrice = ? WHERE (ID = ?)").arg(L(t.priceTable));
+        const QString sql = QStringLiteral("UPDATE %1 SET thePrice = ? WHERE (ID = ?)").arg(L(t.priceTable));
         for (const Line &l : doc.lines[0])
-            conn().exec(rt.theSQL, {l.price, l.item});
+            conn.exec(sql, {l.price, l.item});
     }
-    stockEffects(t, h, doc.lines, +1, reg::qs(t.name), num, taken);
-    keepTaken(t, docId, h, taken);
+    stockEffects(conn, t, h, doc.lines, +1, reg::qs(t.name), num, taken);
+    keepTaken(conn, t, docId, h, taken);
 
     const qint64 partner = h.value(QStringLiteral("UID")).toLongLong();
     if (doc.settles)
-        settlement::settle(t, doc.settles, partner, balanceAmount(t, h));
+        settlement::settle(conn, t, doc.settles, partner, balanceAmount(t, h));
     else if (t.partner != reg::Partner::None)
-        moveBalance(t, partner, t.balanceSign * balanceAmount(t, h));
-    cashLog(t, reg::qs(t.name), num, h, +1);
+        moveBalance(conn, t, partner, t.balanceSign * balanceAmount(t, h));
+    cashLog(conn, t, reg::qs(t.name), num, h, +1);
 
     if (!doc.orderNum.isEmpty() && t.progressWord) {
         double clc = 0, clm = 0, spc = 0, spm = 0;
@@ -392,28 +396,28 @@ QString save(NewDocument &doc)
             spc = h.value(QStringLiteral("theCount")).toDouble();
             spm = h.value(QStringLiteral("theMoney")).toDouble();
         }
-        rt.theSQL = QStringLiteral("INSERT INTO UDD_P (theNum, theType, theTNum, myDate, theJSR, CLCount, CLMoney, SPCount, SPMoney) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        conn().exec(rt.theSQL, {doc.orderNum, reg::qs(t.progressWord), num, h.value(QStringLiteral("myDate")),
+        const QString sql = QStringLiteral("INSERT INTO UDD_P (theNum, theType, theTNum, myDate, theJSR, CLCount, CLMoney, SPCount, SPMoney) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        conn.exec(sql, {doc.orderNum, reg::qs(t.progressWord), num, h.value(QStringLiteral("myDate")),
                                 h.value(QStringLiteral("theJSR")), clc, clm, spc, spm});
     }
     return num;
 }
 
-DeleteResult remove(const reg::DocType &t, const QString &number)
+DeleteResult remove(db::Connection &conn, const reg::DocType &t, const QString &number)
 {
     // Read the header as stored now, inside the action's transaction, so a
     // document already deleted elsewhere is never reversed twice.
-    db::Query q(conn());
-    rt.theSQL = QStringLiteral("SELECT * FROM %1 WHERE (theNum = ?)").arg(L(t.header));
-    q.open(rt.theSQL, {number});
+    db::Query q(conn);
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE (theNum = ?)").arg(L(t.header));
+    q.open(sql, {number});
     if (q.isEmpty())
         return DeleteResult::NotFound;
     if (q.field(QStringLiteral("theDel")) == QStringLiteral("是"))
         return DeleteResult::AlreadyDeleted;
     // Its settlements first: deleting the document would give back money
     // that deleting the receipt or payment gives back again.
-    const QString refusal = deleteRefusal(t, number);
+    const QString refusal = deleteRefusal(conn, t, number);
     if (!refusal.isEmpty())
         throw ui::Refusal(refusal);
     QVariantMap h;
@@ -424,32 +428,32 @@ DeleteResult remove(const reg::DocType &t, const QString &number)
     QVector<Line> lines[2];
     for (int li = 0; li < 2; ++li)
         if (t.lines[li])
-            lines[li] = storedLines(t.lines[li], number);
+            lines[li] = storedLines(conn, t.lines[li], number);
     if (t.deleteText) {
-        stockEffects(t, h, lines, -1, logType, number);
-        giveBackKept(t, h.value(QStringLiteral("ID")).toLongLong(), logType, number);
+        stockEffects(conn, t, h, lines, -1, logType, number);
+        giveBackKept(conn, t, h.value(QStringLiteral("ID")).toLongLong(), logType, number);
     }
 
     const qint64 partner = h.value(QStringLiteral("UID")).toLongLong();
     const SettledDoc settled = t.shape == reg::Shape::Settlement ? settlement::settledBy(h) : SettledDoc{};
     if (settled)
-        settlement::unsettle(settled, partner, balanceAmount(t, h));
+        settlement::unsettle(conn, settled, partner, balanceAmount(t, h));
     else if (t.partner != reg::Partner::None)
-        moveBalance(t, partner, -t.balanceSign * balanceAmount(t, h));
+        moveBalance(conn, t, partner, -t.balanceSign * balanceAmount(t, h));
 
-    rt.theSQL = QStringLiteral("UPDATE %1 SET theDel = '是' WHERE (theNum = ?)").arg(L(t.header));
-    conn().exec(rt.theSQL, {number});
+    const QString mark = QStringLiteral("UPDATE %1 SET theDel = '是' WHERE (theNum = ?)").arg(L(t.header));
+    conn.exec(mark, {number});
 
     if (t.deleteText)
-        cashLog(t, logType, number, h, -1);
+        cashLog(conn, t, logType, number, h, -1);
     if (t.progressWord) {
-        rt.theSQL = QStringLiteral("DELETE FROM UDD_P WHERE (theTNum = ?) AND (theType = ?)");
-        conn().exec(rt.theSQL, {number, reg::qs(t.progressWord)});
+        const QString progress = QStringLiteral("DELETE FROM UDD_P WHERE (theTNum = ?) AND (theType = ?)");
+        conn.exec(progress, {number, reg::qs(t.progressWord)});
     }
     return DeleteResult::Deleted;
 }
 
-void modify(NewDocument &doc, const QString &number)
+void modify(db::Connection &conn, NewDocument &doc, const QString &number)
 {
     const reg::DocType &t = *doc.type;
     if (t.shape != reg::Shape::Order)
@@ -460,7 +464,7 @@ void modify(NewDocument &doc, const QString &number)
 
     // The order as stored now, inside the action's transaction: a receipt
     // saved since the form was opened has already moved theSJ and theYE.
-    const db::Query q = liveHeader(t, number, QStringLiteral("UID, theSJ, theYE"), QStringLiteral("修改"));
+    const db::Query q = liveHeader(conn, t, number, QStringLiteral("UID, theSJ, theYE"), QStringLiteral("修改"));
     const qint64 oldPartner = q.value(QStringLiteral("UID")).toLongLong();
     const double oldYE = q.value(QStringLiteral("theYE")).toDouble();
     const double received = q.value(QStringLiteral("theSJ")).toDouble();
@@ -468,7 +472,7 @@ void modify(NewDocument &doc, const QString &number)
     const double total = h.value(QStringLiteral("theMoney")).toDouble();
     const double newYE = db::roundMoney(total - received);
     h.insert(QStringLiteral("theYE"), newYE);
-    h.insert(QStringLiteral("theDX"), frmDM->NumToChar(total));
+    h.insert(QStringLiteral("theDX"), dm::NumToChar(total));
 
     // The header: every column of its table but those that keep their
     // stored values, in table order.
@@ -485,27 +489,27 @@ void modify(NewDocument &doc, const QString &number)
         values << h.value(c);
     }
     values << number;
-    rt.theSQL = QStringLiteral("UPDATE %1 SET %2 WHERE (theNum = ?)").arg(table->name, sets.join(QStringLiteral(", ")));
-    conn().exec(rt.theSQL, values);
+    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE (theNum = ?)").arg(table->name, sets.join(QStringLiteral(", ")));
+    conn.exec(update, values);
 
     // The lines: replaced, numbered from 1 in the order given.
-    rt.theSQL = QStringLiteral("DELETE FROM %1 WHERE (theNum = ?)").arg(L(t.lines[0]));
-    conn().exec(rt.theSQL, {number});
-    rt.theSQL = QStringLiteral("INSERT INTO %1 (theNum, theID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)")
-                    .arg(L(t.lines[0]));
+    const QString clear = QStringLiteral("DELETE FROM %1 WHERE (theNum = ?)").arg(L(t.lines[0]));
+    conn.exec(clear, {number});
+    const QString insert = QStringLiteral("INSERT INTO %1 (theNum, theID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)")
+                               .arg(L(t.lines[0]));
     int bh = 0;
     for (const Line &l : doc.lines[0])
-        conn().exec(rt.theSQL, {number, l.item, l.price, l.count, l.money, ++bh});
+        conn.exec(insert, {number, l.item, l.price, l.count, l.money, ++bh});
 
     // The balance follows what is still owed on the order: the same partner
     // by the change, else the old one gives back its part and the new one
     // takes the new.
     const qint64 partner = h.value(QStringLiteral("UID")).toLongLong();
     if (partner == oldPartner) {
-        moveBalance(t, partner, t.balanceSign * db::roundMoney(newYE - oldYE));
+        moveBalance(conn, t, partner, t.balanceSign * db::roundMoney(newYE - oldYE));
     } else {
-        moveBalance(t, oldPartner, -t.balanceSign * oldYE);
-        moveBalance(t, partner, t.balanceSign * newYE);
+        moveBalance(conn, t, oldPartner, -t.balanceSign * oldYE);
+        moveBalance(conn, t, partner, t.balanceSign * newYE);
     }
 }
 

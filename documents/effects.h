@@ -3,11 +3,13 @@
 // document types, driven by the registry: header and line rows, stock moves
 // with their flow-log rows, item prices, partner balance, cash-log row and
 // order-progress row; the mirror image on delete; and the modify of an
-// order. Each runs inside the caller's transaction (one user action).
+// order. Each runs on the connection the window running the action hands
+// it, inside the caller's transaction (one user action).
 // Receipts and payments also settle the document they were started from
 // (settlement.h).
 
 #include "documents/settlement.h"
+#include "platform/db.h"
 #include "shell/schema/registry.h"
 
 #include <QString>
@@ -45,7 +47,7 @@ struct NewDocument {
 // anything is written; so is a document made from a product order that is
 // no longer live (deletedDocText with the type's progress word:
 // "商品订单 DD… 已删除，不能采购！").
-QString save(NewDocument &doc);
+QString save(db::Connection &conn, NewDocument &doc);
 
 enum class DeleteResult { Deleted, AlreadyDeleted, NotFound };
 
@@ -56,7 +58,7 @@ enum class DeleteResult { Deleted, AlreadyDeleted, NotFound };
 // text) and nothing is written. Stock that a save took through a product's
 // bill of materials (the completion) comes back as the save kept it with
 // the document, not as the bill reads today.
-DeleteResult remove(const reg::DocType &type, const QString &number);
+DeleteResult remove(db::Connection &conn, const reg::DocType &type, const QString &number);
 
 // Modifies the live order `number` of doc.type (an order type) in place:
 //   - the header columns of doc.header, except theNum, theDate, theDel and
@@ -71,6 +73,6 @@ DeleteResult remove(const reg::DocType &type, const QString &number);
 // No stock, price, cash-log or order-progress row is touched. A number
 // that names no live order is refused (ui::Refusal, deletedDocText)
 // before anything is written; so is a number outside the number rule.
-void modify(NewDocument &doc, const QString &number);
+void modify(db::Connection &conn, NewDocument &doc, const QString &number);
 
 } // namespace docs

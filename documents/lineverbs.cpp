@@ -1,15 +1,12 @@
 #include "documents/lineverbs.h"
 
 #include "platform/db.h"
-#include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
+#include "shell/datamodule/services.h"
 #include "shell/schema/registry.h"
 
 namespace docs {
 
 namespace {
-
-db::Connection &conn() { return frmDM->ADOConnection1; }
 
 // The production's columns of one line side: its totals in the header,
 // which are also the columns of its order progress row.
@@ -29,7 +26,7 @@ const reg::StockMove &moveOf(const reg::DocType &t, const char *lineTable)
 
 } // namespace
 
-LineDeleteResult removeProductionLine(ProductionSide side, qint64 lineId)
+LineDeleteResult removeProductionLine(db::Connection &conn, ProductionSide side, qint64 lineId)
 {
     const reg::DocType &t = reg::get(reg::Doc::SC);
     const int li = int(side);
@@ -37,9 +34,9 @@ LineDeleteResult removeProductionLine(ProductionSide side, qint64 lineId)
     const QString header = QString::fromLatin1(t.header);
     const SideColumns &cols = kSides[li];
 
-    db::Query line(conn());
-    rt.theSQL = QStringLiteral("SELECT theNum, theID, thePrice, theCount, theMoney FROM %1 WHERE (ID = ?)").arg(lines);
-    line.open(rt.theSQL, {lineId});
+    db::Query line(conn);
+    const QString lineSql = QStringLiteral("SELECT theNum, theID, thePrice, theCount, theMoney FROM %1 WHERE (ID = ?)").arg(lines);
+    line.open(lineSql, {lineId});
     if (line.isEmpty())
         return LineDeleteResult::NotFound;
     const QString num = line.field(QStringLiteral("theNum"));
@@ -47,16 +44,16 @@ LineDeleteResult removeProductionLine(ProductionSide side, qint64 lineId)
     // The line's own production, read now: its warehouse, whatever row a
     // list shows as current, and whether it is still live.
     const reg::StockMove &mv = moveOf(t, t.lines[li]);
-    db::Query head(conn());
-    rt.theSQL = QStringLiteral("SELECT theDel, %1 AS ck FROM %2 WHERE (theNum = ?)")
-                    .arg(QString::fromLatin1(mv.warehouse), header);
-    head.open(rt.theSQL, {num});
+    db::Query head(conn);
+    const QString headSql = QStringLiteral("SELECT theDel, %1 AS ck FROM %2 WHERE (theNum = ?)")
+                                .arg(QString::fromLatin1(mv.warehouse), header);
+    head.open(headSql, {num});
     if (head.isEmpty())
         return LineDeleteResult::NotFound;
     if (head.field(QStringLiteral("theDel")) != QStringLiteral("否"))
         return LineDeleteResult::DocumentDeleted;
-    rt.theSQL = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (theNum = ?)").arg(lines);
-    if (db::Query(conn()).open(rt.theSQL, {num}).value(0, 0).toInt() <= 1)
+    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (theNum = ?)").arg(lines);
+    if (db::Query(conn).open(countSql, {num}).value(0, 0).toInt() <= 1)
         return LineDeleteResult::LastLine;
 
     const QString ck = head.field(QStringLiteral("ck"));
@@ -68,28 +65,28 @@ LineDeleteResult removeProductionLine(ProductionSide side, qint64 lineId)
     // The reverse of the save's move: materials come back in, products go out.
     const bool in = mv.sign < 0;
     if (mv.side == reg::Side::Material) {
-        frmDM->mySaveKC_CL(ck, item, in ? count : -count);
-        frmDM->SCL_List(logType, num, ck, item, in ? count : 0, in ? 0 : count, price);
+        dm::mySaveKC_CL(conn, ck, item, in ? count : -count);
+        dm::SCL_List(conn, logType, num, ck, item, in ? count : 0, in ? 0 : count, price);
     } else {
-        frmDM->mySaveKC_SP(ck, item, in ? count : -count);
-        frmDM->SSP_List(logType, num, ck, item, in ? count : 0, in ? 0 : count, price);
+        dm::mySaveKC_SP(conn, ck, item, in ? count : -count);
+        dm::SSP_List(conn, logType, num, ck, item, in ? count : 0, in ? 0 : count, price);
     }
 
     const QString lower = QStringLiteral("%1 = ROUND(%1 - ?, 4), %2 = ROUND(%2 - ?, 4)")
                               .arg(QString::fromLatin1(cols.count), QString::fromLatin1(cols.money));
-    rt.theSQL = QStringLiteral("UPDATE %1 SET %2 WHERE (theNum = ?)").arg(header, lower);
-    conn().exec(rt.theSQL, {count, money, num});
-    rt.theSQL = QStringLiteral("UPDATE UDD_P SET %1 WHERE (theTNum = ?) AND (theType = ?)").arg(lower);
-    conn().exec(rt.theSQL, {count, money, num, reg::qs(t.progressWord)});
-    rt.theSQL = QStringLiteral("DELETE FROM %1 WHERE (ID = ?)").arg(lines);
-    conn().exec(rt.theSQL, {lineId});
+    const QString lowerHeader = QStringLiteral("UPDATE %1 SET %2 WHERE (theNum = ?)").arg(header, lower);
+    conn.exec(lowerHeader, {count, money, num});
+    const QString lowerProgress = QStringLiteral("UPDATE UDD_P SET %1 WHERE (theTNum = ?) AND (theType = ?)").arg(lower);
+    conn.exec(lowerProgress, {count, money, num, reg::qs(t.progressWord)});
+    const QString removeLine = QStringLiteral("DELETE FROM %1 WHERE (ID = ?)").arg(lines);
+    conn.exec(removeLine, {lineId});
     return LineDeleteResult::Deleted;
 }
 
-bool removeProgressRow(qint64 id)
+bool removeProgressRow(db::Connection &conn, qint64 id)
 {
-    rt.theSQL = QStringLiteral("DELETE FROM UDD_P WHERE (ID = ?)");
-    return conn().exec(rt.theSQL, {id}) > 0;
+    const QString sql = QStringLiteral("DELETE FROM UDD_P WHERE (ID = ?)");
+    return conn.exec(sql, {id}) > 0;
 }
 
 } // namespace docs

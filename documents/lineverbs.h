@@ -2,7 +2,10 @@
 // Changes to a saved document short of deleting it, and to the order
 // progress rows: the single-line delete of a production and the removal of
 // one progress row. Each runs inside the caller's transaction (one user
-// action, dm::runAction) and throws db::Error on a failing statement.
+// action, dm::runAction) on the connection the window running the action
+// hands it, and throws db::Error on a failing statement.
+
+#include "platform/db.h"
 
 #include <QtGlobal>
 
@@ -23,10 +26,10 @@ enum class LineDeleteResult {
 // production, one "生产删除" flow-log row records it, and the production's
 // totals and the "生产" progress row of a product order, if any, are
 // lowered by the line's quantity and amount.
-LineDeleteResult removeProductionLine(ProductionSide side, qint64 lineId);
+LineDeleteResult removeProductionLine(db::Connection &conn, ProductionSide side, qint64 lineId);
 
 // Removes one order progress row; the order and the linked document stay
 // as they are. False when the row no longer exists.
-bool removeProgressRow(qint64 id);
+bool removeProgressRow(db::Connection &conn, qint64 id);
 
 } // namespace docs

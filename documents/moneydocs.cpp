@@ -75,13 +75,13 @@ std::optional<MoneyRefusal> check(const SettlementInput &in)
     return std::nullopt;
 }
 
-QString save(const SettlementInput &in)
+QString save(db::Connection &conn, const SettlementInput &in)
 {
     // Without a document to settle the receipt or payment settles the
     // partner's own balance: a partner that another copy deleted since it
     // was chosen takes nothing.
     if (!in.settles && !in.unitId.isEmpty())
-        md::requireLive(QStringLiteral("SUnits"), in.unitId.toLongLong(), md::deletedPartnerText(in.partnerName));
+        md::requireLive(conn, QStringLiteral("SUnits"), in.unitId.toLongLong(), md::deletedPartnerText(in.partnerName));
     throwIf(check(in));
     double amount = 0;
     readAmount(in.amount, &amount);
@@ -94,7 +94,7 @@ QString save(const SettlementInput &in)
                   {QStringLiteral("theMT"), in.method},
                   {QStringLiteral("Remark"), in.remark}};
     doc.settles = in.settles;
-    return docs::save(doc);
+    return docs::save(conn, doc);
 }
 
 std::optional<MoneyRefusal> check(const ExpenseInput &in)
@@ -116,7 +116,7 @@ std::optional<MoneyRefusal> check(const ExpenseInput &in)
     return std::nullopt;
 }
 
-QString save(const ExpenseInput &in)
+QString save(db::Connection &conn, const ExpenseInput &in)
 {
     throwIf(check(in));
     double amount = 0;
@@ -127,7 +127,7 @@ QString save(const ExpenseInput &in)
                   {QStringLiteral("theOMemo"), in.memo},   {QStringLiteral("theMoney"), amount},
                   {QStringLiteral("theMT"), in.method},    {QStringLiteral("theMW"), in.payer},
                   {QStringLiteral("theJSR"), in.handler},  {QStringLiteral("Remark"), in.remark}};
-    return docs::save(doc);
+    return docs::save(conn, doc);
 }
 
 } // namespace docs

@@ -5,6 +5,7 @@
 // and put the focus on its field.
 
 #include "documents/settlement.h"
+#include "platform/db.h"
 #include "shell/schema/registry.h"
 
 #include <QString>
@@ -60,11 +61,11 @@ struct SettlementInput {
 // "收款金额 超出允许范围！", "收款金额 最多4位小数！").
 std::optional<MoneyRefusal> check(const SettlementInput &in);
 
-// Checks (refusing with ui::Refusal), then saves inside the caller's
-// transaction and returns the new number. Without a document to settle,
+// Checks (refusing with ui::Refusal), then saves on `conn` inside the
+// caller's transaction and returns the new number. Without a document to settle,
 // a partner deleted since it was chosen is refused first
 // ("往来单位 宏达商行 已删除！").
-QString save(const SettlementInput &in);
+QString save(db::Connection &conn, const SettlementInput &in);
 
 // An expense (FY): the texts of its form.
 struct ExpenseInput {
@@ -79,6 +80,6 @@ struct ExpenseInput {
 };
 
 std::optional<MoneyRefusal> check(const ExpenseInput &in);
-QString save(const ExpenseInput &in);
+QString save(db::Connection &conn, const ExpenseInput &in);
 
 } // namespace docs

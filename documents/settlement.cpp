@@ -2,8 +2,6 @@
 
 #include "platform/db.h"
 #include "platform/msgbox.h"
-#include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
 
 namespace docs {
 
@@ -11,19 +9,17 @@ namespace {
 
 QString L(const char *s) { return QString::fromLatin1(s); }
 
-db::Connection &conn() { return frmDM->ADOConnection1; }
-
-void moveBalance(const char *column, qint64 partner, double amount)
+void moveBalance(db::Connection &conn, const char *column, qint64 partner, double amount)
 {
-    rt.theSQL = QStringLiteral("UPDATE SUnits SET %1 = round4(%1 + ?) WHERE (ID = ?)").arg(L(column));
-    conn().exec(rt.theSQL, {amount, partner});
+    const QString sql = QStringLiteral("UPDATE SUnits SET %1 = round4(%1 + ?) WHERE (ID = ?)").arg(L(column));
+    conn.exec(sql, {amount, partner});
 }
 
-void moveSettled(const SettledDoc &doc, double amount)
+void moveSettled(db::Connection &conn, const SettledDoc &doc, double amount)
 {
-    rt.theSQL = QStringLiteral("UPDATE %1 SET theSJ = round4(theSJ + ?), theYE = round4(theYE - ?) WHERE (theNum = ?)")
-                    .arg(L(doc.type->header));
-    conn().exec(rt.theSQL, {amount, amount, doc.number});
+    const QString sql = QStringLiteral("UPDATE %1 SET theSJ = round4(theSJ + ?), theYE = round4(theYE - ?) WHERE (theNum = ?)")
+                            .arg(L(doc.type->header));
+    conn.exec(sql, {amount, amount, doc.number});
 }
 
 } // namespace
@@ -41,35 +37,36 @@ QString settleVerb(const reg::DocType &payment)
     return payment.doc() == reg::Doc::SK ? QStringLiteral("收款") : QStringLiteral("付款");
 }
 
-db::Query liveHeader(const reg::DocType &type, const QString &number, const QString &columns, const QString &verb)
+db::Query liveHeader(db::Connection &conn, const reg::DocType &type, const QString &number, const QString &columns,
+                     const QString &verb)
 {
-    db::Query q(conn());
-    rt.theSQL = QStringLiteral("SELECT %1, theDel FROM %2 WHERE (theNum = ?)").arg(columns, L(type.header));
-    q.open(rt.theSQL, {number});
+    db::Query q(conn);
+    const QString sql = QStringLiteral("SELECT %1, theDel FROM %2 WHERE (theNum = ?)").arg(columns, L(type.header));
+    q.open(sql, {number});
     if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
         throw ui::Refusal(deletedDocText(type, number, verb));
     return q;
 }
 
-QStringList settlersOf(const reg::DocType &type, const QString &number)
+QStringList settlersOf(db::Connection &conn, const reg::DocType &type, const QString &number)
 {
     if (!type.settledBy)
         return {};
     const reg::DocType &payment = reg::get(*type.settledBy);
-    rt.theSQL = QStringLiteral("SELECT theNum FROM %1 WHERE (DNum = ?) AND (DJID = ?) AND (theDel = '否') "
-                               "ORDER BY theNum")
-                    .arg(L(payment.header));
-    db::Query q(conn());
-    q.open(rt.theSQL, {number, type.id});
+    const QString sql = QStringLiteral("SELECT theNum FROM %1 WHERE (DNum = ?) AND (DJID = ?) AND (theDel = '否') "
+                                       "ORDER BY theNum")
+                            .arg(L(payment.header));
+    db::Query q(conn);
+    q.open(sql, {number, type.id});
     QStringList numbers;
     for (q.first(); !q.eof(); q.next())
         numbers << q.field(QStringLiteral("theNum"));
     return numbers;
 }
 
-QString deleteRefusal(const reg::DocType &type, const QString &number)
+QString deleteRefusal(db::Connection &conn, const reg::DocType &type, const QString &number)
 {
-    const QStringList numbers = settlersOf(type, number);
+    const QStringList numbers = settlersOf(conn, type, number);
     if (numbers.isEmpty())
         return QString();
     return reg::qs(type.name) + QLatin1Char(' ') + number + QStringLiteral(" 已有") +
@@ -97,32 +94,32 @@ SettledDoc settledBy(const QVariantMap &header)
     return doc;
 }
 
-void settle(const reg::DocType &payment, const SettledDoc &doc, qint64 partner, double amount)
+void settle(db::Connection &conn, const reg::DocType &payment, const SettledDoc &doc, qint64 partner, double amount)
 {
     const reg::DocType &t = *doc.type;
     if (!t.settledBy || *t.settledBy != payment.doc())
         throw db::Error(QStringLiteral("%1 不能结算 %2").arg(reg::qs(payment.name), reg::qs(t.name)));
     // The list showed the document when the form opened; another window may
     // have deleted it since.
-    const db::Query q = liveHeader(t, doc.number, QStringLiteral("UID"), settleVerb(payment));
+    const db::Query q = liveHeader(conn, t, doc.number, QStringLiteral("UID"), settleVerb(payment));
     if (q.value(QStringLiteral("UID")).toLongLong() != partner)
         throw db::Error(QStringLiteral("%1 %2 不属于该单位").arg(reg::qs(t.name), doc.number));
-    moveSettled(doc, amount);
-    moveBalance(t.balanceColumn, partner, -t.balanceSign * amount);
+    moveSettled(conn, doc, amount);
+    moveBalance(conn, t.balanceColumn, partner, -t.balanceSign * amount);
 }
 
-void unsettle(const SettledDoc &doc, qint64 partner, double amount)
+void unsettle(db::Connection &conn, const SettledDoc &doc, qint64 partner, double amount)
 {
     const reg::DocType &t = *doc.type;
     // The amount goes back to the document's outstanding balance, which
     // stands on the balance of the document's partner as it is now (an
     // order may have changed its partner since).
-    rt.theSQL = QStringLiteral("SELECT UID FROM %1 WHERE (theNum = ?)").arg(L(t.header));
-    db::Query q(conn());
-    q.open(rt.theSQL, {doc.number});
+    const QString sql = QStringLiteral("SELECT UID FROM %1 WHERE (theNum = ?)").arg(L(t.header));
+    db::Query q(conn);
+    q.open(sql, {doc.number});
     const qint64 owner = q.isEmpty() ? partner : q.value(QStringLiteral("UID")).toLongLong();
-    moveSettled(doc, -amount);
-    moveBalance(t.balanceColumn, owner, t.balanceSign * amount);
+    moveSettled(conn, doc, -amount);
+    moveBalance(conn, t.balanceColumn, owner, t.balanceSign * amount);
 }
 
 } // namespace settlement

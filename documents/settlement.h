@@ -38,12 +38,12 @@ struct SettledDoc {
 
 // The numbers of the live receipts or payments that settle a document,
 // in number order; empty for a type that is never settled.
-QStringList settlersOf(const reg::DocType &type, const QString &number);
+QStringList settlersOf(db::Connection &conn, const reg::DocType &type, const QString &number);
 
 // The refusal to delete a document that live receipts or payments settle
 // ("商品销售单 XS2401050001 已有收款单 SK2401050001，请先删除！"), or ""
 // when nothing stands in the way.
-QString deleteRefusal(const reg::DocType &type, const QString &number);
+QString deleteRefusal(db::Connection &conn, const reg::DocType &type, const QString &number);
 
 // "商品订单 DD2401050001 已删除，不能修改！": the refusal of an action on a
 // document that is no longer live; a hand-over or a settlement names its
@@ -62,7 +62,8 @@ QString settleVerb(const reg::DocType &payment);
 // copy may have deleted it since the 查询. A missing or deleted one is
 // refused (ui::Refusal, deletedDocText with `verb`) before anything is
 // written.
-db::Query liveHeader(const reg::DocType &type, const QString &number, const QString &columns, const QString &verb);
+db::Query liveHeader(db::Connection &conn, const reg::DocType &type, const QString &number, const QString &columns,
+                     const QString &verb);
 
 // Used by the effects engine (effects.cpp), inside the action's
 // transaction.
@@ -78,11 +79,11 @@ SettledDoc settledBy(const QVariantMap &header);
 // Settles `doc` by the receipt or payment `payment` of `amount` for
 // `partner`, and moves the balance the settled document moved. Refuses
 // (ui::Refusal) a document deleted meanwhile.
-void settle(const reg::DocType &payment, const SettledDoc &doc, qint64 partner, double amount);
+void settle(db::Connection &conn, const reg::DocType &payment, const SettledDoc &doc, qint64 partner, double amount);
 
 // The mirror image of settle, when the receipt or payment is deleted; the
 // balance moved back is that of the document's partner as stored now.
-void unsettle(const SettledDoc &doc, qint64 partner, double amount);
+void unsettle(db::Connection &conn, const SettledDoc &doc, qint64 partner, double amount);
 
 } // namespace settlement
 

@@ -4,7 +4,6 @@
 #include "lists/keyranges.h"
 #include "lists/sum.h"
 #include "platform/db.h"
-#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QRegularExpression>
@@ -475,7 +474,6 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
         const db::Connection::Resume resume = afterDocument(params.size());
         params << first << last;
         if (!summed) {
-            rt.theSQL = lines;
             conn.eachRow(lines, params, [&](const db::Row &r) { lineRow(groups, r); }, resume);
         } else {
             // A part's documents join the others once the whole part is
@@ -544,17 +542,16 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
                 while (to + 1 < records.size() && span(from, to + 1) < quint64(kPartKeys))
                     ++to;
                 db::Params params;
-                if (8 * quint64(to - from + 1) - 1 >= span(from, to)) {
+                const bool asRange = 8 * quint64(to - from + 1) - 1 >= span(from, to);
+                if (asRange) {
                     params << records[from].first << records[to].first;
-                    rt.theSQL = byRange;
                     from = to + 1;
                 } else {
                     for (size_t i = 0; i < size_t(kNameKeys); ++i)
                         params << records[qMin(from + i, records.size() - 1)].first;
-                    rt.theSQL = byKey;
                     from += size_t(kNameKeys);
                 }
-                conn.eachRow(rt.theSQL, params, name);
+                conn.eachRow(asRange ? byRange : byKey, params, name);
             }
         }
         shownGroups = &named;

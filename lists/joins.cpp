@@ -1,7 +1,6 @@
 #include "lists/joins.h"
 
 #include "lists/keyorder.h"
-#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QRegularExpression>
@@ -149,9 +148,10 @@ QString rootedFrom(const QString &from, const QString &root, const QString &root
 IdSet IdSet::of(db::Connection &conn, const QString &table, const QString &condition, const db::Params &params)
 {
     IdSet set;
-    rt.theSQL = QStringLiteral("SELECT ID FROM %1%2 ORDER BY ID")
-                    .arg(schema::checkedTable(table), condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
-    conn.eachRow(rt.theSQL, params, [&](const db::Row &r) { set.m_ids.push_back(r.integer(0)); });
+    const QString sql =
+        QStringLiteral("SELECT ID FROM %1%2 ORDER BY ID")
+            .arg(schema::checkedTable(table), condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
+    conn.eachRow(sql, params, [&](const db::Row &r) { set.m_ids.push_back(r.integer(0)); });
     if (!set.m_ids.empty() && set.m_ids.front() >= 0 && set.m_ids.back() < kBitsAtMost) {
         set.m_bits.assign(size_t(set.m_ids.back()) + 1, false);
         for (const qint64 id : set.m_ids)

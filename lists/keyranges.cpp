@@ -1,7 +1,6 @@
 #include "lists/keyranges.h"
 
 #include "platform/db.h"
-#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QRegularExpression>
@@ -91,8 +90,8 @@ void forEachKeyRange(db::Connection &conn, const QString &table, const QString &
             high = r.integer(1);
         }
     };
-    rt.theSQL = keyBoundsSql(table, within);
-    conn.eachRow(rt.theSQL, within.isEmpty() ? QVariantList{} : oneValue(within) ? params + params : params, bounds);
+    const QString sql = keyBoundsSql(table, within);
+    conn.eachRow(sql, within.isEmpty() ? QVariantList{} : oneValue(within) ? params + params : params, bounds);
     if (low > high)
         return;
     // After each range, the next key there is: a stretch of keys without
@@ -111,7 +110,6 @@ void forEachKeyRange(db::Connection &conn, const QString &table, const QString &
         if (last == high)
             return;
         std::optional<qint64> found;
-        rt.theSQL = next;
         conn.eachRow(next, db::Params(nextParams) << last, [&](const db::Row &r) { found = r.integer(0); });
         if (!found || *found > high)
             return;   // rows saved after the bounds were read come in no range

@@ -8,7 +8,6 @@
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "platform/textorder.h"
-#include "shell/datamodule/runvalues.h"
 
 #include <QColor>
 #include <QHash>
@@ -153,8 +152,7 @@ QVector<QVariantList> ListCursor::read(const Keys &keys, qsizetype from, qsizety
     // repeats its last key.
     Where w;
     w.sql = keyIn(m_key, kPageRows);
-    rt.theSQL = selectSql(s, w);
-    const QString sql = rt.theSQL;
+    const QString sql = selectSql(s, w);
     QVector<QVariantList> out;
     out.reserve(n);
     QHash<qint64, int> found;
@@ -262,8 +260,8 @@ bool ListCursor::readsInParts(qsizetype rows) const
         return true;
     qint64 low = 0, high = -1;
     m_conn->checkFile();
-    rt.theSQL = keyBoundsSql(m_select.keyTable);
-    m_conn->eachRow(rt.theSQL, {}, [&](const db::Row &r) {
+    const QString sql = keyBoundsSql(m_select.keyTable);
+    m_conn->eachRow(sql, {}, [&](const db::Row &r) {
         if (r.kind(0) != db::Row::Kind::Null) {
             low = r.integer(0);
             high = r.integer(1);
@@ -339,18 +337,17 @@ void ListCursor::sort(int column, Qt::SortOrder order)
         size_t end = qMin(size_t(n), at + kSortRange);
         const qint64 lo = byKey[at].first, hi = byKey[end - 1].first;
         db::Params params;
-        if (quint64(hi) - quint64(lo) < 2 * quint64(end - at)) {
+        const bool asRange = quint64(hi) - quint64(lo) < 2 * quint64(end - at);
+        if (asRange) {
             params = {lo, hi};
-            rt.theSQL = range;
         } else {
             end = qMin(size_t(n), at + kPageRows);
             for (size_t i = 0; i < size_t(kPageRows); ++i)
                 params.append(byKey[qMin(at + i, end - 1)].first);
-            rt.theSQL = listed;
         }
         const auto first = byKey.cbegin() + qsizetype(at), last = byKey.cbegin() + qsizetype(end);
         m_conn->checkFile();
-        m_conn->eachRow(rt.theSQL, params, [&](const db::Row &r) {
+        m_conn->eachRow(asRange ? range : listed, params, [&](const db::Row &r) {
             const qint64 k = r.integer(0);
             const auto it = std::lower_bound(first, last, std::pair<qint64, qint32>{k, 0});
             if (it == last || it->first != k)

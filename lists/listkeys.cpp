@@ -9,7 +9,6 @@
 #include "lists/numberlookup.h"
 #include "lists/sum.h"
 #include "platform/db.h"
-#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QHash>
@@ -79,8 +78,8 @@ void readValues(db::Connection &conn, const Select &s, const QString &expr,
     const bool viaThrough = p.has_value();
     QHash<qint64, SortValueOf> byId;
     if (viaThrough) {
-        rt.theSQL = QStringLiteral("SELECT ID, %1 FROM %2").arg(m.captured(2), dimension->name);
-        conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
+        const QString sql = QStringLiteral("SELECT ID, %1 FROM %2").arg(m.captured(2), dimension->name);
+        conn.eachRow(sql, {}, [&](const db::Row &r) {
             SortValueOf v = valueOf(r, 1);
             v.text = QByteArray(v.text.constData(), v.text.size());   // kept: a copy
             byId.insert(r.integer(0), v);
@@ -158,8 +157,8 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
     qint64 greatest = std::numeric_limits<qint64>::max();
     auto readGreatest = [&] {
         bool any = false;
-        rt.theSQL = QStringLiteral("SELECT MAX(ID) FROM %1").arg(s.keyTable);
-        conn.eachRow(rt.theSQL, {}, [&](const db::Row &r) {
+        const QString sql = QStringLiteral("SELECT MAX(ID) FROM %1").arg(s.keyTable);
+        conn.eachRow(sql, {}, [&](const db::Row &r) {
             any = r.kind(0) != db::Row::Kind::Null;
             greatest = r.integer(0);
         });
@@ -179,7 +178,6 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
             QVector<int> foundSummed;
             int foundOrder = 0;
             const QString found = foundStatement(s, looked, totals, terms, &foundSummed, &foundOrder);
-            rt.theSQL = found;
             if (planFindsByIndex(conn.plan(found, looked.params))) {
                 Ordering order(terms, foundOrder, true);
                 conn.eachRow(found, looked.params, [&](const db::Row &r) {
@@ -200,7 +198,6 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
                 // Lines found group by group, a part at a time: the items
                 // looked up once, and the IDs of a few bound to each part.
                 QVector<qint64> ids;
-                rt.theSQL = l->items;
                 conn.eachRow(l->items, l->itemsParams, [&](const db::Row &r) { ids << r.integer(0); });
                 if (ids.isEmpty())
                     return total();
@@ -209,7 +206,6 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
             }
             Ordering order(terms, l->orderColumn, true);
             auto read = [&](const db::Params &params) {
-                rt.theSQL = l->sql;
                 conn.eachRow(
                     l->sql, params,
                     [&](const db::Row &r) {

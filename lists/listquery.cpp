@@ -147,9 +147,9 @@ QString totalsSql(const Select &s, const QVector<Total> &totals, const Where &wh
 void runList(db::Connection &conn, const Select &s, const Where &where, db::QueryModel &model)
 {
     model.clear();
-    rt.theSQL = selectSql(s, where);
+    const QString sql = selectSql(s, where);
     db::Query q(conn);
-    q.open(rt.theSQL, where.params);
+    q.open(sql, where.params);
     model.setQuery(q);
     for (const Column &c : s.columns)
         model.setCaption(c.alias, c.caption);
@@ -197,8 +197,8 @@ QVariantList runTotals(db::Connection &conn, const Select &s, const QVector<Tota
                     sums[i].add(r, i);
         });
     if (rowByRow && !own.isEmpty()) {
-        rt.theSQL = QStringLiteral("SELECT ") + own.join(QStringLiteral(", ")) + tail(s, where);
-        conn.eachRow(rt.theSQL, where.params, [&](const db::Row &r) {
+        const QString sql = QStringLiteral("SELECT ") + own.join(QStringLiteral(", ")) + tail(s, where);
+        conn.eachRow(sql, where.params, [&](const db::Row &r) {
             for (int i = 0, o = 0; i < totals.size(); ++i)
                 if (!totals.at(i).expr.isEmpty())
                     sums[i].add(r, o++);

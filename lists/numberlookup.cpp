@@ -1,7 +1,6 @@
 #include "lists/numberlookup.h"
 
 #include "platform/db.h"
-#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QRegularExpression>
@@ -74,24 +73,24 @@ std::optional<QStringList> numbersHolding(db::Connection &conn, const QString &t
     const std::optional<QStringList> beginnings =
         shape.isEmpty() ? std::nullopt : numberBeginnings(schema::numberPrefix(table), typed);
     if (!beginnings) {
-        rt.theSQL = QStringLiteral("SELECT theNum FROM %1 INDEXED BY %2 WHERE (theNum LIKE '%' || ? || '%') LIMIT %3")
-                        .arg(table, schema::numberIndex(table))
-                        .arg(kMostNumbers + 1);
-        conn.eachRow(rt.theSQL, {typed}, collect);
+        const QString walk = QStringLiteral("SELECT theNum FROM %1 INDEXED BY %2 WHERE (theNum LIKE '%' || ? || '%') LIMIT %3")
+                                 .arg(table, schema::numberIndex(table))
+                                 .arg(kMostNumbers + 1);
+        conn.eachRow(walk, {typed}, collect);
         if (out.size() > kMostNumbers)
             return std::nullopt;
         return out;
     }
-    rt.theSQL = QStringLiteral("SELECT theNum FROM %1 WHERE (theNum >= ?) AND (theNum < ?) AND (theNum LIKE '%' || ? || '%')")
-                    .arg(table);
+    const QString begun = QStringLiteral("SELECT theNum FROM %1 WHERE (theNum >= ?) AND (theNum < ?) AND (theNum LIKE '%' || ? || '%')")
+                              .arg(table);
     for (const QString &b : *beginnings) {
-        conn.eachRow(rt.theSQL, {b, b + QChar(0x7F), typed}, collect);
+        conn.eachRow(begun, {b, b + QChar(0x7F), typed}, collect);
         if (out.size() > kMostNumbers)
             return std::nullopt;
     }
-    rt.theSQL = QStringLiteral("SELECT theNum FROM %1 INDEXED BY %3 WHERE (theNum NOT GLOB '%2') AND (theNum LIKE '%' || ? || '%')")
-                    .arg(table, shape, schema::otherNumbersIndex(table));
-    conn.eachRow(rt.theSQL, {typed}, collect);
+    const QString others = QStringLiteral("SELECT theNum FROM %1 INDEXED BY %3 WHERE (theNum NOT GLOB '%2') AND (theNum LIKE '%' || ? || '%')")
+                               .arg(table, shape, schema::otherNumbersIndex(table));
+    conn.eachRow(others, {typed}, collect);
     if (out.size() > kMostNumbers)
         return std::nullopt;
     out.removeDuplicates();

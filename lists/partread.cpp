@@ -4,7 +4,6 @@
 #include "lists/keyorder.h"
 #include "lists/keyranges.h"
 #include "lists/listquery.h"
-#include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QRegularExpression>
@@ -305,7 +304,6 @@ void readParts(db::Connection &conn, const PartRead &p, const db::Params &bound,
         params << bound;
         const qsizetype from = params.size();
         params << first << last << resumeParams();
-        rt.theSQL = p.sql;
         conn.eachRow(
             p.sql, params,
             [&](const db::Row &r) {

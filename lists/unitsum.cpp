@@ -1,7 +1,6 @@
 #include "lists/unitsum.h"
 
 #include "lists/sum.h"
-#include "shell/datamodule/runvalues.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -42,13 +41,11 @@ void readSummed(db::Connection &conn, const QString &summed, const QString &each
                 const std::function<void(const db::Row &)> &eachRow, const db::Connection::Resume &resume)
 {
     try {
-        rt.theSQL = summed;
         conn.eachRow(summed, params, sumRow, resume);
     } catch (const db::Error &e) {
         if (!sumOverflowed(e))
             throw;
         restart();
-        rt.theSQL = each;
         conn.eachRow(each, params, eachRow, resume);
     }
 }

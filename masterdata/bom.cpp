@@ -2,7 +2,7 @@
 
 #include "masterdata/itemside.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
+#include "shell/datamodule/services.h"
 
 namespace md {
 
@@ -18,17 +18,18 @@ QString billSelect()
 
 void saveBill(const QString &SPID, const QVector<BillLine> &lines)
 {
-    db::Transaction tx(frmDM->ADOConnection1);
+    db::Connection &conn = frmDM->ADOConnection1;
+    db::Transaction tx(conn);
     const qint64 spid = SPID.toLongLong();
-    rt.theSQL = QStringLiteral("DELETE FROM USP_CL WHERE (SPID = ?) ");
-    frmDM->myESQL(rt.theSQL, {spid});
-    rt.theSQL = QStringLiteral("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) "
-                               "VALUES (?, ?, ?, ?, ?, ?)");
+    const QString clear = QStringLiteral("DELETE FROM USP_CL WHERE (SPID = ?) ");
+    dm::myESQL(conn, clear, {spid});
+    const QString insert = QStringLiteral("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) "
+                                          "VALUES (?, ?, ?, ?, ?, ?)");
     int n = 0;
     for (const BillLine &l : lines) {
         ++n;
-        frmDM->myESQL(rt.theSQL, {spid, l.CLID.toLongLong(), cellNum(l.thePrice), cellNum(l.theCount),
-                                  cellNum(l.theMoney), n});
+        dm::myESQL(conn, insert,
+                   {spid, l.CLID.toLongLong(), cellNum(l.thePrice), cellNum(l.theCount), cellNum(l.theMoney), n});
     }
     tx.commit();
 }

@@ -6,6 +6,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
 #include "shell/datamodule/runvalues.h"
+#include "shell/datamodule/services.h"
 #include "shell/figurefield.h"
 #include "shell/forms.h"
 
@@ -80,7 +81,7 @@ void TfrmItem_In::prepareForCaller(const md::ItemCaller &caller, md::LineGridTar
 void TfrmItem_In::myNew()
 {
     myID = QStringLiteral("0");
-    Edit1->setText(frmDM->myNum(m_side.table, m_side.prefix));
+    Edit1->setText(dm::myNum(frmDM->ADOConnection1, m_side.table, m_side.prefix));
     Edit2->clear();
     Edit3->clear();
     Edit4->clear();
@@ -90,11 +91,11 @@ void TfrmItem_In::myNew()
 
 void TfrmItem_In::myLoad()
 {
-    rt.theSQL = QStringLiteral("SELECT theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark FROM %1 "
-                               "WHERE (ID = ?) ")
-                    .arg(m_side.table);
+    const QString sql = QStringLiteral("SELECT theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark FROM %1 "
+                                       "WHERE (ID = ?) ")
+                            .arg(m_side.table);
     db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL, {myID.toLongLong()});
+    q.open(sql, {myID.toLongLong()});
     if (q.recordCount() != 1) {
         myNew();
         return;

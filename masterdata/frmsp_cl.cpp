@@ -94,10 +94,10 @@ void TfrmSP_CL::myNew()
 void TfrmSP_CL::myShowProduct(const QString &SPID)
 {
     mySPID = SPID;
-    rt.theSQL = QStringLiteral("SELECT theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark "
-                               "FROM USP WHERE (ID = ?)");
+    const QString sql = QStringLiteral("SELECT theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark "
+                                       "FROM USP WHERE (ID = ?)");
     db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL, {SPID.toLongLong()});
+    q.open(sql, {SPID.toLongLong()});
     const char *fields[] = {"theType", "theNum", "theName", "theF3", "theF4", "theUnit", "thePrice", "Remark"};
     QLineEdit *boxes[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8};
     for (int i = 0; i < 8; ++i)
@@ -113,9 +113,9 @@ void TfrmSP_CL::FormShow()
 void TfrmSP_CL::loadBill()
 {
     myNew();
-    rt.theSQL = md::billSelect();
+    const QString sql = md::billSelect();
     db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL, {mySPID.toLongLong()});
+    q.open(sql, {mySPID.toLongLong()});
     int r = 1;
     for (q.first(); !q.eof() && r <= md::kLines; q.next(), ++r) {
         setCell(md::col::Code, r, q.field(QStringLiteral("材料编号")));
@@ -179,8 +179,8 @@ void TfrmSP_CL::BitBtn1Click()
     // One transaction: the product must still be live (another copy may
     // have deleted it while the bill was open), then the checks of the
     // lines, then the write. A refusal is shown after the rollback.
-    if (!dm::runAction(this, [&] {
-            md::requireLive(QStringLiteral("USP"), mySPID.toLongLong(),
+    if (!dm::runAction(this, [&](db::Connection &conn) {
+            md::requireLive(conn, QStringLiteral("USP"), mySPID.toLongLong(),
                             md::deletedItemText(md::productSide().word, Edit2->text(), Edit3->text()));
             if (lines.isEmpty())
                 throw ui::Refusal(QStringLiteral("材料信息 不能为空！ 请重新选择！"), StringGrid1);

@@ -5,7 +5,6 @@
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
-#include "shell/datamodule/runvalues.h"
 #include "shell/figurefield.h"
 #include "shell/forms.h"
 
@@ -88,10 +87,10 @@ void TfrmUnits_In::myNew()
 
 void TfrmUnits_In::myLoad()
 {
-    rt.theSQL = QStringLiteral("SELECT theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF "
-                               "FROM SUnits WHERE (ID = ?) ");
+    const QString sql = QStringLiteral("SELECT theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF "
+                                       "FROM SUnits WHERE (ID = ?) ");
     db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL, {myID.toLongLong()});
+    q.open(sql, {myID.toLongLong()});
     if (q.recordCount() != 1) {
         myNew();
         return;

@@ -4,6 +4,7 @@
 #include "shell/datamodule/gbk.h"
 #include "shell/datamodule/imcode.h"
 #include "shell/datamodule/runvalues.h"
+#include "shell/datamodule/services.h"
 #include "shell/schema/schema.h"
 
 #include <QHash>
@@ -102,8 +103,7 @@ double number(const QString &text)
 
 bool exists(const QString &sql, const QString &value)
 {
-    rt.theSQL = sql;
-    return frmDM->myRetC(sql, {value}) > 0;
+    return dm::myRetC(frmDM->ADOConnection1, sql, {value}) > 0;
 }
 
 // Adds a name to a name list (ST_CL, SU_CL, …) unless it is listed;
@@ -114,8 +114,8 @@ void addToNameList(const QString &table, const QString &name, QSet<QString> &kno
         return;
     const QString t = schema::checkedTable(table);
     if (!exists(QStringLiteral("SELECT ID FROM %1 WHERE (theName = ?)").arg(t), name)) {
-        rt.theSQL = QStringLiteral("INSERT INTO %1 (theName, Remark) VALUES (?, '')").arg(t);
-        frmDM->myESQL(rt.theSQL, {name});
+        const QString sql = QStringLiteral("INSERT INTO %1 (theName, Remark) VALUES (?, '')").arg(t);
+        dm::myESQL(frmDM->ADOConnection1, sql, {name});
     }
     known.insert(name);
 }
@@ -129,7 +129,7 @@ bool liveCode(const QString &table, const QString &code)
 // the codes live items already hold.
 QString newCode(const ItemSide &side)
 {
-    QString code = frmDM->myNum(side.table, side.prefix);
+    QString code = dm::myNum(frmDM->ADOConnection1, side.table, side.prefix);
     qint64 n = code.mid(side.prefix.size()).toLongLong();
     while (liveCode(side.table, code)) {
         ++n;
@@ -199,6 +199,7 @@ int importItems(const ItemSide &side, const workbook::Table &sheet, const QStrin
     const QString categories = QStringLiteral("ST_") + side.prefix;
     const QString units = QStringLiteral("SU_") + side.prefix;
     const QString log = importLogName(side);
+    db::Connection &conn = frmDM->ADOConnection1;
     const QString insert = QStringLiteral("INSERT INTO %1 (theType, theNum, theName, theF3, theF4, theUnit, thePrice, "
                                           "Remark, theDel, thePY, theDate, UName) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, ?)")
@@ -222,18 +223,17 @@ int importItems(const ItemSide &side, const workbook::Table &sheet, const QStrin
         addToNameList(units, unit, knownUnits);
         if (liveCode(table, code))
             continue;
-        rt.theSQL = insert;
-        frmDM->myESQL(insert, {category, code, name, cell(sheet, r, at, columns, IF3), cell(sheet, r, at, columns, IF4),
-                               unit, price, cell(sheet, r, at, columns, IRemark), py, rt.theWorkDate,
-                               rt.theUserName});
+        dm::myESQL(conn, insert, {category, code, name, cell(sheet, r, at, columns, IF3), cell(sheet, r, at, columns, IF4),
+                                  unit, price, cell(sheet, r, at, columns, IRemark), py, rt.theWorkDate,
+                                  rt.theUserName});
         if (stock) {
-            const qint64 id = frmDM->ADOConnection1.lastInsertId();
+            const qint64 id = conn.lastInsertId();
             if (side.kind == ItemKind::Material) {
-                frmDM->mySaveKC_CL(warehouse, id, quantity);
-                frmDM->SCL_List(log, QString(), warehouse, id, quantity, 0, price);
+                dm::mySaveKC_CL(conn, warehouse, id, quantity);
+                dm::SCL_List(conn, log, QString(), warehouse, id, quantity, 0, price);
             } else {
-                frmDM->mySaveKC_SP(warehouse, id, quantity);
-                frmDM->SSP_List(log, QString(), warehouse, id, quantity, 0, price);
+                dm::mySaveKC_SP(conn, warehouse, id, quantity);
+                dm::SSP_List(conn, log, QString(), warehouse, id, quantity, 0, price);
             }
         }
         ++count;
@@ -256,6 +256,7 @@ int importUnits(const workbook::Table &sheet)
         checkWidths(sheet, r, at, columns, widths);
     }
 
+    db::Connection &conn = frmDM->ADOConnection1;
     int count = 0;
     for (int r = 0; r < sheet.rowCount(); ++r) {
         QString type = sheet.text(r, at.at(UType));
@@ -267,12 +268,12 @@ int importUnits(const workbook::Table &sheet)
         type = dm::gbkLeft(type, columns.at(UType).maxBytes);
         if (exists(QStringLiteral("SELECT ID FROM SUnits WHERE (theName = ?) AND (theDel = '否')"), name))
             continue;
-        rt.theSQL = QStringLiteral("INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, "
-                                   "theYF, thePY, theDel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '否')");
-        frmDM->myESQL(rt.theSQL, {type, name, cell(sheet, r, at, columns, UPro), cell(sheet, r, at, columns, UPhone),
-                                  cell(sheet, r, at, columns, UAdd), cell(sheet, r, at, columns, URemark),
-                                  number(sheet.text(r, at.at(UYS))), number(sheet.text(r, at.at(UYF))),
-                                  dm::GetIMCode(name, 2, 255)});
+        const QString sql = QStringLiteral("INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, "
+                                           "theYF, thePY, theDel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '否')");
+        dm::myESQL(conn, sql, {type, name, cell(sheet, r, at, columns, UPro), cell(sheet, r, at, columns, UPhone),
+                               cell(sheet, r, at, columns, UAdd), cell(sheet, r, at, columns, URemark),
+                               number(sheet.text(r, at.at(UYS))), number(sheet.text(r, at.at(UYF))),
+                               dm::GetIMCode(name, 2, 255)});
         ++count;
     }
     return count;

@@ -1,7 +1,7 @@
 #include "masterdata/mdlists.h"
 
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
+#include "shell/datamodule/services.h"
 #include "shell/schema/schema.h"
 
 namespace md {
@@ -135,8 +135,8 @@ lists::ListDesc unitsQuery()
 
 void markDeleted(const QString &table, qint64 id)
 {
-    rt.theSQL = QStringLiteral("UPDATE %1 SET theDel = '是' WHERE (ID = ?)").arg(schema::checkedTable(table));
-    frmDM->myESQL(rt.theSQL, {id});
+    const QString sql = QStringLiteral("UPDATE %1 SET theDel = '是' WHERE (ID = ?)").arg(schema::checkedTable(table));
+    dm::myESQL(frmDM->ADOConnection1, sql, {id});
 }
 
 } // namespace md

@@ -93,7 +93,9 @@ void runModal(QDialog *dialog)
 // opens anything.
 bool currentLive(lists::ListWindow *w, const QString &table, const QString &gone)
 {
-    return ui::guarded(w, [&] { md::requireLive(table, w->current(QStringLiteral("ID")).toLongLong(), gone); });
+    return ui::guarded(w, [&] {
+        md::requireLive(frmDM->ADOConnection1, table, w->current(QStringLiteral("ID")).toLongLong(), gone);
+    });
 }
 
 // Asks the delete question; on Yes marks the row deleted in one
@@ -107,8 +109,8 @@ void deleteCurrent(lists::ListWindow *w, const QString &table, const QString &go
     const qint64 id = w->current(QStringLiteral("ID")).toLongLong();
     if (!ui::ask(w, lists::kDeleteCaption, lists::kDeleteQuestion, false))
         return;
-    if (!dm::runAction(w, [&] {
-            md::requireLive(table, id, gone);
+    if (!dm::runAction(w, [&](db::Connection &conn) {
+            md::requireLive(conn, table, id, gone);
             md::markDeleted(table, id);
         }))
         return;

@@ -4,6 +4,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/imcode.h"
 #include "shell/datamodule/runvalues.h"
+#include "shell/datamodule/services.h"
 #include "shell/schema/menu.h"
 #include "shell/schema/schema.h"
 
@@ -27,8 +28,7 @@ int liveDuplicates(const QString &table, const char *column, const QString &valu
         sql += QStringLiteral(" AND (ID <> ?)");
         params << myID.toLongLong();
     }
-    rt.theSQL = sql;
-    return frmDM->myRetC(sql, params);
+    return dm::myRetC(frmDM->ADOConnection1, sql, params);
 }
 
 double numberOrZero(const QString &text)
@@ -50,11 +50,11 @@ QString deletedPartnerText(const QString &name)
     return QStringLiteral("往来单位 ") + name + QStringLiteral(" 已删除！");
 }
 
-void requireLive(const QString &table, qint64 id, const QString &gone)
+void requireLive(db::Connection &conn, const QString &table, qint64 id, const QString &gone)
 {
-    rt.theSQL = QStringLiteral("SELECT theDel FROM %1 WHERE (ID = ?)").arg(schema::checkedTable(table));
-    db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL, {id});
+    const QString sql = QStringLiteral("SELECT theDel FROM %1 WHERE (ID = ?)").arg(schema::checkedTable(table));
+    db::Query q(conn);
+    q.open(sql, {id});
     if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
         throw ui::Refusal(gone);
 }
@@ -88,20 +88,21 @@ QString saveItem(const ItemSide &side, const ItemRecord &rec, const QString &myI
     const QString table = schema::checkedTable(side.table);
     const double price = numberOrZero(rec.thePrice);
     const QString py = inputCode(rec.theName);
+    db::Connection &conn = frmDM->ADOConnection1;
     if (!isNewRecord(myID)) {
-        rt.theSQL = QStringLiteral("UPDATE %1 SET theType = ?, theNum = ?, theName = ?, theF3 = ?, theF4 = ?, "
-                                   "theUnit = ?, thePrice = ?, Remark = ?, thePY = ? WHERE (ID = ?)")
-                        .arg(table);
-        frmDM->myESQL(rt.theSQL, {rec.theType, rec.theNum, rec.theName, rec.theF3, rec.theF4, rec.theUnit, price,
-                                  rec.Remark, py, myID.toLongLong()});
+        const QString sql = QStringLiteral("UPDATE %1 SET theType = ?, theNum = ?, theName = ?, theF3 = ?, theF4 = ?, "
+                                           "theUnit = ?, thePrice = ?, Remark = ?, thePY = ? WHERE (ID = ?)")
+                                .arg(table);
+        dm::myESQL(conn, sql, {rec.theType, rec.theNum, rec.theName, rec.theF3, rec.theF4, rec.theUnit, price,
+                               rec.Remark, py, myID.toLongLong()});
         return myID;
     }
-    rt.theSQL = QStringLiteral("INSERT INTO %1 (theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark, "
-                               "theDel, thePY, theDate, UName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, ?)")
-                    .arg(table);
-    frmDM->myESQL(rt.theSQL, {rec.theType, rec.theNum, rec.theName, rec.theF3, rec.theF4, rec.theUnit, price,
-                              rec.Remark, py, rt.theWorkDate, rt.theUserName});
-    return frmDM->myRetID(table);
+    const QString sql = QStringLiteral("INSERT INTO %1 (theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark, "
+                                       "theDel, thePY, theDate, UName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, ?)")
+                            .arg(table);
+    dm::myESQL(conn, sql, {rec.theType, rec.theNum, rec.theName, rec.theF3, rec.theF4, rec.theUnit, price,
+                           rec.Remark, py, rt.theWorkDate, rt.theUserName});
+    return dm::myRetID(conn, table);
 }
 
 std::optional<Refusal<PartnerField>> checkPartner(const PartnerRecord &rec, const QString &myID)
@@ -124,18 +125,19 @@ std::optional<Refusal<PartnerField>> checkPartner(const PartnerRecord &rec, cons
 QString savePartner(const PartnerRecord &rec, const QString &myID)
 {
     const QString py = inputCode(rec.theName);
+    db::Connection &conn = frmDM->ADOConnection1;
     if (!isNewRecord(myID)) {
-        rt.theSQL = QStringLiteral("UPDATE SUnits SET theType = ?, theName = ?, thePro = ?, thePhone = ?, "
-                                   "theAdd = ?, Remark = ?, thePY = ? WHERE (ID = ?)");
-        frmDM->myESQL(rt.theSQL, {rec.theType, rec.theName, rec.thePro, rec.thePhone, rec.theAdd, rec.Remark, py,
-                                  myID.toLongLong()});
+        const QString sql = QStringLiteral("UPDATE SUnits SET theType = ?, theName = ?, thePro = ?, thePhone = ?, "
+                                           "theAdd = ?, Remark = ?, thePY = ? WHERE (ID = ?)");
+        dm::myESQL(conn, sql, {rec.theType, rec.theName, rec.thePro, rec.thePhone, rec.theAdd, rec.Remark, py,
+                               myID.toLongLong()});
         return myID;
     }
-    rt.theSQL = QStringLiteral("INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, "
-                               "thePY, theDel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '否')");
-    frmDM->myESQL(rt.theSQL, {rec.theType, rec.theName, rec.thePro, rec.thePhone, rec.theAdd, rec.Remark,
-                              numberOrZero(rec.theYS), numberOrZero(rec.theYF), py});
-    return frmDM->myRetID(QStringLiteral("SUnits"));
+    const QString sql = QStringLiteral("INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, "
+                                       "thePY, theDel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '否')");
+    dm::myESQL(conn, sql, {rec.theType, rec.theName, rec.thePro, rec.thePhone, rec.theAdd, rec.Remark,
+                           numberOrZero(rec.theYS), numberOrZero(rec.theYF), py});
+    return dm::myRetID(conn, QStringLiteral("SUnits"));
 }
 
 void writePartner(PartnerTarget &target, const PartnerCaller &caller, const QString &id, const QString &name,

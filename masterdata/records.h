@@ -5,6 +5,7 @@
 // transaction.
 
 #include "masterdata/itemside.h"
+#include "platform/db.h"
 
 #include <QString>
 #include <optional>
@@ -36,7 +37,7 @@ QString deletedPartnerText(const QString &name);
 // partner table when another copy has marked it deleted, or removed it,
 // since it was read. Run inside the action's transaction, before anything
 // is written.
-void requireLive(const QString &table, qint64 id, const QString &gone);
+void requireLive(db::Connection &conn, const QString &table, qint64 id, const QString &gone);
 
 // ---- materials and products (UCL / USP) ----
 

@@ -16,9 +16,9 @@ void saveRecord(TRecordForm &form, const RecordSave &save)
         return;
     const bool wasNew = isNewRecord(form.myID);
     QString id;
-    if (!dm::runAction(&form, [&] {
+    if (!dm::runAction(&form, [&](db::Connection &conn) {
             if (!wasNew)
-                requireLive(save.table, form.myID.toLongLong(), save.gone);
+                requireLive(conn, save.table, form.myID.toLongLong(), save.gone);
             id = save.write();
         }))
         return;

@@ -1,7 +1,6 @@
 #include "reports/periodholds.h"
 
 #include "platform/db.h"
-#include "shell/datamodule/runvalues.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -198,7 +197,6 @@ QVector<qint64> leftOverRuns(db::Connection &conn, int most)
     qint64 after = std::numeric_limits<qint64>::min();
     while (out.size() < most) {
         std::optional<qint64> run;
-        rt.theSQL = next;
         conn.eachRow(next, {after}, [&](const db::Row &r) { run = r.integer(0); });
         if (!run)
             break;

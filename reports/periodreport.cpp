@@ -7,7 +7,6 @@
 #include "platform/db.h"
 #include "platform/decimal.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -514,23 +513,22 @@ void write(db::Connection &conn, const Sums &sums, qint64 run)
     for (const MeasureColumn &m : cols)
         names << m.alias;
     const QString columns = names.join(QStringLiteral(", "));
-    rt.theSQL = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS UBB_Sums (thePeriod INTEGER PRIMARY KEY, %1)").arg(columns);
-    conn.exec(rt.theSQL);
+    const QString create = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS UBB_Sums (thePeriod INTEGER PRIMARY KEY, %1)").arg(columns);
+    conn.exec(create);
     const auto emptied = qScopeGuard([&] {
         try {
             conn.exec(QStringLiteral("DELETE FROM temp.UBB_Sums"));
         } catch (const std::exception &) {
         }
     });
-    rt.theSQL = QStringLiteral("DELETE FROM temp.UBB_Sums");
-    conn.exec(rt.theSQL);
+    const QString empty = QStringLiteral("DELETE FROM temp.UBB_Sums");
+    conn.exec(empty);
     const QString stage = QStringLiteral("INSERT INTO temp.UBB_Sums (thePeriod, %1) VALUES (?, %2)")
                               .arg(columns, QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     for (const auto &[p, values] : sums.rows) {
         db::Params row{p};
         for (int i = 0; i < cols.size(); ++i)
             row << Sums::value(i, values.at(size_t(i)));   // a figure as the number nearest it
-        rt.theSQL = stage;
         conn.exec(stage, row);
     }
 
@@ -551,7 +549,6 @@ void write(db::Connection &conn, const Sums &sums, qint64 run)
         for (int a = 0; a < periods.count; a += kWriteRows) {
             const int b = qMin(periods.count, a + kWriteRows) - 1;
             db::Transaction tx(conn);
-            rt.theSQL = insert;
             conn.exec(insert, {a, isoDate(periods.start(a)), b, run});
             tx.commit();
         }
@@ -585,10 +582,8 @@ bool clearPart(db::Connection &conn, qint64 run)
     const QString any = QStringLiteral("SELECT ID FROM UBB WHERE (theRun = ?) LIMIT 1");
     const QString part = QStringLiteral("DELETE FROM UBB WHERE ID IN (SELECT ID FROM UBB WHERE (theRun = ?) LIMIT ?)");
     // A run without rows (a new key) costs no write.
-    rt.theSQL = any;
     if (conn.eachRow(any, {run}, [](const db::Row &) {}) == 0)
         return false;
-    rt.theSQL = part;
     db::Transaction tx(conn);
     const int gone = conn.exec(part, {run, kWriteRows});
     tx.commit();
@@ -612,7 +607,6 @@ qint64 runRowCount(db::Connection &conn, qint64 run)
 {
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM UBB WHERE (theRun = ?)");
     qint64 n = 0;
-    rt.theSQL = sql;
     conn.eachRow(sql, {run}, [&](const db::Row &r) { n = r.integer(0); });
     return n;
 }
@@ -636,7 +630,6 @@ void RunSheet::forEachRow(const std::function<void(const QVariantList &)> &row) 
     QVector<QVariantList> page;
     for (;;) {
         page.clear();
-        rt.theSQL = sql;
         m_conn.each(sql, {m_run, before, kPage}, [&](const QVariantList &values) { page << values; });
         // The last page (short) makes the run whole, or the walk ends here
         // and the sheet goes unwritten.

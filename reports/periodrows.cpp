@@ -2,7 +2,6 @@
 
 #include "platform/db.h"
 #include "platform/msgbox.h"
-#include "shell/datamodule/runvalues.h"
 
 #include <QMetaObject>
 
@@ -44,9 +43,9 @@ lists::PageCache::Page RunRows::readPage(qint64 index) const
     // runs' rows may lie between them).
     const qsizetype from = index * kPageRows;
     const qsizetype last = qMin<qsizetype>(from + kPageRows, m_keys.size()) - 1;
-    rt.theSQL = rowsSql();
+    const QString sql = rowsSql();
     db::Query q(*m_conn);
-    q.open(rt.theSQL, {m_run, m_keys.at(last), m_keys.at(from)});
+    q.open(sql, {m_run, m_keys.at(last), m_keys.at(from)});
     QVector<QVariantList> rows = q.rows();
     // A row of the run gone: none of the grid's rows can be trusted.
     if (rows.size() != last - from + 1)

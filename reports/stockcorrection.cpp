@@ -3,7 +3,7 @@
 #include "masterdata/records.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
+#include "shell/datamodule/services.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,10 +37,10 @@ Correction correct(Side side, const QString &ck, qint64 itemId, double count, do
     const SideInfo &s = info(side);
     db::Connection &conn = frmDM->ADOConnection1;
     Correction c;
-    rt.theSQL = QStringLiteral("SELECT ID, theCount FROM %1 WHERE (theCK = ?) AND (%2 = ?)")
-                    .arg(QLatin1String(s.stockTable), QLatin1String(s.key));
+    const QString read = QStringLiteral("SELECT ID, theCount FROM %1 WHERE (theCK = ?) AND (%2 = ?)")
+                             .arg(QLatin1String(s.stockTable), QLatin1String(s.key));
     db::Query q(conn);
-    q.open(rt.theSQL, {ck, itemId});
+    q.open(read, {ck, itemId});
     if (q.isEmpty())
         return c;
     c.found = true;
@@ -51,43 +51,43 @@ Correction correct(Side side, const QString &ck, qint64 itemId, double count, do
     const double diff = db::roundMoney(c.after - db::roundMoney(c.before));
     if (diff == 0)
         return c;
-    rt.theSQL = QStringLiteral("UPDATE %1 SET theCount = ? WHERE (ID = ?)").arg(QLatin1String(s.stockTable));
-    frmDM->myESQL(rt.theSQL, {c.after, q.value(0, 0)});
+    const QString update = QStringLiteral("UPDATE %1 SET theCount = ? WHERE (ID = ?)").arg(QLatin1String(s.stockTable));
+    dm::myESQL(conn, update, {c.after, q.value(0, 0)});
     if (diff > 0)
         c.in = diff;
     else
         c.out = -diff;
     if (side == Side::Material)
-        frmDM->SCL_List(kCorrection, QString(), ck, itemId, c.in, c.out, price);
+        dm::SCL_List(conn, kCorrection, QString(), ck, itemId, c.in, c.out, price);
     else
-        frmDM->SSP_List(kCorrection, QString(), ck, itemId, c.in, c.out, price);
+        dm::SSP_List(conn, kCorrection, QString(), ck, itemId, c.in, c.out, price);
     return c;
 }
 
 int removeRow(Side side, qint64 stockRowId)
 {
-    rt.theSQL = QStringLiteral("DELETE FROM %1 WHERE (ID = ?)").arg(QLatin1String(info(side).stockTable));
-    return frmDM->ADOConnection1.exec(rt.theSQL, {stockRowId});
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE (ID = ?)").arg(QLatin1String(info(side).stockTable));
+    return frmDM->ADOConnection1.exec(sql, {stockRowId});
 }
 
 QString whyGone(const StockRow &row)
 {
     const SideInfo &s = info(row.side);
     db::Connection &conn = frmDM->ADOConnection1;
-    rt.theSQL = QStringLiteral("SELECT theDel FROM %1 WHERE (ID = ?)").arg(QLatin1String(s.itemTable));
+    const QString itemSql = QStringLiteral("SELECT theDel FROM %1 WHERE (ID = ?)").arg(QLatin1String(s.itemTable));
     db::Query item(conn);
-    item.open(rt.theSQL, {row.itemId});
+    item.open(itemSql, {row.itemId});
     const QString word = QString::fromUtf8(s.word);
     if (item.isEmpty() || item.field(QStringLiteral("theDel")) != QStringLiteral("否"))
         return md::deletedItemText(word, row.itemNum, row.itemName);
     db::Query stock(conn);
     if (row.id) {
-        rt.theSQL = QStringLiteral("SELECT ID FROM %1 WHERE (ID = ?)").arg(QLatin1String(s.stockTable));
-        stock.open(rt.theSQL, {row.id});
+        const QString sql = QStringLiteral("SELECT ID FROM %1 WHERE (ID = ?)").arg(QLatin1String(s.stockTable));
+        stock.open(sql, {row.id});
     } else {
-        rt.theSQL = QStringLiteral("SELECT ID FROM %1 WHERE (theCK = ?) AND (%2 = ?)")
-                        .arg(QLatin1String(s.stockTable), QLatin1String(s.key));
-        stock.open(rt.theSQL, {row.ck, row.itemId});
+        const QString sql = QStringLiteral("SELECT ID FROM %1 WHERE (theCK = ?) AND (%2 = ?)")
+                                .arg(QLatin1String(s.stockTable), QLatin1String(s.key));
+        stock.open(sql, {row.ck, row.itemId});
     }
     if (stock.isEmpty())
         return word + QLatin1Char(' ') + row.itemNum + QLatin1Char(' ') + row.itemName + QStringLiteral(" 在 ") + row.ck

@@ -154,13 +154,13 @@ void run(db::Connection &conn, Side side, const QVector<lists::FilterValue> &val
     const lists::Where where = lists::buildWhere(filters(side), values);
 
     // The items: one short read.
-    rt.theSQL = QStringLiteral("SELECT I.theType AS theType, I.theNum AS theNum, I.theName AS theName, "
-                               "I.theF3 AS theF3, I.theF4 AS theF4, I.theUnit AS theUnit, I.thePrice AS thePrice, "
-                               "I.Remark AS Remark, I.ID AS ID FROM %1 I WHERE (I.theDel = '否')")
-                    .arg(L(s.itemTable))
-                + where.sql + QStringLiteral(" ORDER BY I.ID DESC");
+    const QString sql = QStringLiteral("SELECT I.theType AS theType, I.theNum AS theNum, I.theName AS theName, "
+                                       "I.theF3 AS theF3, I.theF4 AS theF4, I.theUnit AS theUnit, I.thePrice AS thePrice, "
+                                       "I.Remark AS Remark, I.ID AS ID FROM %1 I WHERE (I.theDel = '否')")
+                            .arg(L(s.itemTable))
+                        + where.sql + QStringLiteral(" ORDER BY I.ID DESC");
     db::Query items(conn);
-    items.open(rt.theSQL, where.params);
+    items.open(sql, where.params);
 
     // The four quantities of every item, each read in short parts, and
     // the stock; an item without lines or stock rows gets 0.

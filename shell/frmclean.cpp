@@ -85,8 +85,8 @@ QStringList tablesOf(const Box &box)
 
 void clearTable(db::Connection &conn, const QString &table)
 {
-    rt.theSQL = QStringLiteral("DELETE FROM ") + schema::checkedTable(table);
-    conn.exec(rt.theSQL);
+    const QString sql = QStringLiteral("DELETE FROM ") + schema::checkedTable(table);
+    conn.exec(sql);
 }
 
 void clearBox(db::Connection &conn, const Box &box)

@@ -45,8 +45,8 @@ bool TfrmCPass::BitBtn1Click()
     users::Outcome out;
     // Checked and written in one action; a refusal is shown after the
     // rollback, never while the database is locked.
-    const bool changed = dm::runAction(this, [&] {
-        out = users::changePassword(Edit1->text(), Edit2->text(), Edit3->text());
+    const bool changed = dm::runAction(this, [&](db::Connection &conn) {
+        out = users::changePassword(conn, Edit1->text(), Edit2->text(), Edit3->text());
         if (out.kind == users::Outcome::Refused)
             throw ui::Refusal(out.text);
     });

@@ -74,9 +74,10 @@ void TfrmLevel::myLoad()
 {
     m_loaded = true;
     CheckListBox1->clear();
-    const users::Rights granted = users::readRights(Lab_UID->text().toLongLong());
+    db::Connection &conn = frmDM->ADOConnection1;
+    const users::Rights granted = users::readRights(conn, Lab_UID->text().toLongLong());
 
-    for (const QString &entry : users::menuEntries()) {
+    for (const QString &entry : users::menuEntries(conn)) {
         auto *item = new QListWidgetItem(entry, CheckListBox1);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(granted.menus.contains(entry.left(4)) ? Qt::Checked : Qt::Unchecked);
@@ -117,8 +118,8 @@ bool TfrmLevel::BitBtn1Click()
     users::Outcome out;
     // All or nothing: the old rows go only together with the new ones; a
     // refusal is shown after the rollback.
-    const bool saved = dm::runAction(this, [&] {
-        out = users::saveRights(Lab_UID->text().toLongLong(), myUser, rights);
+    const bool saved = dm::runAction(this, [&](db::Connection &conn) {
+        out = users::saveRights(conn, Lab_UID->text().toLongLong(), myUser, rights);
         if (out.kind == users::Outcome::Refused)
             throw ui::Refusal(out.text);
     });

@@ -136,9 +136,9 @@ bool TfrmLogin::BitBtn1Click()
     return ui::guarded(this, [&] {
         // The name is compared by the database; the password against the
         // salted hash of each row of that name. Exactly one must match.
-        rt.theSQL = QStringLiteral("SELECT ID, theName, thePass, theM, theD, theE, theP FROM SUser WHERE (theName = ?)");
+        const QString users = QStringLiteral("SELECT ID, theName, thePass, theM, theD, theE, theP FROM SUser WHERE (theName = ?)");
         db::Query q(frmDM->ADOConnection1);
-        q.open(rt.theSQL, {name});
+        q.open(users, {name});
         int matches = 0, row = -1;
         for (q.first(); !q.eof(); q.next()) {
             if (pw::verify(q.field(QStringLiteral("thePass")), Edit1->text())) {
@@ -156,9 +156,9 @@ bool TfrmLogin::BitBtn1Click()
         rt.theUserID = q.field(QStringLiteral("ID"));
         rt.theWorkDate = DateTimePicker1->date().toString(app::kDateFormat);
 
-        rt.theSQL = QStringLiteral("SELECT MNum FROM SLevel WHERE UID = ? ORDER BY MNum");
+        const QString levels = QStringLiteral("SELECT MNum FROM SLevel WHERE UID = ? ORDER BY MNum");
         db::Query level(frmDM->ADOConnection1);
-        level.open(rt.theSQL, {rt.theUserID});
+        level.open(levels, {rt.theUserID});
         for (level.first(); !level.eof(); level.next())
             frmMain->myShowItem(level.field(QStringLiteral("MNum")));
 

@@ -3,7 +3,6 @@
 #include "platform/msgbox.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
 #include "shell/forms.h"
 #include "shell/frmlevel.h"
 #include "shell/schema/schema.h"
@@ -78,10 +77,10 @@ TfrmUser::TfrmUser(QWidget *parent) : QDialog(parent)
 
 void TfrmUser::myRef()
 {
-    rt.theSQL = QStringLiteral("SELECT theName AS 用户名, Remark AS 备注, theM AS 修改, theD AS 删除, "
-                               "theE AS 导出, theP AS 打印, ID FROM SUser");
+    const QString sql = QStringLiteral("SELECT theName AS 用户名, Remark AS 备注, theM AS 修改, theD AS 删除, "
+                                       "theE AS 导出, theP AS 打印, ID FROM SUser");
     db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL);
+    q.open(sql);
     ADOQuery1->setQuery(q);
     const int idCol = ADOQuery1->columnIndex(QStringLiteral("ID"));
     for (int c = 0; c < ADOQuery1->columnCount(); ++c)
@@ -117,8 +116,8 @@ void TfrmUser::BitBtn1Click()
     users::Outcome out;
     // The refusal is shown after the rollback: no box waits while the
     // database is locked.
-    const bool added = dm::runAction(this, [&] {
-        out = users::addUser(Edit1->text(), Edit2->text());
+    const bool added = dm::runAction(this, [&](db::Connection &conn) {
+        out = users::addUser(conn, Edit1->text(), Edit2->text());
         if (out.kind == users::Outcome::Refused)
             throw ui::Refusal(out.text, Edit1);
     });
@@ -139,7 +138,7 @@ void TfrmUser::D1Click()
     const qint64 id = ADOQuery1->value(row, QStringLiteral("ID")).toLongLong();
     const QString name = ADOQuery1->text(row, QStringLiteral("用户名"));
     users::Outcome out;
-    if (!ui::guarded(this, [&] { out = users::checkRemoveUser(id, name); }))
+    if (!ui::guarded(this, [&] { out = users::checkRemoveUser(frmDM->ADOConnection1, id, name); }))
         return;
     if (out.kind == users::Outcome::Refused)
         ui::info(this, out.text);
@@ -149,8 +148,8 @@ void TfrmUser::D1Click()
         return;
     // Checked again inside the delete: a user deleted while the question
     // was open is named after the rollback.
-    if (!dm::runAction(this, [&] {
-            out = users::removeUser(id, name);
+    if (!dm::runAction(this, [&](db::Connection &conn) {
+            out = users::removeUser(conn, id, name);
             if (out.kind == users::Outcome::Refused)
                 throw ui::Refusal(out.text);
         }) || !out.done())
@@ -168,7 +167,7 @@ void TfrmUser::L1Click()
     // A user deleted by another copy since the list was read: named, and
     // no form opens.
     if (!ui::guarded(this, [&] {
-            if (const QString gone = users::goneText(id, name); !gone.isEmpty())
+            if (const QString gone = users::goneText(frmDM->ADOConnection1, id, name); !gone.isEmpty())
                 throw ui::Refusal(gone);
         }))
         return;

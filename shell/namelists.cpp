@@ -69,22 +69,22 @@ QString table(const List &list)
 
 bool exists(db::Connection &conn, const List &list, const QString &name)
 {
-    rt.theSQL = QStringLiteral("SELECT ID FROM %1 WHERE (theName = ?)").arg(table(list));
+    const QString sql = QStringLiteral("SELECT ID FROM %1 WHERE (theName = ?)").arg(table(list));
     db::Query q(conn);
-    q.open(rt.theSQL, {name});
+    q.open(sql, {name});
     return q.recordCount() > 0;
 }
 
 void add(db::Connection &conn, const List &list, const QString &name, const QString &remark)
 {
-    rt.theSQL = QStringLiteral("INSERT INTO %1 (theName, Remark) VALUES (?, ?)").arg(table(list));
-    conn.exec(rt.theSQL, {name, remark});
+    const QString sql = QStringLiteral("INSERT INTO %1 (theName, Remark) VALUES (?, ?)").arg(table(list));
+    conn.exec(sql, {name, remark});
 }
 
 void remove(db::Connection &conn, const List &list, qint64 id)
 {
-    rt.theSQL = QStringLiteral("DELETE FROM %1 WHERE (ID = ?)").arg(table(list));
-    conn.exec(rt.theSQL, {id});
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE (ID = ?)").arg(table(list));
+    conn.exec(sql, {id});
 }
 
 } // namespace namelists
@@ -143,9 +143,9 @@ TfrmNameList::TfrmNameList(const namelists::List &list, QWidget *parent) : QDial
 void TfrmNameList::myRef()
 {
     ADOQuery1->clear();
-    rt.theSQL = QStringLiteral("SELECT theName, Remark, ID FROM %1").arg(namelists::table(m_list));
+    const QString sql = QStringLiteral("SELECT theName, Remark, ID FROM %1").arg(namelists::table(m_list));
     db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL);
+    q.open(sql);
     ADOQuery1->setQuery(q);
     ADOQuery1->setCaption(QStringLiteral("theName"), namelists::label(m_list));
     ADOQuery1->setCaption(QStringLiteral("Remark"), QStringLiteral("备注"));
@@ -205,8 +205,8 @@ bool TfrmNameList::D1Click()
     const QString gone = namelists::label(m_list) + QLatin1Char(' ')
                          + ADOQuery1->value(row, QStringLiteral("theName")).toString() + QStringLiteral(" 已删除！");
     const auto stillThere = [&] {
-        rt.theSQL = QStringLiteral("SELECT ID FROM %1 WHERE (ID = ?)").arg(namelists::table(m_list));
-        if (db::Query(frmDM->ADOConnection1).open(rt.theSQL, {id}).isEmpty())
+        const QString sql = QStringLiteral("SELECT ID FROM %1 WHERE (ID = ?)").arg(namelists::table(m_list));
+        if (db::Query(frmDM->ADOConnection1).open(sql, {id}).isEmpty())
             throw ui::Refusal(gone);
     };
     if (!ui::guarded(this, stillThere))

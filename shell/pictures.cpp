@@ -654,9 +654,9 @@ void TfrmPic_L::showEvent(QShowEvent *e)
 void TfrmPic_L::myList()
 {
     db::Query q(frmDM->ADOConnection1);
-    rt.theSQL = QStringLiteral("SELECT ID, theNum FROM %1 WHERE (ID > 0) ").arg(pictures::itemTable(myKind)) + myWhere
-                + QStringLiteral(" ORDER BY ID");
-    q.open(rt.theSQL, myParams);
+    const QString sql = QStringLiteral("SELECT ID, theNum FROM %1 WHERE (ID > 0) ").arg(pictures::itemTable(myKind)) + myWhere
+                        + QStringLiteral(" ORDER BY ID");
+    q.open(sql, myParams);
     for (int i = 0; i < q.recordCount(); ++i) {
         q.moveTo(i);
         myImage(q.field(QStringLiteral("ID")), q.field(QStringLiteral("theNum")), (i / 4) * 240 + 8,
@@ -703,8 +703,8 @@ void TfrmPic_L::myClick(QObject *img)
     const QString id = name.mid(4);
     ui::guarded(this, [&] {
         db::Query q(frmDM->ADOConnection1);
-        rt.theSQL = QStringLiteral("SELECT theNum, theName FROM %1 WHERE (ID = ?)").arg(pictures::itemTable(myKind));
-        q.open(rt.theSQL, {id});
+        const QString sql = QStringLiteral("SELECT theNum, theName FROM %1 WHERE (ID = ?)").arg(pictures::itemTable(myKind));
+        q.open(sql, {id});
         const QString code = q.field(QStringLiteral("theNum"));
         TfrmPic_V view(this);
         view.setWindowTitle(code + QLatin1Char(' ') + q.field(QStringLiteral("theName")));

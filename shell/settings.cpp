@@ -1,15 +1,14 @@
 #include "shell/settings.h"
 
 #include "platform/db.h"
-#include "shell/datamodule/runvalues.h"
 
 namespace settings {
 
 bool readDept(db::Connection &conn, DeptRow *row)
 {
-    rt.theSQL = QStringLiteral("SELECT theName, thePhone, theAdd, theGG, CLFKC, SPFKC FROM SDept WHERE (ID = 1)");
+    const QString sql = QStringLiteral("SELECT theName, thePhone, theAdd, theGG, CLFKC, SPFKC FROM SDept WHERE (ID = 1)");
     db::Query q(conn);
-    q.open(rt.theSQL);
+    q.open(sql);
     if (q.recordCount() != 1)
         return false;
     row->theName = q.field(QStringLiteral("theName"));
@@ -24,15 +23,13 @@ bool readDept(db::Connection &conn, DeptRow *row)
 void writeDept(db::Connection &conn, const DeptRow &row, bool rowExists)
 {
     const db::Params values{row.theName, row.thePhone, row.theAdd, row.theGG, row.CLFKC, row.SPFKC};
-    if (rowExists)
-        rt.theSQL = QStringLiteral("UPDATE SDept SET theName = ?, thePhone = ?, theAdd = ?, theGG = ?, "
-                                   "CLFKC = ?, SPFKC = ? WHERE (ID = 1)");
-    else
-        // The new row takes the key this form reads, so a later save
-        // updates it instead of adding rows nobody reads.
-        rt.theSQL = QStringLiteral("INSERT INTO SDept (ID, theName, thePhone, theAdd, theGG, CLFKC, SPFKC) "
-                                   "VALUES (1, ?, ?, ?, ?, ?, ?)");
-    conn.exec(rt.theSQL, values);
+    // The new row takes the key this form reads, so a later save updates it
+    // instead of adding rows nobody reads.
+    const QString sql = rowExists ? QStringLiteral("UPDATE SDept SET theName = ?, thePhone = ?, theAdd = ?, theGG = ?, "
+                                                   "CLFKC = ?, SPFKC = ? WHERE (ID = 1)")
+                                  : QStringLiteral("INSERT INTO SDept (ID, theName, thePhone, theAdd, theGG, CLFKC, SPFKC) "
+                                                   "VALUES (1, ?, ?, ?, ?, ?, ?)");
+    conn.exec(sql, values);
 }
 
 std::optional<QString> checkDept(const DeptRow &row)
@@ -44,9 +41,9 @@ std::optional<QString> checkDept(const DeptRow &row)
 
 bool readCaptions(db::Connection &conn, const QString &side, Captions *captions)
 {
-    rt.theSQL = QStringLiteral("SELECT F3, F4 FROM SCS WHERE (theT = ?)");
+    const QString sql = QStringLiteral("SELECT F3, F4 FROM SCS WHERE (theT = ?)");
     db::Query q(conn);
-    q.open(rt.theSQL, {side});
+    q.open(sql, {side});
     if (q.recordCount() != 1)
         return false;
     captions->F3 = q.field(QStringLiteral("F3"));
@@ -57,14 +54,14 @@ bool readCaptions(db::Connection &conn, const QString &side, Captions *captions)
 void writeCaptions(db::Connection &conn, const QString &side, const Captions &captions, bool rowExists)
 {
     if (rowExists) {
-        rt.theSQL = QStringLiteral("UPDATE SCS SET F3 = ?, F4 = ? WHERE (theT = ?)");
-        conn.exec(rt.theSQL, {captions.F3, captions.F4, side});
+        const QString sql = QStringLiteral("UPDATE SCS SET F3 = ?, F4 = ? WHERE (theT = ?)");
+        conn.exec(sql, {captions.F3, captions.F4, side});
         return;
     }
-    rt.theSQL = QStringLiteral("INSERT INTO SCS (F1, F2, F3, F4, F5, F6, F7, F8, theT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    conn.exec(rt.theSQL, {side + QStringLiteral("编号"), side + QStringLiteral("名称"), captions.F3, captions.F4,
-                          QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("数量"),
-                          QStringLiteral("金额"), side});
+    const QString sql = QStringLiteral("INSERT INTO SCS (F1, F2, F3, F4, F5, F6, F7, F8, theT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    conn.exec(sql, {side + QStringLiteral("编号"), side + QStringLiteral("名称"), captions.F3, captions.F4,
+                    QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("金额"),
+                    side});
 }
 
 std::optional<CaptionRefusal> checkCaptions(const Captions &material, const Captions &product)
@@ -94,9 +91,9 @@ const QStringList &mrxColumns()
 
 bool readMRX(db::Connection &conn, QStringList *values, qint64 *id)
 {
-    rt.theSQL = QStringLiteral("SELECT ID, CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ FROM SMRX");
+    const QString sql = QStringLiteral("SELECT ID, CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ FROM SMRX");
     db::Query q(conn);
-    q.open(rt.theSQL);
+    q.open(sql);
     if (q.recordCount() != 1)
         return false;
     values->clear();
@@ -114,14 +111,15 @@ void writeMRX(db::Connection &conn, const QStringList &values, qint64 id)
         params << v;
     if (id != 0) {
         // The row that was read, whatever its key.
-        rt.theSQL = QStringLiteral("UPDATE SMRX SET CLW = ?, CLT = ?, CLU = ?, SPW = ?, SPT = ?, SPU = ?, "
-                                   "MT = ?, MW = ?, MJ = ? WHERE (ID = ?)");
+        const QString sql = QStringLiteral("UPDATE SMRX SET CLW = ?, CLT = ?, CLU = ?, SPW = ?, SPT = ?, SPU = ?, "
+                                           "MT = ?, MW = ?, MJ = ? WHERE (ID = ?)");
         params << id;
+        conn.exec(sql, params);
     } else {
-        rt.theSQL = QStringLiteral("INSERT INTO SMRX (CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        const QString sql = QStringLiteral("INSERT INTO SMRX (CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        conn.exec(sql, params);
     }
-    conn.exec(rt.theSQL, params);
 }
 
 } // namespace settings

@@ -1,7 +1,7 @@
 #include "shell/users.h"
 
 #include "platform/password.h"
-#include "shell/datamodule/dm.h"
+#include "shell/datamodule/services.h"
 #include "shell/datamodule/runvalues.h"
 
 #include <QDir>
@@ -14,8 +14,6 @@ namespace {
 
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
-
-db::Connection &conn() { return frmDM->ADOConnection1; }
 
 QString flag(bool on) { return on ? kYes : kNo; }
 
@@ -35,72 +33,72 @@ QString initialPassword()
     return QStringLiteral("480917");
 }
 
-bool mayAdminister()
+bool mayAdminister(db::Connection &conn)
 {
-    rt.theSQL = QStringLiteral("SELECT ID FROM SLevel WHERE (UID = ?) AND (MNum = ?)");
-    return frmDM->myRetC(rt.theSQL, {rt.theUserID, kAdminMNum}) > 0;
+    const QString sql = QStringLiteral("SELECT ID FROM SLevel WHERE (UID = ?) AND (MNum = ?)");
+    return dm::myRetC(conn, sql, {rt.theUserID, kAdminMNum}) > 0;
 }
 
-Outcome addUser(const QString &name, const QString &remark)
+Outcome addUser(db::Connection &conn, const QString &name, const QString &remark)
 {
     if (name.isEmpty())
         return Outcome::refused(Field::Name, QStringLiteral("用户名 不能为空！"));
-    if (!mayAdminister())
+    if (!mayAdminister(conn))
         return Outcome::denied();
-    rt.theSQL = QStringLiteral("SELECT ID FROM SUser WHERE (theName = ?)");
-    if (frmDM->myRetC(rt.theSQL, {name}) > 0)
+    const QString taken = QStringLiteral("SELECT ID FROM SUser WHERE (theName = ?)");
+    if (dm::myRetC(conn, taken, {name}) > 0)
         return Outcome::refused(Field::Name, QStringLiteral("用户名 已存在，请重新录入！"));
-    rt.theSQL = QStringLiteral("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    frmDM->myESQL(rt.theSQL, {name, pw::hash(initialPassword()), remark, kNo, kNo, kNo, kNo});
+    const QString insert = QStringLiteral("INSERT INTO SUser (theName, thePass, Remark, theM, theD, theE, theP) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    dm::myESQL(conn, insert, {name, pw::hash(initialPassword()), remark, kNo, kNo, kNo, kNo});
     return {};
 }
 
-QString goneText(qint64 id, const QString &name)
+QString goneText(db::Connection &conn, qint64 id, const QString &name)
 {
-    rt.theSQL = QStringLiteral("SELECT ID FROM SUser WHERE (ID = ?)");
-    if (frmDM->myRetC(rt.theSQL, {id}) > 0)
+    const QString sql = QStringLiteral("SELECT ID FROM SUser WHERE (ID = ?)");
+    if (dm::myRetC(conn, sql, {id}) > 0)
         return QString();
     return QStringLiteral("用户名 ") + name + QStringLiteral(" 已删除！");
 }
 
-Outcome checkRemoveUser(qint64 id, const QString &name)
+Outcome checkRemoveUser(db::Connection &conn, qint64 id, const QString &name)
 {
     if (!rt.mayDelete())
         return Outcome::denied();
-    if (const QString gone = goneText(id, name); !gone.isEmpty())
+    if (const QString gone = goneText(conn, id, name); !gone.isEmpty())
         return Outcome::refused(Field::None, gone);
     // The logged-in user is recognised by his key, not only by his name.
     if (QString::number(id) == rt.theUserID || name == rt.theUserName)
         return Outcome::refused(Field::None, QStringLiteral("不能删除当前登录的用户！"));
-    if (!mayAdminister())
+    if (!mayAdminister(conn))
         return Outcome::denied();
     return {};
 }
 
-Outcome removeUser(qint64 id, const QString &name)
+Outcome removeUser(db::Connection &conn, qint64 id, const QString &name)
 {
-    const Outcome check = checkRemoveUser(id, name);
+    const Outcome check = checkRemoveUser(conn, id, name);
     if (!check.done())
         return check;
-    rt.theSQL = QStringLiteral("DELETE FROM SLevel WHERE (UID = ?)");
-    frmDM->myESQL(rt.theSQL, {id});
-    rt.theSQL = QStringLiteral("DELETE FROM SUser WHERE (ID = ?)");
-    frmDM->myESQL(rt.theSQL, {id});
+    const QString levels = QStringLiteral("DELETE FROM SLevel WHERE (UID = ?)");
+    dm::myESQL(conn, levels, {id});
+    const QString user = QStringLiteral("DELETE FROM SUser WHERE (ID = ?)");
+    dm::myESQL(conn, user, {id});
     return {};
 }
 
-Rights readRights(qint64 id)
+Rights readRights(db::Connection &conn, qint64 id)
 {
     Rights r;
-    rt.theSQL = QStringLiteral("SELECT MNum FROM SLevel WHERE (UID = ?) ORDER BY MNum");
-    db::Query level(conn());
-    level.open(rt.theSQL, {id});
+    const QString levelSql = QStringLiteral("SELECT MNum FROM SLevel WHERE (UID = ?) ORDER BY MNum");
+    db::Query level(conn);
+    level.open(levelSql, {id});
     for (level.first(); !level.eof(); level.next())
         r.menus << level.field(QStringLiteral("MNum"));
-    rt.theSQL = QStringLiteral("SELECT theM, theD, theE, theP FROM SUser WHERE (ID = ?)");
-    db::Query user(conn());
-    user.open(rt.theSQL, {id});
+    const QString userSql = QStringLiteral("SELECT theM, theD, theE, theP FROM SUser WHERE (ID = ?)");
+    db::Query user(conn);
+    user.open(userSql, {id});
     r.modify = user.field(QStringLiteral("theM")) == kYes;
     r.remove = user.field(QStringLiteral("theD")) == kYes;
     r.exportExcel = user.field(QStringLiteral("theE")) == kYes;
@@ -108,46 +106,47 @@ Rights readRights(qint64 id)
     return r;
 }
 
-QStringList menuEntries()
+QStringList menuEntries(db::Connection &conn)
 {
-    rt.theSQL = QStringLiteral("SELECT MNum, MName FROM SMenu ORDER BY MNum");
-    db::Query q(conn());
-    q.open(rt.theSQL);
+    const QString sql = QStringLiteral("SELECT MNum, MName FROM SMenu ORDER BY MNum");
+    db::Query q(conn);
+    q.open(sql);
     QStringList entries;
     for (q.first(); !q.eof(); q.next())
         entries << q.field(QStringLiteral("MNum")) + QLatin1Char('&') + q.field(QStringLiteral("MName"));
     return entries;
 }
 
-Outcome saveRights(qint64 id, const QString &name, const Rights &rights)
+Outcome saveRights(db::Connection &conn, qint64 id, const QString &name, const Rights &rights)
 {
-    if (!mayAdminister())
+    if (!mayAdminister(conn))
         return Outcome::denied();
-    if (const QString gone = goneText(id, name); !gone.isEmpty())
+    if (const QString gone = goneText(conn, id, name); !gone.isEmpty())
         return Outcome::refused(Field::None, gone);
     // Somebody must keep the right to change users and rights: checked
     // before anything is written.
     if (!rights.menus.contains(kAdminMNum)) {
-        rt.theSQL = QStringLiteral("SELECT SLevel.ID FROM SLevel INNER JOIN SUser ON SUser.ID = SLevel.UID "
-                                   "WHERE (SLevel.MNum = ?) AND (SLevel.UID <> ?)");
-        if (frmDM->myRetC(rt.theSQL, {kAdminMNum, id}) == 0)
+        const QString others = QStringLiteral("SELECT SLevel.ID FROM SLevel INNER JOIN SUser ON SUser.ID = SLevel.UID "
+                                              "WHERE (SLevel.MNum = ?) AND (SLevel.UID <> ?)");
+        if (dm::myRetC(conn, others, {kAdminMNum, id}) == 0)
             return Outcome::refused(Field::None, kLastAdminText);
     }
-    rt.theSQL = QStringLiteral("UPDATE SUser SET theM = ?, theD = ?, theE = ?, theP = ? WHERE (ID = ?)");
-    conn().exec(rt.theSQL, {flag(rights.modify), flag(rights.remove), flag(rights.exportExcel), flag(rights.print), id});
-    rt.theSQL = QStringLiteral("DELETE FROM SLevel WHERE (UID = ?)");
-    frmDM->myESQL(rt.theSQL, {id});
-    rt.theSQL = QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (?, ?)");
+    const QString flags = QStringLiteral("UPDATE SUser SET theM = ?, theD = ?, theE = ?, theP = ? WHERE (ID = ?)");
+    conn.exec(flags, {flag(rights.modify), flag(rights.remove), flag(rights.exportExcel), flag(rights.print), id});
+    const QString clear = QStringLiteral("DELETE FROM SLevel WHERE (UID = ?)");
+    dm::myESQL(conn, clear, {id});
+    const QString grant = QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (?, ?)");
     for (const QString &mnum : rights.menus)
-        frmDM->myESQL(rt.theSQL, {id, mnum});
+        dm::myESQL(conn, grant, {id, mnum});
     return {};
 }
 
-Outcome changePassword(const QString &oldPassword, const QString &newPassword, const QString &confirmation)
+Outcome changePassword(db::Connection &conn, const QString &oldPassword, const QString &newPassword,
+                       const QString &confirmation)
 {
-    rt.theSQL = QStringLiteral("SELECT thePass FROM SUser WHERE (theName = ?)");
-    db::Query q(conn());
-    q.open(rt.theSQL, {rt.theUserName});
+    const QString read = QStringLiteral("SELECT thePass FROM SUser WHERE (theName = ?)");
+    db::Query q(conn);
+    q.open(read, {rt.theUserName});
     bool oldOk = false;
     for (q.first(); !q.eof() && !oldOk; q.next())
         oldOk = pw::verify(q.field(QStringLiteral("thePass")), oldPassword);
@@ -157,8 +156,8 @@ Outcome changePassword(const QString &oldPassword, const QString &newPassword, c
         return Outcome::refused(Field::NewPassword, QStringLiteral("新密码 不能和 原密码 一致，请重新录入！"));
     if (newPassword != confirmation)
         return Outcome::refused(Field::Confirmation, QStringLiteral("新密码 和 确认密码 不一致，请重新录入！"));
-    rt.theSQL = QStringLiteral("UPDATE SUser SET thePass = ? WHERE (theName = ?)");
-    frmDM->myESQL(rt.theSQL, {pw::hash(confirmation), rt.theUserName});
+    const QString update = QStringLiteral("UPDATE SUser SET thePass = ? WHERE (theName = ?)");
+    dm::myESQL(conn, update, {pw::hash(confirmation), rt.theUserName});
     return {};
 }
 

@@ -36,7 +36,7 @@ inline QString save(reg::Doc doc, QVariantMap header, const QVector<docs::Line> 
     d.orderNum = orderNum;
     d.settles = settles;   // a receipt or payment: the document it settles
     QString num;
-    if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
+    if (!dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, d); }))
         qFatal("document not saved");
     return num;
 }

@@ -49,7 +49,7 @@ inline QString saveDoc(const QString &code, const QVariantMap &given, const QVec
         d.header.insert(c.name, v);
     }
     QString num;
-    if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
+    if (!dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, d); }))
         qFatal("document not saved");
     return num;
 }

@@ -9,6 +9,7 @@
 #include "documents/entry/moneyforms.h"
 #include "lists/filterpanel.h"
 #include "lists/listwindow.h"
+#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/schema/menu.h"
@@ -118,10 +119,10 @@ void TestAcceptancePartners::init()
     material = env->addItem("UCL", "CL000001", "钢'板", 10);
     product = env->addItem("USP", "SP000001", "书%桌", 100);
     env->addItem("UCL", "CL000002", "铁_丝", 1);
-    env->dm().mySaveKC_SP("商品仓库", env->addItem("USP", "SP000002", "椅子", 1), 1);
-    env->dm().mySaveKC_CL("材料仓库", env->scalar("SELECT ID FROM UCL WHERE theNum = 'CL000002'").toLongLong(), 1);
-    env->dm().mySaveKC_CL("材料仓库", material, 50);
-    env->dm().mySaveKC_SP("商品仓库", product, 50);
+    dm::mySaveKC_SP(env->conn(), "商品仓库", env->addItem("USP", "SP000002", "椅子", 1), 1);
+    dm::mySaveKC_CL(env->conn(), "材料仓库", env->scalar("SELECT ID FROM UCL WHERE theNum = 'CL000002'").toLongLong(), 1);
+    dm::mySaveKC_CL(env->conn(), "材料仓库", material, 50);
+    dm::mySaveKC_SP(env->conn(), "商品仓库", product, 50);
 }
 
 void TestAcceptancePartners::cleanup()
@@ -378,7 +379,7 @@ void TestAcceptancePartners::receiptForADocumentDeletedMeanwhile()
             return;
         watch.stop();
         QCOMPARE(f->Edit7->text(), QStringLiteral("70"));
-        QVERIFY(dm::runAction(nullptr, [&] { docs::remove(reg::get(Doc::XS), sale); }));
+        QVERIFY(dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, reg::get(Doc::XS), sale); }));
         before = everything(*env);
         env->messages.clear();
         saved = f->BitBtn1Click();

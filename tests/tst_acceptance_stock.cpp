@@ -7,6 +7,7 @@
 #include "documents/entry/stockforms.h"
 #include "lists/listwindow.h"
 #include "reports/periodwindow.h"
+#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "tests/stockdocs.h"
 
@@ -88,8 +89,8 @@ void TestAcceptanceStock::init()
     steel = env->addItem("UCL", "CL000001", "钢材", 3);
     wire = env->addItem("UCL", "CL000002", "铁线", 2);
     lathe = env->addItem("USP", "SP000001", "车床", 1000);
-    env->dm().mySaveKC_CL("材料仓库", steel, 10);
-    env->dm().mySaveKC_SP("商品仓库", lathe, 10);
+    dm::mySaveKC_CL(env->conn(), "材料仓库", steel, 10);
+    dm::mySaveKC_SP(env->conn(), "商品仓库", lathe, 10);
 }
 
 void TestAcceptanceStock::stockOfTheMomentDecides_data()
@@ -143,9 +144,9 @@ void TestAcceptanceStock::stockOfTheMomentDecides()
         edit(*f, i + 1, col::Count, count);
     }
     if (products)
-        env->dm().mySaveKC_SP("商品仓库", lathe, meanwhile);
+        dm::mySaveKC_SP(env->conn(), "商品仓库", lathe, meanwhile);
     else
-        env->dm().mySaveKC_CL("材料仓库", steel, meanwhile);
+        dm::mySaveKC_CL(env->conn(), "材料仓库", steel, meanwhile);
     const QString header = QString::fromLatin1(f->docType().header);
 
     const QString num = f->BitBtn1Click();

@@ -7,6 +7,7 @@
 #include "documents/detail/dd_jd.h"
 #include "documents/entry/productionform.h"
 #include "documents/lineverbs.h"
+#include "shell/datamodule/services.h"
 #include "shell/endprogram.h"
 #include "shell/frmclean.h"
 #include "tests/fakecallers.h"
@@ -50,8 +51,8 @@ World world(Env &env)
     World w{env.addItem("UCL", "CL000001", "钢板", 2), env.addItem("UCL", "CL000002", "螺丝", 0.1),
             env.addItem("USP", "SP000001", "书桌", 0), env.addItem("USP", "SP000002", "书架", 0),
             env.addPartner("远方家具")};
-    env.dm().mySaveKC_CL("材料仓库", w.steel, 100);
-    env.dm().mySaveKC_CL("材料仓库", w.bolt, 100);
+    dm::mySaveKC_CL(env.conn(), "材料仓库", w.steel, 100);
+    dm::mySaveKC_CL(env.conn(), "材料仓库", w.bolt, 100);
     env.conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES "
                     "(?, ?, 2, 0.5, 1, 1), (?, ?, 0.1, 2, 0.2, 2), (?, ?, 0.1, 2, 0.2, 1)",
                     {w.desk, w.steel, w.desk, w.bolt, w.shelf, w.bolt});
@@ -115,7 +116,7 @@ QString stock(Env &env, qint64 item)
 
 bool removed(const reg::DocType &t, const QString &number)
 {
-    return dm::runAction(nullptr, [&] { QCOMPARE(docs::remove(t, number), docs::DeleteResult::Deleted); });
+    return dm::runAction(nullptr, [&] { QCOMPARE(docs::remove(frmDM->ADOConnection1, t, number), docs::DeleteResult::Deleted); });
 }
 
 } // namespace
@@ -364,7 +365,7 @@ void TestAfterClean::progressRowsOfClearedDocuments()
     if (production) {
         const qint64 line = env.scalar("SELECT MIN(ID) FROM USC_CL WHERE theNum = ?", {fresh}).toLongLong();
         QVERIFY(dm::runAction(nullptr, [&] {
-            QCOMPARE(docs::removeProductionLine(docs::ProductionSide::Materials, line), docs::LineDeleteResult::Deleted);
+            QCOMPARE(docs::removeProductionLine(frmDM->ADOConnection1, docs::ProductionSide::Materials, line), docs::LineDeleteResult::Deleted);
         }));
     }
     QVERIFY(removed(t, fresh));

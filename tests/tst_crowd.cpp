@@ -54,7 +54,7 @@ int writer(int argc, char **argv)
     for (int n = 0; saves == 0 || n < saves; ++n) {
         messages.clear();
         QString number;
-        if (dm::runAction(nullptr, [&] { number = docs::save(d); }))
+        if (dm::runAction(nullptr, [&] { number = docs::save(frmDM->ADOConnection1, d); }))
             std::printf("OK %s\n", qPrintable(number));
         else
             std::printf("FAIL %s\n", qPrintable(messages.last().replace(QLatin1Char('\n'), QLatin1Char(' '))));

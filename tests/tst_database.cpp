@@ -3,6 +3,7 @@
 #include "platform/decimal.h"
 #include "platform/textorder.h"
 #include "platform/tablemodel.h"
+#include "shell/datamodule/services.h"
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"
 #include "tests/wholefile.h"
@@ -221,7 +222,7 @@ void TestDatabase::commonEngineErrorsInWords()
     const qint64 waitedBefore = env.conn().waitedMs();
     const bool ok = dm::runAction(nullptr, [&] {
         for (int i = 0; i < 500; ++i)
-            env.dm().myESQL(QStringLiteral("INSERT INTO UBB (myDate) VALUES (?)"), {QStringLiteral("2024-01-05")});
+            dm::myESQL(env.conn(), QStringLiteral("INSERT INTO UBB (myDate) VALUES (?)"), {QStringLiteral("2024-01-05")});
     });
     if (condition == QLatin1String("busy")) {
         QVERIFY(env.conn().waitedMs() > waitedBefore);   // it waited before giving up
@@ -260,7 +261,7 @@ void TestDatabase::fileMovedOrReplacedUnderAnOpenConnection()
     testkit::replaceDatabaseFile(env, how);
     QVERIFY(env.conn().fileReplaced());
     const bool ok = dm::runAction(nullptr, [&] {
-        env.dm().myESQL(QStringLiteral("INSERT INTO UBB (myDate) VALUES (?)"), {QStringLiteral("2024-01-05")});
+        dm::myESQL(env.conn(), QStringLiteral("INSERT INTO UBB (myDate) VALUES (?)"), {QStringLiteral("2024-01-05")});
     });
     QVERIFY(!ok);
     QCOMPARE(env.conn().transactionDepth(), 0);
@@ -288,7 +289,7 @@ void TestDatabase::newFilesAreTheOwnersOnly()
     QVERIFY(QFileInfo(path).permissions() & QFileDevice::ReadOwner);
     QCOMPARE(QFileInfo(env.home() + QStringLiteral("Data")).permissions() & others, QFileDevice::Permissions());
     db::Transaction tx(env.conn());
-    env.dm().myESQL(QStringLiteral("INSERT INTO UBB (myDate) VALUES ('2024-01-05')"));
+    dm::myESQL(env.conn(), QStringLiteral("INSERT INTO UBB (myDate) VALUES ('2024-01-05')"));
     const QString journal = path + QStringLiteral("-journal");
     QVERIFY(QFile::exists(journal));
     QCOMPARE(QFileInfo(journal).permissions() & others, QFileDevice::Permissions());
@@ -344,7 +345,7 @@ void TestDatabase::turnFileNeverFollowed()
     const int before = env.count(QStringLiteral("UBB"));
     const auto save = [&] {
         return dm::runAction(nullptr, [&] {
-            env.dm().myESQL(QStringLiteral("INSERT INTO UBB (myDate) VALUES (?)"), {QStringLiteral("2024-01-05")});
+            dm::myESQL(env.conn(), QStringLiteral("INSERT INTO UBB (myDate) VALUES (?)"), {QStringLiteral("2024-01-05")});
         });
     };
     for (int i = 0; i < 2; ++i) {
@@ -474,14 +475,14 @@ void TestDatabase::amountsKeepDecimalsAndSumWithoutNoise()
     testkit::Env env;
     const qint64 a = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
     for (double v : {0.1, 0.2, 1234.5678, -0.0001})
-        env.dm().mySaveKC_CL(QStringLiteral("W"), a, v);
+        dm::mySaveKC_CL(env.conn(), QStringLiteral("W"), a, v);
     db::Query q(env.conn());
     q.open(QStringLiteral("SELECT theCount FROM UCL_KC"));
     QCOMPARE(q.field(QStringLiteral("theCount")), QStringLiteral("1234.8677"));
 
     // Ten lines of 0.1 sum to exactly 1, 0.1 + 0.2 shows as 0.3.
     for (int i = 0; i < 10; ++i)
-        env.dm().SA_List(QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 0.1, 0.2);
+        dm::SA_List(env.conn(), QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 0.1, 0.2);
     q.open(QStringLiteral("SELECT SUM(IMoney) AS i, SUM(OMoney) AS o, SUM(IMoney) + SUM(OMoney) / 10 AS s FROM SA_List"));
     QCOMPARE(q.field(QStringLiteral("i")), QStringLiteral("1"));
     QCOMPARE(q.field(QStringLiteral("o")), QStringLiteral("2"));
@@ -575,9 +576,9 @@ void TestDatabase::failedActionLeavesNothingBehind()
     testkit::Env env;
     const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
     const bool ok = dm::runAction(nullptr, [&] {
-        env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), item, 10);
-        env.dm().SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG2401050001"), QStringLiteral("材料仓库"), item, 10, 0, 1);
-        env.dm().myESQL(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+        dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), item, 10);
+        dm::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2401050001"), QStringLiteral("材料仓库"), item, 10, 0, 1);
+        dm::myESQL(env.conn(), QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
     });
     QVERIFY(!ok);
     QCOMPARE(env.count(QStringLiteral("UCL_KC")), 0);
@@ -589,7 +590,7 @@ void TestDatabase::failedActionLeavesNothingBehind()
     QCOMPARE(env.messages.boxes.first().details, QStringLiteral("no such table: NoSuchTable\nINSERT INTO NoSuchTable VALUES (1)"));
 
     // The connection is usable afterwards and a good action commits.
-    QVERIFY(dm::runAction(nullptr, [&] { env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), item, 5); }));
+    QVERIFY(dm::runAction(nullptr, [&] { dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), item, 5); }));
     QCOMPARE(env.scalar(QStringLiteral("SELECT theCount FROM UCL_KC")), QStringLiteral("5"));
     QCOMPARE(env.conn().transactionDepth(), 0);
 }
@@ -612,7 +613,7 @@ void TestDatabase::refusalShowsItsMessageAfterRollback()
     sink.c = &env.conn();
     ui::setMessageSink(&sink);
     const bool ok = dm::runAction(nullptr, [&] {
-        env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), item, 10);
+        dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), item, 10);
         throw ui::Refusal(QStringLiteral("A 库存数量不足！"));
     });
     ui::setMessageSink(&env.messages);
@@ -628,10 +629,10 @@ void TestDatabase::nestedActionRollsBackOnlyItsPart()
 {
     testkit::Env env;
     db::Transaction outer(env.conn());
-    env.dm().mySaveKC_CL(QStringLiteral("A"), 1, 1);
+    dm::mySaveKC_CL(env.conn(), QStringLiteral("A"), 1, 1);
     {
         db::Transaction inner(env.conn());
-        env.dm().mySaveKC_CL(QStringLiteral("B"), 1, 1);
+        dm::mySaveKC_CL(env.conn(), QStringLiteral("B"), 1, 1);
     }   // not committed: rolled back
     outer.commit();
     QCOMPARE(env.count(QStringLiteral("UCL_KC")), 1);

@@ -1,4 +1,5 @@
 // Numbering, master-data codes, stock rows and the three flow logs.
+#include "shell/datamodule/services.h"
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"
 
@@ -49,18 +50,18 @@ void TestDataModule::documentNumberSequence()
     if (before > 0)
         seedHeaders(env, QStringLiteral("UCG"), before, QStringLiteral("2024-01-05"));
     seedHeaders(env, QStringLiteral("UCG"), 3, QStringLiteral("2024-01-04"));   // other days don't count
-    QCOMPARE(env.dm().myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")), expected);
+    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")), expected);
 }
 
 void TestDataModule::deletedDocumentsStillCountAndTablesCountApart()
 {
     testkit::Env env(QStringLiteral("2024-01-05"));
     seedHeaders(env, QStringLiteral("UCG"), 1, QStringLiteral("2024-01-05"), QStringLiteral("是"));
-    QCOMPARE(env.dm().myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")), QStringLiteral("CG2401050002"));
+    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")), QStringLiteral("CG2401050002"));
     // A product sale and a material sale of one day both start at 0001.
-    QCOMPARE(env.dm().myRetNum(QStringLiteral("UXS"), QStringLiteral("XS")), QStringLiteral("XS2401050001"));
-    QCOMPARE(env.dm().myRetNum(QStringLiteral("UCXS"), QStringLiteral("XS")), QStringLiteral("XS2401050001"));
-    QCOMPARE(env.dm().myRetNum(QStringLiteral("USCG"), QStringLiteral("CG")), QStringLiteral("CG2401050001"));
+    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("UXS"), QStringLiteral("XS")), QStringLiteral("XS2401050001"));
+    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("UCXS"), QStringLiteral("XS")), QStringLiteral("XS2401050001"));
+    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("USCG"), QStringLiteral("CG")), QStringLiteral("CG2401050001"));
     // A number stands once in its header table.
     env.conn().exec(QStringLiteral("INSERT INTO UXS (theDate, theDel, theNum, myDate) VALUES ('2024-01-05', '否', 'XS2401050001', '2024-01-05')"));
     QVERIFY_THROWS_EXCEPTION(db::Error, env.conn().exec(QStringLiteral(
@@ -70,9 +71,9 @@ void TestDataModule::deletedDocumentsStillCountAndTablesCountApart()
 void TestDataModule::numberDatePartFollowsWorkDate()
 {
     testkit::Env env(QStringLiteral("2009-12-31"));
-    QCOMPARE(env.dm().myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")), QStringLiteral("CG0912310001"));
+    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")), QStringLiteral("CG0912310001"));
     rt.theWorkDate = QStringLiteral("not a date");
-    QVERIFY_THROWS_EXCEPTION(db::Error, env.dm().myRetNum(QStringLiteral("UCG"), QStringLiteral("CG")));
+    QVERIFY_THROWS_EXCEPTION(db::Error, dm::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")));
 }
 
 // A number taken is remembered per header table and work date: emptying
@@ -84,15 +85,15 @@ void TestDataModule::numberNeverGivenTwice()
     TfrmDM &dm = env.dm();
     auto take = [&](const QString &table, const QString &prefix) {
         QString n;
-        dm::runAction(nullptr, [&] { n = dm.myTakeNum(table, prefix); });
+        dm::runAction(nullptr, [&] { n = dm::myTakeNum(dm.ADOConnection1, table, prefix); });
         return n;
     };
-    QCOMPARE(dm.myRetNum("UCG", "CG"), QStringLiteral("CG2401050001"));
-    QCOMPARE(dm.myRetNum("UCG", "CG"), QStringLiteral("CG2401050001"));
+    QCOMPARE(dm::myRetNum(dm.ADOConnection1, "UCG", "CG"), QStringLiteral("CG2401050001"));
+    QCOMPARE(dm::myRetNum(dm.ADOConnection1, "UCG", "CG"), QStringLiteral("CG2401050001"));
     QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050001"));
     QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050002"));
     env.conn().exec("DELETE FROM UCG");
-    QCOMPARE(dm.myRetNum("UCG", "CG"), QStringLiteral("CG2401050003"));
+    QCOMPARE(dm::myRetNum(dm.ADOConnection1, "UCG", "CG"), QStringLiteral("CG2401050003"));
     // Rows of the day beyond the last number taken still count.
     seedHeaders(env, QStringLiteral("UCG"), 5, QStringLiteral("2024-01-05"));
     QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050006"));
@@ -102,7 +103,7 @@ void TestDataModule::numberNeverGivenTwice()
     QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401060001"));
     rt.theWorkDate = QStringLiteral("2024-01-05");
     QVERIFY(!dm::runAction(nullptr, [&] {
-        dm.myTakeNum("UCG", "CG");
+        dm::myTakeNum(dm.ADOConnection1, "UCG", "CG");
         throw db::Error(QStringLiteral("中断"));
     }));
     QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050007"));
@@ -113,39 +114,39 @@ void TestDataModule::numberNeverGivenTwice()
 void TestDataModule::masterDataCodes()
 {
     testkit::Env env;
-    QCOMPARE(env.dm().myNum(QStringLiteral("UCL"), QStringLiteral("CL")), QStringLiteral("CL000001"));
+    QCOMPARE(dm::myNum(env.conn(), QStringLiteral("UCL"), QStringLiteral("CL")), QStringLiteral("CL000001"));
     for (int i = 0; i < 41; ++i)
         env.addItem(QStringLiteral("UCL"), QStringLiteral("X%1").arg(i), QStringLiteral("n"));
     env.conn().exec(QStringLiteral("UPDATE UCL SET theDel = '是' WHERE ID = 1"));   // deleted rows count
-    QCOMPARE(env.dm().myNum(QStringLiteral("UCL"), QStringLiteral("CL")), QStringLiteral("CL000042"));
-    QCOMPARE(env.dm().myNum(QStringLiteral("USP"), QStringLiteral("SP")), QStringLiteral("SP000001"));
+    QCOMPARE(dm::myNum(env.conn(), QStringLiteral("UCL"), QStringLiteral("CL")), QStringLiteral("CL000042"));
+    QCOMPARE(dm::myNum(env.conn(), QStringLiteral("USP"), QStringLiteral("SP")), QStringLiteral("SP000001"));
 
     env.conn().exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 42 UNION ALL SELECT x + 1 FROM c WHERE x < 999999) "
                                    "INSERT INTO UCL (theNum, theName, theDel) SELECT 'CL' || x, 'n', '否' FROM c"));
     QCOMPARE(env.count(QStringLiteral("UCL")), 999999);
-    QCOMPARE(env.dm().myNum(QStringLiteral("UCL"), QStringLiteral("CL")), QStringLiteral("CL1000000"));
+    QCOMPARE(dm::myNum(env.conn(), QStringLiteral("UCL"), QStringLiteral("CL")), QStringLiteral("CL1000000"));
 }
 
 void TestDataModule::retIdIsTheRowJustInserted()
 {
     testkit::Env env;
-    QCOMPARE(env.dm().myRetID(QStringLiteral("UCL")), QStringLiteral("0"));
+    QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("UCL")), QStringLiteral("0"));
     env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("a"));
     const qint64 second = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("b"));
-    QCOMPARE(env.dm().myRetID(QStringLiteral("UCL")), QString::number(second));
+    QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("UCL")), QString::number(second));
     // Another connection adding a row later does not change what this one inserted.
     db::Connection other;
     other.setDatabase(app::databasePath(env.home()), app::databaseKey(env.home()));
     other.exec(QStringLiteral("INSERT INTO UCL (theNum, theName, theDel) VALUES ('CL000003', 'c', '否')"));
-    QCOMPARE(env.dm().myRetID(QStringLiteral("UCL")), QString::number(second));
-    QCOMPARE(env.dm().myRetID(QStringLiteral("USP")), QStringLiteral("0"));
+    QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("UCL")), QString::number(second));
+    QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("USP")), QStringLiteral("0"));
 }
 
 void TestDataModule::unknownTableIsRefused()
 {
     testkit::Env env;
-    QVERIFY_THROWS_EXCEPTION(db::Error, env.dm().myNum(QStringLiteral("UCL; DROP TABLE UCL"), QStringLiteral("CL")));
-    QVERIFY_THROWS_EXCEPTION(db::Error, env.dm().myRetNum(QStringLiteral("Nope"), QStringLiteral("CG")));
+    QVERIFY_THROWS_EXCEPTION(db::Error, dm::myNum(env.conn(), QStringLiteral("UCL; DROP TABLE UCL"), QStringLiteral("CL")));
+    QVERIFY_THROWS_EXCEPTION(db::Error, dm::myRetNum(env.conn(), QStringLiteral("Nope"), QStringLiteral("CG")));
     QCOMPARE(env.count(QStringLiteral("UCL")), 0);
 }
 
@@ -156,14 +157,14 @@ void TestDataModule::stockRowsAndItemLogs()
     const qint64 m = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
     const QString A = QStringLiteral("仓库A"), B = QStringLiteral("仓库B");
 
-    env.dm().mySaveKC_CL(A, m, 10);
-    env.dm().SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG2403010001"), A, m, 10, 0, 2.5);
-    env.dm().mySaveKC_CL(B, m, -3);
-    env.dm().SCL_List(QStringLiteral("材料领用单"), QStringLiteral("LY2403010001"), B, m, 0, 3, 2.5);
-    env.dm().mySaveKC_CL(A, m, 5);
-    env.dm().SCL_List(QStringLiteral("材料采购单"), QStringLiteral("CG2403010002"), A, m, 5, 0, 2.5);
+    dm::mySaveKC_CL(env.conn(), A, m, 10);
+    dm::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2403010001"), A, m, 10, 0, 2.5);
+    dm::mySaveKC_CL(env.conn(), B, m, -3);
+    dm::SCL_List(env.conn(), QStringLiteral("材料领用单"), QStringLiteral("LY2403010001"), B, m, 0, 3, 2.5);
+    dm::mySaveKC_CL(env.conn(), A, m, 5);
+    dm::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2403010002"), A, m, 5, 0, 2.5);
     // A log row for a pair without a stock row records 0.
-    env.dm().SCL_List(QStringLiteral("库存修改"), QString(), QStringLiteral("仓库C"), m, 1, 0, 0);
+    dm::SCL_List(env.conn(), QStringLiteral("库存修改"), QString(), QStringLiteral("仓库C"), m, 1, 0, 0);
 
     db::Query q(env.conn());
     q.open(QStringLiteral("SELECT theCK, theCount FROM UCL_KC ORDER BY theCK"));
@@ -194,17 +195,17 @@ void TestDataModule::issueOfNegativeQuantityAndProducts()
     testkit::Env env;
     const qint64 p = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("桌子"));
     const QString W = QStringLiteral("商品仓库");
-    env.dm().mySaveKC_SP(W, p, 4);
+    dm::mySaveKC_SP(env.conn(), W, p, 4);
     // Issuing a negative quantity -(-2) adds 2.
     const double q = -2;
-    env.dm().mySaveKC_SP(W, p, -q);
-    env.dm().SSP_List(QStringLiteral("商品销售单"), QStringLiteral("XS2401050001"), W, p, 0, q, 100);
+    dm::mySaveKC_SP(env.conn(), W, p, -q);
+    dm::SSP_List(env.conn(), QStringLiteral("商品销售单"), QStringLiteral("XS2401050001"), W, p, 0, q, 100);
     QCOMPARE(env.scalar(QStringLiteral("SELECT theCount FROM USP_KC WHERE SPID = ?"), {p}), QStringLiteral("6"));
     QCOMPARE(env.scalar(QStringLiteral("SELECT WCount FROM SSP_List")), QStringLiteral("6"));
     QCOMPARE(env.scalar(QStringLiteral("SELECT OCount FROM SSP_List")), QStringLiteral("-2"));
     // Warehouse names match without regard to Latin case: one row per pair.
-    env.dm().mySaveKC_SP(QStringLiteral("wh"), p, 1);
-    env.dm().mySaveKC_SP(QStringLiteral("WH"), p, 1);
+    dm::mySaveKC_SP(env.conn(), QStringLiteral("wh"), p, 1);
+    dm::mySaveKC_SP(env.conn(), QStringLiteral("WH"), p, 1);
     QCOMPARE(env.count(QStringLiteral("USP_KC"), QStringLiteral("SPID = ?"), {p}), 2);
 }
 
@@ -212,7 +213,7 @@ void TestDataModule::cashLog()
 {
     testkit::Env env(QStringLiteral("2024-02-29"));
     const qint64 u = env.addPartner(QStringLiteral("甲公司"));
-    env.dm().SA_List(QStringLiteral("材料采购单"), QStringLiteral("CG2402290001"), QStringLiteral("现金"), u, 0, 150.75);
+    dm::SA_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2402290001"), QStringLiteral("现金"), u, 0, 150.75);
     db::Query q(env.conn());
     q.open(QStringLiteral("SELECT theDate, UName, theType, theNum, theMT, UID, IMoney, OMoney FROM SA_List"));
     QCOMPARE(q.recordCount(), 1);

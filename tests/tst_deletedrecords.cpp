@@ -11,6 +11,7 @@
 #include "lists/listwindow.h"
 #include "masterdata/mdlists.h"
 #include "reports/stockcorrection.h"
+#include "shell/datamodule/services.h"
 #include "shell/frmlevel.h"
 #include "shell/frmuser.h"
 #include "shell/namelists.h"
@@ -73,7 +74,7 @@ World world(testkit::Env &env)
     w.desk = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"), 5);
     w.chair = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000002"), QStringLiteral("椅子"), 1);
     for (qint64 m : {w.steel, w.screw})
-        env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), m, 20);
+        dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), m, 20);
     env.conn().exec("UPDATE SUnits SET theYS = 100, theYF = 50 WHERE ID = ?", {w.partner});
     w.order = fixture::save(reg::Doc::DD, {{"UID", w.partner}}, {{w.desk, 5, 10, 50}});
     w.production = testkit::saveDoc("SC", {}, {{w.steel, 2, 5, 10}, {w.screw, 10, 3, 30}},
@@ -87,12 +88,12 @@ World world(testkit::Env &env)
     const QString order = w.order, production = w.production;
     const qint64 steel = w.steel, desk = w.desk, partner = w.partner;
     w.deletions = {
-        {"production", [production] { docs::remove(reg::get(reg::Doc::SC), production); }},
+        {"production", [production] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::SC), production); }},
         {"material line",
-         [screwLine] { docs::removeProductionLine(docs::ProductionSide::Materials, screwLine); }},
-        {"product line", [chairLine] { docs::removeProductionLine(docs::ProductionSide::Products, chairLine); }},
-        {"order", [order] { docs::remove(reg::get(reg::Doc::DD), order); }},
-        {"progress row", [progress] { docs::removeProgressRow(progress); }},
+         [screwLine] { docs::removeProductionLine(frmDM->ADOConnection1, docs::ProductionSide::Materials, screwLine); }},
+        {"product line", [chairLine] { docs::removeProductionLine(frmDM->ADOConnection1, docs::ProductionSide::Products, chairLine); }},
+        {"order", [order] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::DD), order); }},
+        {"progress row", [progress] { docs::removeProgressRow(frmDM->ADOConnection1, progress); }},
         {"steel stock", [steelStock] { stock::removeRow(stock::Side::Material, steelStock); }},
         {"desk stock", [deskStock] { stock::removeRow(stock::Side::Product, deskStock); }},
         {"steel", [steel] { md::markDeleted(QStringLiteral("UCL"), steel); }},

@@ -1,6 +1,7 @@
 // Saving and deleting documents: stock, flow logs, prices, balances, cash
 // log and order progress, as the database holds them afterwards.
 #include "documents/effects.h"
+#include "shell/datamodule/services.h"
 #include "tests/testkit.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -43,7 +44,7 @@ void TestEffects::purchaseSaveAndDelete()
     d.orderNum = QStringLiteral("DD2401010001");
     env.addOrder(d.orderNum);
     QString num;
-    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
+    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, d); }));
     QCOMPARE(num, QStringLiteral("CG2401050001"));
 
     QCOMPARE(env.rows("SELECT theDate, theDel, myDate, theCount, theMoney, theSJ, theYE, theDX, UName FROM UCG"),
@@ -72,7 +73,7 @@ void TestEffects::purchaseSaveAndDelete()
     sp.lines[0] = {{p, 10, 2, 20}};
     sp.orderNum = QStringLiteral("DD2401010001");
     QString spNum;
-    QVERIFY(dm::runAction(nullptr, [&] { spNum = docs::save(sp); }));
+    QVERIFY(dm::runAction(nullptr, [&] { spNum = docs::save(frmDM->ADOConnection1, sp); }));
     QCOMPARE(spNum, num);
     QCOMPARE(env.rows("SELECT theType, theNum, ICount, WCount FROM SSP_List"), QStringList{"商品采购单|CG2401050001|2|2"});
     QCOMPARE(env.scalar("SELECT thePrice FROM USP WHERE ID = ?", {p}), QStringLiteral("10"));
@@ -81,9 +82,9 @@ void TestEffects::purchaseSaveAndDelete()
     QCOMPARE(env.count("SA_List", "theType = '商品采购单' AND OMoney = 20"), 1);
 
     // Material B issued meanwhile: the reversal may leave its stock negative.
-    env.dm().mySaveKC_CL(W, b, -12);
+    dm::mySaveKC_CL(env.conn(), W, b, -12);
     docs::DeleteResult r;
-    QVERIFY(dm::runAction(nullptr, [&] { r = docs::remove(*d.type, num); }));
+    QVERIFY(dm::runAction(nullptr, [&] { r = docs::remove(frmDM->ADOConnection1, *d.type, num); }));
     QCOMPARE(r, docs::DeleteResult::Deleted);
     QCOMPARE(env.scalar("SELECT theDel FROM UCG"), QStringLiteral("是"));
     QCOMPARE(env.count("UCG_List"), 3);   // lines stay
@@ -109,14 +110,14 @@ void TestEffects::deleteTwiceReversesOnce()
     d.header = tradeHeader(cus, QStringLiteral("商品仓库"), 2, 300, 100);
     d.lines[0] = {{p, 150, 2, 300}};
     QString num;
-    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
+    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, d); }));
     QCOMPARE(env.scalar("SELECT thePrice FROM USP"), QStringLiteral("150"));   // sale price becomes the price
     QCOMPARE(env.scalar("SELECT theYS FROM SUnits WHERE ID = ?", {cus}), QStringLiteral("200"));
     QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("-2"));
 
     docs::DeleteResult first, second;
-    QVERIFY(dm::runAction(nullptr, [&] { first = docs::remove(*d.type, num); }));
-    QVERIFY(dm::runAction(nullptr, [&] { second = docs::remove(*d.type, num); }));
+    QVERIFY(dm::runAction(nullptr, [&] { first = docs::remove(frmDM->ADOConnection1, *d.type, num); }));
+    QVERIFY(dm::runAction(nullptr, [&] { second = docs::remove(frmDM->ADOConnection1, *d.type, num); }));
     QCOMPARE(first, docs::DeleteResult::Deleted);
     QCOMPARE(second, docs::DeleteResult::AlreadyDeleted);
     QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("0"));
@@ -124,27 +125,27 @@ void TestEffects::deleteTwiceReversesOnce()
     QCOMPARE(env.count("SSP_List", "theType = '商品销售删除'"), 1);
     QCOMPARE(env.rows("SELECT theType, IMoney, OMoney FROM SA_List ORDER BY ID"),
              (QStringList{"商品销售单|100|0", "商品销售删除|0|100"}));
-    QCOMPARE(docs::remove(*d.type, QStringLiteral("XS9999")), docs::DeleteResult::NotFound);
+    QCOMPARE(docs::remove(frmDM->ADOConnection1, *d.type, QStringLiteral("XS9999")), docs::DeleteResult::NotFound);
 }
 
 void TestEffects::transferMovesOutThenIn()
 {
     testkit::Env env;
     const qint64 m = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("铜线"));
-    env.dm().mySaveKC_CL(QStringLiteral("甲库"), m, 8);
+    dm::mySaveKC_CL(env.conn(), QStringLiteral("甲库"), m, 8);
     docs::NewDocument d;
     d.type = reg::byCode(QStringLiteral("CDB"));
     d.header = {{"myDate", "2024-01-05"}, {"theCK", "甲库"}, {"theRK", "乙库"}, {"theJSR", "店小二"},
                 {"theCount", 3}, {"theMoney", 6}, {"Remark", ""}};
     d.lines[0] = {{m, 2, 3, 6}};
     QString num;
-    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
+    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, d); }));
     QCOMPARE(num, QStringLiteral("DB2401050001"));
     QCOMPARE(env.rows("SELECT theCK, theCount FROM UCL_KC ORDER BY ID"), (QStringList{"甲库|5", "乙库|3"}));
     QCOMPARE(env.rows("SELECT theType, theCK, ICount, OCount, WCount FROM SCL_List ORDER BY ID"),
              (QStringList{"材料调拨单|甲库|0|3|5", "材料调拨单|乙库|3|0|3"}));
     QCOMPARE(env.count("SA_List"), 0);   // no partner, no cash row
-    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*d.type, num); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, *d.type, num); }));
     QCOMPARE(env.rows("SELECT theCK, theCount FROM UCL_KC ORDER BY ID"), (QStringList{"甲库|8", "乙库|0"}));
 
     // An outsourcing issue carries a fee and a payment method but writes no
@@ -156,12 +157,12 @@ void TestEffects::transferMovesOutThenIn()
     wo.lines[0] = {{m, 2, 3, 6}};
     wo.orderNum = QStringLiteral("DD2401010001");
     env.addOrder(wo.orderNum);
-    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(wo); }));
+    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, wo); }));
     QCOMPARE(num, QStringLiteral("WO2401050001"));
     QCOMPARE(env.count("SA_List"), 0);
     QCOMPARE(env.rows("SELECT theType, CLCount, CLMoney, SPCount, SPMoney FROM UDD_P"), QStringList{"外发|3|6|0|0"});
     QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC WHERE theCK = '甲库'"), QStringLiteral("5"));
-    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*wo.type, num); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, *wo.type, num); }));
     QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC WHERE theCK = '甲库'"), QStringLiteral("8"));
     QCOMPARE(env.rows("SELECT theType, ICount, OCount FROM SCL_List ORDER BY ID DESC LIMIT 1"), QStringList{"材料外发出库删除|3|0"});
     QCOMPARE(env.count("SA_List") + env.count("UDD_P"), 0);
@@ -180,7 +181,7 @@ void TestEffects::completionTakesBillMaterials()
     d.header = {{"myDate", "2024-01-05"}, {"theCK", "商品仓库"}, {"theJSR", "店小二"}, {"theCount", 4},
                 {"theMoney", 400}, {"Remark", ""}, {"theCL", "是"}, {"theCLCK", "材料仓库"}, {"theWCR", "掌柜"}};
     d.lines[0] = {{prod, 100, 4, 400}};
-    QVERIFY(dm::runAction(nullptr, [&] { docs::save(d); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::save(frmDM->ADOConnection1, d); }));
     QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("4"));
     QCOMPARE(env.rows("SELECT CLID, theCount FROM UCL_KC WHERE theCK = '材料仓库' ORDER BY CLID"),
              (QStringList{QString("%1|-6").arg(wood), QString("%1|-48").arg(nail)}));
@@ -189,7 +190,7 @@ void TestEffects::completionTakesBillMaterials()
 
     // Without the box ticked only the products move.
     d.header.insert("theCL", "否");
-    QVERIFY(dm::runAction(nullptr, [&] { docs::save(d); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::save(frmDM->ADOConnection1, d); }));
     QCOMPARE(env.scalar("SELECT theCount FROM USP_KC"), QStringLiteral("8"));
     QCOMPARE(env.count("SCL_List"), 2);
 }
@@ -204,12 +205,12 @@ void TestEffects::paymentWithoutLines()
     d.header = {{"myDate", "2024-01-05"}, {"UID", sup}, {"theMoney", 120.5}, {"theMW", "掌柜"}, {"theMT", "汇款"},
                 {"Remark", ""}, {"DT", ""}, {"DNum", ""}};
     QString num;
-    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(d); }));
+    QVERIFY(dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, d); }));
     QCOMPARE(num, QStringLiteral("FK2401050001"));
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("379.5"));
     QCOMPARE(env.rows("SELECT theType, theMT, IMoney, OMoney FROM SA_List"), QStringList{"付款单|汇款|0|120.5"});
     QCOMPARE(env.scalar("SELECT theDX FROM UFK"), QStringLiteral("壹佰贰拾元伍角"));
-    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*d.type, num); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, *d.type, num); }));
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("500"));
     QCOMPARE(env.rows("SELECT theType, IMoney, OMoney FROM SA_List WHERE ID > 1"), QStringList{"付款删除|120.5|0"});
 }
@@ -224,7 +225,7 @@ void TestEffects::missingHeaderColumnWritesNothing()
     d.header = tradeHeader(sup, QStringLiteral("材料仓库"), 1, 1, 0);
     d.header.remove("theMT");
     d.lines[0] = {{a, 1, 1, 1}};
-    QVERIFY(!dm::runAction(nullptr, [&] { docs::save(d); }));
+    QVERIFY(!dm::runAction(nullptr, [&] { docs::save(frmDM->ADOConnection1, d); }));
     for (const char *t : {"UCG", "UCG_List", "UCL_KC", "SCL_List", "SA_List"})
         QCOMPARE(env.count(QString::fromLatin1(t)), 0);
     QCOMPARE(env.messages.boxes.size(), 1);
@@ -272,11 +273,11 @@ void TestEffects::savesAndDeletesReadThroughIndexes()
     order.lines[0] = {{chair, 100, 2, 200}};
     QVERIFY(dm::runAction(nullptr, [&] {
         for (docs::NewDocument *d : {&purchase, &completion}) {
-            const QString num = docs::save(*d);
-            docs::remove(*d->type, num);
+            const QString num = docs::save(frmDM->ADOConnection1, *d);
+            docs::remove(frmDM->ADOConnection1, *d->type, num);
         }
-        const QString num = docs::save(order);
-        docs::modify(order, num);
+        const QString num = docs::save(frmDM->ADOConnection1, order);
+        docs::modify(frmDM->ADOConnection1, order, num);
     }));
     sqlite3_trace_v2(handle, 0, nullptr, nullptr);
     QCOMPARE(env.count("SCL_List"), 4);   // the completion's bill deduction given back

@@ -4,6 +4,7 @@
 #include "masterdata/frmfind.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmunits_in.h"
+#include "shell/datamodule/services.h"
 #include "tests/fakecallers.h"
 #include "platform/report/render.h"
 #include "platform/tablemodel.h"
@@ -66,8 +67,8 @@ void TestEntryCG::init()
     screw = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"), 0.1);
     env->conn().exec("UPDATE UCL SET thePY = 'GC' WHERE ID = ?", {steel});
     env->conn().exec("UPDATE UCL SET thePY = 'LS' WHERE ID = ?", {screw});
-    env->dm().mySaveKC_CL(QStringLiteral("材料仓库"), steel, 0);
-    env->dm().mySaveKC_CL(QStringLiteral("材料仓库"), screw, 2);
+    dm::mySaveKC_CL(env->conn(), QStringLiteral("材料仓库"), steel, 0);
+    dm::mySaveKC_CL(env->conn(), QStringLiteral("材料仓库"), screw, 2);
 }
 
 void TestEntryCG::cleanup()
@@ -294,7 +295,7 @@ void TestEntryCG::fullyPaidLongAmountLeavesNoBalance()
 void TestEntryCG::totalIsTheSumOfTheLinesShown()
 {
     const qint64 third = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000003"), QStringLiteral("铜材"));
-    env->dm().mySaveKC_CL(QStringLiteral("材料仓库"), third, 0);
+    dm::mySaveKC_CL(env->conn(), QStringLiteral("材料仓库"), third, 0);
     TfrmCG_In f(nullptr);
     f.Edit1->setText(QStringLiteral("GCGYS"));
     f.myFindUnits();
@@ -441,7 +442,7 @@ void TestEntryCG::newMaterialIsBought()
 {
     const qint64 plate = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000003"), QStringLiteral("钢板"), 8);
     const qint64 alu = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000004"), QStringLiteral("铝板"), 5);
-    env->dm().mySaveKC_CL(QStringLiteral("二号仓库"), alu, 7);   // stock elsewhere only
+    dm::mySaveKC_CL(env->conn(), QStringLiteral("二号仓库"), alu, 7);   // stock elsewhere only
     TfrmCG_In f(nullptr);
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));

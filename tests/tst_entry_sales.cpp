@@ -7,6 +7,7 @@
 #include "documents/entry/salesforms.h"
 #include "masterdata/frmitem_in.h"
 #include "platform/report/render.h"
+#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
@@ -120,9 +121,9 @@ void TestEntrySales::init()
     press = env->addItem("USP", "SP000002", "冲床", 800);
     drill = env->addItem("USP", "SP000003", "钻床", 600);
     steel = env->addItem("UCL", "CL000001", "钢材", 3);
-    env->dm().mySaveKC_SP("商品仓库", lathe, 5);
-    env->dm().mySaveKC_SP("商品仓库", press, 0);
-    env->dm().mySaveKC_CL("材料仓库", steel, 10);
+    dm::mySaveKC_SP(env->conn(), "商品仓库", lathe, 5);
+    dm::mySaveKC_SP(env->conn(), "商品仓库", press, 0);
+    dm::mySaveKC_CL(env->conn(), "材料仓库", steel, 10);
 }
 
 void TestEntrySales::cleanup()
@@ -213,7 +214,7 @@ void TestEntrySales::formsShowTheirRows()
     // Customers and partners of both kinds are found, never a supplier.
     f->Edit1->setText(QStringLiteral("华"));
     const md::SearchQuery partners = f->partnerSearch();
-    QCOMPARE(frmDM->myRetC(partners.sql, partners.params), 2);
+    QCOMPARE(dm::myRetC(frmDM->ADOConnection1, partners.sql, partners.params), 2);
     // The contact person searches only where all four partner edits do.
     f->Edit1->clear();
     f->Edit2->setText(QStringLiteral("李四"));
@@ -416,7 +417,7 @@ void TestEntrySales::numbersSharedByTwinTables()
 void TestEntrySales::stockTestReadsTheWarehouseNow()
 {
     env->conn().exec("INSERT INTO SW_SP (theName, Remark) VALUES ('二号仓库', '')");
-    env->dm().mySaveKC_SP("二号仓库", lathe, 1);
+    dm::mySaveKC_SP(env->conn(), "二号仓库", lathe, 1);
     auto f = openEntry("TfrmXS_In");
     chooseCustomer(*f);
 
@@ -522,8 +523,8 @@ void TestEntrySales::saleFromAnOrder()
     QCOMPARE(f.BitBtn1Click(), QString());
     QCOMPARE(env->messages.texts(), QStringList{"冲床 库存数量不足！"});
     env->messages.clear();
-    env->dm().mySaveKC_SP("商品仓库", press, 1);
-    env->dm().mySaveKC_SP("商品仓库", drill, 1);
+    dm::mySaveKC_SP(env->conn(), "商品仓库", press, 1);
+    dm::mySaveKC_SP(env->conn(), "商品仓库", drill, 1);
     f.Edit7->setText("600");
     QCOMPARE(f.BitBtn1Click(), QStringLiteral("XS2401050001"));
     QCOMPARE(env->rows("SELECT theNum, theType, theTNum, myDate, theJSR, CLCount, CLMoney, SPCount, SPMoney FROM UDD_P"),
@@ -682,7 +683,7 @@ void TestEntrySales::modifyRefusesADeletedOrder()
     TfrmDD_In f(nullptr);
     QVERIFY(f.myEdit(num));
     editLine(f, 1, col::Count, "5");
-    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(reg::get(reg::Doc::DD), num); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::DD), num); }));
     const QStringList afterDelete = env->rows("SELECT * FROM UDD");
     const QString ys = env->scalar("SELECT theYS FROM SUnits WHERE ID = ?", {customer});
     QCOMPARE(ys, "500");

@@ -8,6 +8,7 @@
 #include "masterdata/frmitem_in.h"
 #include "platform/report/render.h"
 #include "platform/tablemodel.h"
+#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
@@ -150,10 +151,10 @@ void TestEntryStock::init()
     lathe = env->addItem("USP", "SP000001", "车床", 1000);
     press = env->addItem("USP", "SP000002", "冲床", 800);
     drill = env->addItem("USP", "SP000003", "钻床", 600);   // stocked nowhere
-    env->dm().mySaveKC_CL("材料仓库", steel, 10);
-    env->dm().mySaveKC_CL("材料仓库", wire, 10);
-    env->dm().mySaveKC_SP("商品仓库", lathe, 10);
-    env->dm().mySaveKC_SP("商品仓库", press, 10);
+    dm::mySaveKC_CL(env->conn(), "材料仓库", steel, 10);
+    dm::mySaveKC_CL(env->conn(), "材料仓库", wire, 10);
+    dm::mySaveKC_SP(env->conn(), "商品仓库", lathe, 10);
+    dm::mySaveKC_SP(env->conn(), "商品仓库", press, 10);
 }
 
 void TestEntryStock::cleanup()
@@ -533,7 +534,7 @@ void TestEntryStock::completion()
                      {lathe, steel});
     env->conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, 1.5, 2, 3, 2)",
                      {lathe, wire});
-    env->dm().mySaveKC_CL(kStore2, wire, 4);
+    dm::mySaveKC_CL(env->conn(), kStore2, wire, 4);
     auto f = openEntry("TfrmSWC_In");
     typeLine(*f, 1, "SP000001");
     editLine(*f, 1, col::Count, "5");
@@ -660,7 +661,7 @@ void TestEntryStock::lossStockTest()
 
 void TestEntryStock::requisitionTestsTheStockOfTheMoment()
 {
-    env->dm().mySaveKC_CL(kStore2, steel, 2);
+    dm::mySaveKC_CL(env->conn(), kStore2, steel, 2);
     auto f = openEntry("TfrmCLY_In");
     choose(*f, "DBLookupComboBox2", "掌柜");
     f->CheckBox1->setChecked(false);

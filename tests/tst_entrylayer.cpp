@@ -8,6 +8,7 @@
 #include "lists/filterpanel.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmitem_in.h"
+#include "shell/datamodule/services.h"
 #include "shell/schema/schema.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
@@ -144,8 +145,8 @@ void TestEntryLayer::init()
     wire = env->addItem("UCL", "CL000002", "铁线", 2);
     lathe = env->addItem("USP", "SP000001", "车床", 1000);
     press = env->addItem("USP", "SP000002", "冲床", 800);
-    env->dm().mySaveKC_CL("材料仓库", steel, 5);
-    env->dm().mySaveKC_CL("材料仓库", wire, 10);
+    dm::mySaveKC_CL(env->conn(), "材料仓库", steel, 5);
+    dm::mySaveKC_CL(env->conn(), "材料仓库", wire, 10);
 }
 
 void TestEntryLayer::cleanup()
@@ -317,7 +318,7 @@ void TestEntryLayer::shortage()
     QFETCH(int, shortLine);
     env->conn().exec("DELETE FROM UCL_KC WHERE CLID = ?", {steel});
     if (!held.isEmpty())
-        env->dm().mySaveKC_CL("材料仓库", steel, held.toDouble());
+        dm::mySaveKC_CL(env->conn(), "材料仓库", steel, held.toDouble());
     QVector<entry::stock::Line> lines;
     for (const QString &c : counts) {
         const QStringList p = c.split(':');
@@ -334,7 +335,7 @@ void TestEntryLayer::shortage()
     // its plain message only after the rollback.
     env->messages.clear();
     const bool done = dm::runAction(nullptr, [&] {
-        env->dm().mySaveKC_CL("材料仓库", wire, 1);
+        dm::mySaveKC_CL(env->conn(), "材料仓库", wire, 1);
         entry::stock::require(md::ItemKind::Material, "材料仓库", lines);
     });
     QCOMPARE(done, shortLine == 0);
@@ -353,7 +354,7 @@ void TestEntryLayer::stockTestedAgainInsideTheSave()
     setCount(f.StringGrid1, 1, "4");
     f.CheckBox1->setChecked(false);
     // Between the checks and the save another user takes 3 of the 5.
-    f.beforeSave = [&] { env->dm().mySaveKC_CL("材料仓库", steel, -3); };
+    f.beforeSave = [&] { dm::mySaveKC_CL(env->conn(), "材料仓库", steel, -3); };
     QCOMPARE(f.BitBtn1Click(), QString());
     QCOMPARE(env->messages.texts(), QStringList{"钢材 库存数量不足！"});
     QCOMPARE(env->messages.boxes.last().kind, ui::BoxKind::Information);
@@ -526,7 +527,7 @@ void TestEntryLayer::searchRulesOfAGrid()
     const md::SearchQuery q = g.searchQuery("' OR 1=1 --");
     QVERIFY(q.sql.contains("INNER JOIN UCL_KC"));
     QVERIFY(!q.sql.contains("OR 1=1"));
-    QCOMPARE(frmDM->myRetC(g.searchQuery(QString()).sql, g.searchQuery(QString()).params), 1);   // 钢材 only
+    QCOMPARE(dm::myRetC(frmDM->ADOConnection1, g.searchQuery(QString()).sql, g.searchQuery(QString()).params), 1);   // 钢材 only
 }
 
 // A date typed into the date of a document, or into the period of a list's

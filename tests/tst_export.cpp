@@ -91,7 +91,7 @@ QString purchase(qint64 partner, const QString &date, const QVector<docs::Line> 
                 {"theMoney", money}, {"theSJ", paid}, {"theMW", "掌柜"}, {"theMT", "现金"}, {"Remark", "加急"}};
     d.lines[0] = lines;
     QString num;
-    if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
+    if (!dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, d); }))
         qFatal("purchase not saved");
     rt.theWorkDate = work;
     return num;

@@ -17,6 +17,7 @@
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
+#include "shell/datamodule/services.h"
 #include "shell/datamodule/runvalues.h"
 #include "shell/startup.h"
 
@@ -465,7 +466,7 @@ void TestFileNames::noUnfinishedSave()
     const QString workingShown = QDir::toNativeSeparators(working), earlierShown = QDir::toNativeSeparators(earlier);
     auto save = [&](const QString &what) {
         return dm::runAction(nullptr, [&] {
-            env.dm().myESQL(QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES (?, '')"), {what});
+            dm::myESQL(env.conn(), QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES (?, '')"), {what});
         });
     };
     QVERIFY(save(QStringLiteral("done")));

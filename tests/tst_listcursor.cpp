@@ -12,6 +12,7 @@
 #include "lists/listwindow.h"
 #include "platform/report/render.h"
 #include "platform/xlsx.h"
+#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "tests/deletedaction.h"
 #include "tests/docfixture.h"
@@ -222,7 +223,7 @@ void modifyOrder(const Orders &o, const QString &number, int lines)
     d.header.insert("theCount", count);
     d.header.insert("theMoney", money);
     d.header.insert("theSJ", 0);
-    docs::modify(d, number);
+    docs::modify(frmDM->ADOConnection1, d, number);
 }
 
 // Purchases of one line each from one supplier, in one action, their
@@ -288,8 +289,8 @@ Goods goods(testkit::Env &env)
     g.partner = env.addPartner(QStringLiteral("宏达商行"));
     g.steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"), 10);
     g.desk = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"), 20);
-    env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), g.steel, 100);
-    env.dm().mySaveKC_SP(QStringLiteral("商品仓库"), g.desk, 100);
+    dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), g.steel, 100);
+    dm::mySaveKC_SP(env.conn(), QStringLiteral("商品仓库"), g.desk, 100);
     return g;
 }
 
@@ -349,7 +350,7 @@ void TestListCursor::scrollingShowsTheRowsOfTheQuery()
         if (write == QLatin1String("save"))
             fixture::save(reg::Doc::DD, {{"UID", o.customer}}, orderLines(o, 12, 5));
         else if (write == QLatin1String("delete"))
-            docs::remove(reg::get(reg::Doc::DD), x);
+            docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::DD), x);
         else
             modifyOrder(o, x, kOrderLines + 12);
     }));
@@ -424,7 +425,7 @@ void TestListCursor::scrollingHoldsAFewPages()
     QCOMPARE(found.at(300).section(QLatin1Char('|'), 0, 0), gone);
     OtherCopy other;
     QVERIFY(other.run([&] {
-        docs::remove(reg::get(reg::Doc::CG), gone);
+        docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::CG), gone);
         other.conn().exec(QStringLiteral("UPDATE UCL SET theName = '螺栓' WHERE theName = '螺丝'"));
     }));
     auto now = [&](int r) { return QString(found.at(r)).replace(QStringLiteral("螺丝"), QStringLiteral("螺栓")); };
@@ -504,12 +505,12 @@ void TestListCursor::sortOrdersTheSameDocuments()
         want = sortedNow(env, column, true);
     } else if (write == QLatin1String("unpay, sort")) {
         changed = settled;
-        QVERIFY(other.run([&] { docs::remove(reg::get(reg::Doc::FK), payment); }));
+        QVERIFY(other.run([&] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::FK), payment); }));
         click();
         want = sortedNow(env, column, false);
     } else {
         changed = sortedNow(env, column, true).at(3);
-        QVERIFY(other.run([&] { docs::remove(reg::get(reg::Doc::CG), changed); }));
+        QVERIFY(other.run([&] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::CG), changed); }));
         click();
         want = sortedNow(env, column, true);
         want << ListCursor::kGone;   // last, in its place of nowhere
@@ -565,7 +566,7 @@ void TestListCursor::sortReadInPartsAsByKey()
     auto w = testkit::openList(list);
     w->BitBtn1Click();
     const QString number = env.scalar(QStringLiteral("SELECT theNum FROM UCG WHERE theDel = '否' ORDER BY ID LIMIT 1"));
-    QVERIFY(OtherCopy().run([&] { docs::remove(reg::get(reg::Doc::CG), number); }));
+    QVERIFY(OtherCopy().run([&] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::CG), number); }));
     env.conn().exec(QStringLiteral("DELETE FROM UCL WHERE theName = '螺丝'"));
     const auto restore = qScopeGuard([] {
         lists::setSortReadsInParts(0);
@@ -616,14 +617,14 @@ void TestListCursor::exportWritesTheGridsRows()
         w->BitBtn1Click();
         write = [p] {
             for (int i = 0; i < 30; ++i)   // half of them read by the 查询, half not
-                docs::remove(reg::get(reg::Doc::CG), p.numbers.at(i < 15 ? 100 + i * 20 : 510 + i));
+                docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::CG), p.numbers.at(i < 15 ? 100 + i * 20 : 510 + i));
         };
     } else if (list == QLatin1String("TfrmKC_CL")) {
         const qint64 supplier = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
         const qint64 steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"), 10);
         const qint64 bolt = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"), 0.5);
-        env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), steel, 990000);
-        env.dm().mySaveKC_CL(QStringLiteral("二号库"), bolt, 7.25);
+        dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), steel, 990000);
+        dm::mySaveKC_CL(env.conn(), QStringLiteral("二号库"), bolt, 7.25);
         w->BitBtn1Click();
         write = [=] { fixture::save(reg::Doc::CG, {{"UID", supplier}}, {{steel, 10, 488, 4880}}); };
     } else {
@@ -727,7 +728,7 @@ void TestListCursor::deletedDocumentSaysSo()
     QList<ui::Box> seen;
     testkit::actOnDeleted(
         env, w->headerGrid(), 1, item, whileAsked,
-        [&] { docs::remove(*reg::byCode(w->desc().docCode), gone); }, kWritten, &seen);
+        [&] { docs::remove(frmDM->ADOConnection1, *reg::byCode(w->desc().docCode), gone); }, kWritten, &seen);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(seen.size(), 1);
@@ -765,7 +766,7 @@ void TestListCursor::goneRowOffersNoAction()
     showList(*w);
     w->BitBtn1Click();
     OtherCopy other;
-    QVERIFY(other.run([&] { docs::remove(*reg::byCode(w->desc().docCode), gone); }));
+    QVERIFY(other.run([&] { docs::remove(frmDM->ADOConnection1, *reg::byCode(w->desc().docCode), gone); }));
     w->DBGrid1TitleClick(w->headerModel()->columnIndex("theNum"));
     QCOMPARE(testkit::column(*w, "theNum").value(1), ListCursor::kGone);
     const QStringList before = env.snapshot(kWritten);

@@ -5,6 +5,7 @@
 #include "documents/effects.h"
 #include "documents/manage/purchaselists.h"
 #include "platform/xlsx.h"
+#include "shell/datamodule/services.h"
 #include "tests/docfixture.h"
 #include "tests/testkit.h"
 #include "tests/thumb.h"
@@ -76,7 +77,7 @@ QString purchase(qint64 partner, const QString &date, const QVector<docs::Line> 
                 {"theMoney", money}, {"theSJ", paid}, {"theMW", "掌柜"}, {"theMT", "现金"}, {"Remark", remark}};
     d.lines[0] = lines;
     QString num;
-    if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
+    if (!dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, d); }))
         qFatal("purchase not saved");
     rt.theWorkDate = work;
     return num;
@@ -630,9 +631,9 @@ void TestListKit::otherKindsOfPairsAndGrouping()
     testkit::Env env;
     const qint64 a = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
     const qint64 b = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"));
-    env.dm().mySaveKC_CL("甲库", a, 5);
-    env.dm().mySaveKC_CL("乙库", a, 0);
-    env.dm().mySaveKC_CL("乙库", b, 30);
+    dm::mySaveKC_CL(env.conn(), "甲库", a, 5);
+    dm::mySaveKC_CL(env.conn(), "乙库", a, 0);
+    dm::mySaveKC_CL(env.conn(), "乙库", b, 30);
     GroupedStock w;
     QCOMPARE(w.runButton()->text(), QStringLiteral("统计"));
     QCOMPARE(w.panel()->dateFrom(2)->date(), QDate(2024, 1, 12));   // work date + 7 days

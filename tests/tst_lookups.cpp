@@ -5,6 +5,7 @@
 #include "masterdata/itemside.h"
 #include "masterdata/records.h"
 #include "platform/tablemodel.h"
+#include "shell/datamodule/services.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
@@ -68,7 +69,7 @@ void TestLookups::init()
     copper = addMaterial(QStringLiteral("CL000002"), QStringLiteral("铜线"), QStringLiteral("30"));
     zinc = addMaterial(QStringLiteral("CL000003"), QStringLiteral("锌锭"), QStringLiteral("12"));
     for (const QString &id : {steel, copper, zinc})
-        frmDM->mySaveKC_CL(QStringLiteral("材料仓库"), id.toLongLong(), id.toDouble() * 10);
+        dm::mySaveKC_CL(frmDM->ADOConnection1, QStringLiteral("材料仓库"), id.toLongLong(), id.toDouble() * 10);
 }
 
 void TestLookups::cleanup()

@@ -9,6 +9,7 @@
 #include "platform/xlsx.h"
 #include "reports/flowlogs.h"
 #include "reports/stockreport.h"
+#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
@@ -81,8 +82,8 @@ void TestMainRoad::purchaseStockDeleteLogs()
     const qint64 steel = env.addItem("UCL", "CL000001", "钢材", 3);
     const qint64 screw = env.addItem("UCL", "CL000002", "螺丝", 0.1);
     const QString W = QStringLiteral("材料仓库");
-    env.dm().mySaveKC_CL(W, steel, 0);
-    env.dm().mySaveKC_CL(W, screw, 2);
+    dm::mySaveKC_CL(env.conn(), W, steel, 0);
+    dm::mySaveKC_CL(env.conn(), W, screw, 2);
     forms::registerAll();
     TfrmMain main;
     for (const char *item : {"N19", "N35", "N57", "N88", "N90"})

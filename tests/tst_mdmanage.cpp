@@ -10,6 +10,7 @@
 #include "platform/report/render.h"
 #include "platform/workbook.h"
 #include "platform/xlsx.h"
+#include "shell/datamodule/services.h"
 #include "shell/pictures.h"
 #include "shell/datamodule/lookups.h"
 #include "shell/forms.h"
@@ -309,13 +310,13 @@ void TestMdManage::softDeleteHidesEverywhere()
     const QStringList before = column(*w, "theName");
     // What the searches of an entry form find by that name.
     if (table == "UCL")
-        env.dm().mySaveKC_CL("材料仓库", id.toLongLong(), 3);
+        dm::mySaveKC_CL(env.conn(), "材料仓库", id.toLongLong(), 3);
     TfrmCG_In entry(nullptr);
     dm::setLookupValue(entry.DBLookupComboBox1, "材料仓库");
     entry.Edit1->setText(name);
     auto found = [&] {
         const auto s = table == "UCL" ? entry.itemSearch(name) : entry.partnerSearch();
-        return frmDM->myRetC(s.sql, s.params);
+        return dm::myRetC(frmDM->ADOConnection1, s.sql, s.params);
     };
     QCOMPARE(found(), 1);
 

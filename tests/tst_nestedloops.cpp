@@ -23,6 +23,7 @@
 #include "masterdata/linegrid/linegrid.h"
 #include "platform/report/render.h"
 #include "reports/summary.h"
+#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "shell/pictures.h"
 #include "shell/print/dmp.h"
@@ -205,7 +206,7 @@ bool savePurchase(testkit::Env &env)
     d.header = {{"myDate", rt.theWorkDate}, {"UID", sup}, {"theCK", "材料仓库"}, {"theJSR", "店小二"},
                 {"theCount", 2}, {"theMoney", 6}, {"theSJ", 0}, {"theMW", "掌柜"}, {"theMT", "现金"}, {"Remark", ""}};
     d.lines[0] = {{steel, 3, 2, 6}};
-    return dm::runAction(nullptr, [&] { docs::save(d); });
+    return dm::runAction(nullptr, [&] { docs::save(frmDM->ADOConnection1, d); });
 }
 
 } // namespace
@@ -359,8 +360,8 @@ void TestNestedLoops::dialogClosedUnderLoop()
     env.addPartner(QStringLiteral("钢管供应商"), QStringLiteral("两者皆是"));
     const qint64 steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢材"), 3);
     const qint64 screw = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"), 1);
-    env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), steel, 1);
-    env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), screw, 1);
+    dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), steel, 1);
+    dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), screw, 1);
     QDir().mkpath(env.home() + "Export");
 
     // The print modules exist as in the program.
@@ -536,7 +537,7 @@ void TestNestedLoops::keyTypedAheadDoesNotAnswer()
     QFETCH(int, answer);
     testkit::Env env;
     const qint64 steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢材"), 3);
-    env.dm().mySaveKC_CL(QStringLiteral("材料仓库"), steel, 1);
+    dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), steel, 1);
     std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(QStringLiteral("TfrmCG_In"));
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.get()));

@@ -5,6 +5,7 @@
 #include "lists/sum.h"
 #include "masterdata/itemside.h"
 #include "platform/msgbox.h"
+#include "shell/datamodule/services.h"
 #include "tests/testkit.h"
 
 #include <QTest>
@@ -162,23 +163,23 @@ void TestNumbers::storedAmountsAreTheRoundedValues()
     const QString W = QStringLiteral("材料仓库");
     const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
     for (int i = 0; i < 2; ++i) {
-        env.dm().mySaveKC_CL(W, item, 1.00006);
-        env.dm().SCL_List(QStringLiteral("材料采购单"), QString(), W, item, 1.00006, 0, 1);
+        dm::mySaveKC_CL(env.conn(), W, item, 1.00006);
+        dm::SCL_List(env.conn(), QStringLiteral("材料采购单"), QString(), W, item, 1.00006, 0, 1);
     }
     QCOMPARE(env.rows("SELECT ICount, WCount FROM SCL_List ORDER BY ID"), (QStringList{"1.0001|1.0001", "1.0001|2.0002"}));
     QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC"), QStringLiteral("2.0002"));
     QCOMPARE(env.scalar("SELECT theCount = (SELECT SUM(ICount) FROM SCL_List) FROM UCL_KC"), QStringLiteral("1"));
     // Ten moves of 0.1 end as exactly 1, not 0.9999999999999999.
     for (int i = 0; i < 10; ++i)
-        env.dm().mySaveKC_CL(QStringLiteral("B"), item, 0.1);
+        dm::mySaveKC_CL(env.conn(), QStringLiteral("B"), item, 0.1);
     QCOMPARE(env.scalar("SELECT theCount = 1 FROM UCL_KC WHERE theCK = 'B'"), QStringLiteral("1"));
 
     // Three rows shown as 0.3333 total 0.9999.
     for (int i = 0; i < 3; ++i)
-        env.dm().SA_List(QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 1.0 / 3, 0);
+        dm::SA_List(env.conn(), QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 1.0 / 3, 0);
     QCOMPARE(env.scalar("SELECT SUM(IMoney) FROM SA_List"), QStringLiteral("0.9999"));
     // A half stored goes up alike at 1 and at 2.
-    env.dm().SA_List(QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 1.00005, 2.00005);
+    dm::SA_List(env.conn(), QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 1.00005, 2.00005);
     QCOMPARE(env.scalar("SELECT IMoney || '|' || OMoney FROM SA_List ORDER BY ID DESC LIMIT 1"),
              QStringLiteral("1.0001|2.0001"));
     // round4 in a statement is the same rounding.
@@ -241,8 +242,8 @@ void TestNumbers::halvesGoAwayFromZero()
              QStringLiteral("1"));
     // A stock of 10 moved by it (the addition made on the stored value).
     const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
-    env.dm().mySaveKC_CL(QStringLiteral("moved"), item, 10);
-    env.dm().mySaveKC_CL(QStringLiteral("moved"), item, value);
+    dm::mySaveKC_CL(env.conn(), QStringLiteral("moved"), item, 10);
+    dm::mySaveKC_CL(env.conn(), QStringLiteral("moved"), item, value);
     // The ten-thousandths a total counts of what was stored.
     db::Query q(env.conn());
     q.open(QStringLiteral("SELECT theCount FROM UCL_KC WHERE theCK = 'written' UNION ALL "
@@ -299,11 +300,11 @@ void TestNumbers::insertKeyIsThisTablesOwn()
     env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("a"));
     const qint64 second = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("b"));
     // A flow-log row whose key 1 is also a material's key.
-    env.dm().SCL_List(QStringLiteral("材料导入"), QString(), QStringLiteral("W"), second, 1, 0, 1);
+    dm::SCL_List(env.conn(), QStringLiteral("材料导入"), QString(), QStringLiteral("W"), second, 1, 0, 1);
     QCOMPARE(env.conn().lastInsertId(), qint64(1));
-    QCOMPARE(env.dm().myRetID(QStringLiteral("UCL")), QString::number(second));
-    QCOMPARE(env.dm().myRetID(QStringLiteral("scl_list")), QStringLiteral("1"));
-    QCOMPARE(env.dm().myRetID(QStringLiteral("USP")), QStringLiteral("0"));
+    QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("UCL")), QString::number(second));
+    QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("scl_list")), QStringLiteral("1"));
+    QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("USP")), QStringLiteral("0"));
     // An insert returns the key of the row it inserted, 0 when it inserted none.
     const qint64 key = env.conn().insert(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('仓库2', '')"));
     QVERIFY(key > 0);
@@ -339,13 +340,13 @@ void TestNumbers::documentNumbersCheckedBeforeWriting()
     for (const auto &c : cases) {
         env.messages.clear();
         docs::NewDocument d = make(c.money, c.count);
-        QVERIFY(!dm::runAction(nullptr, [&] { docs::save(d); }));
+        QVERIFY(!dm::runAction(nullptr, [&] { docs::save(frmDM->ADOConnection1, d); }));
         QCOMPARE(env.messages.texts(), QStringList{QString::fromUtf8(c.message)});
     }
     for (const char *t : {"UCG", "UCG_List", "UCL_KC", "SCL_List", "SA_List"})
         QCOMPARE(env.count(QString::fromLatin1(t)), 0);
     docs::NewDocument d = make(1.5, 1.5);
-    QVERIFY(dm::runAction(nullptr, [&] { docs::save(d); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::save(frmDM->ADOConnection1, d); }));
     QCOMPARE(env.count(QStringLiteral("UCG")), 1);
 }
 

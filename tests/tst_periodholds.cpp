@@ -64,7 +64,7 @@ void seedSales(testkit::Env &env, const QList<std::pair<QString, double>> &sales
                     {"theCount", count}, {"theMoney", count * 5}, {"theSJ", 0}, {"theMW", "掌柜"},
                     {"theMT", "现金"}, {"Remark", ""}};
         d.lines[0] = {{product, 5.0, count, count * 5}};
-        docs::save(d);
+        docs::save(frmDM->ADOConnection1, d);
     }
     tx.commit();
 }

@@ -125,7 +125,7 @@ QString save(const Fx &fx, const char *code, const QString &date, double count, 
         d.lines[0] = {{material ? fx.material : fx.product, price, count, money}};
     if (t->lines[1])
         d.lines[1] = {{fx.product, price, 2 * count, 2 * money}};
-    return docs::save(d);
+    return docs::save(frmDM->ADOConnection1, d);
 }
 
 QDate day(const QString &iso)
@@ -441,7 +441,7 @@ void TestPeriodReports::measuresOfEveryGroup()
             save(fx, c.code, "2024-02-20", 1, 4, "掌柜", 1);
             save(fx, c.code, "2024-04-01", 1, 4);   // after the range
             const QString gone = save(fx, c.code, "2024-02-11", 100, 4);
-            QCOMPARE(docs::remove(*reg::byCode(c.code), gone), docs::DeleteResult::Deleted);
+            QCOMPARE(docs::remove(frmDM->ADOConnection1, *reg::byCode(c.code), gone), docs::DeleteResult::Deleted);
             count += 1;
         }
         tx.commit();
@@ -579,7 +579,7 @@ void TestPeriodReports::agreesWithPlainGrouping()
             const QString num = save(fx, code, date, (1 + rng.bounded(20)) / 4.0, 0.01 * (1 + rng.bounded(10000)),
                                      rng.bounded(2) ? "掌柜" : "店小二", rng.bounded(50));
             if (rng.bounded(10) == 0)
-                docs::remove(*reg::byCode(code), num);
+                docs::remove(frmDM->ADOConnection1, *reg::byCode(code), num);
         }
         tx.commit();
     }

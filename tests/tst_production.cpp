@@ -3,6 +3,7 @@
 // of lines, the single-line deletes, the copy into a new production entry,
 // the export, and the details' dates, filters and export right.
 #include "documents/manage/productionlists.h"
+#include "shell/datamodule/services.h"
 #include "tests/stockdocs.h"
 
 #include <QAction>
@@ -38,8 +39,8 @@ Fixture items(Env &env)
 {
     Fixture f{env.addItem("UCL", "CL000001", "钢板", 2), env.addItem("UCL", "CL000002", "螺丝", 10),
               env.addItem("USP", "SP000001", "书桌", 5)};
-    env.dm().mySaveKC_CL("A", f.m1, 20);
-    env.dm().mySaveKC_CL("A", f.m2, 20);
+    dm::mySaveKC_CL(env.conn(), "A", f.m1, 20);
+    dm::mySaveKC_CL(env.conn(), "A", f.m2, 20);
     return f;
 }
 
@@ -192,7 +193,7 @@ void TestProduction::singleLineDeleteRefusals()
     if (why == "right")
         rt.theUserD = "否";
     if (why == "deleted")
-        QVERIFY(dm::runAction(nullptr, [&] { docs::remove(reg::get(reg::Doc::SC), num); }));
+        QVERIFY(dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::SC), num); }));
     const QStringList tables{"UCL_KC", "USP_KC", "SCL_List", "SSP_List", "USC", "USC_CL", "USC_SP"};
     auto snapshot = [&] { return env.snapshot(tables); };
     const QStringList before = snapshot();
@@ -279,7 +280,7 @@ void TestProduction::materialAndProductDetails()
     const Fixture f = items(env);
     const QString live = production(f);
     const QString gone = production(f, QString(), "C");
-    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(reg::get(reg::Doc::SC), gone); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::SC), gone); }));
     env.conn().exec("UPDATE UCL SET theDel = '是', thePY = 'LS' WHERE ID = ?", {f.m2});
 
     auto cl = openList("TfrmSC_CL");

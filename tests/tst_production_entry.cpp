@@ -8,6 +8,7 @@
 #include "documents/entry/salesforms.h"
 #include "documents/entry/stockforms.h"
 #include "documents/manage/productionlists.h"
+#include "shell/datamodule/services.h"
 #include "shell/frmmain.h"
 #include "tests/gridlines.h"
 #include "tests/stockdocs.h"
@@ -59,9 +60,9 @@ Items items(Env &env)
             env.addItem("UCL", "CL000003", "胶水", 3), env.addItem("UCL", "CL000004", "油漆", 4),
             env.addItem("USP", "SP000001", "书桌", 50), env.addItem("USP", "SP000002", "书架", 40)};
     for (qint64 m : {i.steel, i.bolt, i.glue, i.paint})
-        env.dm().mySaveKC_CL("材料仓库", m, 100);
+        dm::mySaveKC_CL(env.conn(), "材料仓库", m, 100);
     const qint64 other = env.addItem("UCL", "CL000005", "木板", 1);
-    env.dm().mySaveKC_CL("材料仓库", other, 100);
+    dm::mySaveKC_CL(env.conn(), "材料仓库", other, 100);
     auto bill = [&](qint64 p, qint64 m, double price, double count, int bh) {
         env.conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)",
                         {p, m, price, count, price * count, bh});
@@ -502,7 +503,7 @@ void TestProductionEntry::deletedOrderIsHandedToNoForm()
     const OrderWorld o = orders(env);
     OrderWindow win({"N19", "N21", "N114", "N119", "N20", "N187"});
     win.select(o.a, true);
-    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(reg::get(reg::Doc::DD), o.a); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::DD), o.a); }));
     bool opened = false;
     whenModal([&](QWidget *) { opened = true; });
     win.w->popupAction(item)->trigger();
@@ -558,7 +559,7 @@ void TestProductionEntry::orderDeletedWhileItsFormIsOpen()
                 b->setCurrentIndex(0);
         f->CheckBox1->setChecked(false);
         OtherCopy other;
-        QVERIFY(other.run([&] { docs::remove(reg::get(reg::Doc::DD), o.a); }));
+        QVERIFY(other.run([&] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::DD), o.a); }));
         before = env.snapshot(tables);
         QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
         after = env.snapshot(tables);

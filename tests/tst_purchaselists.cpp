@@ -7,6 +7,7 @@
 #include "documents/manage/actions.h"
 #include "documents/manage/purchaselists.h"
 #include "platform/report/render.h"
+#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "tests/testkit.h"
 
@@ -56,7 +57,7 @@ QString save(const QString &code, qint64 partner, const QString &ck, const QVect
     d.lines[0] = lines;
     d.orderNum = orderNum;
     QString num;
-    if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
+    if (!dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, d); }))
         qFatal("document not saved");
     return num;
 }
@@ -156,7 +157,7 @@ void TestPurchaseLists::deleteThreeLinePurchase()
     const QString other = save("CG", sup, W, {{a, 1, 1, 1}}, 1);
     env.addOrder("DD2401010001");
     const QString num = save("CG", sup, W, {{a, 10, 5, 50}, {b, 0.5, 10, 5}, {c, 60, 1, 60}}, 40, "DD2401010001");
-    env.dm().mySaveKC_CL(W, b, -12);   // issued meanwhile
+    dm::mySaveKC_CL(env.conn(), W, b, -12);   // issued meanwhile
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("75"));
     QCOMPARE(env.count("UDD_P"), 1);
 
@@ -260,7 +261,7 @@ void TestPurchaseLists::deleteOtherMembers()
     const qint64 p1 = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"));
     const qint64 p2 = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000002"), QStringLiteral("椅子"));
     const qint64 m = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
-    env.dm().mySaveKC_CL("材料仓库", m, 20);
+    dm::mySaveKC_CL(env.conn(), "材料仓库", m, 20);
     const QString scg = save("SCG", sup, "商品仓库", {{p1, 100, 2, 200}, {p2, 50, 4, 200}}, 150);
     const QString ct = save("CT", sup, "材料仓库", {{m, 10, 15, 150}}, 100);
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("200"));   // 250 − 50

@@ -38,13 +38,13 @@ docs::SettlementInput receipt(Doc doc, qint64 partner, const QString &amount)
 QString saveMoney(const docs::SettlementInput &in)
 {
     QString num;
-    dm::runAction(nullptr, [&] { num = docs::save(in); });
+    dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, in); });
     return num;
 }
 
 bool removeDoc(Doc type, const QString &num)
 {
-    return dm::runAction(nullptr, [&] { docs::remove(reg::get(type), num); });
+    return dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, reg::get(type), num); });
 }
 
 QString balances(testkit::Env &env, qint64 partner)
@@ -257,21 +257,21 @@ void TestSettlement::settledDocumentCannotBeDeleted()
     in.amount = QStringLiteral("200");
     const QString r2 = saveMoney(in);
     QCOMPARE(env.rows("SELECT theSJ, theYE FROM UXS"), QStringList{"700|0"});
-    QCOMPARE(docs::settlersOf(reg::get(Doc::XS), sale), (QStringList{r1, r2}));
+    QCOMPARE(docs::settlersOf(frmDM->ADOConnection1, reg::get(Doc::XS), sale), (QStringList{r1, r2}));
 
     // Refused while a receipt stands, naming them; nothing is written.
     const QString refusal = QStringLiteral("商品销售单 XS2401050001 已有收款单 SK2401050001、SK2401050002，请先删除！");
-    QCOMPARE(docs::deleteRefusal(reg::get(Doc::XS), sale), refusal);
+    QCOMPARE(docs::deleteRefusal(frmDM->ADOConnection1, reg::get(Doc::XS), sale), refusal);
     const QStringList before = snapshot(env) + env.rows("SELECT * FROM USP_KC") + env.rows("SELECT * FROM SSP_List");
     QVERIFY(!removeDoc(Doc::XS, sale));
     QCOMPARE(env.messages.last(), refusal);
     QCOMPARE(snapshot(env) + env.rows("SELECT * FROM USP_KC") + env.rows("SELECT * FROM SSP_List"), before);
 
     QVERIFY(removeDoc(Doc::SK, r1));
-    QCOMPARE(docs::deleteRefusal(reg::get(Doc::XS), sale),
+    QCOMPARE(docs::deleteRefusal(frmDM->ADOConnection1, reg::get(Doc::XS), sale),
              QStringLiteral("商品销售单 XS2401050001 已有收款单 SK2401050002，请先删除！"));
     QVERIFY(removeDoc(Doc::SK, r2));
-    QCOMPARE(docs::deleteRefusal(reg::get(Doc::XS), sale), QString());
+    QCOMPARE(docs::deleteRefusal(frmDM->ADOConnection1, reg::get(Doc::XS), sale), QString());
     QVERIFY(removeDoc(Doc::XS, sale));
     // Sale, receipts and their deletes net to nothing.
     QCOMPARE(balances(env, c), QStringLiteral("0|0"));
@@ -318,7 +318,7 @@ void TestSettlement::orderGivenToAnotherCustomer()
     }
     d.header.insert(QStringLiteral("UID"), b);
     d.lines[0] = {{sp, 100, 1, 100}};
-    QVERIFY(dm::runAction(nullptr, [&] { docs::modify(d, dd); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::modify(frmDM->ADOConnection1, d, dd); }));
     QCOMPARE(balances(env, a) + "," + balances(env, b), QStringLiteral("0|0,40|0"));
 
     QVERIFY(removeDoc(Doc::SK, sk));
@@ -359,14 +359,14 @@ void TestSettlement::expenses()
     ExpenseInput bad = in;
     bad.amount = QStringLiteral("-");
     QCOMPARE(docs::check(bad)->text, QStringLiteral("费用金额 不是有效的数字，请重新录入！"));
-    QVERIFY(!dm::runAction(nullptr, [&] { docs::save(bad); }));
+    QVERIFY(!dm::runAction(nullptr, [&] { docs::save(frmDM->ADOConnection1, bad); }));
     QCOMPARE(env.count("UFY"), 0);
 
     // "0" is taken; a negative amount is stored negative, in capitals without its sign.
     QString first, second;
-    QVERIFY(dm::runAction(nullptr, [&] { first = docs::save(in); }));
+    QVERIFY(dm::runAction(nullptr, [&] { first = docs::save(frmDM->ADOConnection1, in); }));
     in.amount = QStringLiteral("-1234.5");
-    QVERIFY(dm::runAction(nullptr, [&] { second = docs::save(in); }));
+    QVERIFY(dm::runAction(nullptr, [&] { second = docs::save(frmDM->ADOConnection1, in); }));
     QCOMPARE(first, QStringLiteral("FY2401050001"));
     QCOMPARE(second, QStringLiteral("FY2401050002"));
     QCOMPARE(env.rows("SELECT theDate, theDel, theNum, myDate, theOType, theOMemo, theMoney, theMT, theMW, theJSR, "

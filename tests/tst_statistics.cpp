@@ -78,7 +78,7 @@ QString saveDoc(reg::Doc doc, const QString &date, QVariantMap header, const QVe
     d.header = header;
     d.lines[0] = lines;
     QString num;
-    if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
+    if (!dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, d); }))
         qFatal("document not saved");
     rt.theWorkDate = work;
     return num;
@@ -86,7 +86,7 @@ QString saveDoc(reg::Doc doc, const QString &date, QVariantMap header, const QVe
 
 void deleteDoc(reg::Doc doc, const QString &num)
 {
-    if (!dm::runAction(nullptr, [&] { docs::remove(reg::get(doc), num); }))
+    if (!dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, reg::get(doc), num); }))
         qFatal("document not deleted");
 }
 

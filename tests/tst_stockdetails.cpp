@@ -152,7 +152,7 @@ void TestStockDetails::detailsShowTheirWords()
     const QString older = saveDoc(code, head, {{a, 2, 1, 2}});
     const QString live = saveDoc(code, head, {{a, 2, 3, 6}, {b, 5, 4, 20}});
     const QString gone = saveDoc(code, head, {{b, 1, 100, 100}});
-    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*reg::byCode(code), gone); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, *reg::byCode(code), gone); }));
     env.conn().exec("UPDATE " + table + " SET theDel = '是' WHERE ID = ?", {b});
 
     auto w = openList(cls);

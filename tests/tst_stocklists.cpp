@@ -6,6 +6,7 @@
 #include "documents/manage/actions.h"
 #include "documents/manage/stocklists.h"
 #include "platform/report/render.h"
+#include "shell/datamodule/services.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "tests/stockdocs.h"
@@ -156,8 +157,8 @@ void TestStockLists::transferDeleteMovesBothWarehouses()
     Env env;
     const qint64 a = env.addItem("UCL", "CL000001", "铜线");
     const qint64 b = env.addItem("UCL", "CL000002", "铝线");
-    env.dm().mySaveKC_CL("W1", a, 5);
-    env.dm().mySaveKC_CL("W1", b, 2);
+    dm::mySaveKC_CL(env.conn(), "W1", a, 5);
+    dm::mySaveKC_CL(env.conn(), "W1", b, 2);
     const QString num = saveDoc("CDB", {{"theCK", "W1"}, {"theRK", "W2"}}, {{a, 2, 5, 10}, {b, 3, 2, 6}});
     QCOMPARE(env.rows("SELECT theCK, CLID, theCount FROM UCL_KC ORDER BY theCK, CLID"),
              (QStringList{QString("W1|%1|0").arg(a), QString("W1|%1|0").arg(b), QString("W2|%1|5").arg(a),
@@ -254,9 +255,9 @@ void TestStockLists::deleteReversesEachType()
     const qint64 item = env.addItem(material ? "UCL" : "USP", "X000001", "物品");
     const QString W = material ? "材料仓库" : "商品仓库";
     if (material)
-        env.dm().mySaveKC_CL(W, item, 10);
+        dm::mySaveKC_CL(env.conn(), W, item, 10);
     else
-        env.dm().mySaveKC_SP(W, item, 10);
+        dm::mySaveKC_SP(env.conn(), W, item, 10);
     const QString order = fromOrder ? "DD2401010001" : "";
     if (fromOrder)
         env.addOrder(order);

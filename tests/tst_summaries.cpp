@@ -5,6 +5,7 @@
 #include "lists/filterpanel.h"
 #include "lists/groupread.h"
 #include "reports/summary.h"
+#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "tests/testkit.h"
@@ -80,7 +81,7 @@ QString save(const Fx &f, const char *code, const QString &date, const QVector<d
     d.lines[0] = lines;
     d.lines[1] = products;
     QString num;
-    if (!dm::runAction(nullptr, [&] { num = docs::save(d); }))
+    if (!dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, d); }))
         qWarning() << "save failed" << code;
     return num;
 }
@@ -166,13 +167,13 @@ void TestSummaries::materialQuantities()
     env.conn().exec("DELETE FROM SUnits WHERE ID = ?", {dropped});   // that purchase drops out
     env.conn().exec("UPDATE SUnits SET theDel = '是' WHERE ID = ?", {f.partner});   // these stay
     const QString gone = save(f, "CG", "2024-03-04", {line(f.plate, 500)});
-    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*reg::byCode("CG"), gone); }));
+    QVERIFY(dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, *reg::byCode("CG"), gone); }));
     save(f, "SC", "2024-03-05", {line(f.plate, 4), line(f.paint, 0.5)}, {line(f.desk, 1)});
     save(f, "CLY", "2024-03-06", {line(f.plate, 3)});
     save(f, "CBS", "2024-03-07", {line(f.screw, 7)});
     for (const char *other : {"CT", "CXS", "CXT", "CGH", "CDB", "CBCP", "CWFO", "CWFI"})
         save(f, other, "2024-03-08", {line(f.plate, 10000)});
-    env.dm().mySaveKC_CL("二号库", f.plate, 4);
+    dm::mySaveKC_CL(env.conn(), "二号库", f.plate, 4);
 
     rt.theCompany = QStringLiteral("星辰机械");
     TfrmBB_CL d;
@@ -380,13 +381,13 @@ void TestSummaries::partsGiveTheOneStatement()
         for (const auto &[code, num] : std::as_const(made)) {
             QVERIFY2(!num.isEmpty(), code);
             if (d % 4 == 1)
-                QVERIFY(dm::runAction(nullptr, [&] { docs::remove(*reg::byCode(QLatin1String(code)), num); }));
+                QVERIFY(dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, *reg::byCode(QLatin1String(code)), num); }));
         }
     }
     env.conn().exec("DELETE FROM SUnits WHERE ID = ?", {dropped});
     for (const char *store : {"二号库", "三号库"})
         for (const qint64 m : materials)
-            env.dm().mySaveKC_CL(QString::fromUtf8(store), m, db::roundMoney(m * 1.25));
+            dm::mySaveKC_CL(env.conn(), QString::fromUtf8(store), m, db::roundMoney(m * 1.25));
 
     lists::setPartKeys(keys);
     auto restore = qScopeGuard([] { lists::setPartKeys(0); });

@@ -30,6 +30,7 @@
 #include "lists/listquery.h"
 #include "lists/sum.h"
 #include "reports/flowlogs.h"
+#include "shell/datamodule/services.h"
 #include "statistics/statwindow.h"
 #include "masterdata/mdmanage.h"
 #include "reports/periodreport.h"
@@ -402,7 +403,7 @@ Refusal saveMine(testkit::Env &env)
 {
     return watchBoxes(env, std::function<bool()>([&] {
                           return dm::runAction(nullptr, [&] {
-                              env.dm().myESQL(QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES (?, '')"),
+                              dm::myESQL(env.conn(), QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES (?, '')"),
                                               {QStringLiteral("mine")});
                           });
                       }));

@@ -353,13 +353,13 @@ private slots:
         Env env;
         const qint64 clerk = addUser(env, QStringLiteral("clerk"));
         const QStringList adminBefore = levels(env, 1);
-        users::Rights rights = users::readRights(1);
+        users::Rights rights = users::readRights(frmDM->ADOConnection1, 1);
         QVERIFY(rights.menus.contains(users::kAdminMNum));
         rights.menus.removeAll(users::kAdminMNum);
         rights.print = false;
         users::Outcome out;
         QVERIFY(!dm::runAction(nullptr, [&] {
-            out = users::saveRights(1, QStringLiteral("admin"), rights);
+            out = users::saveRights(frmDM->ADOConnection1, 1, QStringLiteral("admin"), rights);
             if (!out.done())
                 throw ui::Refusal(out.text);
         }));
@@ -370,17 +370,17 @@ private slots:
         QCOMPARE(env.scalar(QStringLiteral("SELECT theP FROM SUser WHERE ID = 1")), QStringLiteral("是"));
         // A user that no longer exists does not count as a holder.
         env.conn().exec(QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (999, ?)"), {users::kAdminMNum});
-        QVERIFY(!dm::runAction(nullptr, [&] { out = users::saveRights(1, QStringLiteral("admin"), rights); }) || !out.done());
+        QVERIFY(!dm::runAction(nullptr, [&] { out = users::saveRights(frmDM->ADOConnection1, 1, QStringLiteral("admin"), rights); }) || !out.done());
         QCOMPARE(levels(env, 1), adminBefore);
 
         // Once the clerk holds it too, the administrator may give it up.
-        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(clerk, QStringLiteral("clerk"), {{users::kAdminMNum}}); }));
+        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(frmDM->ADOConnection1, clerk, QStringLiteral("clerk"), {{users::kAdminMNum}}); }));
         QVERIFY(out.done());
-        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(1, QStringLiteral("admin"), rights); }));
+        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(frmDM->ADOConnection1, 1, QStringLiteral("admin"), rights); }));
         QVERIFY(out.done());
         QVERIFY(!levels(env, 1).contains(users::kAdminMNum));
         // Now he may change rights no more: denied, without a message.
-        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(clerk, QStringLiteral("clerk"), {}); }));
+        QVERIFY(dm::runAction(nullptr, [&] { out = users::saveRights(frmDM->ADOConnection1, clerk, QStringLiteral("clerk"), {}); }));
         QCOMPARE(out.kind, users::Outcome::Denied);
         QCOMPARE(levels(env, clerk), QStringList{users::kAdminMNum});
         QVERIFY(env.messages.boxes.isEmpty());

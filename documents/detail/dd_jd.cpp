@@ -113,13 +113,13 @@ QString ProgressRow::goneText() const
            + QStringLiteral("进度 ") + tnum + QStringLiteral(" 已删除！");
 }
 
-void ProgressRow::requireLive() const
+void ProgressRow::requireLive(db::Connection &conn) const
 {
-    docs::liveHeader(reg::get(reg::Doc::DD), order, QStringLiteral("theNum"), QString());
+    docs::liveHeader(conn, reg::get(reg::Doc::DD), order, QStringLiteral("theNum"), QString());
     if (const reg::DocType *t = progressDoc(type))
-        docs::liveHeader(*t, tnum, QStringLiteral("theNum"), QString());
-    rt.theSQL = QStringLiteral("SELECT ID FROM UDD_P WHERE (ID = ?)");
-    if (db::Query(frmDM->ADOConnection1).open(rt.theSQL, {id}).isEmpty())
+        docs::liveHeader(conn, *t, tnum, QStringLiteral("theNum"), QString());
+    const QString sql = QStringLiteral("SELECT ID FROM UDD_P WHERE (ID = ?)");
+    if (db::Query(conn).open(sql, {id}).isEmpty())
         throw ui::Refusal(goneText());
 }
 
@@ -143,7 +143,7 @@ ProgressRow TfrmDD_JD::currentProgress() const
 
 bool TfrmDD_JD::stillLive(const ProgressRow &r)
 {
-    return ui::guarded(this, [&] { r.requireLive(); });
+    return ui::guarded(this, [&] { r.requireLive(frmDM->ADOConnection1); });
 }
 
 void TfrmDD_JD::openLines(reg::Side side)
@@ -180,9 +180,9 @@ void TfrmDD_JD::D1Click()
         return;
     // Read again inside the action: what another copy deleted while the
     // question was open is named in the same words once it has ended.
-    if (!dm::runAction(this, [&] {
-            r.requireLive();
-            docs::removeProgressRow(r.id);
+    if (!dm::runAction(this, [&](db::Connection &conn) {
+            r.requireLive(conn);
+            docs::removeProgressRow(conn, r.id);
         }))
         return;
     myRef();

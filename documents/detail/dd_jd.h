@@ -6,6 +6,7 @@
 // closed, as every modal form) and removes a single progress row.
 
 #include "lists/listwindow.h"
+#include "platform/db.h"
 #include "shell/forms.h"
 #include "shell/schema/registry.h"
 
@@ -28,7 +29,7 @@ struct ProgressRow {
     // The row as stored now: its order and its linked document still live
     // ("商品订单 DD2401050001 已删除！", "生产单 SC2401050001 已删除！") and
     // the row itself still there (goneText); otherwise ui::Refusal.
-    void requireLive() const;
+    void requireLive(db::Connection &conn) const;
 };
 
 class TfrmDD_JD : public lists::ListWindow {

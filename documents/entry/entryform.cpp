@@ -9,7 +9,6 @@
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -262,7 +261,6 @@ void TEntryForm::myFindUnits()
     const md::SearchQuery s = partnerSearch();
     auto find = std::make_unique<TfrmFindUnits>(this);
     find->prepare(caller, this);
-    rt.theSQL = s.sql;
     find->ADOQuery1.open(s.sql, s.params);
     const int found = find->ADOQuery1.recordCount();
     if (found > 1) {

@@ -144,8 +144,9 @@ protected:
     virtual std::optional<Refusal> customCheck(int tag);
     // The document read from the form, after the header and lines.
     virtual void collect(docs::NewDocument &doc);
-    // Writes the document inside the save's transaction; returns its number.
-    virtual QString write(docs::NewDocument &doc);
+    // Writes the document on `conn` inside the save's transaction; returns
+    // its number.
+    virtual QString write(db::Connection &conn, docs::NewDocument &doc);
     // After the commit: the confirmation, the preview, then 连续新增 or close.
     virtual void finishSave(const QString &number);
 

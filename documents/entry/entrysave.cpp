@@ -152,9 +152,9 @@ docs::NewDocument TEntryForm::document()
 
 void TEntryForm::collect(docs::NewDocument &) {}
 
-QString TEntryForm::write(docs::NewDocument &doc)
+QString TEntryForm::write(db::Connection &conn, docs::NewDocument &doc)
 {
-    return docs::save(doc);
+    return docs::save(conn, doc);
 }
 
 QString TEntryForm::BitBtn1Click()
@@ -179,13 +179,13 @@ QString TEntryForm::BitBtn1Click()
     if (!ui::guarded(this, [&] { doc = document(); }))
         return QString();
     QString number;
-    const bool done = dm::runAction(this, [&] {
+    const bool done = dm::runAction(this, [&](db::Connection &conn) {
         // The stock of the moment, every line of an item summed.
         for (const Step &step : m_desc.checkList())
             if (step.check == Check::Stock)
                 stock::require(m_desc.grids[step.grid].rules.items, text(m_desc.grids[step.grid].warehouse),
                                stockLines(step.grid), grid(step.grid));
-        number = write(doc);
+        number = write(conn, doc);
     });
     if (!done)
         return QString();

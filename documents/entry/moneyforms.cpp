@@ -112,9 +112,9 @@ std::optional<entry::TEntryForm::Refusal> TSettleForm::customCheck(int)
     return refusalOf(*this, docs::check(input()));
 }
 
-QString TSettleForm::write(docs::NewDocument &)
+QString TSettleForm::write(db::Connection &conn, docs::NewDocument &)
 {
-    return docs::save(input());
+    return docs::save(conn, input());
 }
 
 void TSettleForm::finishSave(const QString &number)
@@ -161,9 +161,9 @@ std::optional<entry::TEntryForm::Refusal> TfrmOut_In::customCheck(int)
     return refusalOf(*this, docs::check(input()));
 }
 
-QString TfrmOut_In::write(docs::NewDocument &)
+QString TfrmOut_In::write(db::Connection &conn, docs::NewDocument &)
 {
-    return docs::save(input());
+    return docs::save(conn, input());
 }
 
 // ------------------------------------------------------------ hand-overs

@@ -42,7 +42,7 @@ public:
 
 protected:
     std::optional<Refusal> customCheck(int tag) override;
-    QString write(docs::NewDocument &doc) override;
+    QString write(db::Connection &conn, docs::NewDocument &doc) override;
     void finishSave(const QString &number) override;
     void showEvent(QShowEvent *event) override;   // FormShow
 };
@@ -68,7 +68,7 @@ public:
 
 protected:
     std::optional<Refusal> customCheck(int tag) override;
-    QString write(docs::NewDocument &doc) override;
+    QString write(db::Connection &conn, docs::NewDocument &doc) override;
 };
 
 extern QPointer<TfrmSK_In> frmSK_In;

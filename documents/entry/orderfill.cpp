@@ -2,20 +2,19 @@
 
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
 
 namespace entry {
 
 std::optional<StoredOrder> readOrder(const QString &number)
 {
     db::Query q(frmDM->ADOConnection1);
-    rt.theSQL = QStringLiteral(
+    const QString header = QStringLiteral(
         "SELECT UDD.theNum AS theNum, UDD.theDel AS theDel, UDD.UID AS UID, SUnits.theName AS theName, "
         "SUnits.thePro AS thePro, SUnits.thePhone AS thePhone, SUnits.theAdd AS theAdd, UDD.myDate AS myDate, "
         "UDD.JHDate AS JHDate, UDD.theJSR AS theJSR, UDD.theMW AS theMW, UDD.theMT AS theMT, "
         "UDD.Remark AS Remark, UDD.theCount AS theCount, UDD.theMoney AS theMoney, UDD.theSJ AS theSJ "
         "FROM UDD LEFT JOIN SUnits ON UDD.UID = SUnits.ID WHERE (UDD.theNum = ?)");
-    q.open(rt.theSQL, {number});
+    q.open(header, {number});
     if (q.isEmpty())
         return std::nullopt;
     auto f = [&q](const char *alias) { return q.field(QString::fromLatin1(alias)); };
@@ -37,12 +36,12 @@ std::optional<StoredOrder> readOrder(const QString &number)
     o.money = f("theMoney");
     o.received = f("theSJ");
 
-    rt.theSQL = QStringLiteral(
+    const QString lines = QStringLiteral(
         "SELECT USP.theNum AS code, USP.theName AS name, USP.theF3 AS f3, USP.theF4 AS f4, USP.theUnit AS unit, "
         "UDD_List.thePrice AS price, UDD_List.theCount AS count, UDD_List.theMoney AS money, UDD_List.theID AS id "
         "FROM UDD_List LEFT JOIN USP ON UDD_List.theID = USP.ID WHERE (UDD_List.theNum = ?) "
         "ORDER BY UDD_List.theBH, UDD_List.ID");
-    q.open(rt.theSQL, {number});
+    q.open(lines, {number});
     for (q.first(); !q.eof(); q.next())
         o.lines.append({f("code"), f("name"), f("f3"), f("f4"), f("unit"), f("price"), f("count"), f("money"), f("id")});
     return o;

@@ -56,11 +56,11 @@ void TfrmDD_In::mySum()
     Edit7->setText(received);
 }
 
-QString TfrmDD_In::write(docs::NewDocument &doc)
+QString TfrmDD_In::write(db::Connection &conn, docs::NewDocument &doc)
 {
     if (m_editNum.isEmpty())
-        return TEntryForm::write(doc);
-    docs::modify(doc, m_editNum);
+        return TEntryForm::write(conn, doc);
+    docs::modify(conn, doc, m_editNum);
     return m_editNum;
 }
 

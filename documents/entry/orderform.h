@@ -41,7 +41,7 @@ public:
     void mySum() override;
 
 protected:
-    QString write(docs::NewDocument &doc) override;
+    QString write(db::Connection &conn, docs::NewDocument &doc) override;
     void finishSave(const QString &number) override;
 
 private:

@@ -3,7 +3,6 @@
 #include "masterdata/itemside.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
 
 #include <QCheckBox>
 
@@ -89,12 +88,12 @@ void TfrmSC_In::myZDCL(const QString &SPID)
         return;
     // The bill's own price and per-unit quantity; its materials whether or
     // not they were deleted since.
-    rt.theSQL = QStringLiteral("SELECT UCL.theNum AS code, UCL.theName AS name, UCL.theF3 AS f3, UCL.theF4 AS f4, "
-                               "UCL.theUnit AS unit, USP_CL.thePrice AS price, USP_CL.theCount AS count, "
-                               "USP_CL.CLID AS id FROM USP_CL INNER JOIN UCL ON USP_CL.CLID = UCL.ID "
-                               "WHERE (USP_CL.SPID = ?) ORDER BY UCL.theName, UCL.theF3, UCL.theF4, UCL.theUnit ");
+    const QString sql = QStringLiteral("SELECT UCL.theNum AS code, UCL.theName AS name, UCL.theF3 AS f3, UCL.theF4 AS f4, "
+                                       "UCL.theUnit AS unit, USP_CL.thePrice AS price, USP_CL.theCount AS count, "
+                                       "USP_CL.CLID AS id FROM USP_CL INNER JOIN UCL ON USP_CL.CLID = UCL.ID "
+                                       "WHERE (USP_CL.SPID = ?) ORDER BY UCL.theName, UCL.theF3, UCL.theF4, UCL.theUnit ");
     db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL, {SPID.toLongLong()});
+    q.open(sql, {SPID.toLongLong()});
     int r = 1;
     for (q.first(); !q.eof(); q.next()) {
         // The next free line: bill lines fill the gaps first.

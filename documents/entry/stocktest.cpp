@@ -30,13 +30,13 @@ std::optional<Line> shortage(md::ItemKind items, const QString &warehouse, const
     QHash<qint64, double> need;
     for (const Line &l : lines)
         need[l.item] += l.count;
-    rt.theSQL = items == md::ItemKind::Material
-                    ? QStringLiteral("SELECT SUM(theCount) FROM UCL_KC WHERE (theCK = ?) AND (CLID = ?)")
-                    : QStringLiteral("SELECT SUM(theCount) FROM USP_KC WHERE (theCK = ?) AND (SPID = ?)");
+    const QString sql = items == md::ItemKind::Material
+                            ? QStringLiteral("SELECT SUM(theCount) FROM UCL_KC WHERE (theCK = ?) AND (CLID = ?)")
+                            : QStringLiteral("SELECT SUM(theCount) FROM USP_KC WHERE (theCK = ?) AND (SPID = ?)");
     QHash<qint64, double> held;
     for (auto it = need.cbegin(); it != need.cend(); ++it) {
         db::Query q(frmDM->ADOConnection1);
-        q.open(rt.theSQL, {warehouse, it.key()});
+        q.open(sql, {warehouse, it.key()});
         held.insert(it.key(), q.isEmpty() ? 0 : q.value(0, 0).toDouble());
     }
     for (const Line &l : lines)

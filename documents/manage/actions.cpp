@@ -41,7 +41,9 @@ bool stillLive(ListWindow &w, const QString &number, const QString &verb)
 bool stillLive(QWidget *w, const reg::DocType &type, const QString &number, const QString &verb)
 {
     // One short read of the header's theDel by its number.
-    return ui::guarded(w, [&] { docs::liveHeader(type, number, QStringLiteral("theNum"), verb); });
+    return ui::guarded(w, [&] {
+        docs::liveHeader(frmDM->ADOConnection1, type, number, QStringLiteral("theNum"), verb);
+    });
 }
 
 void printDocument(const QString &docCode, const QString &number, QWidget *parent)
@@ -104,7 +106,7 @@ void DocListWindow::D1Click()
     // A document settled by a live receipt or payment is refused before the
     // question (and again inside the delete's transaction).
     QString refusal;
-    if (!ui::guarded(this, [&] { refusal = docs::deleteRefusal(*type, number); }))
+    if (!ui::guarded(this, [&] { refusal = docs::deleteRefusal(frmDM->ADOConnection1, *type, number); }))
         return;
     if (!refusal.isEmpty()) {
         ui::info(this, refusal);
@@ -116,7 +118,7 @@ void DocListWindow::D1Click()
     // that another copy deleted while the question was open is not
     // reversed a second time, and the user is told so once it has ended.
     docs::DeleteResult result = docs::DeleteResult::Deleted;
-    if (!dm::runAction(this, [&] { result = docs::remove(*type, number); }))
+    if (!dm::runAction(this, [&](db::Connection &conn) { result = docs::remove(conn, *type, number); }))
         return;
     if (result != docs::DeleteResult::Deleted) {
         ui::info(this, docs::deletedDocText(*type, number, QString()));

@@ -71,15 +71,16 @@ QString deletedLineText(docs::ProductionSide side, const QString &number, const 
            + QLatin1Char(' ') + code + QLatin1Char(' ') + name + QStringLiteral(" 已删除！");
 }
 
-bool lineDeletable(docs::ProductionSide side, qint64 lineId, const QString &number, const QString &lineGone)
+bool lineDeletable(db::Connection &conn, docs::ProductionSide side, qint64 lineId, const QString &number,
+                   const QString &lineGone)
 {
     const reg::DocType &t = reg::get(reg::Doc::SC);
-    docs::liveHeader(t, number, QStringLiteral("theNum"), QString());
+    docs::liveHeader(conn, t, number, QStringLiteral("theNum"), QString());
     // The production's lines of that kind, and whether the line is one of them.
-    rt.theSQL = QStringLiteral("SELECT COUNT(*), COALESCE(SUM(ID = ?), 0) FROM %1 WHERE (theNum = ?)")
-                    .arg(QString::fromLatin1(t.lines[int(side)]));
-    db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL, {lineId, number});
+    const QString sql = QStringLiteral("SELECT COUNT(*), COALESCE(SUM(ID = ?), 0) FROM %1 WHERE (theNum = ?)")
+                            .arg(QString::fromLatin1(t.lines[int(side)]));
+    db::Query q(conn);
+    q.open(sql, {lineId, number});
     if (q.value(0, 1).toInt() == 0)
         throw ui::Refusal(lineGone);
     return q.value(0, 0).toInt() > 1;
@@ -177,7 +178,8 @@ void TfrmSC_M::deleteLine(int grid)
     // named before the question; a production keeps at least one line of
     // each kind, as stored now, and its last one is left alone unasked.
     bool deletable = false;
-    if (!ui::guarded(this, [&] { deletable = lists::lineDeletable(side, id, number, lineGone); }) || !deletable)
+    if (!ui::guarded(this, [&] { deletable = lists::lineDeletable(frmDM->ADOConnection1, side, id, number, lineGone); })
+        || !deletable)
         return;
     if (!ui::ask(this, lists::kDeleteCaption, lists::kDeleteQuestion, false))
         return;
@@ -185,8 +187,8 @@ void TfrmSC_M::deleteLine(int grid)
     // warehouse, and whether the production and the line are still there;
     // what another copy deleted while the question was open is named in the
     // same words once the action has ended.
-    if (!dm::runAction(this, [&] {
-            switch (docs::removeProductionLine(side, id)) {
+    if (!dm::runAction(this, [&](db::Connection &conn) {
+            switch (docs::removeProductionLine(conn, side, id)) {
             case docs::LineDeleteResult::Deleted:
             case docs::LineDeleteResult::LastLine: break;
             case docs::LineDeleteResult::DocumentDeleted:

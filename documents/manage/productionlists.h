@@ -27,7 +27,8 @@ QString deletedLineText(docs::ProductionSide side, const QString &number, const 
 // stored now: a production no longer live is refused (ui::Refusal,
 // "生产单 SC2401050001 已删除！"), a line no longer there with `lineGone`;
 // false when it is the production's last line of its kind.
-bool lineDeletable(docs::ProductionSide side, qint64 lineId, const QString &number, const QString &lineGone);
+bool lineDeletable(db::Connection &conn, docs::ProductionSide side, qint64 lineId, const QString &number,
+                   const QString &lineGone);
 
 // What "复制" hands to the production entry form: the lines of the
 // production shown in the window's line grids.

@@ -10,7 +10,6 @@
 #include "masterdata/frmitem_in.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
 
 #include <QComboBox>
 #include <memory>
@@ -53,7 +52,6 @@ void LineGrid::search()
     std::unique_ptr<TfrmFindItem> find(s.kind == ItemKind::Material ? static_cast<TfrmFindItem *>(new TfrmFindCL(owner))
                                                                      : new TfrmFindSP(owner));
     find->prepare(caller(), m_host);
-    rt.theSQL = query.sql;
     find->ADOQuery1.open(query.sql, query.params);
     const int found = find->ADOQuery1.recordCount();
     if (found > 1) {
@@ -70,10 +68,10 @@ void LineGrid::search()
     if (!text.isEmpty()) {
         // An item already on the grid, typed again: one more of it.
         db::Params one;
-        rt.theSQL = QStringLiteral("SELECT ID, theName FROM %1 WHERE (theDel = '否') ").arg(s.table) +
-                    matchClause(text, m_rules.fiveFieldFallback, one);
+        const QString sql = QStringLiteral("SELECT ID, theName FROM %1 WHERE (theDel = '否') ").arg(s.table) +
+                            matchClause(text, m_rules.fiveFieldFallback, one);
         db::Query q(frmDM->ADOConnection1);
-        q.open(rt.theSQL, one);
+        q.open(sql, one);
         if (q.recordCount() == 1) {
             bool bumped = false;
             try {

@@ -1,11 +1,7 @@
 #include "shell/datamodule/dm.h"
 
 #include "platform/msgbox.h"
-#include "shell/datamodule/numtochar.h"
-#include "shell/datamodule/runvalues.h"
-#include "shell/schema/schema.h"
 
-#include <QDate>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -20,136 +16,6 @@ TfrmDM::~TfrmDM()
 {
     if (frmDM == this)
         frmDM = nullptr;
-}
-
-void TfrmDM::myESQL(const QString &sql, const db::Params &params)
-{
-    rt.theSQL = sql;
-    ADOConnection1.exec(sql, params);
-}
-
-int TfrmDM::myRetC(const QString &sql, const db::Params &params)
-{
-    rt.theSQL = sql;
-    db::Query q(ADOConnection1);
-    q.open(sql, params);
-    return q.recordCount();
-}
-
-QString TfrmDM::myRetID(const QString &table)
-{
-    const qint64 id = ADOConnection1.lastInsertId(schema::checkedTable(table));
-    return id > 0 ? QString::number(id) : QStringLiteral("0");
-}
-
-TfrmDM::Number TfrmDM::nextNumber(const QString &table, const QString &prefix)
-{
-    Number n;
-    n.table = schema::checkedTable(table);
-    const QDate day = QDate::fromString(rt.theWorkDate, QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid())
-        throw db::Error(QStringLiteral("营业日期无效：%1").arg(rt.theWorkDate));
-    // The rows of the day count too: documents entered before a sequence
-    // was recorded keep their numbers.
-    rt.theSQL = QStringLiteral("SELECT MAX(COALESCE((SELECT theSeq FROM SNum WHERE (theTable = ?) AND (theDate = ?)), 0), "
-                               "(SELECT COUNT(*) FROM %1 WHERE (theDate = ?))) AS n")
-                    .arg(n.table);
-    db::Query q(ADOConnection1);
-    q.open(rt.theSQL, {n.table, rt.theWorkDate, rt.theWorkDate});
-    n.sequence = q.value(QStringLiteral("n")).toLongLong() + 1;
-    QString s = QString::number(n.sequence);
-    if (s.size() < 4)
-        s = s.rightJustified(4, QLatin1Char('0'));
-    n.text = prefix + day.toString(QStringLiteral("yyMMdd")) + s;
-    return n;
-}
-
-QString TfrmDM::myRetNum(const QString &table, const QString &prefix)
-{
-    return nextNumber(table, prefix).text;
-}
-
-QString TfrmDM::myTakeNum(const QString &table, const QString &prefix)
-{
-    const Number n = nextNumber(table, prefix);
-    rt.theSQL = QStringLiteral("UPDATE SNum SET theSeq = ? WHERE (theTable = ?) AND (theDate = ?)");
-    if (ADOConnection1.exec(rt.theSQL, {n.sequence, n.table, rt.theWorkDate}) == 0) {
-        rt.theSQL = QStringLiteral("INSERT INTO SNum (theTable, theDate, theSeq) VALUES (?, ?, ?)");
-        ADOConnection1.exec(rt.theSQL, {n.table, rt.theWorkDate, n.sequence});
-    }
-    return n.text;
-}
-
-QString TfrmDM::myNum(const QString &table, const QString &prefix)
-{
-    const QString t = schema::checkedTable(table);
-    rt.theSQL = QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(t);
-    db::Query q(ADOConnection1);
-    q.open(rt.theSQL);
-    const qint64 n = q.value(QStringLiteral("n")).toLongLong() + 1;
-    QString s = QString::number(n);
-    if (s.size() < 6)
-        s = s.rightJustified(6, QLatin1Char('0'));
-    return prefix + s;
-}
-
-void TfrmDM::saveStock(const char *table, const char *key, const QString &ck, qint64 id, double delta)
-{
-    // The addition happens on the stored value; the row is created by the
-    // first movement, and the unique (warehouse, item) index keeps one row
-    // per pair.
-    rt.theSQL = QStringLiteral("UPDATE %1 SET theCount = round4(theCount + ?) WHERE (theCK = ?) AND (%2 = ?)")
-                    .arg(QLatin1String(table), QLatin1String(key));
-    if (ADOConnection1.exec(rt.theSQL, {delta, ck, id}) > 0)
-        return;
-    rt.theSQL = QStringLiteral("INSERT INTO %1 (theCK, %2, theCount) VALUES (?, ?, ?)")
-                    .arg(QLatin1String(table), QLatin1String(key));
-    ADOConnection1.exec(rt.theSQL, {ck, id, delta});
-}
-
-void TfrmDM::mySaveKC_CL(const QString &theCK, qint64 CLID, double delta)
-{
-    saveStock("UCL_KC", "CLID", theCK, CLID, delta);
-}
-
-void TfrmDM::mySaveKC_SP(const QString &theCK, qint64 SPID, double delta)
-{
-    saveStock("USP_KC", "SPID", theCK, SPID, delta);
-}
-
-void TfrmDM::itemLog(const char *log, const char *stock, const char *key, const QString &theType,
-                     const QString &theNum, const QString &ck, qint64 id, double in, double out, double price)
-{
-    rt.theSQL = QStringLiteral("INSERT INTO %1 (theDate, UName, theType, theNum, theCK, %3, ICount, OCount, thePrice, WCount) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                               "COALESCE((SELECT theCount FROM %2 WHERE (theCK = ?) AND (%3 = ?)), 0))")
-                    .arg(QLatin1String(log), QLatin1String(stock), QLatin1String(key));
-    ADOConnection1.exec(rt.theSQL, {rt.theWorkDate, rt.theUserName, theType, theNum, ck, id, in, out, price, ck, id});
-}
-
-void TfrmDM::SCL_List(const QString &theType, const QString &theNum, const QString &theCK, qint64 CLID,
-                      double ICount, double OCount, double thePrice)
-{
-    itemLog("SCL_List", "UCL_KC", "CLID", theType, theNum, theCK, CLID, ICount, OCount, thePrice);
-}
-
-void TfrmDM::SSP_List(const QString &theType, const QString &theNum, const QString &theCK, qint64 SPID,
-                      double ICount, double OCount, double thePrice)
-{
-    itemLog("SSP_List", "USP_KC", "SPID", theType, theNum, theCK, SPID, ICount, OCount, thePrice);
-}
-
-void TfrmDM::SA_List(const QString &theType, const QString &theNum, const QString &theMT, qint64 UID,
-                     double IMoney, double OMoney)
-{
-    rt.theSQL = QStringLiteral("INSERT INTO SA_List (theDate, UName, theType, theNum, theMT, UID, IMoney, OMoney) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    ADOConnection1.exec(rt.theSQL, {rt.theWorkDate, rt.theUserName, theType, theNum, theMT, UID, IMoney, OMoney});
-}
-
-QString TfrmDM::NumToChar(double amount) const
-{
-    return dm::NumToChar(amount);
 }
 
 namespace dm {
@@ -290,9 +156,15 @@ QString numText(double value)
 
 bool runAction(QWidget *parent, const std::function<void()> &body)
 {
+    return runAction(parent, [&](db::Connection &) { body(); });
+}
+
+bool runAction(QWidget *parent, const std::function<void(db::Connection &)> &body)
+{
     return ui::guarded(parent, [&] {
-        db::Transaction tx(frmDM->ADOConnection1);
-        body();
+        db::Connection &conn = frmDM->ADOConnection1;
+        db::Transaction tx(conn);
+        body(conn);
         tx.commit();
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The data module: the one database connection and the shared services
-// every window calls: statements, row counts, new keys, document numbers,
-// master-data codes, stock rows and the three flow logs.
+// The data module: the one database connection of the program's windows,
+// which each window hands down to the services (services.h) and the
+// engine's verbs of the actions it runs; and the rules of a number typed.
 
 #include "platform/db.h"
 
@@ -18,52 +18,6 @@ public:
     ~TfrmDM() override;
 
     db::Connection ADOConnection1;
-
-    // Runs a statement that returns no rows.
-    void myESQL(const QString &sql, const db::Params &params = {});
-    // Number of rows the query yields.
-    int myRetC(const QString &sql, const db::Params &params = {});
-    // Key of the row this connection just inserted into `table`; "0" when none.
-    QString myRetID(const QString &table);
-    // Next document number of a header table: prefix + yymmdd of the work
-    // date + the day's sequence (at least four digits, never cut): one more
-    // than the larger of the last sequence taken for the table on the work
-    // date and the table's rows of that date, so a number is never given
-    // twice, also after the table was emptied. Takes nothing.
-    QString myRetNum(const QString &table, const QString &prefix);
-    // The number a save takes: myRetNum's, recorded as taken (SNum) in the
-    // caller's transaction.
-    QString myTakeNum(const QString &table, const QString &prefix);
-    // Next master-data code: prefix + row count + 1, at least six digits.
-    QString myNum(const QString &table, const QString &prefix);
-
-    // Adds a signed quantity to the stock of one warehouse and item; the row
-    // is created when missing.
-    void mySaveKC_CL(const QString &theCK, qint64 CLID, double delta);
-    void mySaveKC_SP(const QString &theCK, qint64 SPID, double delta);
-
-    // Flow-log rows stamped with the work date and the user; WCount is the
-    // stock of the warehouse and item after the movement (0 without a row).
-    void SCL_List(const QString &theType, const QString &theNum, const QString &theCK, qint64 CLID,
-                  double ICount, double OCount, double thePrice);
-    void SSP_List(const QString &theType, const QString &theNum, const QString &theCK, qint64 SPID,
-                  double ICount, double OCount, double thePrice);
-    void SA_List(const QString &theType, const QString &theNum, const QString &theMT, qint64 UID,
-                 double IMoney, double OMoney);
-
-    // Amount in Chinese capital numerals (theDX of the documents).
-    QString NumToChar(double amount) const;
-
-private:
-    struct Number {
-        QString table;
-        qint64 sequence = 0;
-        QString text;
-    };
-    Number nextNumber(const QString &table, const QString &prefix);
-    void saveStock(const char *table, const char *key, const QString &ck, qint64 id, double delta);
-    void itemLog(const char *log, const char *stock, const char *key, const QString &theType, const QString &theNum,
-                 const QString &ck, qint64 id, double in, double out, double price);
 };
 
 extern TfrmDM *frmDM;
@@ -124,5 +78,8 @@ QString numText(double value);
 // error box shows the error (a ui::Refusal its plain message), after the
 // rollback. Returns true when the action committed.
 bool runAction(QWidget *parent, const std::function<void()> &body);
+// The same, handing `body` the connection the action runs on, for the
+// engine's verbs and the services it calls.
+bool runAction(QWidget *parent, const std::function<void(db::Connection &)> &body);
 
 } // namespace dm

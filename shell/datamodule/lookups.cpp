@@ -1,7 +1,6 @@
 #include "shell/datamodule/lookups.h"
 
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
 
 #include <QComboBox>
 #include <QStringListModel>
@@ -70,9 +69,9 @@ QStringListModel *listModel(Lookup id)
 void bindLookup(QComboBox *box, Lookup list)
 {
     const ListDef &d = def(list);
-    rt.theSQL = QString::fromLatin1(d.sql);
+    const QString sql = QString::fromLatin1(d.sql);
     db::Query q(frmDM->ADOConnection1);
-    q.open(rt.theSQL);
+    q.open(sql);
     QStringList names;
     names.reserve(q.recordCount());
     for (q.first(); !q.eof(); q.next())

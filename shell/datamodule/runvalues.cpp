@@ -51,15 +51,15 @@ QString databaseKey(const QString &folder)
 void loadDept(db::Connection &conn)
 {
     db::Query q(conn);
-    rt.theSQL = QStringLiteral("SELECT theName, thePhone, theAdd, theGG, CLFKC, SPFKC FROM SDept ORDER BY ID LIMIT 1");
-    q.open(rt.theSQL);
+    const QString dept = QStringLiteral("SELECT theName, thePhone, theAdd, theGG, CLFKC, SPFKC FROM SDept ORDER BY ID LIMIT 1");
+    q.open(dept);
     rt.theCompany = q.field(QStringLiteral("theName"));
     rt.theCLFKC = q.field(QStringLiteral("CLFKC"));
     rt.theSPFKC = q.field(QStringLiteral("SPFKC"));
 
     auto captions = [&](const QString &side, QString &f3, QString &f4, const QString &d3, const QString &d4) {
-        rt.theSQL = QStringLiteral("SELECT F3, F4 FROM SCS WHERE (theT = ?)");
-        q.open(rt.theSQL, {side});
+        const QString sql = QStringLiteral("SELECT F3, F4 FROM SCS WHERE (theT = ?)");
+        q.open(sql, {side});
         if (q.recordCount() == 1) {
             f3 = q.field(QStringLiteral("F3"));
             f4 = q.field(QStringLiteral("F4"));
@@ -75,8 +75,8 @@ void loadDept(db::Connection &conn)
 void loadMRX(db::Connection &conn)
 {
     db::Query q(conn);
-    rt.theSQL = QStringLiteral("SELECT CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ FROM SMRX");
-    q.open(rt.theSQL);
+    const QString sql = QStringLiteral("SELECT CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ FROM SMRX");
+    q.open(sql);
     const bool one = q.recordCount() == 1;
     auto f = [&](const char *name) { return one ? q.field(QString::fromLatin1(name)) : QString(); };
     rt.theDefCLW = f("CLW");

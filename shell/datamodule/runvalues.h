@@ -4,7 +4,6 @@
 // - theCompany, theCLFKC, theSPFKC, theCLF3/4, theSPF3/4: loadDept()
 // - theDef*: loadMRX()
 // - user, rights and work date: the login
-// theSQL holds the statement a window or service is building or ran last.
 // They lie below the data module and the lists, which read them; the start
 // of a run (shell/runtime.h) points the data module's connection at the
 // database.
@@ -15,7 +14,6 @@
 namespace db { class Connection; }
 
 struct RunTime {
-    QString theSQL;
     QString theEdition;
     QString theVersion;
     QString theAppPath;   // program folder, ending with "/"

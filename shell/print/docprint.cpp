@@ -278,7 +278,6 @@ const char *itemTable(reg::Side side)
 
 void open(db::Query &q, const QString &sql, const db::Params &params = {})
 {
-    rt.theSQL = sql;
     q.open(sql, params);
 }
 

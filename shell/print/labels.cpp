@@ -3,7 +3,6 @@
 #include "platform/msgbox.h"
 #include "platform/report/render.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/runvalues.h"
 
 namespace print {
 
@@ -47,9 +46,9 @@ report::Document fillLabels(db::Connection &conn, const QString &table, const QS
     if (table != QLatin1String("UCL") && table != QLatin1String("USP"))
         throw db::Error(QStringLiteral("未知的数据表 %1").arg(table));
     db::Query q(conn);
-    rt.theSQL = QStringLiteral("SELECT * FROM %1 WHERE (theDel = '否') ").arg(table) + condition
-                + QStringLiteral(" ORDER BY ID");
-    q.open(rt.theSQL, params);
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE (theDel = '否') ").arg(table) + condition
+                        + QStringLiteral(" ORDER BY ID");
+    q.open(sql, params);
     report::Data data;
     data.set(QStringLiteral("item"), report::DataSet::fromQuery(q));
     return report::fill(labelLayout(), data);
