@@ -10,6 +10,7 @@
 #include "lists/listquery.h"
 #include "platform/db.h"
 #include "shell/datamodule/runvalues.h"
+#include "shell/dbmessages.h"
 #include "shell/schema/registry.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -113,7 +114,7 @@ Run readOnce(db::Connection &conn, const lists::ListDesc &d, const lists::Where 
                 for (const QVariant &t : rows.totals())
                     r.totals << lists::totalText(t);
             } catch (const db::Error &e) {
-                r.error = e.message();
+                r.error = app::errorText(e);
                 r.ended = !dog.fired();
             }
         }

@@ -6,6 +6,7 @@
 #include "platform/db.h"
 #include "platform/workbook.h"
 #include "platform/xlsx.h"
+#include "shell/refusals.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -53,9 +54,9 @@ void benchImports(db::Connection &conn, QTextStream &out)
     QElapsedTimer t;
     t.start();
     workbook::Table sheet;
-    QString error;
-    if (!workbook::readSheet(path, QStringLiteral("Sheet1"), &sheet, &error)) {
-        out << "material import: " << error << "\n";
+    workbook::Failure failure;
+    if (!workbook::readSheet(path, QStringLiteral("Sheet1"), &sheet, &failure)) {
+        out << "material import: " << app::workbookRefusal(failure) << "\n";
         return;
     }
     const double read = ms(t);

@@ -46,6 +46,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/services.h"
 #include "shell/datamodule/runvalues.h"
+#include "shell/dbmessages.h"
 #include "shell/openlayout.h"
 #include "shell/runtime.h"
 #include "shell/schema/layout.h"
@@ -131,7 +132,7 @@ int main(int argc, char **argv)
                 out << "Waited " << clock.elapsed() << " ms for another copy's conversion of the database (layout "
                     << opened.from << " to " << schema::kLayout << ")\n" << Qt::flush;
         } catch (const db::Error &e) {
-            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+            std::fprintf(stderr, "%s\n", qPrintable(app::errorText(e)));
             return 1;
         }
     }
@@ -244,7 +245,7 @@ int main(int argc, char **argv)
             } catch (const db::Error &e) {
                 ++failed;
                 out << QStringLiteral("Section %1 ended by an error: %2 (%3) [SLOW: section %1 failed]\n")
-                           .arg(QLatin1String(name), e.message(), e.details().simplified())
+                           .arg(QLatin1String(name), app::errorText(e), e.details().simplified())
                     << Qt::flush;
             }
             if (!boxes.shownSince.isEmpty()) {

@@ -1,7 +1,6 @@
 #include "documents/effects.h"
 
 #include "platform/db.h"
-#include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/numtochar.h"
 #include "shell/datamodule/services.h"
@@ -15,7 +14,20 @@
 
 namespace docs {
 
+const char *Refused::what() const noexcept
+{
+    return why == Why::Settled ? "delete refused: receipts or payments settle the document"
+                               : "save refused: a figure outside the number rule";
+}
+
 namespace {
+
+Refused notNumber(const QString &caption)
+{
+    Refused refusal;
+    refusal.caption = caption;
+    return refusal;
+}
 
 using reg::Side;
 
@@ -106,7 +118,7 @@ QVector<Taken> billTakings(db::Connection &conn, const reg::DocType &t, const QV
 // which is what the stock row takes.
 void checkMoves(const reg::DocType &t, const QVariantMap &h, const QVector<Line> *lines, const QVector<Taken> &taken)
 {
-    const QString refusal = dm::notNumberText(QStringLiteral("数量"));
+    const Refused refusal = notNumber(QStringLiteral("数量"));
     QHash<QString, double> sums;
     auto add = [&](const reg::StockMove &m, qint64 item, double count) {
         sums[QStringLiteral("%1|%2|%3").arg(int(m.side)).arg(h.value(L(m.warehouse)).toString()).arg(item)] +=
@@ -118,12 +130,12 @@ void checkMoves(const reg::DocType &t, const QVariantMap &h, const QVector<Line>
                 add(t.stock[m], l.item, l.count);
     for (const Taken &k : taken) {
         if (!dm::validNum(k.count))
-            throw ui::Refusal(refusal);
+            throw refusal;
         add(t.stock[k.move], k.item, k.count);
     }
     for (const double sum : std::as_const(sums))
         if (!dm::validNum(db::roundMoney(sum)))
-            throw ui::Refusal(refusal);
+            throw refusal;
 }
 
 // Stock effects of all lines, in line order: each line's own moves, then on
@@ -300,7 +312,7 @@ void checkNumbers(const reg::DocType &t, const schema::Table &table, const QVari
     for (const schema::Column &c : table.columns)
         if (c.type == QLatin1String("MONEY") && c.name != QLatin1String("theYE") && h.contains(c.name)
             && !isNumber(h.value(c.name)))
-            throw ui::Refusal(dm::notNumberText(numberCaption(t, c.name)));
+            throw notNumber(numberCaption(t, c.name));
     for (int li = 0; li < 2; ++li)
         for (const Line &l : lines[li]) {
             const struct {
@@ -309,7 +321,7 @@ void checkNumbers(const reg::DocType &t, const schema::Table &table, const QVari
             } cells[] = {{l.price, "单价"}, {l.count, "数量"}, {l.money, "金额"}};
             for (const auto &cell : cells)
                 if (!dm::validNum(db::roundMoney(cell.value)))
-                    throw ui::Refusal(dm::notNumberText(QString::fromUtf8(cell.caption)));
+                    throw notNumber(QString::fromUtf8(cell.caption));
         }
 }
 
@@ -417,9 +429,15 @@ DeleteResult remove(db::Connection &conn, const reg::DocType &t, const QString &
         return DeleteResult::AlreadyDeleted;
     // Its settlements first: deleting the document would give back money
     // that deleting the receipt or payment gives back again.
-    const QString refusal = deleteRefusal(conn, t, number);
-    if (!refusal.isEmpty())
-        throw ui::Refusal(refusal);
+    const QStringList settlers = settlersOf(conn, t, number);
+    if (!settlers.isEmpty()) {
+        Refused refusal;
+        refusal.why = Refused::Why::Settled;
+        refusal.type = &t;
+        refusal.number = number;
+        refusal.settlers = settlers;
+        throw refusal;
+    }
     QVariantMap h;
     for (const QString &c : q.columns())
         h.insert(c, q.value(c));

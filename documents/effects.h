@@ -13,10 +13,31 @@
 #include "shell/schema/registry.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QVector>
 
+#include <exception>
+
 namespace docs {
+
+// A save, modify or delete refused before anything was written: what was
+// refused and why, with its values. Thrown inside the action, it ends it
+// like an error (its transaction rolls back); the window that ran the
+// action words it for the clerk (documents/entry/refused.h).
+struct Refused : std::exception {
+    enum class Why {
+        NotNumber,   // a figure outside the number rule; `caption` names it ("数量", a header's caption)
+        Settled,     // live receipts or payments (`settlers`, their numbers) settle document `number` of `type`
+    };
+    Why why = Why::NotNumber;
+    QString caption;
+    const reg::DocType *type = nullptr;
+    QString number;
+    QStringList settlers;
+
+    const char *what() const noexcept override;
+};
 
 struct Line {
     qint64 item = 0;     // UCL.ID / USP.ID
@@ -43,7 +64,7 @@ struct NewDocument {
 // Takes the document's number, writes it and applies its effects. Returns
 // the number. Throws db::Error on any failure. A quantity the save would
 // move beyond the number rule, a bill material's or the sum of one item in
-// one warehouse, is refused (ui::Refusal, "数量 不是有效的数字…") before
+// one warehouse, is refused (Refused::NotNumber, caption "数量") before
 // anything is written; so is a document made from a product order that is
 // no longer live (deletedDocText with the type's progress word:
 // "商品订单 DD… 已删除，不能采购！").
@@ -54,8 +75,8 @@ enum class DeleteResult { Deleted, AlreadyDeleted, NotFound };
 // Marks a live document deleted and reverses its effects, reading the header
 // and lines as stored now; a document no longer live is left alone. A
 // receipt or payment reopens the document it settled. A document that a
-// live receipt or payment settles is refused (ui::Refusal, deleteRefusal's
-// text) and nothing is written. Stock that a save took through a product's
+// live receipt or payment settles is refused (Refused::Settled, naming
+// them) and nothing is written. Stock that a save took through a product's
 // bill of materials (the completion) comes back as the save kept it with
 // the document, not as the bill reads today.
 DeleteResult remove(db::Connection &conn, const reg::DocType &type, const QString &number);
@@ -72,7 +93,8 @@ DeleteResult remove(db::Connection &conn, const reg::DocType &type, const QStrin
 //     given back the old theYE.
 // No stock, price, cash-log or order-progress row is touched. A number
 // that names no live order is refused (ui::Refusal, deletedDocText)
-// before anything is written; so is a number outside the number rule.
+// before anything is written; so is a number outside the number rule
+// (Refused::NotNumber).
 void modify(db::Connection &conn, NewDocument &doc, const QString &number);
 
 } // namespace docs

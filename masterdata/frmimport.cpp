@@ -4,6 +4,7 @@
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
+#include "shell/refusals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -118,11 +119,11 @@ void TfrmImport::Button1Click()
 bool TfrmImport::myOpen(const QString &path)
 {
     workbook::Table t;
-    QString error;
-    if (!workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &error)) {
+    workbook::Failure failure;
+    if (!workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure)) {
         m_model->clear();
         GroupBox2->setTitle(QStringLiteral("EXCEL数据"));
-        ui::error(this, error);
+        ui::error(this, app::workbookRefusal(failure));
         return false;
     }
     m_model->setTable(t);

@@ -1,5 +1,6 @@
 #include "platform/dbimpl.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <chrono>
@@ -89,22 +90,27 @@ bool Connection::writing(sqlite3_stmt *statement) const
 }
 
 // An error the engine gave for a statement. When the file at the
-// connection's path is no longer the file it opened, that is the cause, and
-// the message says so whatever the engine made of it. A file found locked
+// connection's path is no longer the file it opened, that is the cause,
+// whatever the engine made of it. A file found locked
 // is told by who held it and by what was refused: a save wrote nothing, a
 // read could not finish and changed nothing. A conversion of the file as
 // the program opens it is told as a read: nothing of the clerk's is saved.
 // A full file is told apart from a table whose keys are used up.
 void Connection::engineError(int rc, const QString &text, const QString &sql, bool writing)
 {
+    const bool save = writing && !m_converting;
     if (fileReplaced())
-        throw Error(kFileReplaced, sql, rc & 0xff, text);
+        throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = rc, .engineText = text}, sql);
     if (locked(rc))
-        throw Error(lockedMessage(lockedBy(), writing && !m_converting), sql, rc & 0xff, text);
+        throw Error(
+            Fault{.cause = Fault::Cause::Locked, .save = save, .holder = lockedBy(), .code = rc, .engineText = text},
+            sql);
     if ((rc & 0xff) == SQLITE_FULL)
         if (const QString table = keysUsedUp(m_db, sql); !table.isEmpty())
-            throw Error(keysUsedUpMessage(table, writing && !m_converting), sql, rc & 0xff, text, table);
-    throw Error(engineMessage(rc, text), sql, rc & 0xff, text);
+            throw Error(Fault{.cause = Fault::Cause::KeysUsedUp, .save = save, .code = rc, .engineText = text,
+                              .table = table},
+                        sql);
+    throw Error(Fault{.cause = Fault::Cause::Engine, .code = rc, .engineText = text}, sql);
 }
 
 void Connection::begin()
@@ -122,7 +128,7 @@ void Connection::begin()
         // A name the file took since it was opened: nothing is written
         // through this one.
         if (const FileNames names = fileNames(sqlite3_db_filename(m_db, "main")); names.count > 1)
-            throw Error(namesRefusal(names));
+            throw Error(Fault{.cause = Fault::Cause::OtherNames, .names = names});
         // One wait for the whole action: for its turn, the write lock and
         // its commit together, and whatever the action did before within
         // the same deadline. A transaction begun outside any action is one.
@@ -137,7 +143,8 @@ void Connection::begin()
             // Something else in the place of the turn file: nothing is
             // written, the user is told what is there.
             if (m_turn && m_turn->fault() != TurnFile::Fault::None)
-                throw Error(turnFileRefusal(m_turnPath, m_turn->fault()));
+                throw Error(Fault{.cause = Fault::Cause::TurnFile, .path = QFile::decodeName(m_turnPath),
+                                  .turnFault = m_turn->fault()});
             for (;;) {
                 try {
                     exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -173,7 +180,7 @@ void Connection::begin()
 void Connection::commit()
 {
     if (m_depth <= 0)
-        throw Error(QStringLiteral("没有进行中的事务"));
+        throw Error(Fault{.cause = Fault::Cause::NoTransaction});
     if (m_depth == 1)
         exec(QStringLiteral("COMMIT"));
     else

@@ -30,22 +30,34 @@ namespace db { struct StatementCache; class TurnFile; }
 
 namespace db {
 
+struct Fault;
+
 // A statement the database refused, or a file that could not be opened.
-// `code` is the engine's primary result code (SQLITE_BUSY, SQLITE_FULL, ...)
-// when the engine refused, 0 for a refusal of our own. The message is the
-// sentence a user reads, in words of the program; the engine's own text
-// (English) is kept apart, for the details of the error box.
+// What the connection found is a fact (fault(), platform/dbfault.h: a
+// cause, the names and numbers involved), which the shell words for the
+// clerk; a layer above throws its own sentence (message()). `code` is the
+// engine's primary result code (SQLITE_BUSY, SQLITE_FULL, ...) when the
+// engine refused, 0 for a refusal of our own. The engine's own text
+// (English) and the statement are kept apart, for the details of the
+// error box.
 class Error : public std::runtime_error {
 public:
+    // A refusal in the sentence of a layer above.
     Error(const QString &message, const QString &sql = QString(), int code = 0,
-          const QString &engineText = QString(), const QString &keysUsedUp = QString());
+          const QString &engineText = QString());
+    // A refusal the connection found; the code and the engine's text are
+    // the fault's.
+    explicit Error(const Fault &fault, const QString &sql = QString());
+    // The sentence of a layer above; empty for a fault of the connection.
     QString message() const { return m_message; }
+    // What the connection found; null for a sentence of a layer above.
+    const Fault *fault() const { return m_fault.get(); }
     int code() const { return m_code; }
     QString engineText() const { return m_engineText; }
     // The table an INSERT found without a key left (SQLITE_FULL with its
     // last key, or the engine's count of its keys, at 2^63-1); empty for
     // any other refusal.
-    QString keysUsedUp() const { return m_keysUsedUp; }
+    QString keysUsedUp() const;
     // What a maintainer reads below the message: the engine's text and the
     // statement; empty for a refusal of our own without a statement.
     QString details() const;
@@ -54,42 +66,17 @@ public:
 
 private:
     QString m_message;
+    std::shared_ptr<const Fault> m_fault;
     QString m_sql;
     int m_code = 0;
     QString m_engineText;
-    QString m_keysUsedUp;
 };
 
-// The sentence a user reads for an engine error (`code` the engine's result
-// code, extended or primary): in words of the program (file in use by
-// another copy, disk full, read-only file, damaged file, a search text too
-// long, ...). The engine's text tells a search text too long from other
-// statement errors; it is not part of the sentence.
-QString engineMessage(int code, const QString &engineText);
-// The words of an INSERT into `table` that found its keys used up (another
-// tool set a key, or the engine's count of them, to 2^63-1): what the table
-// holds, in the clerk's name for it (setRecordNames), and that nothing was
-// saved (`save`) or that the read did not finish and changed nothing.
-QString keysUsedUpMessage(const QString &table, bool save);
-// The clerk's name of what a table holds ("材料", "商品销售单"), for the
-// words that name a table: the program registers its names as it starts
-// (shell/startup.h); without them, or for a table they do not name
-// (empty), the words name the table as the file does.
-void setRecordNames(std::function<QString(const QString &table)> names);
-// The words of a database file moved, deleted or replaced under an open
-// connection (another file now at its path).
-inline const QString kFileReplaced =
-    QStringLiteral("数据库文件已被移动、删除或替换，数据无法读写，请关闭软件后重新打开");
 // Who kept the file locked past a wait: another copy of the program (a
 // connection that holds its place on the turn file), a program other than
 // this one (nothing of ours held it), or nobody can tell (the turn file
 // cannot be used).
 enum class Holder { Copy, Program, Unknown };
-// Who that is, in the words of the boxes: "另一个运行中的本软件", ...
-QString holderWords(Holder who);
-// The words of a file kept locked by `who`, for a save that wrote nothing
-// (`save`) or a read that could not finish and changed nothing.
-QString lockedMessage(Holder who, bool save);
 // A wait for the file that has lasted kShowAfterMs, as a connection tells
 // it while it goes on (about five times a second), to whoever shows it to
 // the user (setWaitNotice): who holds the file, whether a save or a read
@@ -110,10 +97,6 @@ struct Waiting {
 // windows register theirs as it starts (shell/waitnotice.h); without one
 // a wait is told to nobody.
 void setWaitNotice(std::function<void(const Waiting *)> notice);
-
-// The words of a file another copy of the program keeps locked, for a save.
-inline const QString kFileInUse =
-    QStringLiteral("数据库文件正被另一个运行中的本软件使用，这次没有保存任何内容，请稍后再试");
 
 using Params = QVariantList;
 
@@ -165,8 +148,8 @@ private:
 // its commit all wait against it, whatever number of statements it runs
 // and however often it gives way. The deadline is the start and the
 // connection's busyTimeout() (Connection::deadline()); a wait that reaches
-// it ends, and the action is refused with the words of a file kept locked
-// (lockedMessage), naming who holds it.
+// it ends, and the action is refused as a file kept locked (Fault::Locked),
+// naming who holds it.
 //
 // Actions nest on a thread: the outermost one sets the start, one inside
 // it adds nothing. A window's action is one through ui::guarded (and so
@@ -200,8 +183,8 @@ public:
     // first statement runs; the file is never created by opening.
     void setDatabase(const QString &path, const QString &key);
     // How long a statement waits for a file another copy of the program or
-    // another program holds, before it fails with the "in use" message
-    // (lockedMessage). A wait ends sooner, after TurnFile::kQuietMs (2 s),
+    // another program holds, before it fails as a file kept locked
+    // (Fault::Locked). A wait ends sooner, after TurnFile::kQuietMs (2 s),
     // when a copy that holds the file shows no sign of life that long: it
     // is stopped or hangs (see "Copies take turns" at begin()). It lasts
     // longer while a copy holding the file converts it (Conversion): as
@@ -271,7 +254,7 @@ public:
     // connection holds the file, does not stop. Its waits for its turn after
     // a stop count against the one deadline of the action it belongs to
     // (deadline()); a read whose deadline passes while the saves ahead of it
-    // go is refused (lockedMessage, a read's words, naming who holds the
+    // go is refused (Fault::Locked, for a read, naming who holds the
     // file).
     struct Resume {
         int columns = 1;
@@ -316,7 +299,7 @@ public:
     // for 2 s from the copy it waits for (the one ahead in the queue, or a
     // copy holding the file) ends: past a stalled turn the save goes on,
     // and a file a stalled copy keeps locked fails the action with
-    // kFileInUse, nothing of it written. A copy converting the file to this
+    // Fault::Locked by another copy, nothing of it written. A copy converting the file to this
     // build's layout (Conversion) is waited for as long as it lives. A file
     // that no copy of ours holds (another program reads or writes it) is
     // waited for the whole wait.
@@ -366,7 +349,7 @@ public:
     // was moved away, deleted, renamed over or overwritten by another
     // database while the connection was open.
     bool fileReplaced() const;
-    // Opens the connection when it is closed; throws Error (kFileReplaced)
+    // Opens the connection when it is closed; throws Error (FileReplaced)
     // when the file at the path is no longer the one it opened. Reads from
     // such a connection would go on reading the old file without a word
     // (only writes fail), so a list checks before it reads.

@@ -8,7 +8,8 @@
 #include <limits>
 #include <optional>
 
-// What the engine's refusals mean to a user: the words of the error boxes.
+// The refusals of the connection: the error it throws, the fault it
+// carries (platform/dbfault.h), and the table an INSERT found without keys.
 
 namespace db {
 
@@ -32,8 +33,6 @@ QString detailsOf(const QString &engineText, const QString &sql)
     return parts.join(QLatin1Char('\n'));
 }
 
-std::function<QString(const QString &)> g_recordNames;
-
 // The one whole number a statement of the engine's own tables gives, its
 // parameter `name` bound; none when the engine cannot read it (a table
 // without keys of its own, a file another holds past the wait).
@@ -54,12 +53,63 @@ std::optional<qint64> readNumber(sqlite3 *handle, const QString &sql, const QStr
     return n;
 }
 
+// The fault's cause in a maintainer's words, for what(): the clerk's
+// words are the shell's.
+const char *causeName(Fault::Cause cause)
+{
+    switch (cause) {
+    case Fault::Cause::Engine: return "the engine refused";
+    case Fault::Cause::FileReplaced: return "the database file was moved, deleted or replaced";
+    case Fault::Cause::Locked: return "the database file was kept locked";
+    case Fault::Cause::KeysUsedUp: return "a table's keys are used up";
+    case Fault::Cause::OtherNames: return "the database file has other names";
+    case Fault::Cause::TurnFile: return "the turn file cannot be used";
+    case Fault::Cause::NoTransaction: return "no transaction begun";
+    case Fault::Cause::EmptyStatement: return "an empty statement";
+    case Fault::Cause::ParameterCount: return "the values do not match the statement";
+    case Fault::Cause::NotSet: return "no database file set";
+    case Fault::Cause::Missing: return "no database file";
+    case Fault::Cause::Empty: return "an empty database file";
+    case Fault::Cause::NoKey: return "no database key";
+    case Fault::Cause::KeyRefused: return "the database key was refused";
+    case Fault::Cause::WrongKey: return "a wrong key, or no database";
+    case Fault::Cause::FolderReadOnly: return "the database folder may not be written";
+    case Fault::Cause::Exists: return "a database file exists";
+    case Fault::Cause::NotMade: return "the database file was not made";
+    }
+    return "the database refused";
+}
+
+QString faultText(const Fault &fault)
+{
+    QString s = QString::fromLatin1(causeName(fault.cause));
+    if (!fault.path.isEmpty())
+        s += QStringLiteral(": ") + fault.path;
+    if (!fault.table.isEmpty())
+        s += QStringLiteral(": ") + fault.table;
+    if (!fault.detail.isEmpty())
+        s += QStringLiteral(": ") + fault.detail;
+    return s;
+}
+
 } // namespace
 
-Error::Error(const QString &message, const QString &sql, int code, const QString &engineText, const QString &keysUsedUp)
+Error::Error(const QString &message, const QString &sql, int code, const QString &engineText)
     : std::runtime_error(toStd(message, detailsOf(engineText, sql))), m_message(message), m_sql(sql), m_code(code),
-      m_engineText(engineText), m_keysUsedUp(keysUsedUp)
+      m_engineText(engineText)
 {
+}
+
+Error::Error(const Fault &fault, const QString &sql)
+    : std::runtime_error(toStd(faultText(fault), detailsOf(fault.engineText, sql))),
+      m_fault(std::make_shared<const Fault>(fault)), m_sql(sql), m_code(fault.code & 0xff),
+      m_engineText(fault.engineText)
+{
+}
+
+QString Error::keysUsedUp() const
+{
+    return m_fault && m_fault->cause == Fault::Cause::KeysUsedUp ? m_fault->table : QString();
 }
 
 // The engine says SQLITE_FULL, "database or disk is full", alike for a disk
@@ -89,20 +139,6 @@ QString keysUsedUp(sqlite3 *handle, const QString &sql)
     return lastKey == last || counted == last ? table : QString();
 }
 
-void setRecordNames(std::function<QString(const QString &table)> names)
-{
-    g_recordNames = std::move(names);
-}
-
-QString keysUsedUpMessage(const QString &table, bool save)
-{
-    QString kind = g_recordNames ? g_recordNames(table) : QString();
-    if (kind.isEmpty())
-        kind = QStringLiteral("数据表 %1 ").arg(table);
-    return QStringLiteral("数据库中%1的记录序号已经用到最大值，不能再新增，%2")
-        .arg(kind, save ? QStringLiteral("这次没有保存任何内容") : QStringLiteral("这次读取没有完成，没有改动任何内容"));
-}
-
 QString Error::details() const
 {
     return detailsOf(m_engineText, m_sql);
@@ -111,100 +147,6 @@ QString Error::details() const
 bool Error::busy() const
 {
     return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
-}
-
-QString holderWords(Holder who)
-{
-    switch (who) {
-    case Holder::Copy: return QStringLiteral("另一个运行中的本软件");
-    case Holder::Program: return QStringLiteral("本软件以外的另一个程序");
-    case Holder::Unknown: break;
-    }
-    return QStringLiteral("另一个运行中的本软件或别的程序");
-}
-
-QString lockedMessage(Holder who, bool save)
-{
-    if (who == Holder::Copy && save)
-        return kFileInUse;
-    return QStringLiteral("数据库文件正被%1使用，%2，请稍后再试")
-        .arg(holderWords(who), save ? QStringLiteral("这次没有保存任何内容")
-                                    : QStringLiteral("这次读取没有完成，没有改动任何内容"));
-}
-
-QString engineMessage(int code, const QString &engineText)
-{
-    if (code == SQLITE_READONLY_DBMOVED)
-        return kFileReplaced;
-    QString words;
-    switch (code & 0xff) {
-    case SQLITE_ERROR:
-        // The one statement error a user's input can cause: a search text
-        // longer than the engine takes in a LIKE pattern (50,000 bytes).
-        words = engineText.startsWith(QLatin1String("LIKE or GLOB pattern too complex"))
-                    ? QStringLiteral("查询条件太长，请缩短查询内容后再试")
-                    : QStringLiteral("数据库语句执行出错");
-        break;
-    case SQLITE_INTERNAL:
-    case SQLITE_NOTFOUND:
-    case SQLITE_MISUSE:
-    case SQLITE_RANGE:
-        words = QStringLiteral("数据库引擎内部出错");
-        break;
-    case SQLITE_ABORT:
-    case SQLITE_INTERRUPT:
-        words = QStringLiteral("数据库操作被中止");
-        break;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_PROTOCOL:
-        words = kFileInUse;
-        break;
-    case SQLITE_FULL:
-        words = QStringLiteral("磁盘已满，数据无法写入数据库");
-        break;
-    case SQLITE_READONLY:
-        words = QStringLiteral("数据库文件是只读的，数据无法写入");
-        break;
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        words = QStringLiteral("没有访问数据库文件的权限");
-        break;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_FORMAT:
-    case SQLITE_EMPTY:
-        words = QStringLiteral("数据库文件已损坏或不是本软件的数据库文件");
-        break;
-    case SQLITE_IOERR:
-        words = QStringLiteral("读写数据库文件时出错");
-        break;
-    case SQLITE_CANTOPEN:
-        words = QStringLiteral("无法打开数据库文件");
-        break;
-    case SQLITE_NOMEM:
-        words = QStringLiteral("内存不足");
-        break;
-    case SQLITE_SCHEMA:
-        words = QStringLiteral("数据库结构已被改变，请重新操作");
-        break;
-    case SQLITE_TOOBIG:
-        words = QStringLiteral("数据太长，超出了数据库的限度");
-        break;
-    case SQLITE_CONSTRAINT:
-        words = QStringLiteral("数据不符合数据库的规定");
-        break;
-    case SQLITE_MISMATCH:
-        words = QStringLiteral("数据的类型与数据库不符");
-        break;
-    case SQLITE_NOLFS:
-        words = QStringLiteral("系统不支持大文件，数据库文件无法再增大");
-        break;
-    default:
-        words = QStringLiteral("数据库出错（代码 %1）").arg(code);
-        break;
-    }
-    return words;
 }
 
 } // namespace db

@@ -1,9 +1,8 @@
 #pragma once
 // What the files of the connection share among themselves, and no caller
 // sees: the statement cache, the engine's calls every statement makes the
-// same way, what the checks at open find (the names of the database file,
-// what is wrong with it) and the words of that, and the engine's hooks
-// into the connection.
+// same way, what the checks at open find (the names of the database file),
+// and the engine's hooks into the connection.
 //
 //   db.cpp           the connection, its transactions
 //   dbopen.cpp       opening and making the file, the checks at open
@@ -16,10 +15,10 @@
 //   dbfilewatch.cpp  the file layer's news, stale cached pages
 //   dbplan.cpp       a statement's plan, the work of each read
 //   dbvalues.cpp     rounding, stored values as text
-//   dberror.cpp      Error, the engine's refusals in words
-//   dbwords.cpp      the words of what the checks found
+//   dberror.cpp      Error, the fault it carries
 
 #include "platform/db.h"
+#include "platform/dbfault.h"
 #include "platform/turns.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -93,50 +92,11 @@ QVariant columnValue(sqlite3_stmt *st, int i);
 // Empty when they cannot be read.
 QByteArray fileHead(sqlite3 *handle);
 
-// The names of the database file (hard links), and where a save left
-// unfinished lies: a journal beside a name whose header is that of a save
-// (not zeroed), which the engine takes back as it next reads the file
-// through that name, and only through it. The other names are those the
-// file was opened through before and still has (recorded on the file by
-// recordName); a name never opened through is not known (dbnames.cpp).
-struct FileNames {
-    qint64 count = 1;
-    QString name;             // the name the engine opened
-    bool unfinished = false;  // beside this name
-    bool takenBack = false;   // ... and taken back as the file was opened through it
-    QStringList others;            // the other names known, whole paths
-    QStringList unfinishedOthers;  // those of them with an unfinished save beside them
-    qint64 unknown() const { return std::max<qint64>(0, count - 1 - others.size()); }
-};
+// The names of the database file (FileNames, dbfault.h) as they are now.
 FileNames fileNames(const char *file);
 // Records the name `file` (as the engine names it) on the file, when it is
 // not there yet, and lets go of names that are no longer this file.
 void recordName(const char *file);
-
-// What the checks at open found wrong with the file at the path.
-enum class OpenFault {
-    NotSet,           // no file was set for the connection
-    Missing,          // no file is at the path
-    Empty,            // an empty file, or one without tables: no database of ours
-    NoKey,            // the key is empty
-    KeyRefused,       // the engine took no key (the detail: its text)
-    WrongKey,         // a wrong key, or a file that is no database
-    FolderReadOnly,   // an unfinished save to take back, in a folder that may not be written to
-};
-// What making a new file found wrong: a file is at the path, the key is
-// empty, or the system or the engine refused (the detail: their words).
-enum class CreateFault { Exists, NoKey, Failed };
-
-// The words of the refusals the checks find (dbwords.cpp): an open of the
-// file at `path` refused for `fault`, or for the words `why` (the engine's
-// refusal, a file of two names); a new file not made; a file of more than
-// one name, which name to keep; something other than a turn file of ours
-// beside the database (`path`), what it is.
-QString openRefusal(const QString &path, OpenFault fault, const QString &detail = QString());
-QString openRefusal(const QString &path, const QString &why);
-QString createRefusal(const QString &path, CreateFault fault, const QString &detail = QString());
-QString namesRefusal(const FileNames &names);
-QString turnFileRefusal(const QByteArray &path, TurnFile::Fault fault);
 
 // A wait for a locked file tries again after a pause of a few ms, a random
 // one in [kRetryLeastMs, kRetryMostMs): copies that found the file locked

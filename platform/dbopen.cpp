@@ -35,24 +35,32 @@ QByteArray fileHead(sqlite3 *handle)
 
 namespace {
 
-// A refused open or making of the file, with the engine's code and text
+// A refused open of the file at `path`, with the engine's code and text
 // when the engine refused.
-[[noreturn]] void refuse(const QString &message, int rc = 0, const QString &engineText = QString())
+[[noreturn]] void refuseOpen(const QString &path, Fault::Cause cause, int rc = 0, const QString &engineText = QString())
 {
-    throw Error(message, QString(), rc & 0xff, engineText);
+    throw Error(Fault{.cause = cause, .stage = Fault::Stage::Open, .code = rc, .engineText = engineText, .path = path});
+}
+// A new file at `path` not made.
+[[noreturn]] void refuseCreate(const QString &path, Fault::Cause cause, int rc = 0, const QString &engineText = QString(),
+                               const QString &detail = QString())
+{
+    throw Error(Fault{.cause = cause, .stage = Fault::Stage::Create, .code = rc, .engineText = engineText,
+                      .path = path, .detail = detail});
 }
 
 // Sets the key and reads the catalogue, which tells a wrong key or a file
 // that is no database of ours. An empty catalogue is refused too: an empty
 // (or zero-length) file is no database of this program.
 void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, bool mayBeEmpty,
-                      const std::function<QString()> &lockedWords)
+                      const std::function<Holder()> &holder)
 {
     if (key.isEmpty())
-        refuse(openRefusal(path, OpenFault::NoKey));
+        refuseOpen(path, Fault::Cause::NoKey);
     QByteArray k = key.toUtf8();
     if (sqlite3_key(handle, k.constData(), int(k.size())) != SQLITE_OK)
-        refuse(openRefusal(path, OpenFault::KeyRefused, errmsg(handle)));
+        throw Error(Fault{.cause = Fault::Cause::KeyRefused, .stage = Fault::Stage::Open, .path = path,
+                          .detail = errmsg(handle)});
     sqlite3_stmt *st = nullptr;
     int rc = sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
     qint64 objects = 0;
@@ -67,16 +75,19 @@ void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, 
     const int extended = sqlite3_extended_errcode(handle);
     sqlite3_finalize(st);
     if (rc == SQLITE_NOTADB)
-        refuse(openRefusal(path, OpenFault::WrongKey), rc, text);
+        refuseOpen(path, Fault::Cause::WrongKey, rc, text);
     // A copy ended inside a save leaves its journal behind: the first read
     // takes the unfinished save back and then removes the journal, which
     // a folder that may not be written to refuses.
     if (extended == SQLITE_IOERR_DELETE)
-        refuse(openRefusal(path, OpenFault::FolderReadOnly), rc, text);
+        refuseOpen(path, Fault::Cause::FolderReadOnly, rc, text);
+    if (rc != SQLITE_OK && locked(rc))
+        throw Error(Fault{.cause = Fault::Cause::Locked, .stage = Fault::Stage::Open, .holder = holder(), .code = rc,
+                          .engineText = text, .path = path});
     if (rc != SQLITE_OK)
-        refuse(openRefusal(path, locked(rc) ? lockedWords() : engineMessage(rc, text)), rc, text);
+        refuseOpen(path, Fault::Cause::Engine, rc, text);
     if (objects == 0 && !mayBeEmpty)
-        refuse(openRefusal(path, OpenFault::Empty), SQLITE_NOTADB);
+        refuseOpen(path, Fault::Cause::Empty, SQLITE_NOTADB);
 }
 
 // round4(x): roundMoney inside statements; NULL and texts pass unchanged
@@ -132,7 +143,7 @@ void Connection::attach(sqlite3 *handle, const QString &path, const QString &key
         turn->usable();
     watchFile(handle, this);
     try {
-        applyKeyAndCheck(handle, key, path, mayBeEmpty, [this] { return lockedMessage(lockedBy(), false); });
+        applyKeyAndCheck(handle, key, path, mayBeEmpty, [this] { return lockedBy(); });
     } catch (...) {
         watchFile(handle, nullptr);
         sqlite3_close(handle);
@@ -155,12 +166,12 @@ void Connection::open()
     if (m_db)
         return;
     if (m_path.isEmpty())
-        refuse(openRefusal(m_path, OpenFault::NotSet));
+        refuseOpen(m_path, Fault::Cause::NotSet);
     const QFileInfo file(m_path);
     if (!file.exists())
-        refuse(openRefusal(m_path, OpenFault::Missing));
+        refuseOpen(m_path, Fault::Cause::Missing);
     if (file.isFile() && file.size() == 0)
-        refuse(openRefusal(m_path, OpenFault::Empty), SQLITE_NOTADB);
+        refuseOpen(m_path, Fault::Cause::Empty, SQLITE_NOTADB);
     sqlite3 *handle = nullptr;
     // One thread uses a connection: the engine need not lock it around
     // every call (a list reads millions of values through such calls).
@@ -169,7 +180,7 @@ void Connection::open()
     if (rc != SQLITE_OK) {
         QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
-        refuse(openRefusal(m_path, engineMessage(rc, msg)), rc, msg);
+        refuseOpen(m_path, Fault::Cause::Engine, rc, msg);
     }
     // A file of two names (a hard link) has a journal and a turn file for
     // each: a copy through one name neither waits for a copy through the
@@ -195,7 +206,7 @@ void Connection::open()
         } else {
             sqlite3_close(handle);
         }
-        refuse(openRefusal(m_path, namesRefusal(names)));
+        throw Error(Fault{.cause = Fault::Cause::OtherNames, .stage = Fault::Stage::Open, .path = m_path, .names = names});
     }
     attach(handle, m_path, m_key, false);
     recordName(engineName.constData());
@@ -205,16 +216,16 @@ void Connection::create(const QString &path, const QString &key)
 {
     close();
     if (QFileInfo::exists(path))
-        refuse(createRefusal(path, CreateFault::Exists));
+        refuseCreate(path, Fault::Cause::Exists);
     if (key.isEmpty())
-        refuse(createRefusal(path, CreateFault::NoKey));
+        refuseCreate(path, Fault::Cause::NoKey);
     // The file is made here, for its owner only, before the engine opens it:
     // the engine would make it readable by every user of the machine. Its
     // journal takes the same permissions.
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            refuse(createRefusal(path, CreateFault::Failed, f.errorString()));
+            refuseCreate(path, Fault::Cause::NotMade, 0, QString(), f.errorString());
     }
     sqlite3 *handle = nullptr;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, watchedVfs());
@@ -222,7 +233,7 @@ void Connection::create(const QString &path, const QString &key)
         QString msg = handle ? errmsg(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(handle);
         QFile::remove(path);
-        refuse(createRefusal(path, CreateFault::Failed, engineMessage(rc, msg)), rc, msg);
+        refuseCreate(path, Fault::Cause::Engine, rc, msg);
     }
     try {
         attach(handle, path, key, true);
@@ -248,7 +259,7 @@ void Connection::checkFile()
 {
     ensureOpen();
     if (fileReplaced())
-        throw Error(kFileReplaced, QString(), SQLITE_CANTOPEN);
+        throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = SQLITE_CANTOPEN});
 }
 
 } // namespace db

@@ -162,7 +162,7 @@ qint64 Connection::eachRow(const QString &sql, const Params &params, const std::
         if (const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK)
             engineError(rc, errmsg(m_db), sql, writing(nullptr));
         if (!st)
-            throw Error(QStringLiteral("空语句"), sql);
+            throw Error(Fault{.cause = Fault::Cause::EmptyStatement}, sql);
     }
     struct Owner {
         StatementCache &cache;

@@ -43,7 +43,7 @@ sqlite3_stmt *prepare(Connection &c, StatementCache &cache, sqlite3 *handle, con
     if (rc != SQLITE_OK)
         c.engineError(rc, errmsg(handle), sql, writing);
     if (!st)
-        throw Error(QStringLiteral("空语句"), sql);
+        throw Error(Fault{.cause = Fault::Cause::EmptyStatement}, sql);
     if (cache.map.size() >= StatementCache::kKept)
         cache.clear();
     cache.map.insert(sql, st);
@@ -54,7 +54,7 @@ void bindAll(sqlite3 *handle, sqlite3_stmt *st, const Params &params, const QStr
 {
     int expected = sqlite3_bind_parameter_count(st);
     if (expected != params.size())
-        throw Error(QStringLiteral("参数个数不符：需要 %1 个，给出 %2 个").arg(expected).arg(params.size()), sql);
+        throw Error(Fault{.cause = Fault::Cause::ParameterCount, .expected = expected, .given = params.size()}, sql);
     for (int i = 0; i < params.size(); ++i) {
         const QVariant &v = params.at(i);
         int rc;
@@ -95,7 +95,7 @@ void bindAll(sqlite3 *handle, sqlite3_stmt *st, const Params &params, const QStr
             }
         }
         if (rc != SQLITE_OK)
-            throw Error(engineMessage(rc, errmsg(handle)), sql, rc & 0xff, errmsg(handle));
+            throw Error(Fault{.cause = Fault::Cause::Engine, .code = rc, .engineText = errmsg(handle)}, sql);
     }
 }
 

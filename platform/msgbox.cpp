@@ -190,12 +190,23 @@ bool ask(QWidget *parent, const QString &caption, const QString &text, bool defa
     return exec(mb) == QMessageBox::Yes;
 }
 
+namespace {
+std::function<QString(const db::Error &)> g_errorWords;
+} // namespace
+
+void setErrorWords(std::function<QString(const db::Error &)> words)
+{
+    g_errorWords = std::move(words);
+}
+
 QString exceptionText(const std::exception_ptr &e)
 {
     try {
         std::rethrow_exception(e);
     } catch (const db::Error &err) {
-        return err.message();
+        if (g_errorWords)
+            return g_errorWords(err);
+        return err.fault() ? QString::fromUtf8(err.what()).section(QLatin1Char('\n'), 0, 0) : err.message();
     } catch (const std::bad_alloc &) {
         return QStringLiteral("内存不足，操作没有完成");
     } catch (const std::exception &err) {

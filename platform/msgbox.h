@@ -13,6 +13,8 @@
 #include <functional>
 
 
+namespace db { class Error; }
+
 namespace ui {
 
 enum class BoxKind { Information, Warning, Error, Question };
@@ -73,6 +75,12 @@ bool takesKeys(const QWidget *box);
 // user reads. The details of a database error (the engine's own text and
 // the statement) are not part of it.
 QString exceptionText(const std::exception_ptr &e);
+// The words of a database error (db::Error: what the connection found, or
+// a layer's own sentence) for exceptionText: the shell registers them as
+// the program starts (app::setUpApplication); without them a layer's
+// sentence shows as it is and the connection's fault in its own (English)
+// text.
+void setErrorWords(std::function<QString(const db::Error &)> words);
 QString exceptionDetails(const std::exception_ptr &e);
 
 // A refusal found while an action runs (a check that can only be made

@@ -140,21 +140,17 @@ public:
         if (text.isEmpty() || row < 0 || col < 0)
             return true;
         if (row >= kMaxRows || col >= kMaxColumns) {
-            why = rangeText();
+            why = Cause::BeyondRange;
             return false;
         }
         if (qsizetype(cells.size()) >= kMaxCells) {
-            why = QStringLiteral("工作表的数据超出了能导入的范围（最多 %1 个单元格）").arg(kMaxCells);
+            why = Cause::TooManyCells;
             return false;
         }
         cells.push_back({int(row), int(col), text});
         return true;
     }
-    static QString rangeText()
-    {
-        return QStringLiteral("工作表的数据超出了能导入的范围（最多 %1 行、%2 列）").arg(kMaxRows).arg(kMaxColumns);
-    }
-    QString why;
+    Cause why = Cause::None;
     std::vector<RawCell> cells;
 };
 
@@ -211,14 +207,14 @@ namespace {
 
 // ------------------------------------------------------------ .xls
 
-bool readXls(const QString &path, const QString &sheet, Cells *cells, QString *why)
+bool readXls(const QString &path, const QString &sheet, Cells *cells, Cause *why)
 {
     const void *h = nullptr;
     const QByteArray file = QFile::encodeName(path);
     if (freexl_open(file.constData(), &h) != FREEXL_OK) {
         if (h)
             freexl_close(h);
-        *why = QStringLiteral("无法读取Excel文件 %1").arg(path);
+        *why = Cause::Unreadable;
         return false;
     }
     struct Closer {
@@ -240,19 +236,19 @@ bool readXls(const QString &path, const QString &sheet, Cells *cells, QString *w
                 found = int(i);
         }
     if (found < 0) {
-        *why = QStringLiteral("Excel文件中没有工作表 %1").arg(sheet);
+        *why = Cause::NoSheet;
         return false;
     }
     unsigned int rows = 0;
     unsigned short cols = 0;
     if (freexl_select_active_worksheet(h, static_cast<unsigned short>(found)) != FREEXL_OK
         || freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
-        *why = QStringLiteral("无法读取Excel文件 %1").arg(path);
+        *why = Cause::Unreadable;
         return false;
     }
     // The dimensions the file declares; no sheet of this format is larger.
     if (rows > unsigned(kMaxRows) || cols > unsigned(kMaxColumns)) {
-        *why = QStringLiteral("无法读取Excel文件 %1：%2").arg(path, Cells::rangeText());
+        *why = Cause::BeyondRange;
         return false;
     }
     for (unsigned int r = 0; r < rows; ++r)
@@ -279,7 +275,7 @@ bool readXls(const QString &path, const QString &sheet, Cells *cells, QString *w
                 continue;
             }
             if (!cells->add(r, c, text)) {
-                *why = QStringLiteral("无法读取Excel文件 %1：%2").arg(path, cells->why);
+                *why = cells->why;
                 return false;
             }
         }
@@ -641,13 +637,12 @@ bool readSheetXml(const QByteArray &data, const QStringList &shared, const QVect
     return true;
 }
 
-bool readXlsx(const QString &path, const QString &sheet, Cells *cells, QString *why)
+bool readXlsx(const QString &path, const QString &sheet, Cells *cells, Cause *why)
 {
     Zip zip(path);
     QByteArray book;
     if (!zip.open() || !zip.read(QStringLiteral("xl/workbook.xml"), &book)) {
-        *why = zip.tooLarge() ? QStringLiteral("无法读取Excel文件 %1：文件的内容超出了能导入的范围").arg(path)
-                              : QStringLiteral("无法读取Excel文件 %1").arg(path);
+        *why = zip.tooLarge() ? Cause::TooLarge : Cause::Unreadable;
         return false;
     }
     // The sheets by name, and the 1904 date system.
@@ -667,7 +662,7 @@ bool readXlsx(const QString &path, const QString &sheet, Cells *cells, QString *
             }
         }
         if (x.hasError()) {
-            *why = QStringLiteral("无法读取Excel文件 %1").arg(path);
+            *why = Cause::Unreadable;
             return false;
         }
     }
@@ -679,7 +674,7 @@ bool readXlsx(const QString &path, const QString &sheet, Cells *cells, QString *
                 break;
             }
     if (relId.isEmpty()) {
-        *why = QStringLiteral("Excel文件中没有工作表 %1").arg(sheet);
+        *why = Cause::NoSheet;
         return false;
     }
     const QHash<QString, Rel> rels = readRels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/"));
@@ -697,26 +692,25 @@ bool readXlsx(const QString &path, const QString &sheet, Cells *cells, QString *
     if (stylesPart.isEmpty() && zip.has(QStringLiteral("xl/styles.xml")))
         stylesPart = QStringLiteral("xl/styles.xml");
 
-    const QString tooLarge = QStringLiteral("无法读取Excel文件 %1：文件的内容超出了能导入的范围").arg(path);
     QByteArray data;
     QStringList shared;
     if (!stringsPart.isEmpty() && zip.read(stringsPart, &data) && !readSharedStrings(data, &shared)) {
-        *why = tooLarge;
+        *why = Cause::TooLarge;
         return false;
     }
     QVector<int> styles;
     if (!stylesPart.isEmpty() && zip.read(stylesPart, &data))
         styles = readStyles(data);
     if (zip.tooLarge()) {
-        *why = tooLarge;
+        *why = Cause::TooLarge;
         return false;
     }
     if (sheetPart.isEmpty() || !zip.read(sheetPart, &data)) {
-        *why = zip.tooLarge() ? tooLarge : QStringLiteral("无法读取Excel文件 %1").arg(path);
+        *why = zip.tooLarge() ? Cause::TooLarge : Cause::Unreadable;
         return false;
     }
     if (!readSheetXml(data, shared, styles, date1904, cells)) {
-        *why = QStringLiteral("无法读取Excel文件 %1：%2").arg(path, cells->why);
+        *why = cells->why;
         return false;
     }
     return true;
@@ -724,10 +718,10 @@ bool readXlsx(const QString &path, const QString &sheet, Cells *cells, QString *
 
 } // namespace
 
-bool readSheet(const QString &path, const QString &sheet, Table *table, QString *error)
+bool readSheet(const QString &path, const QString &sheet, Table *table, Failure *failure)
 {
     *table = Table();
-    QString why;
+    Cause why = Cause::None;
     bool ok = false;
     // Whatever a damaged or hostile file does to the readers below ends
     // here as a refusal, never as an exception in a window's handler.
@@ -741,7 +735,7 @@ bool readSheet(const QString &path, const QString &sheet, Table *table, QString 
             ok = readXlsx(path, sheet, &cells, &why);
             break;
         case Kind::Unknown:
-            why = QStringLiteral("无法读取Excel文件 %1").arg(path);
+            why = Cause::Unreadable;
             break;
         }
         if (ok)
@@ -749,10 +743,10 @@ bool readSheet(const QString &path, const QString &sheet, Table *table, QString 
     } catch (const std::exception &) {
         *table = Table();
         ok = false;
-        why = QStringLiteral("无法读取Excel文件 %1：文件的内容超出了能导入的范围").arg(path);
+        why = Cause::TooLarge;
     }
-    if (!ok && error)
-        *error = why;
+    if (!ok && failure)
+        *failure = {why, path, sheet};
     return ok;
 }
 

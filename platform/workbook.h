@@ -60,10 +60,25 @@ private:
     QVector<QVector<Cell>> m_rows;   // the filled cells of each record, by column
 };
 
+// Why a sheet was not read.
+enum class Cause {
+    None,
+    Unreadable,     // neither kind of workbook, damaged, or not there
+    NoSheet,        // the workbook has no sheet of the name asked for
+    TooLarge,       // its parts unpack to more than kMaxPartBytes, or to more than can be held
+    BeyondRange,    // a cell lies past kMaxRows rows or kMaxColumns columns
+    TooManyCells,   // more than kMaxCells filled cells
+};
+struct Failure {
+    Cause cause = Cause::None;
+    QString path;    // the file read
+    QString sheet;   // the sheet asked for
+};
+
 // Reads the sheet named `sheet` (exact name first, else the first whose
 // name matches without regard to Latin case). False when the file is no
-// readable workbook or has no such sheet; `error` then says why.
-bool readSheet(const QString &path, const QString &sheet, Table *table, QString *error = nullptr);
+// readable workbook or has no such sheet; `failure` then says why.
+bool readSheet(const QString &path, const QString &sheet, Table *table, Failure *failure = nullptr);
 
 // A stored number as a person typed it: up to 15 significant digits,
 // trailing zeros dropped, plain decimal notation.

@@ -10,6 +10,7 @@
 // the file, and removes what set-ups killed before it left beside it.
 
 #include "shell/datamodule/runvalues.h"
+#include "shell/dbmessages.h"
 #include "shell/schema/schema.h"
 #include "platform/db.h"
 
@@ -53,7 +54,7 @@ int main(int argc, char **argv)
     try {
         schema::createDatabase(path, p.isSet(key) ? p.value(key) : app::databaseKey(dir), options);
     } catch (const db::Error &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", qPrintable(app::errorText(e)));
         return 1;
     }
     std::printf("Created %s\n", qPrintable(path));

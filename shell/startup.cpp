@@ -4,12 +4,12 @@
 #include "platform/msgbox.h"
 #include "platform/singleinstance.h"
 #include "shell/datamodule/runvalues.h"
+#include "shell/dbmessages.h"
 #include "shell/waitnotice.h"
 #include "shell/datamodule/dm.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
-#include "shell/schema/recordkinds.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -37,8 +37,8 @@ QIcon programIcon()
 
 void setUpApplication()
 {
-    // The refusals that name a table name what it holds.
-    db::setRecordNames(schema::recordKind);
+    // A database error shows in the clerk's words.
+    ui::setErrorWords(errorText);
     QCoreApplication *application = QCoreApplication::instance();
     const QString catalogue = QStringLiteral("qtbase_zh_CN");
     if (!application || application->findChild<QTranslator *>(catalogue, Qt::FindDirectChildrenOnly))

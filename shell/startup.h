@@ -26,8 +26,8 @@ inline const QString kWarningCaption = QStringLiteral("警告");
 // Qt's own texts (message-box buttons, the file dialog, the edit menus of
 // text fields, the print preview) in Chinese, from Qt's translations
 // (qtbase_zh_CN in Qt's translations folder), and the program's icon as the
-// icon of every window, and the clerk's names of the tables for the words
-// of the refusals that name one (db::setRecordNames). The program, every
+// icon of every window, and the clerk's words of the database's refusals
+// for every error box (ui::setErrorWords). The program, every
 // test program and the benchmark call it; a second call for the same
 // application object does nothing.
 void setUpApplication();

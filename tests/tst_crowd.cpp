@@ -8,6 +8,7 @@
 // header, its 20 lines, their flow-log rows, its cash-log row, and the
 // stock and payable they add up to agree; nothing half-written is left.
 #include "documents/effects.h"
+#include "shell/dbmessages.h"
 #include "tests/testkit.h"
 
 #include <QProcess>
@@ -206,7 +207,7 @@ void TestCrowd::copiesSavingAtOnce()
                 // A save that could not get the file in time fails whole,
                 // in words of the program.
                 ++failed;
-                QCOMPARE(l, QStringLiteral("FAIL ") + ui::errorText(db::kFileInUse));
+                QCOMPARE(l, QStringLiteral("FAIL ") + ui::errorText(app::kFileInUse));
             }
         }
     }

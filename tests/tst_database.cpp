@@ -1,12 +1,16 @@
 // The connection and query layer: opening the encrypted file, bound values,
 // text rules the forms rely on, amounts, and all-or-nothing actions.
+#include "platform/dbfault.h"
 #include "platform/decimal.h"
 #include "platform/textorder.h"
 #include "platform/tablemodel.h"
+#include "shell/dbmessages.h"
 #include "shell/datamodule/services.h"
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"
 #include "tests/wholefile.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QDir>
 #include <QEventLoop>
@@ -58,10 +62,21 @@ void TestDatabase::openRefusesMissingWrongKeyAndDamagedFile()
     testkit::Env env;
     const QString path = app::databasePath(env.home());
 
+    // The connection refuses with the fact, the file it concerns; the
+    // shell words it.
+    const QString none = env.home() + QStringLiteral("Data/none.edb");
     db::Connection missing;
-    missing.setDatabase(env.home() + QStringLiteral("Data/none.edb"), QStringLiteral("pcw571"));
-    QVERIFY_THROWS_EXCEPTION(db::Error, missing.open());
-    QVERIFY(!QFile::exists(env.home() + QStringLiteral("Data/none.edb")));   // never created by opening
+    missing.setDatabase(none, QStringLiteral("pcw571"));
+    try {
+        missing.open();
+        QFAIL("a missing file must not open");
+    } catch (const db::Error &e) {
+        QVERIFY(e.fault());
+        QCOMPARE(e.fault()->cause, db::Fault::Cause::Missing);
+        QCOMPARE(e.fault()->path, none);
+        QCOMPARE(app::errorText(e), QStringLiteral("找不到数据库文件“%1”").arg(QDir::toNativeSeparators(none)));
+    }
+    QVERIFY(!QFile::exists(none));   // never created by opening
 
     db::Connection wrong;
     wrong.setDatabase(path, QStringLiteral("not-the-key"));
@@ -69,7 +84,12 @@ void TestDatabase::openRefusesMissingWrongKeyAndDamagedFile()
         wrong.open();
         QFAIL("a wrong key must not open the database");
     } catch (const db::Error &e) {
-        QVERIFY(e.message().contains(QStringLiteral("密码不正确")));
+        QVERIFY(e.fault());
+        QCOMPARE(e.fault()->cause, db::Fault::Cause::WrongKey);
+        QCOMPARE(e.fault()->stage, db::Fault::Stage::Open);
+        QCOMPARE(e.code(), SQLITE_NOTADB);
+        QCOMPARE(app::errorText(e), QStringLiteral("无法打开数据库“%1”：密码不正确或不是有效的数据库文件")
+                                        .arg(QDir::toNativeSeparators(path)));
     }
 
     db::Connection right;
@@ -116,7 +136,7 @@ void TestDatabase::emptyFileOrKeyIsRefusedPlainly()
         try {
             c.open();
         } catch (const db::Error &e) {
-            return e.message();
+            return app::errorText(e);
         }
         return QStringLiteral("opened");
     };
@@ -173,7 +193,7 @@ void TestDatabase::openWaitsForACommitInProgress()
     try {
         reader.open();
     } catch (const db::Error &e) {
-        error = e.message();
+        error = app::errorText(e);
     }
     commit.join();
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -190,7 +210,7 @@ void TestDatabase::commonEngineErrorsInWords_data()
     QTest::addColumn<QString>("condition");
     QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("engine");
-    QTest::newRow("another copy writes") << "busy" << db::kFileInUse << "database is locked";
+    QTest::newRow("another copy writes") << "busy" << app::kFileInUse << "database is locked";
     QTest::newRow("disk full") << "full" << "磁盘已满，数据无法写入数据库" << "database or disk is full";
     // The engine's words are the same for a table whose keys are used up.
     QTest::newRow("keys used up") << "keys" << "数据库中报表数据的记录序号已经用到最大值，不能再新增，这次没有保存任何内容"
@@ -267,7 +287,7 @@ void TestDatabase::fileMovedOrReplacedUnderAnOpenConnection()
     QCOMPARE(env.conn().transactionDepth(), 0);
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
-    QCOMPARE(env.messages.last(), ui::errorText(db::kFileReplaced));
+    QCOMPARE(env.messages.last(), ui::errorText(app::kFileReplaced));
     QVERIFY(!env.messages.boxes.first().details.isEmpty());
     if (how == QLatin1String("rename") || how == QLatin1String("overwrite")) {
         // Nothing of the action reached the file now at the path.
@@ -566,7 +586,7 @@ void TestDatabase::textLongerThanItsWidthIsRefused()
         env.conn().exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"), {QString(13, QLatin1Char('a'))});
         QFAIL("thirteen letters were taken");
     } catch (const db::Error &e) {
-        QCOMPARE(e.message(), QStringLiteral("数据不符合数据库的规定"));
+        QCOMPARE(app::errorText(e), QStringLiteral("数据不符合数据库的规定"));
         QVERIFY2(e.engineText().startsWith(QLatin1String("CHECK constraint failed")), qPrintable(e.engineText()));
     }
 }

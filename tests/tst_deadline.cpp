@@ -13,6 +13,7 @@
 #include "lists/keyranges.h"
 #include "platform/turns.h"
 #include "reports/flowlogs.h"
+#include "shell/dbmessages.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
 #include "tests/waitwatch.h"
@@ -179,7 +180,7 @@ void TestDeadline::readWaitsAgainstOneDeadline()
                                         [&] { rowsAtBox = log.headerModel()->rowCount() > 0; });
         const quint64 gaveWay = env.conn().gaveWay() - gave;
         qInfo("refused after %lld ms, %llu times given way: %s", seen.tookMs, gaveWay, qPrintable(waits->shown()));
-        QVERIFY2(seen.boxSays(env, db::lockedMessage(program ? db::Holder::Program : db::Holder::Copy, false)),
+        QVERIFY2(seen.boxSays(env, app::lockedMessage(program ? db::Holder::Program : db::Holder::Copy, false)),
                  qPrintable(seen.shownText));
         QVERIFY(!rowsAtBox);
         // Set as it began, before its first row, and the one every wait

@@ -13,6 +13,7 @@
 // at a chosen write of its commit (through the system calls the engine's
 // own layer makes). Each start is the program's own (app::Shell) in the
 // folder of a name, its box real and dismissed by a key.
+#include "shell/dbmessages.h"
 #include "tests/testkit.h"
 #include "platform/db.h"
 #include "platform/msgbox.h"
@@ -324,7 +325,7 @@ QStringList savesIn(const QString &database)
                                              "FROM SW_CL WHERE theName LIKE 'save %' GROUP BY theName ORDER BY theName"));
         return found;
     } catch (const db::Error &e) {
-        return {e.message()};
+        return {app::errorText(e)};
     }
 }
 

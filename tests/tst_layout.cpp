@@ -11,6 +11,7 @@
 // 0.3333), issue LY2401040001 (4 钢板), completion WC2401040001 (6 机架 at
 // 35) and sale XS2401050001 (2 机架 at 70, paid): three rows in the
 // material flow log, two in the product flow log, one in the cash log.
+#include "shell/dbmessages.h"
 #include "shell/waitnotice.h"
 #include "reports/flowlogs.h"
 #include "shell/frmlogin.h"
@@ -320,7 +321,7 @@ int converter(int argc, char **argv)
             }
         });
     } catch (const db::Error &e) {
-        std::printf("%s\n", qPrintable(e.message()));
+        std::printf("%s\n", qPrintable(app::errorText(e)));
         return 1;
     }
     std::printf("converted\n");
@@ -495,7 +496,7 @@ private slots:
             schema::convertLayout(env.conn(), [&](int done, int) { steps = done; });
             QFAIL("converted");
         } catch (const db::Error &e) {
-            QCOMPARE(ui::errorText(e.message()), QStringLiteral("数据库语句执行出错."));
+            QCOMPARE(ui::errorText(app::errorText(e)), QStringLiteral("数据库语句执行出错."));
             QVERIFY2(e.engineText().contains(QStringLiteral("IX_SSP_List_SPID")), qPrintable(e.engineText()));
         }
         QVERIFY2(steps > 46, "the indexes to go were dropped, some made");
@@ -641,7 +642,7 @@ private slots:
         try {
             opened = app::openLayout(env.conn(), nullptr);
         } catch (const db::Error &e) {
-            refused = e.message();
+            refused = app::errorText(e);
         }
         const qint64 tookMs = clock.elapsed();   // for the log
         const QString ended = waits->ended();
@@ -677,7 +678,7 @@ private slots:
         } else {
             qInfo("refused after %lld ms", tookMs);
             QVERIFY2(!opened, "opened while a stopped copy converts it");
-            QVERIFY2(refused.endsWith(db::lockedMessage(db::Holder::Copy, false)), qPrintable(refused));
+            QVERIFY2(refused.endsWith(app::lockedMessage(db::Holder::Copy, false)), qPrintable(refused));
             // Its wait ended on the stopped copy's 2 s of quiet, not at any
             // deadline (none ends while a copy converts).
             QCOMPARE(ended, QStringLiteral("stalled"));

@@ -12,6 +12,7 @@
 #include "lists/listwindow.h"
 #include "platform/report/render.h"
 #include "platform/xlsx.h"
+#include "shell/dbmessages.h"
 #include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "tests/deletedaction.h"
@@ -811,7 +812,7 @@ void TestListCursor::queryOnAReplacedFileSaysSo()
         w->BitBtn1Click();
         QCOMPARE(env.messages.boxes.size(), run);
         QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
-        QVERIFY2(env.messages.last().startsWith(db::kFileReplaced), qPrintable(env.messages.last()));
+        QVERIFY2(env.messages.last().startsWith(app::kFileReplaced), qPrintable(env.messages.last()));
         QCOMPARE(w->headerModel()->rowCount(), 0);
         // Nothing of the last 查询 stays: no count, no totals, nothing to
         // export until a 查询 finds its rows again.
@@ -865,7 +866,7 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
         w->headerGrid()->viewport()->repaint();
         const auto *cursor = qobject_cast<const lists::ListCursor *>(m);
         QVERIFY(cursor);
-        QVERIFY2(cursor->failure().startsWith(db::kFileReplaced), qPrintable(cursor->failure()));
+        QVERIFY2(cursor->failure().startsWith(app::kFileReplaced), qPrintable(cursor->failure()));
         QVERIFY(env.messages.boxes.isEmpty());
         testkit::settle();
         testkit::keyFocused(Qt::Key_Home, Qt::ControlModifier);
@@ -880,7 +881,7 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
     }
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
-    QVERIFY2(env.messages.last().startsWith(db::kFileReplaced), qPrintable(env.messages.last()));
+    QVERIFY2(env.messages.last().startsWith(app::kFileReplaced), qPrintable(env.messages.last()));
     QVERIFY(!QFileInfo::exists(path));
     // What the grid had read stays as read.
     QCOMPARE(firstPart(), first);

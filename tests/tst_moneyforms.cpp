@@ -3,6 +3,7 @@
 // their refusals, what a save leaves in the database, the refreshed list,
 // and the delete of a settled document refused from its list.
 #include "documents/entry/moneyforms.h"
+#include "documents/moneydocs.h"
 #include "lists/listwindow.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/mdmanage.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 using reg::Doc;
 using testkit::openList;
@@ -146,6 +148,7 @@ private slots:
     void settleFromADocumentList_data();
     void settleFromADocumentList();
     void settledDocumentRefusesItsDelete();
+    void receiptWhileAskedRefusesTheDelete();
     void partnerManagement();
     void expenseForm();
     void menuOpensEachForm();
@@ -421,6 +424,55 @@ void TestMoneyForms::settledDocumentRefusesItsDelete()
     QCOMPARE(env->scalar("SELECT SUM(IMoney) - SUM(OMoney) FROM SA_List"), QStringLiteral("0"));
     QCOMPARE(env->count("SA_List"), 4);
     QCOMPARE(env->scalar("SELECT theCount FROM USP_KC"), QStringLiteral("0"));
+}
+
+// A receipt another copy saves while the clerk reads the delete's question
+// settles the sale after the check before the question: the delete's own
+// transaction refuses it in the same words, in the same plain box over the
+// list, once it has rolled back, and nothing of the delete stays.
+void TestMoneyForms::receiptWhileAskedRefusesTheDelete()
+{
+    const QString sale = saveTrade(Doc::XS, partner, product, 30);   // 应收 70
+    auto w = openList("TfrmXS_M");
+    w->BitBtn1Click();
+    selectRow(*w, 0);
+
+    struct ReceiptAtQuestion : testkit::MessageRecorder {
+        std::function<void()> atQuestion;
+        bool answer(const ui::Box &box, bool defaultYes) override
+        {
+            if (atQuestion)
+                std::exchange(atQuestion, {})();
+            return MessageRecorder::answer(box, defaultYes);
+        }
+    } sink;
+    QString receipt;
+    testkit::OtherCopy other;
+    sink.atQuestion = [&] {
+        docs::SettlementInput in;
+        in.partnerName = QStringLiteral("宏达商行");
+        in.unitId = QString::number(partner);
+        in.myDate = QStringLiteral("2024-01-05");
+        in.amount = QStringLiteral("70");
+        in.person = QStringLiteral("张三");
+        in.method = QStringLiteral("现金");
+        in.settles = {&reg::get(Doc::XS), sale};
+        QVERIFY(other.run([&] { receipt = docs::save(in); }));
+    };
+    sink.answers = {true};
+    const QStringList before = env->rows("SELECT theDel, theYE FROM UXS");
+    ui::setMessageSink(&sink);
+    w->popupAction("D1")->trigger();
+    ui::setMessageSink(&env->messages);
+
+    QVERIFY(!receipt.isEmpty());
+    QCOMPARE(sink.texts(), (QStringList{"确认要删除吗？该删除将不可恢复！",
+                                       "商品销售单 " + sale + " 已有收款单 " + receipt + "，请先删除！"}));
+    QCOMPARE(sink.boxes.last().kind, ui::BoxKind::Information);
+    QCOMPARE(before, QStringList{"否|70"});
+    QCOMPARE(env->rows("SELECT theDel, theYE FROM UXS"), QStringList{"否|0"});   // the receipt's, not the delete's
+    QCOMPARE(env->count("SA_List"), 2);   // the sale's and the receipt's cash rows
+    QCOMPARE(env->conn().transactionDepth(), 0);
 }
 
 // 付款 / 收款 of the partner management: the whole balance, the partner box

@@ -2,6 +2,7 @@
 // the one rounding of what is written, totals that are the sums of the rows
 // shown, number columns that refuse texts, and the key of an insert.
 #include "documents/effects.h"
+#include "documents/entry/refused.h"
 #include "lists/sum.h"
 #include "masterdata/itemside.h"
 #include "platform/msgbox.h"
@@ -340,7 +341,8 @@ void TestNumbers::documentNumbersCheckedBeforeWriting()
     for (const auto &c : cases) {
         env.messages.clear();
         docs::NewDocument d = make(c.money, c.count);
-        QVERIFY(!dm::runAction(nullptr, [&] { docs::save(frmDM->ADOConnection1, d); }));
+        // The engine refuses with the caption; a window tells it in these words.
+        QVERIFY(!dm::runAction(nullptr, [&] { entry::told([&] { docs::save(frmDM->ADOConnection1, d); }); }));
         QCOMPARE(env.messages.texts(), QStringList{QString::fromUtf8(c.message)});
     }
     for (const char *t : {"UCG", "UCG_List", "UCL_KC", "SCL_List", "SA_List"})

@@ -14,6 +14,7 @@
 #include "lists/listwindow.h"
 #include "reports/periodwindow.h"
 #include "shell/datamodule/runvalues.h"
+#include "shell/dbmessages.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/runtime.h"
@@ -800,7 +801,7 @@ void TestPeriodReports::centuryOfDays()
     QCOMPARE(cell(w, 304, "myDate"), QString());
     testkit::settle();
     QCOMPARE(env.messages.boxes.size(), 1);
-    QVERIFY2(env.messages.boxes.first().text.startsWith(db::kFileReplaced), qPrintable(env.messages.boxes.first().text));
+    QVERIFY2(env.messages.boxes.first().text.startsWith(app::kFileReplaced), qPrintable(env.messages.boxes.first().text));
 }
 
 // 统计 lets the window handle its events after each statement (it
@@ -1411,7 +1412,7 @@ void TestPeriodReports::refusedAsARead()
     QFETCH(QString, other);
     QFETCH(int, timeoutMs);
     QFETCH(int, who);
-    const QString words = db::lockedMessage(db::Holder(who), false);
+    const QString words = app::lockedMessage(db::Holder(who), false);
     QVERIFY(!words.contains(QStringLiteral("保存")));
     testkit::Env env("2024-03-31");
     seedSales(env, {{"2024-03-05", 2, 5}, {"2024-02-05", 1, 5}});
@@ -1437,7 +1438,7 @@ void TestPeriodReports::refusedAsARead()
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
     QVERIFY2(!notices.isEmpty(), "no notice of the wait");
     for (const QString &n : std::as_const(notices))
-        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(db::holderWords(db::Holder(who)))),
+        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(app::holderWords(db::Holder(who)))),
                  qPrintable(n));
     QCOMPARE(env.conn().transactionDepth(), 0);
     QCOMPARE(w.runKey(), good);

@@ -2,7 +2,9 @@
 // save writes, the settlement of the document they were started from, its
 // exact reversal, and the refusal to delete a settled document.
 #include "documents/effects.h"
+#include "documents/entry/refused.h"
 #include "documents/moneydocs.h"
+#include "platform/db.h"
 #include "shell/schema/schema.h"
 #include "tests/docfixture.h"
 #include "tests/testkit.h"
@@ -44,7 +46,8 @@ QString saveMoney(const docs::SettlementInput &in)
 
 bool removeDoc(Doc type, const QString &num)
 {
-    return dm::runAction(nullptr, [&] { docs::remove(frmDM->ADOConnection1, reg::get(type), num); });
+    // As the list's delete runs it: a refusal of the engine in the clerk's words.
+    return dm::runAction(nullptr, [&] { entry::told([&] { docs::remove(frmDM->ADOConnection1, reg::get(type), num); }); });
 }
 
 QString balances(testkit::Env &env, qint64 partner)
@@ -265,6 +268,17 @@ void TestSettlement::settledDocumentCannotBeDeleted()
     const QStringList before = snapshot(env) + env.rows("SELECT * FROM USP_KC") + env.rows("SELECT * FROM SSP_List");
     QVERIFY(!removeDoc(Doc::XS, sale));
     QCOMPARE(env.messages.last(), refusal);
+    // The engine's refusal is the fact: the document and the receipts that settle it.
+    try {
+        db::Transaction tx(env.conn());
+        docs::remove(reg::get(Doc::XS), sale);
+        QFAIL("a settled document was deleted");
+    } catch (const docs::Refused &refused) {
+        QCOMPARE(refused.why, docs::Refused::Why::Settled);
+        QCOMPARE(refused.type, &reg::get(Doc::XS));
+        QCOMPARE(refused.number, sale);
+        QCOMPARE(refused.settlers, (QStringList{r1, r2}));
+    }
     QCOMPARE(snapshot(env) + env.rows("SELECT * FROM USP_KC") + env.rows("SELECT * FROM SSP_List"), before);
 
     QVERIFY(removeDoc(Doc::SK, r1));

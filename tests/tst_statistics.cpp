@@ -4,6 +4,7 @@
 // window opened from its menu item and run.
 #include "documents/effects.h"
 #include "lists/groupread.h"
+#include "shell/dbmessages.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/schema/schema.h"
@@ -917,7 +918,7 @@ void TestStatistics::failedRunClearsTheBar()
     w->BitBtn1Click();
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
-    QVERIFY2(env.messages.last().startsWith(db::kFileReplaced), qPrintable(env.messages.last()));
+    QVERIFY2(env.messages.last().startsWith(app::kFileReplaced), qPrintable(env.messages.last()));
     QCOMPARE(w->headerModel()->rowCount(), 0);
     for (const QString &text : w->totalTexts())
         QCOMPARE(text, QString());

@@ -30,6 +30,7 @@
 #include "lists/listquery.h"
 #include "lists/sum.h"
 #include "reports/flowlogs.h"
+#include "shell/dbmessages.h"
 #include "shell/datamodule/services.h"
 #include "statistics/statwindow.h"
 #include "masterdata/mdmanage.h"
@@ -457,7 +458,7 @@ QString besideCopy(testkit::Env &env, const std::function<void(const Copy &)> &b
     try {
         body(copy);
     } catch (const db::Error &e) {
-        return e.message();
+        return app::errorText(e);
     }
     return copy.saving() ? QString() : QStringLiteral("the other copy stopped");
 }
@@ -584,7 +585,7 @@ void TestTurns::stalledCopy_data()
     // and again at the commit); "deadline", the save's one deadline; empty:
     // the holder let the file go.
     QTest::addColumn<QString>("ended");
-    const QString copy = db::kFileInUse, program = db::lockedMessage(db::Holder::Program, true);
+    const QString copy = app::kFileInUse, program = app::lockedMessage(db::Holder::Program, true);
     QTest::newRow("another connection keeps the file") << "connection" << false << 0 << copy << "stalled";
     QTest::newRow("a stopped copy keeps its turn") << "copy turn" << false << 0 << QString() << "stalled";
     QTest::newRow("a stopped copy keeps its turn, a third copy reads")
@@ -696,7 +697,7 @@ void TestTurns::readMeetsALockedFile()
     QFETCH(int, timeoutMs);
     QFETCH(db::Holder, who);
     QFETCH(QString, ended);
-    const QString refused = db::lockedMessage(who, false);
+    const QString refused = app::lockedMessage(who, false);
     QVERIFY(!refused.contains(QStringLiteral("保存")));
     testkit::Env env;
     env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
@@ -746,7 +747,7 @@ void TestTurns::readMeetsALockedFile()
     // Once a second of the wait had passed, and as it went on.
     QVERIFY2(!notices.isEmpty(), "no notice of the wait");
     for (const QString &n : std::as_const(notices))
-        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(db::holderWords(who))),
+        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(app::holderWords(who))),
                  qPrintable(n));
     // Once the other is gone, the file holds what it held.
     QCOMPARE(env.snapshot({QStringLiteral("UCL"), QStringLiteral("SW_CL")}), before);
@@ -950,7 +951,7 @@ void TestTurns::oneWaitNamesWhoHolds()
         seen = watchBoxes(env, [&] { list.BitBtn1Click(); });
     }
     qInfo("refused after %lld ms: %s", seen.tookMs, qPrintable(waits->shown()));
-    QVERIFY2(seen.boxSays(env, db::lockedMessage(who, save)),
+    QVERIFY2(seen.boxSays(env, app::lockedMessage(who, save)),
              qPrintable(QStringLiteral("%1 boxes, %2 dismissed: %3 | %4")
                             .arg(env.messages.boxes.size())
                             .arg(seen.dismissed)

@@ -5,6 +5,7 @@
 // or is cancelled leaves the old file and nothing beside it; a PDF and the
 // remembered login name are new files put in the place of the old ones.
 
+#include "shell/dbmessages.h"
 #include "tests/testkit.h"
 #include "tests/fakecallers.h"
 #include "tests/otherrun.h"
@@ -300,7 +301,7 @@ void TestWholeFiles::databaseUnderAKilledSetUp()
         schema::createDatabase(path, kKey);
         QVERIFY(!made);
     } catch (const db::Error &e) {
-        QVERIFY2(made, qPrintable(e.message()));   // only a database already there refuses it
+        QVERIFY2(made, qPrintable(app::errorText(e)));   // only a database already there refuses it
     }
     QCOMPARE(testkit::entries(dir.filePath(QStringLiteral("Data"))), QStringList{"db.edb"});
     if (!made)
@@ -315,7 +316,7 @@ void TestWholeFiles::databaseUnderAKilledSetUp()
         for (int c = 0; c < 3; ++c)
             counts << q.value(0, c).toString();
     } catch (const db::Error &e) {
-        QFAIL(qPrintable(QStringLiteral("a database that cannot be read: ") + e.message()));
+        QFAIL(qPrintable(QStringLiteral("a database that cannot be read: ") + app::errorText(e)));
     }
     QCOMPARE(counts, (QStringList{"1", "5", "1"}));
 }
@@ -391,7 +392,7 @@ void TestWholeFiles::setUpSaysAnotherIsRunning()
     try {
         schema::createDatabase(path, kKey);
     } catch (const db::Error &e) {
-        refused = e.message();
+        refused = app::errorText(e);
     }
     // Its wait ended while the other still held the folder alone, stopped:
     // it gave up on it, rather than waiting for it to go.

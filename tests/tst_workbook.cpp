@@ -2,6 +2,7 @@
 // texts, with numbers as a person typed them, dates as dates, captions from
 // the first row that holds a value, and the worksheet row of every record.
 #include "platform/workbook.h"
+#include "shell/refusals.h"
 #include "tests/tst_workbook_fixtures.h"
 
 #include <QFileInfo>
@@ -93,8 +94,8 @@ void TestWorkbook::sameTableFromBothKinds()
     QCOMPARE(workbook::kindOf(path), xlsx ? workbook::Kind::Xlsx : workbook::Kind::Xls);
 
     workbook::Table t;
-    QString error;
-    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &error), qPrintable(error));
+    workbook::Failure failure;
+    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure), qPrintable(app::workbookRefusal(failure)));
     QCOMPARE(t.captions, (QStringList{"名称", "单价", "F3", "日期", "编号"}));
     QCOMPARE(t.rowCount(), 4);
     QCOMPARE(t.row(0), (QStringList{"钢板", "12", "x", "2024-01-05", "000123"}));
@@ -140,8 +141,8 @@ void TestWorkbook::xlsxParts()
     QVERIFY(fixtures::writeRawXlsx(path, QStringLiteral("SHEET1"), data, shared, styles, true));
 
     workbook::Table t;
-    QString error;
-    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &error), qPrintable(error));
+    workbook::Failure failure;
+    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure), qPrintable(app::workbookRefusal(failure)));
     QCOMPARE(t.captions, (QStringList{"编号", "名称", "7", "日期", "时间", "时刻", "金额"}));
     QCOMPARE(t.rowCount(), 3);
     QCOMPARE(t.row(0), (QStringList{"甲\r乙", "钢板 ", "TRUE", "1904-01-01", "12:00:00", "1904-01-02 18:00:00",
@@ -158,18 +159,21 @@ void TestWorkbook::xlsxParts()
 void TestWorkbook::unreadable_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("missing file") << "missing" << "无法读取Excel文件";
-    QTest::newRow("text file") << "text" << "无法读取Excel文件";
-    QTest::newRow("zip without workbook") << "zip" << "无法读取Excel文件";
-    QTest::newRow("broken xls") << "broken" << "无法读取Excel文件";
-    QTest::newRow("xlsx without Sheet1") << "xlsx" << "Excel文件中没有工作表 Sheet1";
-    QTest::newRow("xls without Sheet1") << "xls" << "Excel文件中没有工作表 Sheet1";
+    QTest::addColumn<workbook::Cause>("cause");
+    QTest::addColumn<QString>("message");   // the file's name follows "无法读取Excel文件 "
+    const workbook::Cause unreadable = workbook::Cause::Unreadable, noSheet = workbook::Cause::NoSheet;
+    QTest::newRow("missing file") << "missing" << unreadable << "无法读取Excel文件 ";
+    QTest::newRow("text file") << "text" << unreadable << "无法读取Excel文件 ";
+    QTest::newRow("zip without workbook") << "zip" << unreadable << "无法读取Excel文件 ";
+    QTest::newRow("broken xls") << "broken" << unreadable << "无法读取Excel文件 ";
+    QTest::newRow("xlsx without Sheet1") << "xlsx" << noSheet << "Excel文件中没有工作表 Sheet1";
+    QTest::newRow("xls without Sheet1") << "xls" << noSheet << "Excel文件中没有工作表 Sheet1";
 }
 
 void TestWorkbook::unreadable()
 {
     QFETCH(QString, kind);
+    QFETCH(workbook::Cause, cause);
     QFETCH(QString, message);
     const QString path = dir.filePath(kind + QStringLiteral(".bin"));
     const fixtures::SheetData other{QStringLiteral("Data"), {{QStringLiteral("a")}}};
@@ -190,9 +194,12 @@ void TestWorkbook::unreadable()
     }
     workbook::Table t;
     t.captions << QStringLiteral("old");
-    QString error;
-    QVERIFY(!workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &error));
-    QVERIFY2(error.startsWith(message), qPrintable(error));
+    workbook::Failure failure;
+    QVERIFY(!workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure));
+    QCOMPARE(failure.cause, cause);
+    QCOMPARE(failure.path, path);
+    QCOMPARE(failure.sheet, QStringLiteral("Sheet1"));
+    QCOMPARE(app::workbookRefusal(failure), cause == workbook::Cause::Unreadable ? message + path : message);
     QVERIFY(t.captions.isEmpty());
 }
 
@@ -202,23 +209,27 @@ void TestWorkbook::hostileSheetsAreRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<workbook::Cause>("cause");
+    const workbook::Cause range = workbook::Cause::BeyondRange;
     const QByteArray head = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名称</t></is></c></row>";
     QTest::newRow("last cell of a sheet") << "xlsx"
-                                          << head + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>";
-    QTest::newRow("sixteen letters") << "xlsx" << head + "<row r=\"2\"><c r=\"AAAAAAAAAAAAAAAA2\"><v>1</v></c></row>";
-    QTest::newRow("row 2147483647") << "xlsx" << head + "<row r=\"2147483647\"><c><v>1</v></c></row>";
+                                          << head + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>" << range;
+    QTest::newRow("sixteen letters") << "xlsx" << head + "<row r=\"2\"><c r=\"AAAAAAAAAAAAAAAA2\"><v>1</v></c></row>"
+                                     << range;
+    QTest::newRow("row 2147483647") << "xlsx" << head + "<row r=\"2147483647\"><c><v>1</v></c></row>" << range;
     QTest::newRow("row of 30 digits")
-        << "xlsx" << head + "<row r=\"2\"><c r=\"A999999999999999999999999999999\"><v>1</v></c></row>";
-    QTest::newRow("column 257") << "xlsx" << head + "<row r=\"2\"><c r=\"IW2\"><v>1</v></c></row>";
-    QTest::newRow("row 65537") << "xlsx" << head + "<row r=\"65537\"><c r=\"A65537\"><v>1</v></c></row>";
-    QTest::newRow("2 GB of shared strings") << "strings" << QByteArray();
-    QTest::newRow("xls declaring 70000 rows") << "xls" << QByteArray();
+        << "xlsx" << head + "<row r=\"2\"><c r=\"A999999999999999999999999999999\"><v>1</v></c></row>" << range;
+    QTest::newRow("column 257") << "xlsx" << head + "<row r=\"2\"><c r=\"IW2\"><v>1</v></c></row>" << range;
+    QTest::newRow("row 65537") << "xlsx" << head + "<row r=\"65537\"><c r=\"A65537\"><v>1</v></c></row>" << range;
+    QTest::newRow("2 GB of shared strings") << "strings" << QByteArray() << workbook::Cause::TooLarge;
+    QTest::newRow("xls declaring 70000 rows") << "xls" << QByteArray() << range;
 }
 
 void TestWorkbook::hostileSheetsAreRefused()
 {
     QFETCH(QString, kind);
     QFETCH(QByteArray, data);
+    QFETCH(workbook::Cause, cause);
     const QString path = dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".bin");
     if (kind == QLatin1String("xlsx")) {
         QVERIFY(fixtures::writeRawXlsx(path, QStringLiteral("Sheet1"), data));
@@ -235,10 +246,13 @@ void TestWorkbook::hostileSheetsAreRefused()
         QVERIFY(fixtures::writeXls(path, {s}));
     }
     workbook::Table t;
-    QString error;
-    QVERIFY(!workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &error));
-    QVERIFY2(error.startsWith(QStringLiteral("无法读取Excel文件")), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("超出了能导入的范围")), qPrintable(error));
+    workbook::Failure failure;
+    QVERIFY(!workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure));
+    QCOMPARE(failure.cause, cause);
+    QCOMPARE(app::workbookRefusal(failure),
+             QStringLiteral("无法读取Excel文件 ") + path
+                 + (cause == workbook::Cause::TooLarge ? QStringLiteral("：文件的内容超出了能导入的范围")
+                                                       : QStringLiteral("：工作表的数据超出了能导入的范围（最多 65536 行、256 列）")));
     QCOMPARE(t.rowCount(), 0);
     QVERIFY(t.captions.isEmpty());
 }
@@ -256,8 +270,8 @@ void TestWorkbook::onlyFilledCellsCount()
     const QString path = dir.filePath(QStringLiteral("formatted.xlsx"));
     QVERIFY(fixtures::writeRawXlsx(path, QStringLiteral("Sheet1"), data));
     workbook::Table t;
-    QString error;
-    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &error), qPrintable(error));
+    workbook::Failure failure;
+    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure), qPrintable(app::workbookRefusal(failure)));
     QCOMPARE(t.captions, (QStringList{"名称", "单价"}));
     QCOMPARE(t.rowCount(), 2);
     QCOMPARE(t.row(0), (QStringList{"", ""}));

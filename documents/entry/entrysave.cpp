@@ -4,6 +4,7 @@
 #include "documents/entry/entryform.h"
 
 #include "documents/entry/entryfields.h"
+#include "documents/entry/refused.h"
 #include "masterdata/itemside.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
@@ -185,7 +186,7 @@ QString TEntryForm::BitBtn1Click()
             if (step.check == Check::Stock)
                 stock::require(m_desc.grids[step.grid].rules.items, text(m_desc.grids[step.grid].warehouse),
                                stockLines(step.grid), grid(step.grid));
-        number = write(conn, doc);
+        told([&] { number = write(conn, doc); });
     });
     if (!done)
         return QString();

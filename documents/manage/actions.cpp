@@ -1,6 +1,7 @@
 #include "documents/manage/actions.h"
 
 #include "documents/effects.h"
+#include "documents/entry/refused.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/runvalues.h"
@@ -118,7 +119,7 @@ void DocListWindow::D1Click()
     // that another copy deleted while the question was open is not
     // reversed a second time, and the user is told so once it has ended.
     docs::DeleteResult result = docs::DeleteResult::Deleted;
-    if (!dm::runAction(this, [&](db::Connection &conn) { result = docs::remove(conn, *type, number); }))
+    if (!dm::runAction(this, [&](db::Connection &conn) { entry::told([&] { result = docs::remove(conn, *type, number); }); }))
         return;
     if (result != docs::DeleteResult::Deleted) {
         ui::info(this, docs::deletedDocText(*type, number, QString()));
