@@ -457,7 +457,7 @@ void TestMoneyForms::receiptWhileAskedRefusesTheDelete()
         in.person = QStringLiteral("张三");
         in.method = QStringLiteral("现金");
         in.settles = {&reg::get(Doc::XS), sale};
-        QVERIFY(other.run([&] { receipt = docs::save(in); }));
+        QVERIFY(other.run([&] { receipt = docs::save(frmDM->ADOConnection1, in); }));
     };
     sink.answers = {true};
     const QStringList before = env->rows("SELECT theDel, theYE FROM UXS");

@@ -271,7 +271,7 @@ void TestSettlement::settledDocumentCannotBeDeleted()
     // The engine's refusal is the fact: the document and the receipts that settle it.
     try {
         db::Transaction tx(env.conn());
-        docs::remove(reg::get(Doc::XS), sale);
+        docs::remove(env.conn(), reg::get(Doc::XS), sale);
         QFAIL("a settled document was deleted");
     } catch (const docs::Refused &refused) {
         QCOMPARE(refused.why, docs::Refused::Why::Settled);
