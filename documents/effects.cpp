@@ -20,6 +20,19 @@ const char *Refused::what() const noexcept
                                : "save refused: a figure outside the number rule";
 }
 
+std::optional<Refused> settledRefusal(db::Connection &conn, const reg::DocType &type, const QString &number)
+{
+    const QStringList settlers = settlersOf(conn, type, number);
+    if (settlers.isEmpty())
+        return std::nullopt;
+    Refused refusal;
+    refusal.why = Refused::Why::Settled;
+    refusal.type = &type;
+    refusal.number = number;
+    refusal.settlers = settlers;
+    return refusal;
+}
+
 namespace {
 
 Refused notNumber(const QString &caption)
@@ -429,15 +442,8 @@ DeleteResult remove(db::Connection &conn, const reg::DocType &t, const QString &
         return DeleteResult::AlreadyDeleted;
     // Its settlements first: deleting the document would give back money
     // that deleting the receipt or payment gives back again.
-    const QStringList settlers = settlersOf(conn, t, number);
-    if (!settlers.isEmpty()) {
-        Refused refusal;
-        refusal.why = Refused::Why::Settled;
-        refusal.type = &t;
-        refusal.number = number;
-        refusal.settlers = settlers;
-        throw refusal;
-    }
+    if (const std::optional<Refused> refusal = settledRefusal(conn, t, number))
+        throw *refusal;
     QVariantMap h;
     for (const QString &c : q.columns())
         h.insert(c, q.value(c));

@@ -18,6 +18,7 @@
 #include <QVector>
 
 #include <exception>
+#include <optional>
 
 namespace docs {
 
@@ -38,6 +39,12 @@ struct Refused : std::exception {
 
     const char *what() const noexcept override;
 };
+
+// The refusal of deleting document `number` of `type` while live receipts
+// or payments settle it (Refused::Settled, naming them); none when nothing
+// stands in the way. A delete asks before its question, and again inside
+// its transaction (remove).
+std::optional<Refused> settledRefusal(db::Connection &conn, const reg::DocType &type, const QString &number);
 
 struct Line {
     qint64 item = 0;     // UCL.ID / USP.ID

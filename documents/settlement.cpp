@@ -64,16 +64,6 @@ QStringList settlersOf(db::Connection &conn, const reg::DocType &type, const QSt
     return numbers;
 }
 
-QString deleteRefusal(db::Connection &conn, const reg::DocType &type, const QString &number)
-{
-    const QStringList numbers = settlersOf(conn, type, number);
-    if (numbers.isEmpty())
-        return QString();
-    return reg::qs(type.name) + QLatin1Char(' ') + number + QStringLiteral(" 已有") +
-           reg::qs(reg::get(*type.settledBy).name) + QLatin1Char(' ') + numbers.join(QStringLiteral("、")) +
-           QStringLiteral("，请先删除！");
-}
-
 namespace settlement {
 
 void describe(const SettledDoc &doc, QVariantMap &header)

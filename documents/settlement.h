@@ -40,11 +40,6 @@ struct SettledDoc {
 // in number order; empty for a type that is never settled.
 QStringList settlersOf(db::Connection &conn, const reg::DocType &type, const QString &number);
 
-// The refusal to delete a document that live receipts or payments settle
-// ("商品销售单 XS2401050001 已有收款单 SK2401050001，请先删除！"), or ""
-// when nothing stands in the way.
-QString deleteRefusal(db::Connection &conn, const reg::DocType &type, const QString &number);
-
 // "商品订单 DD2401050001 已删除，不能修改！": the refusal of an action on a
 // document that is no longer live; a hand-over or a settlement names its
 // own verb ("…已删除，不能生产！", "…已删除，不能收款！"). With an empty

@@ -264,7 +264,7 @@ void TestSettlement::settledDocumentCannotBeDeleted()
 
     // Refused while a receipt stands, naming them; nothing is written.
     const QString refusal = QStringLiteral("商品销售单 XS2401050001 已有收款单 SK2401050001、SK2401050002，请先删除！");
-    QCOMPARE(docs::deleteRefusal(frmDM->ADOConnection1, reg::get(Doc::XS), sale), refusal);
+    QCOMPARE(entry::refusedText(*docs::settledRefusal(frmDM->ADOConnection1, reg::get(Doc::XS), sale)), refusal);
     const QStringList before = snapshot(env) + env.rows("SELECT * FROM USP_KC") + env.rows("SELECT * FROM SSP_List");
     QVERIFY(!removeDoc(Doc::XS, sale));
     QCOMPARE(env.messages.last(), refusal);
@@ -282,10 +282,10 @@ void TestSettlement::settledDocumentCannotBeDeleted()
     QCOMPARE(snapshot(env) + env.rows("SELECT * FROM USP_KC") + env.rows("SELECT * FROM SSP_List"), before);
 
     QVERIFY(removeDoc(Doc::SK, r1));
-    QCOMPARE(docs::deleteRefusal(frmDM->ADOConnection1, reg::get(Doc::XS), sale),
+    QCOMPARE(entry::refusedText(*docs::settledRefusal(frmDM->ADOConnection1, reg::get(Doc::XS), sale)),
              QStringLiteral("商品销售单 XS2401050001 已有收款单 SK2401050002，请先删除！"));
     QVERIFY(removeDoc(Doc::SK, r2));
-    QCOMPARE(docs::deleteRefusal(frmDM->ADOConnection1, reg::get(Doc::XS), sale), QString());
+    QVERIFY(!docs::settledRefusal(frmDM->ADOConnection1, reg::get(Doc::XS), sale));
     QVERIFY(removeDoc(Doc::XS, sale));
     // Sale, receipts and their deletes net to nothing.
     QCOMPARE(balances(env, c), QStringLiteral("0|0"));

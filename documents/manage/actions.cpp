@@ -106,11 +106,11 @@ void DocListWindow::D1Click()
     myList();
     // A document settled by a live receipt or payment is refused before the
     // question (and again inside the delete's transaction).
-    QString refusal;
-    if (!ui::guarded(this, [&] { refusal = docs::deleteRefusal(frmDM->ADOConnection1, *type, number); }))
+    std::optional<docs::Refused> refusal;
+    if (!ui::guarded(this, [&] { refusal = docs::settledRefusal(frmDM->ADOConnection1, *type, number); }))
         return;
-    if (!refusal.isEmpty()) {
-        ui::info(this, refusal);
+    if (refusal) {
+        ui::info(this, entry::refusedText(*refusal));
         return;
     }
     if (!ui::ask(this, kDeleteCaption, kDeleteQuestion, false))
