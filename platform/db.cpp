@@ -98,7 +98,7 @@ bool Connection::writing(sqlite3_stmt *statement) const
 // A full file is told apart from a table whose keys are used up.
 void Connection::engineError(int rc, const QString &text, const QString &sql, bool writing)
 {
-    const bool save = writing && !m_converting;
+    const bool save = writing && !m_toldAsRead;
     if (fileReplaced())
         throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = rc, .engineText = text}, sql);
     if (locked(rc))

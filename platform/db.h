@@ -499,10 +499,11 @@ private:
     void giveWay(const QString &sql);
     int m_turnScopes = 0;
     quint64 m_turnsTaken = 0;
-    // A conversion of the file runs (Conversion), or an action the clerk
-    // asked as a read (ToldAsRead): its waits and refusals are told as a
-    // read's. What a conversion calls as it works, and when it last did.
-    bool m_converting = false;
+    // Its waits and refusals are told as a read's, whatever it writes: a
+    // conversion of the file runs (Conversion), or an action the clerk
+    // asked as a read (ToldAsRead). Then what a conversion calls as it
+    // works, and when it last did.
+    bool m_toldAsRead = false;
     std::function<void()> m_working;
     qint64 m_workingAt = 0;
     std::function<void(const QString &, const Work &)> m_workWatch;
@@ -581,8 +582,8 @@ private:
 // a wait, the box of a file kept locked): nothing of the clerk's is saved.
 class ToldAsRead {
 public:
-    explicit ToldAsRead(Connection &conn) : m_conn(conn), m_was(conn.m_converting) { m_conn.m_converting = true; }
-    ~ToldAsRead() { m_conn.m_converting = m_was; }
+    explicit ToldAsRead(Connection &conn) : m_conn(conn), m_was(conn.m_toldAsRead) { m_conn.m_toldAsRead = true; }
+    ~ToldAsRead() { m_conn.m_toldAsRead = m_was; }
     ToldAsRead(const ToldAsRead &) = delete;
     ToldAsRead &operator=(const ToldAsRead &) = delete;
 

@@ -180,7 +180,7 @@ TurnScope::~TurnScope()
 
 Conversion::Conversion(Connection &conn) : m_conn(conn)
 {
-    m_conn.m_converting = true;
+    m_conn.m_toldAsRead = true;
 }
 
 void Conversion::start(int from, std::function<void()> working)
@@ -201,7 +201,7 @@ Conversion::~Conversion()
         m_conn.m_turn->converting(0);
     }
     m_conn.m_working = {};
-    m_conn.m_converting = false;
+    m_conn.m_toldAsRead = false;
 }
 
 } // namespace db

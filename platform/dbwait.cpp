@@ -155,7 +155,7 @@ void Connection::noticeWait(Holder who)
         return;
     m_noticeAt = now;
     const Waiting w{.who = who,
-                    .save = writing(nullptr) && !m_converting,
+                    .save = writing(nullptr) && !m_toldAsRead,
                     .converting = m_turn && m_turn->holderConverting(),
                     .waitedMs = now - m_waitSince};
     g_waitNotice(&w);
