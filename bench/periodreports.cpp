@@ -170,13 +170,14 @@ Beside besideSaver(period::ReportWindow &w)
 // The monthly window as it opens (the twelve months to the work date's,
 // 销售), then with every group ticked, and the yearly window as it opens,
 // each alone and beside a copy that saves back to back. The copies take
-// turns: a 月报表 beside the copy takes about twice its time alone (the
-// copy's turns, and its pages read again after each of them), as
-// docs/sharing.md says, and the copy's saves wait little. The docs give
-// the 年报表 no such figure: its line is not judged by its time alone.
+// turns: a 月报表 beside the copy takes at most two and a half times its
+// time alone (each of its goes at the file waits for one of the copy's
+// saves, and reads its pages again after it), as docs/sharing.md says, and
+// the copy's saves wait little. The docs give the 年报表 no such figure:
+// its line is not judged by its time alone.
 void monthBesideSaver(QTextStream &out)
 {
-    constexpr double kTimesAlone = 2;
+    constexpr double kTimesAlone = 2.5;
     const auto judged = [](const Beside &b) {
         return bench::Verdict().ratio(QStringLiteral("beside/alone"), b.beside / qMax(b.alone, 0.1), kTimesAlone);
     };

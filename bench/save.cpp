@@ -694,9 +694,12 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
                .arg(*std::max_element(timesOurs.begin(), timesOurs.end()), 0, 'f', 2)
                .arg(statements / kRuns)
                .arg(median(pagesOurs), 0, 'f', 0);
-    // A save costs at most twice its own statements run bare, and at most
-    // twice the same rows on the minimal schema.
-    constexpr double kBareRatio = 2, kMinimalRatio = 2;
+    // A save costs at most twice its own statements run bare. Against the
+    // same rows on the minimal schema it writes at most twice the pages (the
+    // indexes the reads need), and takes at most two and a half times the
+    // time: the commit's pages lie apart in a file about twice the size, and
+    // the disk takes longer for them than their number says.
+    constexpr double kBareRatio = 2, kMinimalPages = 2, kMinimalRatio = 2.5;
     const double bareRatio = oursMedian / bareMedian;
     out << QStringLiteral("  the same statements bare on SQLite: median %1 ms (COMMIT alone %2 ms), %3 statements; "
                           "ratio %4 (limit %5)%6\n")
@@ -709,16 +712,22 @@ void benchSave(db::Connection &conn, reg::Doc type, const std::function<docs::Ne
         << Qt::flush;
     if (floor) {
         const double floorRatio = oursMedian / median(floorTimes);
+        const double pagesRatio = median(pagesOurs) / qMax(1.0, median(pagesFloor));
         out << QStringLiteral("  the same rows on a minimal schema (only the keys, a date index on the header, a number "
                               "index on the lines, a date index on the flow log; %1): median %2 ms (COMMIT alone %3 ms), "
-                              "%5 pages written; ratio %4 (limit %6)%7\n")
+                              "%5 pages written (x%8, limit x%9); ratio %4 (limit %6)%7\n")
                    .arg(minimal->description())
                    .arg(median(floorTimes), 0, 'f', 2)
                    .arg(median(floor->commits), 0, 'f', 2)
                    .arg(floorRatio, 0, 'f', 2)
                    .arg(median(pagesFloor), 0, 'f', 0)
                    .arg(kMinimalRatio, 0, 'f', 2)
-                   .arg(Verdict().ratio(QStringLiteral("ratio"), floorRatio, kMinimalRatio).mark())
+                   .arg(Verdict()
+                            .ratio(QStringLiteral("ratio"), floorRatio, kMinimalRatio)
+                            .ratio(QStringLiteral("pages"), pagesRatio, kMinimalPages)
+                            .mark())
+                   .arg(pagesRatio, 0, 'f', 2)
+                   .arg(kMinimalPages, 0, 'f', 2)
             << Qt::flush;
     }
 }

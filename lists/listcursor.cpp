@@ -22,8 +22,8 @@ namespace lists {
 
 namespace {
 
-// Rows the export reads at a time.
-constexpr int kExportRead = 10 * ListCursor::kPageRows;
+// Rows the export reads at a time (at one turn).
+constexpr int kExportRead = 25 * ListCursor::kPageRows;
 // Keys whose values a title sort reads by one range of keys, when they lie
 // close together.
 constexpr int kSortRange = 20000;

@@ -529,9 +529,10 @@ public:
     explicit TurnScope(Connection &conn);
     ~TurnScope();
     // Work without statements comes next (a repaint, figures worked out in
-    // memory): the turn goes now if another copy's save waits for it,
-    // rather than keeping that save waiting through work that needs no
-    // file. The next statement queues for the file again.
+    // memory): the turn goes now if another copy's save waits for it and
+    // the turn has been held for giveWayAfterMs(), rather than keeping that
+    // save waiting through work that needs no file. The next statement
+    // queues for the file again.
     void pause();
     TurnScope(const TurnScope &) = delete;
     TurnScope &operator=(const TurnScope &) = delete;

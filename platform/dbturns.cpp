@@ -165,7 +165,12 @@ TurnScope::TurnScope(Connection &conn) : m_conn(conn)
 void TurnScope::pause()
 {
     Connection &c = m_conn;
-    if (c.m_turn && c.m_turn->held() && c.outsideTransaction() && c.m_turn->saveWaiting())
+    // A turn held for less than a read holds the file before it gives way
+    // goes on through the work: letting it go at every repaint of a short
+    // report would make the report wait for one save of the other copy a
+    // statement, each save making it read its pages again.
+    if (c.m_turn && c.m_turn->held() && c.outsideTransaction() && c.m_turn->saveWaiting()
+        && clockMs() - c.m_turnSince >= Connection::giveWayAfterMs())
         c.releaseTurn();
 }
 

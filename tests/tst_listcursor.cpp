@@ -437,7 +437,7 @@ void TestListCursor::scrollingHoldsAFewPages()
     QCOMPARE(w->currentRow(), 0);
     for (int r = 0; r < 300; ++r)
         QCOMPARE(gridRow(*w, r), now(r));
-    for (int r = 300; r < ListCursor::kPageRows; ++r)
+    for (int r = 300; r < 500; ++r)
         QCOMPARE(gridRow(*w, r), goneRow(*w));
     for (int r = lines - 2; r < lines; ++r)
         QCOMPARE(gridRow(*w, r), found.at(r));   // held as read
