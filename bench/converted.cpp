@@ -77,7 +77,7 @@ void benchConverted(db::Connection &conn, const bench::Fixture &f, QTextStream &
         return;
     }
     QTemporaryDir dir(rt.theAppPath + QStringLiteral("converted-XXXXXX"));
-    const QString path = app::databasePath(dir.path() + QLatin1Char('/'));
+    const QString path = dm::databasePath(dir.path() + QLatin1Char('/'));
     QElapsedTimer clock;
     clock.start();
     // The bench's connection holds no lock between its statements, and no
@@ -89,7 +89,7 @@ void benchConverted(db::Connection &conn, const bench::Fixture &f, QTextStream &
     const double copiedMs = bench::ms(clock);
     TfrmDM copy;
     db::Connection &c = copy.ADOConnection1;
-    c.setDatabase(path, app::databaseKey(rt.theAppPath));
+    c.setDatabase(path, dm::databaseKey(rt.theAppPath));
     c.open();
     const DataModuleScope scope(copy);
     QRandomGenerator rng(11);

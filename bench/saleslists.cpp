@@ -44,7 +44,7 @@ using bench::threadMs;
 
 std::unique_ptr<lists::ListWindow> window(lists::ListDesc desc)
 {
-    return std::unique_ptr<lists::ListWindow>(lists::newListWindow(std::move(desc), nullptr));
+    return std::unique_ptr<lists::ListWindow>(manage::newListWindow(std::move(desc), nullptr));
 }
 
 int scalar(db::Connection &conn, const QString &sql)
@@ -55,7 +55,7 @@ int scalar(db::Connection &conn, const QString &sql)
 // "查询" of 商品销售管理, repeated: header list, totals and the first lines.
 void timeManage(QTextStream &out, const QString &label, bool month)
 {
-    auto w = window(lists::tradeManage(reg::Doc::XS));
+    auto w = window(manage::tradeManage(reg::Doc::XS));
     w->panel()->checkBox(1)->setChecked(month);
     w->BitBtn1Click();   // warm the cache
     const int repeat = 10;
@@ -89,7 +89,7 @@ constexpr double kExportMsPer100kLines = 4000;
 constexpr double kExportBesideMsPer100kLines = 2 * kExportMsPer100kLines;
 void timeSortedExport(QTextStream &out)
 {
-    auto w = window(lists::partnerDetail(reg::Doc::XS));
+    auto w = window(detail::partnerDetail(reg::Doc::XS));
     w->BitBtn1Click();
     if (w->recordCount() == 0) {
         out << "export of the sorted lines: no lines\n" << Qt::flush;
@@ -190,7 +190,7 @@ void timeSortedExport(QTextStream &out)
 // a short read, so a save waits for one part at most.
 void timeQueryWhileSaving(QTextStream &out)
 {
-    auto w = window(lists::partnerDetail(reg::Doc::XS));
+    auto w = window(detail::partnerDetail(reg::Doc::XS));
     const bench::WhileSaving s = bench::whileSaving(3, [&] { w->BitBtn1Click(); });
     bench::printWhileSaving(out, QStringLiteral("TfrmXS_MX 查询"), s,
                             QStringLiteral("%1 lines, %2")
@@ -227,7 +227,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
         // list; the grid reads further rows only as it scrolls. Then a
         // title sort of 商品名称 (texts in the locale's order) and of 金额,
         // each by the database over the whole list.
-        auto w = window(lists::partnerDetail(reg::Doc::XS));
+        auto w = window(detail::partnerDetail(reg::Doc::XS));
         // The first rows are there when the grid's model is reset with rows
         // (the window paints them then); the totals bar follows.
         QElapsedTimer clock;

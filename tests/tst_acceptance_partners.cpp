@@ -4,6 +4,7 @@
 // the rule and texts that are no number write nothing, quotes and LIKE
 // signs are stored as typed and found again, and a receipt saved for a
 // document deleted meanwhile settles nothing.
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "documents/entry/entryform.h"
 #include "documents/entry/moneyforms.h"
@@ -86,7 +87,7 @@ int rowOf(const lists::ListWindow &w, const QString &alias, const QString &value
 class TestAcceptancePartners : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void init();
     void cleanup();
     void programFilledTextsAreNeverCut();

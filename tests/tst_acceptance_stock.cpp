@@ -4,6 +4,7 @@
 // fees, their totals in the list and its export, and a completion deleted
 // after its bill of materials changed. Then the monthly report against a
 // plain grouping on a sales table of bench size.
+#include "app/formlist.h"
 #include "documents/entry/stockforms.h"
 #include "lists/listwindow.h"
 #include "reports/periodwindow.h"
@@ -61,7 +62,7 @@ bool productForm(const entry::TEntryForm &f)
 class TestAcceptanceStock : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void init();
     void cleanup() { env.reset(); }
     void stockOfTheMomentDecides_data();

@@ -3,13 +3,13 @@
 // processing. What each form shows, its checks in order, its search rules,
 // what a save leaves in the database, the order link, the print module, and
 // that the menu opens each of them.
+#include "app/formlist.h"
 #include "documents/entry/stockforms.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmitem_in.h"
 #include "platform/report/render.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/services.h"
-#include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "shell/schema/menu.h"
@@ -136,7 +136,7 @@ private:
 
 void TestEntryStock::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestEntryStock::init()

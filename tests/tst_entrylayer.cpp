@@ -248,8 +248,8 @@ void TestEntryLayer::everyFormBuildsFromItsRow()
                 QCOMPARE(f.text(fd.at), QStringLiteral("2024-01-12"));
             if (auto *picker = qobject_cast<QDateEdit *>(w)) {
                 // The dates every list and report can show, no other.
-                QCOMPARE(picker->minimumDate(), app::kFirstWorkDate);
-                QCOMPARE(picker->maximumDate(), app::kLastWorkDate);
+                QCOMPARE(picker->minimumDate(), dm::kFirstWorkDate);
+                QCOMPARE(picker->maximumDate(), dm::kLastWorkDate);
             }
             if (fd.field == Field::Count || fd.field == Field::Money) {
                 // Totals: read, never typed into, passed over by Tab.
@@ -551,11 +551,11 @@ void TestEntryLayer::datePickersKeepToOneWindow()
     QFETCH(bool, takes);
     const QDate wanted = QDate::fromString(typed, QStringLiteral("yyyyMMdd"));
     auto check = [&](QDateEdit *picker) {
-        QCOMPARE(picker->minimumDate(), app::kFirstWorkDate);
-        QCOMPARE(picker->maximumDate(), app::kLastWorkDate);
+        QCOMPARE(picker->minimumDate(), dm::kFirstWorkDate);
+        QCOMPARE(picker->maximumDate(), dm::kLastWorkDate);
         const QDate got = testkit::typeDate(picker, typed);
         QCOMPARE(got == wanted, takes);
-        QVERIFY(app::workDateAllowed(got));
+        QVERIFY(dm::workDateAllowed(got));
     };
     TfrmCG_In form(nullptr);
     check(form.DateTimePicker1);

@@ -3,11 +3,11 @@
 // rule's 10^11 and past what 64 bits of ten-thousandths hold (9.2 * 10^14),
 // and a figure past that which another tool wrote into a document, through
 // every statement that sums; an entry form's totals at the rule's limit.
+#include "app/formlist.h"
 #include "documents/entry/entryform.h"
 #include "lists/listwindow.h"
 #include "reports/periodwindow.h"
 #include "reports/summary.h"
-#include "shell/forms.h"
 #include "statistics/members.h"
 #include "statistics/statwindow.h"
 #include "tests/docfixture.h"
@@ -101,7 +101,7 @@ QStringList shownBy(testkit::Env &env, const QString &window)
 
 void TestLargeFigures::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestLargeFigures::sumsShownExactly_data()

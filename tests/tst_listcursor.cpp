@@ -6,6 +6,7 @@
 // sum; and the export never keeps the file from the other copy's saves.
 // A document the other copy deleted is named by every action of the
 // popup menu before anything asks or opens; a row gone offers no action.
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "lists/groupread.h"
 #include "lists/listcursor.h"
@@ -14,7 +15,6 @@
 #include "platform/xlsx.h"
 #include "shell/dbmessages.h"
 #include "shell/datamodule/services.h"
-#include "shell/forms.h"
 #include "tests/deletedaction.h"
 #include "tests/docfixture.h"
 #include "tests/longpurchases.h"
@@ -318,7 +318,7 @@ const QStringList kWritten{"UCG", "UCG_List", "UXS", "UXS_List", "UDD", "UDD_Lis
 
 void TestListCursor::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 // 商品订单明细: the grid has read the first 500 lines, the last of them in
@@ -812,7 +812,7 @@ void TestListCursor::queryOnAReplacedFileSaysSo()
         w->BitBtn1Click();
         QCOMPARE(env.messages.boxes.size(), run);
         QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
-        QVERIFY2(env.messages.last().startsWith(app::kFileReplaced), qPrintable(env.messages.last()));
+        QVERIFY2(env.messages.last().startsWith(shell::kFileReplaced), qPrintable(env.messages.last()));
         QCOMPARE(w->headerModel()->rowCount(), 0);
         // Nothing of the last 查询 stays: no count, no totals, nothing to
         // export until a 查询 finds its rows again.
@@ -866,7 +866,7 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
         w->headerGrid()->viewport()->repaint();
         const auto *cursor = qobject_cast<const lists::ListCursor *>(m);
         QVERIFY(cursor);
-        QVERIFY2(cursor->failure().startsWith(app::kFileReplaced), qPrintable(cursor->failure()));
+        QVERIFY2(cursor->failure().startsWith(shell::kFileReplaced), qPrintable(cursor->failure()));
         QVERIFY(env.messages.boxes.isEmpty());
         testkit::settle();
         testkit::keyFocused(Qt::Key_Home, Qt::ControlModifier);
@@ -881,7 +881,7 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
     }
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
-    QVERIFY2(env.messages.last().startsWith(app::kFileReplaced), qPrintable(env.messages.last()));
+    QVERIFY2(env.messages.last().startsWith(shell::kFileReplaced), qPrintable(env.messages.last()));
     QVERIFY(!QFileInfo::exists(path));
     // What the grid had read stays as read.
     QCOMPARE(firstPart(), first);

@@ -3,6 +3,7 @@
 // and the filter; the parts give the keys in the order one statement gives
 // them, and the same count and totals, however the documents fall into
 // parts; and the totals are exact on every path a list window has.
+#include "app/formlist.h"
 #include "documents/detail/linedetail.h"
 #include "lists/groupread.h"
 #include "lists/keyranges.h"
@@ -12,7 +13,6 @@
 #include "lists/filterpanel.h"
 #include "lists/sum.h"
 #include "reports/periodreport.h"
-#include "shell/forms.h"
 #include "statistics/members.h"
 #include "statistics/statwindow.h"
 #include "tests/longpurchases.h"
@@ -113,7 +113,7 @@ QString unitsText(qint64 units)
 
 void TestListParts::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 // Over every list window and each of its filter pairs ticked alone, a
@@ -206,7 +206,7 @@ void TestListParts::partsGiveTheListOfOneRead()
     lists::ListDesc d;
     lists::Where where;
     if (list.isEmpty()) {
-        d = lists::partnerDetail(reg::Doc::CG);
+        d = detail::partnerDetail(reg::Doc::CG);
         if (filter == QLatin1String("dates"))
             // Runs of equal dates across documents and parts; texts that
             // differ in case only; NULL and empty texts and NULL amounts; a

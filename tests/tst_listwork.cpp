@@ -13,6 +13,7 @@
 // headers to find its lines, costs many passes here and fails. A 统计 of
 // the statistics windows, under every grouping, reads its documents' rows
 // once as well, and sorts none of them.
+#include "app/formlist.h"
 #include "documents/detail/linedetail.h"
 #include "lists/filterpanel.h"
 #include "lists/keyranges.h"
@@ -21,7 +22,6 @@
 #include "lists/listquery.h"
 #include "lists/listwindow.h"
 #include "lists/sum.h"
-#include "shell/forms.h"
 #include "shell/schema/registry.h"
 #include "shell/schema/schema.h"
 #include "reports/flowlogs.h"
@@ -297,7 +297,7 @@ int saver(int argc, char **argv)
 
 void TestListWork::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 // Every way a 查询 reads, for every list window and the pairs a clerk ticks:
@@ -620,7 +620,7 @@ void TestListWork::fewRowsFarApartMoveOn()
                      .arg(kEvery));
         t.commit();
     }
-    const lists::ListDesc d = lists::partnerDetail(reg::Doc::CG);
+    const lists::ListDesc d = detail::partnerDetail(reg::Doc::CG);
     QVector<lists::FilterValue> values(d.filters.size());
     for (int f = 0; f < d.filters.size(); ++f)
         if (d.filters.at(f).caption == QStringLiteral("材料编号")) {
@@ -691,7 +691,7 @@ void TestListWork::fewRowsFarApartMoveOn()
     std::vector<std::unique_ptr<testkit::OtherRun>> others;
     for (int i = 0; i < copies; ++i) {
         others.push_back(std::make_unique<testkit::OtherRun>(
-            QStringList{QStringLiteral("--saver"), app::databasePath(env.home())}, "ready", false));
+            QStringList{QStringLiteral("--saver"), dm::databasePath(env.home())}, "ready", false));
         QVERIFY2(others.back()->ready(), "the other copy did not save");
     }
     db::Connection::setGiveWayAfterMs(0);

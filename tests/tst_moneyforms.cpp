@@ -2,12 +2,12 @@
 // menu, from partner management and from the document lists' 收款 / 付款;
 // their refusals, what a save leaves in the database, the refreshed list,
 // and the delete of a settled document refused from its list.
+#include "app/formlist.h"
 #include "documents/entry/moneyforms.h"
 #include "documents/moneydocs.h"
 #include "lists/listwindow.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/mdmanage.h"
-#include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "tests/docfixture.h"
 #include "tests/fakecallers.h"
@@ -193,7 +193,7 @@ std::unique_ptr<entry::TEntryForm> TestMoneyForms::openFilled(const QString &for
 
 void TestMoneyForms::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestMoneyForms::init()

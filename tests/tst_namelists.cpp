@@ -1,6 +1,7 @@
 // The nine name lists: one window per list, adding (empty and duplicate
 // names refused), deleting after the question and only with the delete
 // right; a removed name stays in the rows that copied it.
+#include "app/formlist.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/services.h"
 #include "shell/forms.h"
@@ -54,7 +55,7 @@ void addFormRows()
 
 void TestNameLists::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestNameLists::addAndRefuse_data()

@@ -13,6 +13,7 @@
 // A box is read before it is answered: a key typed before the box was on
 // screen does not answer it. And a box is wide enough for its title.
 
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "documents/entry/purchaseforms.h"
 #include "lists/listwindow.h"
@@ -229,7 +230,7 @@ private slots:
 
 void TestNestedLoops::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestNestedLoops::listWindowClosedUnderLoop_data()

@@ -1,8 +1,8 @@
 // The line-detail windows of the purchase and sales documents: the words,
 // item side and warehouses of each member, its own table only, its Excel
 // sheet, the filters of the product sales details and title sorting.
+#include "app/formlist.h"
 #include "lists/listwindow.h"
-#include "shell/forms.h"
 #include "tests/docfixture.h"
 
 #include <QCheckBox>
@@ -20,7 +20,7 @@ Q_DECLARE_METATYPE(reg::Doc)
 class TestPartnerDetails : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void membersListTheirOwnLines_data();
     void membersListTheirOwnLines();
     void productSalesFilters();

@@ -8,6 +8,7 @@
 // event loop whatever holds the file, and those of a copy killed with its
 // window open (other runs of this program: --window, --program,
 // --stopped).
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "lists/groupread.h"
 #include "lists/keyranges.h"
@@ -208,7 +209,7 @@ int reportCopy(int argc, char **argv)
     ui::setMessageSink(&boxes);
     TfrmDM dm;
     frmDM = &dm;
-    app::initRunTime(app::programFolder());
+    shell::initRunTime(dm::programFolder());
     rt.theWorkDate = QStringLiteral("2024-03-31");
     TfrmBB_M w;
     w.BitBtn1Click();
@@ -228,11 +229,11 @@ int otherProgram(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     sqlite3 *handle = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(app::databasePath(folder)).constData(), &handle, SQLITE_OPEN_READWRITE,
+    if (sqlite3_open_v2(QFile::encodeName(dm::databasePath(folder)).constData(), &handle, SQLITE_OPEN_READWRITE,
                         nullptr)
         != SQLITE_OK)
         return 2;
-    const QByteArray key = app::databaseKey(folder).toUtf8();
+    const QByteArray key = dm::databaseKey(folder).toUtf8();
     sqlite3_key(handle, key.constData(), int(key.size()));
     const char *begin = qstrcmp(argv[3], "exclusive") == 0 ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
     for (const char *sql : {begin, "INSERT INTO SW_CL (theName, Remark) VALUES ('program', '')"})
@@ -252,7 +253,7 @@ int stoppedCopy(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     db::Connection conn;
-    conn.setDatabase(app::databasePath(folder), app::databaseKey(folder));
+    conn.setDatabase(dm::databasePath(folder), dm::databaseKey(folder));
     db::Transaction tx(conn);
     conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('stopped', '')"));
     say("holding");
@@ -659,8 +660,8 @@ void TestPeriodReports::rowsBelongToTheirRun()
     // its own rows (of a key no lock holds) through its own connection.
     db::Connection other;
     {
-        const QString folder = app::programFolder();
-        other.setDatabase(app::databasePath(folder), app::databaseKey(folder));
+        const QString folder = dm::programFolder();
+        other.setDatabase(dm::databasePath(folder), dm::databaseKey(folder));
         db::Transaction tx(other);
         period::Criteria c;
         c.from = day("2024-03-01");
@@ -801,7 +802,7 @@ void TestPeriodReports::centuryOfDays()
     QCOMPARE(cell(w, 304, "myDate"), QString());
     testkit::settle();
     QCOMPARE(env.messages.boxes.size(), 1);
-    QVERIFY2(env.messages.boxes.first().text.startsWith(app::kFileReplaced), qPrintable(env.messages.boxes.first().text));
+    QVERIFY2(env.messages.boxes.first().text.startsWith(shell::kFileReplaced), qPrintable(env.messages.boxes.first().text));
 }
 
 // 统计 lets the window handle its events after each statement (it
@@ -1082,7 +1083,7 @@ void TestPeriodReports::exportSheet()
 void TestPeriodReports::menuOpensWindows()
 {
     testkit::Env env;
-    forms::registerAll();
+    app::registerForms();
     TfrmMain main;
     main.menuItem("N76")->setVisible(true);
     main.toolButton("SpeedButton10")->click();
@@ -1412,7 +1413,7 @@ void TestPeriodReports::refusedAsARead()
     QFETCH(QString, other);
     QFETCH(int, timeoutMs);
     QFETCH(int, who);
-    const QString words = app::lockedMessage(db::Holder(who), false);
+    const QString words = shell::lockedMessage(db::Holder(who), false);
     QVERIFY(!words.contains(QStringLiteral("保存")));
     testkit::Env env("2024-03-31");
     seedSales(env, {{"2024-03-05", 2, 5}, {"2024-02-05", 1, 5}});
@@ -1438,7 +1439,7 @@ void TestPeriodReports::refusedAsARead()
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
     QVERIFY2(!notices.isEmpty(), "no notice of the wait");
     for (const QString &n : std::as_const(notices))
-        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(app::holderWords(db::Holder(who)))),
+        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(shell::holderWords(db::Holder(who)))),
                  qPrintable(n));
     QCOMPARE(env.conn().transactionDepth(), 0);
     QCOMPARE(w.runKey(), good);

@@ -224,15 +224,15 @@ void TestProduction::copyHandsTheShownLinesOver()
     w.C1Click();   // before a query: no rows
     const QString num = production(f);
     w.BitBtn1Click();
-    lists::setCopyOpener({});
+    manage::setCopyOpener({});
     w.popupAction("C1")->trigger();   // no entry form installed: nothing
-    QVector<lists::ProductionCopy> seen;
+    QVector<manage::ProductionCopy> seen;
     int refreshed = 0;
     connect(&w, &lists::ListWindow::refreshed, this, [&] { ++refreshed; });
-    lists::setCopyOpener([&](const lists::ProductionCopy &c) { seen << c; });
+    manage::setCopyOpener([&](const manage::ProductionCopy &c) { seen << c; });
     w.popupAction("C1")->trigger();
     QCOMPARE(seen.size(), 1);
-    const lists::ProductionCopy &c = seen.first();
+    const manage::ProductionCopy &c = seen.first();
     QCOMPARE(c.window.data(), &w);
     auto cells = [](const md::FilledLine &l) {
         return QStringList{l.code, l.name, l.f3, l.f4, l.unit, l.price, l.count, l.money, l.id};
@@ -245,7 +245,7 @@ void TestProduction::copyHandsTheShownLinesOver()
     QCOMPARE(refreshed, 1);
     QCOMPARE(env.count("USC"), 1);
     QVERIFY(env.messages.boxes.isEmpty());
-    lists::setCopyOpener({});
+    manage::setCopyOpener({});
     Q_UNUSED(num);
 }
 

@@ -3,6 +3,7 @@
 // summed materials, what a save leaves in the database, the order window's
 // hand-overs (gated by the menu, lines read again for the current order),
 // its order editing, and 复制 of the production management.
+#include "app/formlist.h"
 #include "documents/entry/orderform.h"
 #include "documents/entry/productionform.h"
 #include "documents/entry/salesforms.h"
@@ -29,7 +30,7 @@ namespace col = md::col;
 class TestProductionEntry : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void billLinesFollowTheirProduct();
     void oneMoreRefusedByItsBill_data();
     void oneMoreRefusedByItsBill();

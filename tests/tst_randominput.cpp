@@ -20,6 +20,7 @@
 #include "tests/stockdocs.h"
 #include "tests/testkit.h"
 
+#include "app/formlist.h"
 #include "documents/entry/entrydesc.h"
 #include "documents/entry/entryform.h"
 #include "lists/export.h"
@@ -28,7 +29,6 @@
 #include "masterdata/frmsp_cl.h"
 #include "masterdata/linegrid/linegrid.h"
 #include "shell/datamodule/dm.h"
-#include "shell/forms.h"
 #include "shell/print/dmp.h"
 #include "shell/schema/registry.h"
 
@@ -1127,7 +1127,7 @@ private slots:
 
 void TestRandomInput::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
     // Qt's own file dialog, never one of the desktop's (another program).
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     qInfo().noquote() << QStringLiteral("random-input seed %1 (TOVANEL_RANDOM_SEED), %2 steps per window (TOVANEL_RANDOM_STEPS)")

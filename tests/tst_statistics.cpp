@@ -2,6 +2,7 @@
 // grouping combo and its fallback, the criteria, the totals bar counting
 // groups, the order, expense and production members, the export, and every
 // window opened from its menu item and run.
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "lists/groupread.h"
 #include "shell/dbmessages.h"
@@ -209,7 +210,7 @@ QStringList shown(const QAbstractItemModel &m)
 
 StatWindow *open(const QString &form)
 {
-    forms::registerAll();
+    app::registerForms();
     return qobject_cast<StatWindow *>(forms::create(form, nullptr));
 }
 
@@ -665,7 +666,7 @@ void TestStatistics::everyWindowFromItsMenu()
     QFETCH(QString, items);
     QFETCH(QString, initial);
     testkit::Env env("2024-01-05");
-    forms::registerAll();
+    app::registerForms();
     TfrmMain main;
     main.menuItem(item)->setVisible(true);
     main.menuItem(item)->trigger();
@@ -918,7 +919,7 @@ void TestStatistics::failedRunClearsTheBar()
     w->BitBtn1Click();
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
-    QVERIFY2(env.messages.last().startsWith(app::kFileReplaced), qPrintable(env.messages.last()));
+    QVERIFY2(env.messages.last().startsWith(shell::kFileReplaced), qPrintable(env.messages.last()));
     QCOMPARE(w->headerModel()->rowCount(), 0);
     for (const QString &text : w->totalTexts())
         QCOMPARE(text, QString());

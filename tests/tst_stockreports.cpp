@@ -2,6 +2,7 @@
 // and the 库存数量 radio buttons, the number edits, the export, the
 // deletion of a stock row, the item's flow log from the popup, the product
 // report's words and the menu and toolbar wiring.
+#include "app/formlist.h"
 #include "platform/xlsx.h"
 #include "reports/flowlogs.h"
 #include "reports/stockreport.h"
@@ -377,7 +378,7 @@ void TestStockReports::menuAndToolbar()
     testkit::Env env;
     const Seed s = seed(env);
     dm::SCL_List(env.conn(), "材料采购单", "CG2401050001", W, s.steel, 10, 0, 2.5);
-    forms::registerAll();
+    app::registerForms();
     for (const char *cls : {"TfrmKC_CL", "TfrmKC_SP", "TfrmCL_List", "TfrmSP_List", "TfrmA_List"})
         QVERIFY2(forms::isRegistered(cls), cls);
 

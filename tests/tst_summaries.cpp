@@ -1,12 +1,12 @@
 // The material and product summaries: the quantities per item and the
 // stock over all warehouses, the 营业日期 box, the item criteria, the
 // workbook (columns A to N, 合计), the export right and the menu.
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "lists/filterpanel.h"
 #include "lists/groupread.h"
 #include "reports/summary.h"
 #include "shell/datamodule/services.h"
-#include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "tests/testkit.h"
 
@@ -311,7 +311,7 @@ void TestSummaries::noExportRight()
 void TestSummaries::menuOpensDialogs()
 {
     testkit::Env env;
-    forms::registerAll();
+    app::registerForms();
     TfrmMain main;
     for (const char *item : {"N171", "N172"}) {
         QString seen;

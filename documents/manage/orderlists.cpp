@@ -13,7 +13,7 @@
 
 #include <QAction>
 
-namespace lists {
+namespace manage {
 
 namespace {
 
@@ -68,7 +68,7 @@ bool gateOpen(const char *gate)
 // The order of the window's current row as stored now; another window may
 // have deleted it since the list was loaded. A deleted order is refused
 // with `verb` before any form opens.
-std::optional<entry::StoredOrder> liveOrder(ListWindow &w, const QString &verb)
+std::optional<entry::StoredOrder> liveOrder(lists::ListWindow &w, const QString &verb)
 {
     const QString number = w.current(w.desc().numberColumn);
     std::optional<entry::StoredOrder> order;
@@ -81,7 +81,7 @@ std::optional<entry::StoredOrder> liveOrder(ListWindow &w, const QString &verb)
     return order;
 }
 
-void handOver(ListWindow &w, const OrderHandover &h)
+void handOver(lists::ListWindow &w, const OrderHandover &h)
 {
     if (!w.hasRows() || !gateOpen(h.gate))
         return;
@@ -101,7 +101,7 @@ void handOver(ListWindow &w, const OrderHandover &h)
 
 // 修改: the order itself in the order form, read again by its number; the
 // window refreshes after the save.
-void editOrder(ListWindow &w)
+void editOrder(lists::ListWindow &w)
 {
     if (!w.hasRows())
         return;
@@ -111,7 +111,7 @@ void editOrder(ListWindow &w)
     auto *f = new TfrmDD_In(&w);
     frmDD_In = f;
     f->myEdit(*order);
-    QPointer<ListWindow> window(&w);
+    QPointer<lists::ListWindow> window(&w);
     QObject::connect(f, &entry::TEntryForm::saved, &w, [window] {
         if (window)
             window->myRef();
@@ -121,15 +121,15 @@ void editOrder(ListWindow &w)
 
 } // namespace
 
-QVector<PopupItem> orderPopup(const PopupItem &receipt)
+QVector<lists::PopupItem> orderPopup(const lists::PopupItem &receipt)
 {
-    QVector<PopupItem> items;
+    QVector<lists::PopupItem> items;
     for (const OrderHandover &h : kHandovers)
         items.append({QString::fromLatin1(h.name), QString::fromUtf8(h.caption),
-                      [&h](ListWindow &w) { handOver(w, h); }});
-    items << separator("N4") << printItem() << separator("N2") << receipt << separator("N3")
-          << PopupItem{QStringLiteral("M1"), QStringLiteral("修改 &M"), editOrder} << separator("N6") << deleteItem();
+                      [&h](lists::ListWindow &w) { handOver(w, h); }});
+    items << lists::separator("N4") << printItem() << lists::separator("N2") << receipt << lists::separator("N3")
+          << lists::PopupItem{QStringLiteral("M1"), QStringLiteral("修改 &M"), editOrder} << lists::separator("N6") << deleteItem();
     return items;
 }
 
-} // namespace lists
+} // namespace manage

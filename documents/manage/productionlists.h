@@ -13,10 +13,10 @@
 #include <QPointer>
 #include <functional>
 
-namespace lists {
+namespace manage {
 
-ListDesc productionManage();
-ListDesc productionQuery();
+lists::ListDesc productionManage();
+lists::ListDesc productionQuery();
 
 
 // "生产单 SC2401050001 的材料 CL000001 钢板 已删除！": a line of a
@@ -44,9 +44,9 @@ struct ProductionCopy {
 using CopyOpener = std::function<void(const ProductionCopy &c)>;
 void setCopyOpener(CopyOpener opener);
 
-} // namespace lists
+} // namespace manage
 
-class TfrmSC_M : public lists::DocListWindow {
+class TfrmSC_M : public manage::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmSC_M(QWidget *owner = nullptr);
