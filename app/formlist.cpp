@@ -231,10 +231,10 @@ void registerForms()
     forms::add<TfrmSC_In>("TfrmSC_In", &frmSC_In);
     // 复制 of the production management: a new production with the shown
     // lines, owned by the window, which refreshes once it closes.
-    manage::setCopyOpener([](const manage::ProductionCopy &c) {
-        auto *f = new TfrmSC_In(c.window);
+    manage::setFillOpener([](const manage::ProductionFill &fill) {
+        auto *f = new TfrmSC_In(fill.window);
         frmSC_In = f;
-        f->copyFrom(c.materials, c.products);
+        f->fillFrom(fill.materials, fill.products);
         forms::showDialog(f);
     });
     forms::add<TfrmCLY_In>("TfrmCLY_In", &frmCLY_In);

@@ -226,7 +226,7 @@ int main(int argc, char **argv)
         {"windows", [&] { benchWindows(c, out); }},
         {"groupings", [&] { benchGroupings(c, out); }},
         {"fewrows", [&] { benchFewRows(c, out); }},
-        // The saves of a copy of the file just converted to this layout.
+        // The saves on the file copied and just converted to this layout.
         {"converted", [&] { benchConverted(c, f, out); }},
     };
     // The statistics section times the 统计 while another copy saves too;

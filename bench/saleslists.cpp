@@ -206,7 +206,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
     timeManage(out, QStringLiteral("default month"), true);
 
     // The detail list over at least 250,000 lines of live sales. A smaller
-    // database gets copies of its own lines for the run, rolled back after.
+    // database gets its own lines copied again for the run, rolled back after.
     std::optional<db::Transaction> tx;
     const QString live = QStringLiteral("SELECT COUNT(*) FROM UXS_List INNER JOIN UXS ON UXS_List.theNum = UXS.theNum "
                                         "WHERE UXS.theDel = '否'");

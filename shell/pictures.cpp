@@ -530,8 +530,8 @@ void TfrmPic_M::BitBtn2Click()
         bool replaced = true;
         {
             // The new picture and its thumbnail take the place of the old
-            // pair together, under the item's lock; a failed copy leaves
-            // the old pair as it was.
+            // pair together, under the item's lock; a file that fails to be
+            // copied leaves the old pair as it was.
             const pictures::Change change(myFile);
             if (QFileInfo(mySrcFile).canonicalFilePath() == QFileInfo(myFile).canonicalFilePath()) {
                 // The picture itself again: only its thumbnail is new.

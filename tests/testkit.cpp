@@ -384,7 +384,7 @@ namespace {
 
 // A fresh database costs a password hash and a key derivation, slow under
 // the sanitizers: a test program has the program make one once, and each
-// test gets a copy of it, its file and its Data folder with the permissions
+// test gets it copied, its file and its Data folder with the permissions
 // the program gave them, in its own program folder.
 void copyFreshDatabase(const QString &path, const QString &key)
 {

@@ -98,9 +98,9 @@ void TestAcceptanceStock::stockOfTheMomentDecides_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<double>("meanwhile");     // moved into the warehouse after picking (another user's save)
-    QTest::addColumn<QStringList>("counts");   // line 1 picked with its figure ("~": copied in
+    QTest::addColumn<QStringList>("counts");   // line 1 picked with its figure ("~": filled in
                                                // without one, as an opener writes it); line 2
-                                               // of the same item copied in
+                                               // of the same item filled in
     QTest::addColumn<bool>("saved");
     QTest::addColumn<QString>("left");
     QTest::newRow("loss: 7 of 10 issued meanwhile, 5 asked") << "TfrmCBS_In" << -7.0 << QStringList{"5"} << false << "3";

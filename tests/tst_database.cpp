@@ -733,7 +733,7 @@ void TestDatabase::repeatedTextsReadBackExactly()
         default: QCOMPARE(b.typeId(), int(QMetaType::LongLong)); QCOMPARE(b.toInt(), 7);
         }
     }
-    // The same text in consecutive rows is one copy, beyond the pool too.
+    // The same text in consecutive rows is held once, beyond the pool too.
     QCOMPARE(q.value(598, 0).toString().constData(), q.value(599, 0).toString().constData());
     QCOMPARE(q.value(2, 1).toString().constData(), q.value(6, 1).toString().constData());
 }

@@ -430,7 +430,7 @@ void TestEntrySales::stockTestReadsTheWarehouseNow()
     QCOMPARE(env->messages.texts(), QStringList{"车床 库存数量不足！"});
     QCOMPARE(env->count("UXS") + env->count("SSP_List"), 0);
 
-    // Lines without a stock figure (copied from an order) are tested on the
+    // Lines without a stock figure (carried over from an order) are tested on the
     // warehouse's stock too, one item's lines summed.
     env->messages.clear();
     entry::StoredOrder order;

@@ -204,9 +204,9 @@ bool hardLink(const QString &from, const QString &to)
 // saves left there.
 class EarlierFolder {
 public:
-    explicit EarlierFolder(const QString &copyOf)
+    explicit EarlierFolder(const QString &source)
     {
-        if (!QDir(m_dir.path()).mkdir(QStringLiteral("Data")) || !QFile::copy(copyOf, database()))
+        if (!QDir(m_dir.path()).mkdir(QStringLiteral("Data")) || !QFile::copy(source, database()))
             return;
         db::Connection c;
         c.setDatabase(database(), kKey);

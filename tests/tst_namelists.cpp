@@ -1,6 +1,6 @@
 // The nine name lists: one window per list, adding (empty and duplicate
 // names refused), deleting after the question and only with the delete
-// right; a removed name stays in the rows that copied it.
+// right; a removed name stays in the rows that hold it.
 #include "app/formlist.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/services.h"
@@ -25,7 +25,7 @@ private slots:
     void deleteAsksAndNeedsTheRight_data();
     void deleteAsksAndNeedsTheRight();
     void emptyListDeletesNothing();
-    void removedNameStaysWhereCopied();
+    void removedNameStaysWhereItIsHeld();
 };
 
 namespace {
@@ -161,7 +161,7 @@ void TestNameLists::emptyListDeletesNothing()
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
-void TestNameLists::removedNameStaysWhereCopied()
+void TestNameLists::removedNameStaysWhereItIsHeld()
 {
     testkit::Env env;
     const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));

@@ -43,7 +43,7 @@ private slots:
     void orderDeletedWhileItsFormIsOpen_data();
     void orderDeletedWhileItsFormIsOpen();
     void orderEditing();
-    void copyOpensAnUnsavedProduction();
+    void fillOpensAnUnsavedProduction();
 };
 
 namespace {
@@ -463,7 +463,7 @@ void TestProductionEntry::orderHandovers()
 }
 
 // Moving to another order without loading its lines: the hand-over still
-// copies the lines of the order it names.
+// carries the lines of the order it names.
 void TestProductionEntry::handoverReadsTheCurrentOrder()
 {
     Env env;
@@ -602,7 +602,7 @@ void TestProductionEntry::orderEditing()
 
 // 复制 of 生产管理: a new production with both grids filled and 连续新增
 // unticked; nothing is written until it is saved.
-void TestProductionEntry::copyOpensAnUnsavedProduction()
+void TestProductionEntry::fillOpensAnUnsavedProduction()
 {
     Env env;
     const Items i = items(env);

@@ -254,7 +254,7 @@ private slots:
         const QString folder = other.filePath(QStringLiteral("Data"));
         QVERIFY(QDir().mkpath(folder));
         const QString path = dm::databasePath(env.home());
-        const QString copy = dm::databasePath(other.path());
+        const QString copied = dm::databasePath(other.path());
         // A save of many rows, caught with its journal while it writes the
         // file (a small cache makes it write before the commit).
         env.conn().exec(QStringLiteral(
@@ -268,10 +268,10 @@ private slots:
             env.conn().exec(QStringLiteral("UPDATE SUnits SET theYS = 1, Remark = '改'"));
             env.conn().exec(QStringLiteral("DELETE FROM SUnits WHERE ID % 2 = 0"));
             for (const QString &suffix : {QString(), QStringLiteral("-journal")})
-                QVERIFY(QFile::copy(path + suffix, copy + suffix));
+                QVERIFY(QFile::copy(path + suffix, copied + suffix));
         }
         env.conn().exec(QStringLiteral("PRAGMA cache_size = -65536"));
-        QFile journal(copy + QStringLiteral("-journal"));
+        QFile journal(copied + QStringLiteral("-journal"));
         QVERIFY(journal.open(QIODevice::ReadOnly));
         QCOMPARE(journal.read(8).toHex(), QByteArray("d9d505f920a163d7"));   // a journal still to be taken back
         journal.close();

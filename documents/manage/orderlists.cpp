@@ -17,9 +17,9 @@ namespace manage {
 
 namespace {
 
-// What a hand-over copies into the entry form besides the order link and
+// What a hand-over carries into the entry form besides the order link and
 // the remark.
-enum class Copy {
+enum class Carried {
     Nothing,        // an empty line grid: the user picks the items
     ProductLines,   // the order's lines into the product grid, totalled there
     Sale,           // customer, totals, received amount and lines (TfrmXS_In::takeOrder)
@@ -30,7 +30,7 @@ struct OrderHandover {
     const char *caption;
     const char *gate;      // the main menu item that opens the same entry form
     reg::Doc doc;          // its document type, whose progress word names the hand-over
-    Copy copy;
+    Carried carried;
     entry::TEntryForm *(*make)(QWidget *owner);   // the new form, into its form variable
 };
 
@@ -44,17 +44,17 @@ entry::TEntryForm *makeInto(QPointer<Form> &variable, QWidget *owner)
 
 // clang-format off
 const OrderHandover kHandovers[] = {
-    {.name = "C1", .caption = "采购 &1", .gate = "N19", .doc = reg::Doc::CG, .copy = Copy::Nothing,
+    {.name = "C1", .caption = "采购 &1", .gate = "N19", .doc = reg::Doc::CG, .carried = Carried::Nothing,
      .make = [](QWidget *o) { return makeInto(frmCG_In, o); }},
-    {.name = "N5", .caption = "生产 &2", .gate = "N21", .doc = reg::Doc::SC, .copy = Copy::ProductLines,
+    {.name = "N5", .caption = "生产 &2", .gate = "N21", .doc = reg::Doc::SC, .carried = Carried::ProductLines,
      .make = [](QWidget *o) { return makeInto(frmSC_In, o); }},
-    {.name = "L1", .caption = "领用 &3", .gate = "N114", .doc = reg::Doc::CLY, .copy = Copy::Nothing,
+    {.name = "L1", .caption = "领用 &3", .gate = "N114", .doc = reg::Doc::CLY, .carried = Carried::Nothing,
      .make = [](QWidget *o) { return makeInto(frmCLY_In, o); }},
-    {.name = "W1", .caption = "完成 &4", .gate = "N119", .doc = reg::Doc::SWC, .copy = Copy::ProductLines,
+    {.name = "W1", .caption = "完成 &4", .gate = "N119", .doc = reg::Doc::SWC, .carried = Carried::ProductLines,
      .make = [](QWidget *o) { return makeInto(frmSWC_In, o); }},
-    {.name = "X1", .caption = "销售 &5", .gate = "N20", .doc = reg::Doc::XS, .copy = Copy::Sale,
+    {.name = "X1", .caption = "销售 &5", .gate = "N20", .doc = reg::Doc::XS, .carried = Carried::Sale,
      .make = [](QWidget *o) { return makeInto(frmXS_In, o); }},
-    {.name = "N61", .caption = "外发 &6", .gate = "N187", .doc = reg::Doc::CWFO, .copy = Copy::Nothing,
+    {.name = "N61", .caption = "外发 &6", .gate = "N187", .doc = reg::Doc::CWFO, .carried = Carried::Nothing,
      .make = [](QWidget *o) { return makeInto(frmCWFO_In, o); }},
 };
 // clang-format on
@@ -91,10 +91,10 @@ void handOver(lists::ListWindow &w, const OrderHandover &h)
     if (!order)
         return;
     entry::TEntryForm *f = h.make(&w);
-    switch (h.copy) {
-    case Copy::Nothing: f->fromOrder(order->number); break;
-    case Copy::ProductLines: f->fromOrder(order->number, order->lines); break;
-    case Copy::Sale: static_cast<TfrmXS_In *>(f)->takeOrder(*order); break;
+    switch (h.carried) {
+    case Carried::Nothing: f->fromOrder(order->number); break;
+    case Carried::ProductLines: f->fromOrder(order->number, order->lines); break;
+    case Carried::Sale: static_cast<TfrmXS_In *>(f)->takeOrder(*order); break;
     }
     forms::showDialog(f);
 }

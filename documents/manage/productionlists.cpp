@@ -16,9 +16,9 @@ namespace manage {
 
 namespace {
 
-CopyOpener &copyOpener()
+FillOpener &fillOpener()
 {
-    static CopyOpener o;
+    static FillOpener o;
     return o;
 }
 
@@ -88,7 +88,8 @@ bool lineDeletable(db::Connection &conn, docs::ProductionSide side, qint64 lineI
 
 namespace {
 
-md::FilledLine copied(const lists::GridModel &m, int r)
+// Row `r` of a line grid as a line of the entry form.
+md::FilledLine shownLine(const lists::GridModel &m, int r)
 {
     auto t = [&](const char *alias) { return m.text(r, QString::fromLatin1(alias)); };
     return {t("itemNum"), t("itemName"), t("theF3"), t("theF4"), t("theUnit"), t("thePrice"), t("theCount"),
@@ -123,9 +124,9 @@ lists::ListDesc productionQuery()
     return queryWindow(production(false), QStringLiteral("生产查询"), QStringLiteral("生产表"));
 }
 
-void setCopyOpener(CopyOpener opener)
+void setFillOpener(FillOpener opener)
 {
-    copyOpener() = std::move(opener);
+    fillOpener() = std::move(opener);
 }
 
 } // namespace manage
@@ -134,21 +135,21 @@ TfrmSC_M::TfrmSC_M(QWidget *owner) : DocListWindow(manage::productionManage(), o
 
 void TfrmSC_M::C1Click()
 {
-    // No right is tested: the copy writes nothing until the entry form saves.
-    if (!hasRows() || !manage::copyOpener())
+    // No right is tested: 复制 writes nothing until the entry form saves.
+    if (!hasRows() || !manage::fillOpener())
         return;
     // A production deleted by another copy since the 查询 is named, and no
     // form opens.
     if (!manage::stillLive(*this, current(desc().numberColumn)))
         return;
-    manage::ProductionCopy c;
-    c.window = this;
+    manage::ProductionFill fill;
+    fill.window = this;
     for (int r = 0; r < lineModel(0)->rowCount(); ++r)
-        c.materials << manage::copied(*lineModel(0), r);
+        fill.materials << manage::shownLine(*lineModel(0), r);
     for (int r = 0; r < lineModel(1)->rowCount(); ++r)
-        c.products << manage::copied(*lineModel(1), r);
-    manage::copyOpener()(c);
-    if (!c.window.isNull())
+        fill.products << manage::shownLine(*lineModel(1), r);
+    manage::fillOpener()(fill);
+    if (!fill.window.isNull())
         myRef();
 }
 
