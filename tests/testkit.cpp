@@ -519,10 +519,10 @@ void choose(QComboBox *box, const QString &name)
     emit box->activated(box->currentIndex());
 }
 
-void applyFilter(lists::ListWindow &w, const QString &step)
+void applyFilter(lists::ListWindow &w, const QString &action)
 {
-    const int i = step.section(QLatin1Char('='), 0, 0).toInt();
-    const QString v = step.section(QLatin1Char('='), 1);
+    const int i = action.section(QLatin1Char('='), 0, 0).toInt();
+    const QString v = action.section(QLatin1Char('='), 1);
     if (v.startsWith(QLatin1Char('#'))) {
         w.panel()->choices(i)->button(v.mid(1).toInt())->click();
     } else if (w.panel()->dateFrom(i)) {

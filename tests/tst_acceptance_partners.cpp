@@ -352,8 +352,8 @@ void TestAcceptancePartners::hostileTextsStoredAsShownAndFound()
 
     // Found again by its partner name and its remark, LIKE signs and all.
     auto w = openList("TfrmXS_M");
-    for (const QString &step : {QStringLiteral("1=2024-01-05..2024-01-05")})
-        testkit::applyFilter(*w, step);
+    for (const QString &action : {QStringLiteral("1=2024-01-05..2024-01-05")})
+        testkit::applyFilter(*w, action);
     w->BitBtn1Click();
     QCOMPARE(w->headerModel()->rowCount(), 1);
     QVERIFY(env->messages.texts().size() == 1);   // the save's confirmation only

@@ -195,10 +195,10 @@ void TestEntryLayer::rowsAgreeWithSchemaAndRegistry()
         QCOMPARE(d.gridCount, tables);
         if (d.gridCount > 0)
             QCOMPARE(d.grids[0].rules.items == md::ItemKind::Product, t.itemSide == reg::Side::Product);
-        bool stockStep = false;
-        for (const entry::Step &s : d.checkList()) {
+        bool checksStock = false;
+        for (const entry::SaveCheck &s : d.checkList()) {
             if (s.check == Check::Stock) {
-                stockStep = true;
+                checksStock = true;
                 QCOMPARE(d.grids[s.grid].rules.items == md::ItemKind::Product, t.stockCheck == reg::Side::Product);
                 QVERIFY(d.grids[s.grid].rules.listsStock);
             }
@@ -207,7 +207,7 @@ void TestEntryLayer::rowsAgreeWithSchemaAndRegistry()
             if (s.check == Check::Lines || s.check == Check::Stock)
                 QVERIFY(s.grid < d.gridCount);
         }
-        QCOMPARE(stockStep, t.stockCheck != reg::Side::None);
+        QCOMPARE(checksStock, t.stockCheck != reg::Side::None);
         QCOMPARE(d.orderLink, t.progressWord != nullptr);
         for (int g = 0; g < d.gridCount; ++g) {
             const entry::FieldDesc *w = d.fieldAt(d.grids[g].warehouse);

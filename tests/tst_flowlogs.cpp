@@ -206,7 +206,7 @@ void TestFlowLogs::materialLogListsAndSums()
 
 void TestFlowLogs::criteria_data()
 {
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("category") << QStringList{"0=板材"} << QStringList{"3", "1"};
     QTest::newRow("code") << QStringList{"1=0002"} << QStringList{"4", "2"};
@@ -225,12 +225,12 @@ void TestFlowLogs::criteria_data()
 
 void TestFlowLogs::criteria()
 {
-    QFETCH(QStringList, steps);
+    QFETCH(QStringList, actions);
     QFETCH(QStringList, rows);
     testkit::Env env;
     seed(env);
     TfrmCL_List w;
-    for (const QString &s : steps)
+    for (const QString &s : actions)
         testkit::applyFilter(w, s);
     w.BitBtn1Click();
     QCOMPARE(ids(w), rows);

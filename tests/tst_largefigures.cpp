@@ -180,14 +180,14 @@ void TestLargeFigures::sumsShownExactly()
     fixture::save(reg::Doc::CG, {{"UID", supplier}}, {{plate, 1, 1, 1}});
     fixture::save(reg::Doc::CG, {{"UID", supplier}}, {{plate, 1.25, 1, 1.25}});
     QString last;
-    for (const QString &step : setup) {
-        if (step.contains('|')) {
-            const QStringList v = step.split('|');
+    for (const QString &statement : setup) {
+        if (statement.contains('|')) {
+            const QStringList v = statement.split('|');
             env.conn().exec(last, {v.at(0), v.at(1).toDouble(), v.at(2)});
-        } else if (step.contains('?')) {
-            last = step;
+        } else if (statement.contains('?')) {
+            last = statement;
         } else {
-            env.conn().exec(step);
+            env.conn().exec(statement);
         }
     }
     QCOMPARE(shownBy(env, window), shown);

@@ -380,7 +380,7 @@ void TestListCursor::scrollingShowsTheRowsOfTheQuery()
 }
 
 // Two drags of the thumb over 材料采购明细 with 12,000 lines, painted at
-// each position: the grid holds a bounded number of pages at every step,
+// each position: the grid holds a bounded number of pages at every position,
 // and every row shown is the 查询's. After the other copy deleted a
 // document and renamed a material, a row read again shows the record as
 // it is now ("（已删除）" for the deleted document's lines), a row still

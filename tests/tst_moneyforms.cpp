@@ -916,7 +916,7 @@ void TestMoneyForms::everyFigureField()
         bool over;   // over the whole figure (Ctrl+A first), else after it
         const char *how, *text;
         QString box, after;
-    } steps[] = {
+    } actions[] = {
         {true, "typed ahead", "1e5", "“1e”" + notNumber, "1"},
         {false, "typed", "１．５", "", "11.5"},
         {true, "Ctrl+V", "1.12345", label + " 最多4位小数！", "11.5"},
@@ -924,16 +924,16 @@ void TestMoneyForms::everyFigureField()
         {true, "Ctrl+V", " 99999999999\r\n", "", "99999999999"},
     };
     QStringList told;
-    for (const auto &step : steps) {
-        if (step.over)
+    for (const auto &action : actions) {
+        if (action.over)
             testkit::keyFocused(Qt::Key_A, Qt::ControlModifier);
-        enter(boxes, e, QString::fromLatin1(step.how), QString::fromUtf8(step.text));
-        if (!step.box.isEmpty())
-            told << step.box;
+        enter(boxes, e, QString::fromLatin1(action.how), QString::fromUtf8(action.text));
+        if (!action.box.isEmpty())
+            told << action.box;
         QCOMPARE(boxes.dismissedNow(), told.size());
         testkit::backTo(f.get());
         QCOMPARE(env->messages.texts(), told);
-        QCOMPARE(e->text(), step.after);
+        QCOMPARE(e->text(), action.after);
         QCOMPARE(QApplication::focusWidget(), e);
     }
     QApplication::clipboard()->clear();

@@ -80,7 +80,7 @@ void contextMenu(QTableView *grid)
 // up, `close` runs and a sentinel deletion is posted with it; once the
 // sentinel is gone (the deferred deletions have had their turn) and the
 // loop takes keys, Esc dismisses it. `held` are the objects that must live
-// until then. An optional first step (`firstFind`, `firstAct`) leads from
+// until then. An optional first action (`firstFind`, `firstAct`) leads from
 // one loop into the one under test (a popup menu's item that asks).
 class UnderLoop {
 public:

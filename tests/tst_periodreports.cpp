@@ -806,8 +806,8 @@ void TestPeriodReports::centuryOfDays()
 }
 
 // 统计 lets the window handle its events after each statement (it
-// repaints, and the desktop sees it alive): a timer that is due fires at
-// every step of the run, before the run ends.
+// repaints, and the desktop sees it alive): a timer that is due fires
+// after every statement of the run, before the run ends.
 // After 统计 every figure shows whole: a column is widened to its widest
 // figure, in whatever row it is; a column of small figures keeps its width.
 void TestPeriodReports::columnsWidenToTheirFigures()
@@ -878,10 +878,10 @@ void TestPeriodReports::eventsWhileRunning()
     w.BitBtn1Click();
     due.stop();
     QCOMPARE(w.ProgressBar1->maximum(), 21);
-    QList<int> steps;
+    QList<int> values;
     for (int v = 1; v <= 20; ++v)
-        steps << v;
-    QCOMPARE(seen, steps);
+        values << v;
+    QCOMPARE(seen, values);
     QCOMPARE(w.ProgressBar1->value(), 21);
     QCOMPARE(cell(w, 0, "XS3"), QStringLiteral("10"));
 }
@@ -896,13 +896,13 @@ void TestPeriodReports::eventsWhileRunning()
 void TestPeriodReports::closedWhileRunning_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("when");   // "step n": after the n-th statement of 统计; else under a modal
-    QTest::newRow("window close") << "window close" << "step 1";
-    QTest::newRow("subwindow close") << "subwindow close" << "step 1";
-    QTest::newRow("window deleteLater") << "window deleteLater" << "step 1";
-    QTest::newRow("subwindow deleteLater") << "subwindow deleteLater" << "step 1";
-    QTest::newRow("lone window close") << "lone window close" << "step 1";
-    QTest::newRow("subwindow close near the end") << "subwindow close" << "step 19";
+    QTest::addColumn<QString>("when");   // "statement n": after the n-th statement of 统计; else under a modal
+    QTest::newRow("window close") << "window close" << "statement 1";
+    QTest::newRow("subwindow close") << "subwindow close" << "statement 1";
+    QTest::newRow("window deleteLater") << "window deleteLater" << "statement 1";
+    QTest::newRow("subwindow deleteLater") << "subwindow deleteLater" << "statement 1";
+    QTest::newRow("lone window close") << "lone window close" << "statement 1";
+    QTest::newRow("subwindow close near the end") << "subwindow close" << "statement 19";
     QTest::newRow("subwindow close under the error box") << "subwindow close" << "error box";
     QTest::newRow("window deleteLater under the error box") << "window deleteLater" << "error box";
     QTest::newRow("subwindow close under the date box") << "subwindow close" << "date box";
@@ -957,10 +957,10 @@ void TestPeriodReports::closedWhileRunning()
     };
     int reached = 0, shownRows = -1;
     bool returned = false, freedEarly = false;
-    const int step = when.startsWith("step") ? when.mid(5).toInt() : 0;
+    const int statement = when.startsWith("statement") ? when.mid(10).toInt() : 0;
     QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, &area, [&](int v) {
         reached = v;
-        if (v == step)
+        if (v == statement)
             QTimer::singleShot(0, &area, closeIt);
     });
     QObject::connect(w->rows(), &QAbstractItemModel::modelReset, &area, [&] { shownRows = w->rows()->rowCount(); });
@@ -971,7 +971,7 @@ void TestPeriodReports::closedWhileRunning()
     QTimer underModal;
     std::optional<testkit::Sentinel> sentinel;
     bool aliveUnderModal = false;
-    if (step == 0) {
+    if (statement == 0) {
         env.messages.real = true;
         underModal.setInterval(0);
         QObject::connect(&underModal, &QTimer::timeout, &area, [&] {
@@ -994,8 +994,8 @@ void TestPeriodReports::closedWhileRunning()
     underModal.stop();
     env.messages.real = false;
     QCOMPARE(closes, 1);
-    QVERIFY(step > 0 || aliveUnderModal);
-    if (step > 0) {
+    QVERIFY(statement > 0 || aliveUnderModal);
+    if (statement > 0) {
         QCOMPARE(reached, 21);   // the run went to its end and showed its rows
         QCOMPARE(shownRows, 12);
         QVERIFY(env.messages.boxes.isEmpty());
@@ -1295,8 +1295,8 @@ void TestPeriodReports::partsReadByKeyRange()
                 const QStringList plan = env.rows("EXPLAIN QUERY PLAN " + sql, p.params);
                 const QString keyRange = "SEARCH TABLE " + p.table + " USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)";
                 QVERIFY2(plan.size() >= 1 && plan.first().endsWith(keyRange), qPrintable(plan.join("\n")));
-                for (const QString &step : plan)
-                    QVERIFY2(!step.contains("SCAN"), qPrintable(plan.join("\n")));
+                for (const QString &line : plan)
+                    QVERIFY2(!line.contains("SCAN"), qPrintable(plan.join("\n")));
             }
         }
     }

@@ -291,8 +291,8 @@ void TestStatistics::comboAndCriteria()
     // Criteria in the order of their clauses, whatever the screen order;
     // every value bound.
     w->groupCombo()->setEditText("材料名称");
-    for (const char *step : {"6=店小二", "5=材料仓库", "4=LS", "2=hdwj", "1=2023-12-01..2024-01-31", "0=2401"})
-        testkit::applyFilter(*w, step);
+    for (const char *action : {"6=店小二", "5=材料仓库", "4=LS", "2=hdwj", "1=2023-12-01..2024-01-31", "0=2401"})
+        testkit::applyFilter(*w, action);
     w->BitBtn1Click();
     QCOMPARE(w->myWhere().sql, QStringLiteral(" AND (UCG_List.theNum LIKE '%' || ? || '%') "
                                               " AND (UCG.myDate BETWEEN ? AND ?) "
@@ -828,12 +828,12 @@ void TestStatistics::partsMergeKindsAndSpellings_data()
         QTest::addRow("an expression of it, byte by byte, parts of %d", keys)
             << "UCG.theJSR || ''" << "" << "" << binary << keys << 1;
         QTest::addRow("a quantity, parts of %d", keys) << "UCG_List.theCount" << "" << "" << binary << keys << 1;
-        QTest::addRow("two steps by the item, parts of %d", keys)
+        QTest::addRow("two stages by the item, parts of %d", keys)
             << "UCL.theName" << "UCG_List.theID" << "UCL" << noCase << keys << 1;
-        QTest::addRow("two steps by the unit, parts of %d", keys)
+        QTest::addRow("two stages by the unit, parts of %d", keys)
             << "UCL.theUnit" << "UCG_List.theID" << "UCL" << noCase << keys << 1;
         // Names read by their keys rather than by a range of them.
-        QTest::addRow("two steps by the item, records far apart, parts of %d", keys)
+        QTest::addRow("two stages by the item, records far apart, parts of %d", keys)
             << "UCL.theName" << "UCG_List.theID" << "UCL" << noCase << keys << 1000;
     }
 }

@@ -139,7 +139,7 @@ void TestStockReports::listsLiveItemsWithValue()
 
 void TestStockReports::criteria_data()
 {
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("rows");
     const QString steelW = "CL000001/材料仓库", steelW2 = "CL000001/二号库", screw = "CL000002/材料仓库",
                   paint = "CL000003/材料仓库";
@@ -161,12 +161,12 @@ void TestStockReports::criteria_data()
 
 void TestStockReports::criteria()
 {
-    QFETCH(QStringList, steps);
+    QFETCH(QStringList, actions);
     QFETCH(QStringList, rows);
     testkit::Env env;
     seed(env);
     TfrmKC_CL w;
-    for (const QString &s : steps)
+    for (const QString &s : actions)
         testkit::applyFilter(w, s);
     w.BitBtn1Click();
     QCOMPARE(listed(w), rows);
