@@ -73,11 +73,11 @@ void timeManage(QTextStream &out, const QString &label, bool month)
 }
 
 // The export of the unfiltered detail list sorted by 金额, while another
-// copy saves a small document again and again: each page of the list is a
+// copy saves a small document again and again: each block of the list is a
 // short read of its own, so no save waits for the export.
 //
 // The README states no time for an export. It reads every row again in the
-// grid's order, a page of 500 by their keys (spread over the file once
+// grid's order, a block of 500 by their keys (spread over the file once
 // sorted), writes each cell into the workbook and packs it: on the bench's
 // machine alone about 3 s a hundred thousand lines on the file of 200,000
 // documents (11.5 s for 374,000 sorted lines, a workbook of 28 MB), 3.4 s
@@ -253,7 +253,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
             best = qMin(best, shown);
             bestAll = qMin(bestAll, took);
         }
-        // Scrolling: twenty pages spread over the list, each read as the
+        // Scrolling: twenty blocks spread over the list, each read as the
         // grid would show it; the slowest.
         lists::GridModel *m = w->headerModel();
         double part = 0;
@@ -263,7 +263,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
             m->data(m->index(row, 0));
             part = qMax(part, ms(clock));
         }
-        // Ctrl+End on the shown grid: the last row, its page read and painted.
+        // Ctrl+End on the shown grid: the last row, its block read and painted.
         w->resize(1200, 700);
         w->show();
         QCoreApplication::processEvents();
@@ -316,7 +316,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
         bar->setValue(0);
         grid->viewport()->repaint();
         const double heap = bench::heapMB();
-        const int stride = lists::ListCursor::kPageRows / 2;
+        const int stride = lists::ListCursor::kBlockRows / 2;
         int painted = 0;
         for (int v = 0;; v = qMin(bar->maximum(), v + stride)) {
             bar->setValue(v);

@@ -1,6 +1,6 @@
 // The three flow logs: a new window, the list with its titles and sums,
 // each criterion, soft-deleted items and partners, the cash log, the
-// page-by-page grid against the count and the export, and the export
+// block-by-block grid against the count and the export, and the export
 // read back.
 #include "documents/effects.h"
 #include "platform/xlsx.h"
@@ -277,7 +277,7 @@ void TestFlowLogs::cashLog()
     QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：2", "收入金额：100", "支出金额：40"}));
 }
 
-// A long log: the grid loads a page at a time while the bar counts and sums
+// A long log: the grid loads a block at a time while the bar counts and sums
 // the whole listing; the export writes every row of the listing, not the
 // rows written after it.
 void TestFlowLogs::pagesCountAndExport()

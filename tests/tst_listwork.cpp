@@ -9,7 +9,7 @@
 // its filter pairs ticked alone and the pairs a clerk uses with a date
 // range, the 查询 that reads through its filter's index and the 查询 that
 // reads in parts cost one pass over the list's rows at most: a part that
-// searched another index for each item, or a page that walked the
+// searched another index for each item, or a block that walked the
 // headers to find its lines, costs many passes here and fails. A 统计 of
 // the statistics windows, under every grouping, reads its documents' rows
 // once as well, and sorts none of them.
@@ -50,7 +50,7 @@ class TestListWork : public QObject {
 private slots:
     void initTestCase();
     void everyReadCostsOnePass();
-    void pagesReadTheirRowsByKey();
+    void blocksReadTheirRowsByKey();
     void aRangeOfDatesReadsWhatItFinds();
     void everyGroupingReadsItsRowsOnce();
     void oneItemsLogReadsItsOwnPages();
@@ -302,7 +302,7 @@ void TestListWork::initTestCase()
 
 // Every way a 查询 reads, for every list window and the pairs a clerk ticks:
 // no statement walks a table of the documents, their lines or the logs
-// from end to end (a part reads its range of keys, a page its keys), and
+// from end to end (a part reads its range of keys, a block its keys), and
 // the whole 查询 costs at most one pass over the rows of the list's tables,
 // the instructions of the engine counted, whether the one read finds the
 // rows or the parts take over.
@@ -356,10 +356,10 @@ void TestListWork::everyReadCostsOnePass()
     QVERIFY2(cases > 1000, qPrintable(QString::number(cases)));
 }
 
-// A page of a list is read by its keys, whatever order the description
-// fixes for its parts: the first and the last page of each list cost what
+// A block of a list is read by its keys, whatever order the description
+// fixes for its parts: the first and the last block of each list cost what
 // their rows do, and no statement walks a table whole.
-void TestListWork::pagesReadTheirRowsByKey()
+void TestListWork::blocksReadTheirRowsByKey()
 {
     testkit::Env env;
     buildFile(env);
@@ -375,15 +375,15 @@ void TestListWork::pagesReadTheirRowsByKey()
         QVERIFY2(rows.rowCount() > 0, qPrintable(form));
         const int last = rows.rowCount() - 1;
         QVERIFY(rows.index(last, 0).data().isValid() || rows.isGone(last));
-        int pages = 0;
+        int blocks = 0;
         for (const Watched::Statement &s : std::as_const(watched.statements)) {
             if (!s.sql.contains(QStringLiteral(".ID IN (?")))
                 continue;
-            ++pages;
-            QVERIFY2(s.work.fullScanSteps == 0 && s.work.instructions <= 400 * lists::ListCursor::kPageRows,
+            ++blocks;
+            QVERIFY2(s.work.fullScanSteps == 0 && s.work.instructions <= 400 * lists::ListCursor::kBlockRows,
                      qPrintable(form + QLatin1Char('\n') + watched.shown()));
         }
-        QVERIFY2(pages == (last < lists::ListCursor::kPageRows ? 1 : 2), qPrintable(form + QLatin1Char('\n') + watched.shown()));
+        QVERIFY2(blocks == (last < lists::ListCursor::kBlockRows ? 1 : 2), qPrintable(form + QLatin1Char('\n') + watched.shown()));
         ++lists;
     }
     QVERIFY2(lists > 60, qPrintable(QString::number(lists)));
@@ -504,7 +504,7 @@ void TestListWork::everyGroupingReadsItsRowsOnce()
 // One material's flow log, as 查看流动日志 opens it and by its code in
 // the panel, reads the pages that hold its rows and nothing more: with the
 // engine's cache empty (as after another copy's save), the 查询 and its
-// first page of rows read about the same pages once the log holds four
+// first block of rows read about the same pages once the log holds four
 // times as many rows (of other materials), and no more than a page or two
 // for each of its rows. Counted by the pages the engine read from the
 // file, never by the clock.
@@ -544,7 +544,7 @@ void TestListWork::oneItemsLogReadsItsOwnPages()
     values[code].text = QStringLiteral("CL000001");
     const QVector<lists::Where> reads{reports::itemLogFilter(reports::Log::Material, 1),
                                       lists::buildWhere(d.filters, values)};
-    // The pages of the 查询 of material 1 and of its first page of rows,
+    // The pages of the 查询 of material 1 and of its first block of rows,
     // read with the engine's cache empty.
     auto pagesOf = [&](const lists::Where &where) {
         sqlite3_db_release_memory(env.conn().handle());

@@ -79,7 +79,7 @@ private slots:
     void largestSumsShownExactly();
     void partsReadByKeyRange();
     void failedWriteTakesItsRowsOut();
-    void exportReadsPageByPage();
+    void exportReadsBlockByBlock();
     void refusedAsARead_data();
     void refusedAsARead();
     void oldRowsGoWhenTheyCan_data();
@@ -614,7 +614,7 @@ void TestPeriodReports::agreesWithPlainGrouping()
     }
     QCOMPARE(d.rows()->rowCount(), 3 * 365 + 1);
     QCOMPARE(y.rows()->rowCount(), 3);
-    // Every day of the daily grid, page after page, against the plain
+    // Every day of the daily grid, block after block, against the plain
     // grouping by day.
     QStringList plainDays = env.rows("SELECT myDate, COUNT(*), ROUND(SUM(theCount), 4), ROUND(SUM(theMoney), 4) FROM UCXS "
                                      "WHERE theDel = '否' GROUP BY myDate ORDER BY 1 DESC");
@@ -724,7 +724,7 @@ void TestPeriodReports::failedRunKeepsEverything()
 
 // The pickers' whole range, a century of days: every day a row, newest
 // first, the documents' days where they belong; the grid goes to the
-// oldest day with Ctrl+End while it holds only the pages it showed; the
+// oldest day with Ctrl+End while it holds only the blocks it showed; the
 // export writes every row of the run, not only those the grid has read.
 void TestPeriodReports::centuryOfDays()
 {
@@ -760,9 +760,9 @@ void TestPeriodReports::centuryOfDays()
     QCOMPARE(at.row(), days - 1);
     QCOMPARE(at.siblingAtColumn(0).data().toString(), QStringLiteral("2000-01-01"));
     QCOMPARE(at.siblingAtColumn(w.rows()->columnIndex("XS2")).data().toString(), QStringLiteral("1"));
-    QVERIFY(w.rows()->loadedRows() <= period::RunRows::kPageRows * period::RunRows::kPagesKept);
+    QVERIFY(w.rows()->loadedRows() <= period::RunRows::kBlockRows * period::RunRows::kBlocksKept);
 
-    // A run over more days than a page, exported: every day, then 合计.
+    // A run over more days than a block, exported: every day, then 合计.
     setRange(w, "2023-06-01", "2024-03-31");
     tickOnly(w, {"销售"});
     w.BitBtn1Click();
@@ -783,17 +783,17 @@ void TestPeriodReports::centuryOfDays()
     QCOMPARE(s.text(2 + 305, 32), QStringLiteral("2"));
     QVERIFY(env.messages.boxes.isEmpty());
 
-    // A page read after the file was replaced: nothing from the other file,
+    // A block read after the file was replaced: nothing from the other file,
     // no box while the grid paints, one box from the window after it. The
-    // export's progress may have let the grid paint any page: a new run,
-    // its grid at the top, holds its first page alone, once the rows of the
+    // export's progress may have let the grid paint any block: a new run,
+    // its grid at the top, holds its first block alone, once the rows of the
     // runs before have gone.
     w.DBGrid1->scrollToTop();
     w.BitBtn1Click();
     QTRY_VERIFY_WITH_TIMEOUT(!period::RunCleaner::of(env.dm()).pending(), testkit::kWaitMs);
     QCOMPARE(env.count("UBB"), 305);   // the runs before taken out
     QCOMPARE(w.rows()->rowCount(), 305);
-    QCOMPARE(w.rows()->loadedRows(), period::RunRows::kPageRows);
+    QCOMPARE(w.rows()->loadedRows(), period::RunRows::kBlockRows);
     testkit::replaceDatabaseFile(env, QStringLiteral("overwrite"));
     w.DBGrid1->setFocus();
     QTest::keyClick(w.DBGrid1, Qt::Key_End, Qt::ControlModifier);
@@ -1305,7 +1305,7 @@ void TestPeriodReports::partsReadByKeyRange()
                                         {"2024-01-01", "2024-02-01"});
     QVERIFY2(bounds.size() == 1 && bounds.first().endsWith("USING COVERING INDEX IX_UXS_myDate (myDate>? AND myDate<?)"),
              qPrintable(bounds.join("\n")));
-    // A page of the grid: the run's rows within one range of keys.
+    // A block of the grid: the run's rows within one range of keys.
     const QStringList plan = env.rows("EXPLAIN QUERY PLAN " + period::rowsSql(), {1, 1, 200});
     QVERIFY2(plan.size() == 1 && plan.first().contains("rowid>? AND rowid<?") && !plan.first().contains("SCAN"),
              qPrintable(plan.join("\n")));
@@ -1360,9 +1360,9 @@ void TestPeriodReports::failedWriteTakesItsRowsOut()
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
-// The export reads the run a page at a time: every day of a run longer
-// than several pages, in order across the pages' edges.
-void TestPeriodReports::exportReadsPageByPage()
+// The export reads the run a block at a time: every day of a run longer
+// than several blocks, in order across the blocks' edges.
+void TestPeriodReports::exportReadsBlockByBlock()
 {
     testkit::Env env("2024-03-31");
     seedSales(env, {{"2021-01-01", 1, 1}, {"2022-05-15", 2, 1}, {"2024-03-31", 4, 1}});
