@@ -13,7 +13,7 @@ ColdRead coldRead(const db::Connection &conn, const std::function<void(db::Conne
 {
     TfrmDM fresh;
     db::Connection &c = fresh.ADOConnection1;
-    c.setDatabase(conn.path(), app::databaseKey(rt.theAppPath));
+    c.setDatabase(conn.path(), dm::databaseKey(rt.theAppPath));
     c.open();
     ColdRead r;
     c.setWorkWatch([&r](const QString &, const db::Connection::Work &work) {

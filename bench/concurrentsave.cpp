@@ -45,7 +45,7 @@ int saverMain(int argc, char **argv)
     ui::setMessageSink(&quiet);
     TfrmDM dm;
     frmDM = &dm;
-    app::initRunTime(QString::fromLocal8Bit(argv[2]));
+    shell::initRunTime(QString::fromLocal8Bit(argv[2]));
     rt.theUserName = QStringLiteral("管理员");
     rt.theWorkDate = QStringLiteral("2024-06-30");
     db::Query q(dm.ADOConnection1);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kBefore = 20;          // saves on the copy before its conversion
+constexpr int kBefore = 20;          // saves on the copied file before its conversion
 constexpr int kFirst = 40;           // the first saves after it, whose median the line gives
 constexpr int kWindow = 20;          // the last saves whose median says that it is back
 constexpr double kBackWithin = 1.1;  // back: within a tenth of the median before
@@ -77,7 +77,7 @@ void benchConverted(db::Connection &conn, const bench::Fixture &f, QTextStream &
         return;
     }
     QTemporaryDir dir(rt.theAppPath + QStringLiteral("converted-XXXXXX"));
-    const QString path = app::databasePath(dir.path() + QLatin1Char('/'));
+    const QString path = dm::databasePath(dir.path() + QLatin1Char('/'));
     QElapsedTimer clock;
     clock.start();
     // The bench's connection holds no lock between its statements, and no
@@ -87,11 +87,11 @@ void benchConverted(db::Connection &conn, const bench::Fixture &f, QTextStream &
         return;
     }
     const double copiedMs = bench::ms(clock);
-    TfrmDM copy;
-    db::Connection &c = copy.ADOConnection1;
-    c.setDatabase(path, app::databaseKey(rt.theAppPath));
+    TfrmDM copied;
+    db::Connection &c = copied.ADOConnection1;
+    c.setDatabase(path, dm::databaseKey(rt.theAppPath));
     c.open();
-    const DataModuleScope scope(copy);
+    const DataModuleScope scope(copied);
     QRandomGenerator rng(11);
     const auto saveOne = [&] {
         docs::NewDocument d = bench::makeDocument(f, rng, reg::Doc::CG, 99);
@@ -116,7 +116,7 @@ void benchConverted(db::Connection &conn, const bench::Fixture &f, QTextStream &
     const schema::ConversionReport report = schema::convertLayout(c);
     const double convertedMs = bench::ms(clock);
     if (report.outcome != schema::ConversionReport::Outcome::Converted) {
-        out << label << ": the copy brought back to that layout was not converted\n" << Qt::flush;
+        out << label << ": the copied file brought back to that layout was not converted\n" << Qt::flush;
         return;
     }
 

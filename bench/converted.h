@@ -5,10 +5,10 @@
 // pages and write more than a save on a file in use; as the split pages
 // fill again, a save writes what it wrote before.
 //
-// Measured on a copy of the bench's database in a folder of its own beside
+// Measured on the bench's database copied into a folder of its own beside
 // it (removed afterwards; the bench's file is left as it is): 20 purchases
-// saved on the copy first (what a save writes on the file in use), the
-// copy then brought back to the layout before this one (the indexes this
+// saved on the copied file first (what a save writes on the file in use),
+// that file then brought back to the layout before this one (the indexes this
 // layout has and that one has not dropped, that one's made, the file
 // marked with it) and converted by the program's own conversion
 // (schema::convertLayout), then purchases saved until the median of the
@@ -22,6 +22,6 @@ class QTextStream;
 namespace db { class Connection; }
 namespace bench { struct Fixture; }
 
-// Runs beside the data module's connection (frmDM is the copy's while it
-// saves there).
+// Runs beside the data module's connection (frmDM is the copied file's
+// while it saves there).
 void benchConverted(db::Connection &conn, const bench::Fixture &f, QTextStream &out);

@@ -114,7 +114,7 @@ Run readOnce(db::Connection &conn, const lists::ListDesc &d, const lists::Where 
                 for (const QVariant &t : rows.totals())
                     r.totals << lists::totalText(t);
             } catch (const db::Error &e) {
-                r.error = app::errorText(e);
+                r.error = shell::errorText(e);
                 r.ended = !dog.fired();
             }
         }
@@ -264,7 +264,7 @@ void benchFewRows(db::Connection &conn, QTextStream &out)
             out << QStringLiteral("%1 查询 %2: no item with lines\n").arg(QLatin1String(c.window), box) << Qt::flush;
             continue;
         }
-        const lists::ListDesc d = lists::partnerDetail(c.doc);
+        const lists::ListDesc d = detail::partnerDetail(c.doc);
         benchCase(conn, out,
                   {QString::fromLatin1(c.window),
                    QStringLiteral("%1 %2 (%3 lines: %4)")

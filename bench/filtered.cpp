@@ -154,7 +154,7 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
     // 材料采购明细: one document of ten lines by its number (or of the
     // nearest count there is); one material of some thirty lines by its
     // code; one day.
-    const lists::ListDesc detail = lists::partnerDetail(reg::Doc::CG);
+    const lists::ListDesc detail = detail::partnerDetail(reg::Doc::CG);
     const QString number = bench::scalar(
         conn, QStringLiteral("SELECT theNum FROM UCG_List GROUP BY theNum ORDER BY ABS(COUNT(*) - 10), theNum DESC LIMIT 1"));
     if (!number.isEmpty())
@@ -175,7 +175,7 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
     if (!day.isEmpty()) {
         timeQuery(conn, out, QStringLiteral("TfrmCG_MX"), detail, QStringLiteral("one day %1").arg(day),
                   ticked(detail, QStringLiteral("采购日期"), day), kFewRowsMs, kFewRowsMs);
-        const lists::ListDesc manage = lists::tradeManage(reg::Doc::CG);
+        const lists::ListDesc manage = manage::tradeManage(reg::Doc::CG);
         timeQuery(conn, out, QStringLiteral("TfrmCG_M"), manage, QStringLiteral("one day %1").arg(day),
                   ticked(manage, QStringLiteral("采购日期"), day), kFewRowsMs, kFewRowsMs);
     }
@@ -184,7 +184,7 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
     // title sort by 商品名称.
     const lists::ListDesc log = reports::flowLog(reports::Log::Material);
     timeQuery(conn, out, QStringLiteral("TfrmCL_List"), log, QStringLiteral("unfiltered"), lists::Where{}, 500);
-    const lists::ListDesc sales = lists::partnerDetail(reg::Doc::XS);
+    const lists::ListDesc sales = detail::partnerDetail(reg::Doc::XS);
     timeQuery(conn, out, QStringLiteral("TfrmXS_MX"), sales, QStringLiteral("unfiltered"), lists::Where{}, 300);
     lists::ListCursor rows;
     rows.setList(conn, sales.list, lists::Where{}, sales.totals);
@@ -200,8 +200,8 @@ void benchFilteredLists(db::Connection &conn, QTextStream &out)
                .arg(bench::Verdict().ms(QStringLiteral("median"), t.median, kSortLimitMs).mark())
         << Qt::flush;
     // The stock-line windows by 单号: the first rows of one document.
-    for (const lists::StockDetailMember &m : lists::stockDetailMembers()) {
-        const lists::ListDesc d = lists::lineDetail(m);
+    for (const detail::StockDetailMember &m : detail::stockDetailMembers()) {
+        const lists::ListDesc d = detail::lineDetail(m);
         const QString header = QString::fromUtf8(reg::get(m.doc).header);
         const QString number = bench::scalar(conn, QStringLiteral("SELECT MAX(theNum) FROM %1").arg(header));
         if (number.isEmpty())

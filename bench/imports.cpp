@@ -56,7 +56,7 @@ void benchImports(db::Connection &conn, QTextStream &out)
     workbook::Table sheet;
     workbook::Failure failure;
     if (!workbook::readSheet(path, QStringLiteral("Sheet1"), &sheet, &failure)) {
-        out << "material import: " << app::workbookRefusal(failure) << "\n";
+        out << "material import: " << shell::workbookRefusal(failure) << "\n";
         return;
     }
     const double read = ms(t);

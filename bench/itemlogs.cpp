@@ -94,15 +94,15 @@ QVector<Item> itemsByRows(db::Connection &conn, const ItemLog &l)
     return items;
 }
 
-// The item at `at`, or the nearest one to it in the direction of `step`
+// The item at `at`, or the nearest one to it in `direction` (1 or -1)
 // whose text, typed whole in its box, finds only that item (the box finds
 // every item whose text holds what is typed: 单位1 finds 单位10 too); -1
 // when there is none.
-qsizetype findsOnlyItself(db::Connection &conn, const ItemLog &l, const QVector<Item> &items, qsizetype at, int step)
+qsizetype findsOnlyItself(db::Connection &conn, const ItemLog &l, const QVector<Item> &items, qsizetype at, int direction)
 {
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE theDel = '否' AND %2 LIKE '%' || ? || '%'")
                             .arg(QLatin1String(l.items), QLatin1String(l.boxColumn));
-    for (; at >= 0 && at < items.size(); at += step)
+    for (; at >= 0 && at < items.size(); at += direction)
         if (bench::scalar(conn, sql, {items.at(at).text}).toLongLong() == 1)
             return at;
     return -1;
@@ -123,8 +123,8 @@ void benchItemLogs(db::Connection &conn, QTextStream &out)
         const std::tuple<const char *, qsizetype, int> chosen[] = {{"the fewest rows", 0, 1},
                                                                    {"the median rows", items.size() / 2, 1},
                                                                    {"the most rows", items.size() - 1, -1}};
-        for (const auto &[which, from, step] : chosen) {
-            const qsizetype at = findsOnlyItself(conn, l, items, from, step);
+        for (const auto &[which, from, direction] : chosen) {
+            const qsizetype at = findsOnlyItself(conn, l, items, from, direction);
             if (at < 0)
                 continue;
             const Item &item = items.at(at);

@@ -18,8 +18,8 @@ using bench::ms;
 
 void benchLists(db::Connection &conn, QTextStream &out)
 {
-    const lists::ListDesc manage = lists::tradeManage(reg::Doc::CG);
-    const lists::ListDesc query = lists::tradeQuery(reg::Doc::CG);
+    const lists::ListDesc manage = manage::tradeManage(reg::Doc::CG);
+    const lists::ListDesc query = manage::tradeQuery(reg::Doc::CG);
 
     // 1. The default one-month query of 材料采购管理, with totals and lines.
     {
@@ -59,7 +59,7 @@ void benchLists(db::Connection &conn, QTextStream &out)
             << Qt::flush;
     };
     unfiltered(QStringLiteral("TfrmCG_M"), manage);
-    unfiltered(QStringLiteral("TfrmCG_MX"), lists::partnerDetail(reg::Doc::CG));
+    unfiltered(QStringLiteral("TfrmCG_MX"), detail::partnerDetail(reg::Doc::CG));
 
     // 3. The export of 50,000 rows of 材料采购查询 (title sorted first): the
     //    export reads every row of the list again, in the sorted order.

@@ -97,7 +97,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    app::setUpApplication();
+    shell::setUpApplication();
     QCommandLineParser p;
     p.addHelpOption();
     QCommandLineOption docsOpt(QStringLiteral("documents"), QStringLiteral("Documents to build (default 200000)."), QStringLiteral("N"), QStringLiteral("200000"));
@@ -107,14 +107,14 @@ int main(int argc, char **argv)
 
     QTemporaryDir tmp;
     const QString folder = p.isSet(folderOpt) ? QDir(p.value(folderOpt)).absolutePath() + QLatin1Char('/') : tmp.path() + QLatin1Char('/');
-    const QString path = app::databasePath(folder);
+    const QString path = dm::databasePath(folder);
     TfrmDM dmod;
     frmDM = &dmod;
     const int documents = p.value(docsOpt).toInt();
     const bool reuse = QFileInfo::exists(path);
     if (!reuse)
-        schema::createDatabase(path, app::databaseKey(folder));
-    app::initRunTime(folder);
+        schema::createDatabase(path, dm::databaseKey(folder));
+    shell::initRunTime(folder);
     rt.theUserName = QStringLiteral("管理员");
     db::Connection &c = dmod.ADOConnection1;
     QRandomGenerator rng(42);
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         try {
             QElapsedTimer clock;
             clock.start();
-            const app::LayoutOpened opened = app::openLayout(c, nullptr);
+            const shell::LayoutOpened opened = shell::openLayout(c, nullptr);
             if (opened.converted)
                 out << "Converted the database from layout " << opened.from << " to " << schema::kLayout << " in "
                     << clock.elapsed() << " ms\n" << Qt::flush;
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
                 out << "Waited " << clock.elapsed() << " ms for another copy's conversion of the database (layout "
                     << opened.from << " to " << schema::kLayout << ")\n" << Qt::flush;
         } catch (const db::Error &e) {
-            std::fprintf(stderr, "%s\n", qPrintable(app::errorText(e)));
+            std::fprintf(stderr, "%s\n", qPrintable(shell::errorText(e)));
             return 1;
         }
     }
@@ -226,7 +226,7 @@ int main(int argc, char **argv)
         {"windows", [&] { benchWindows(c, out); }},
         {"groupings", [&] { benchGroupings(c, out); }},
         {"fewrows", [&] { benchFewRows(c, out); }},
-        // The saves of a copy of the file just converted to this layout.
+        // The saves on the file copied and just converted to this layout.
         {"converted", [&] { benchConverted(c, f, out); }},
     };
     // The statistics section times the 统计 while another copy saves too;
@@ -245,7 +245,7 @@ int main(int argc, char **argv)
             } catch (const db::Error &e) {
                 ++failed;
                 out << QStringLiteral("Section %1 ended by an error: %2 (%3) [SLOW: section %1 failed]\n")
-                           .arg(QLatin1String(name), app::errorText(e), e.details().simplified())
+                           .arg(QLatin1String(name), shell::errorText(e), e.details().simplified())
                     << Qt::flush;
             }
             if (!boxes.shownSince.isEmpty()) {

@@ -44,7 +44,7 @@ using bench::threadMs;
 
 std::unique_ptr<lists::ListWindow> window(lists::ListDesc desc)
 {
-    return std::unique_ptr<lists::ListWindow>(lists::newListWindow(std::move(desc), nullptr));
+    return std::unique_ptr<lists::ListWindow>(manage::newListWindow(std::move(desc), nullptr));
 }
 
 int scalar(db::Connection &conn, const QString &sql)
@@ -55,7 +55,7 @@ int scalar(db::Connection &conn, const QString &sql)
 // "查询" of 商品销售管理, repeated: header list, totals and the first lines.
 void timeManage(QTextStream &out, const QString &label, bool month)
 {
-    auto w = window(lists::tradeManage(reg::Doc::XS));
+    auto w = window(manage::tradeManage(reg::Doc::XS));
     w->panel()->checkBox(1)->setChecked(month);
     w->BitBtn1Click();   // warm the cache
     const int repeat = 10;
@@ -73,11 +73,11 @@ void timeManage(QTextStream &out, const QString &label, bool month)
 }
 
 // The export of the unfiltered detail list sorted by 金额, while another
-// copy saves a small document again and again: each page of the list is a
+// copy saves a small document again and again: each block of the list is a
 // short read of its own, so no save waits for the export.
 //
 // The README states no time for an export. It reads every row again in the
-// grid's order, a page of 500 by their keys (spread over the file once
+// grid's order, a block of 500 by their keys (spread over the file once
 // sorted), writes each cell into the workbook and packs it: on the bench's
 // machine alone about 3 s a hundred thousand lines on the file of 200,000
 // documents (11.5 s for 374,000 sorted lines, a workbook of 28 MB), 3.4 s
@@ -89,7 +89,7 @@ constexpr double kExportMsPer100kLines = 4000;
 constexpr double kExportBesideMsPer100kLines = 2 * kExportMsPer100kLines;
 void timeSortedExport(QTextStream &out)
 {
-    auto w = window(lists::partnerDetail(reg::Doc::XS));
+    auto w = window(detail::partnerDetail(reg::Doc::XS));
     w->BitBtn1Click();
     if (w->recordCount() == 0) {
         out << "export of the sorted lines: no lines\n" << Qt::flush;
@@ -190,7 +190,7 @@ void timeSortedExport(QTextStream &out)
 // a short read, so a save waits for one part at most.
 void timeQueryWhileSaving(QTextStream &out)
 {
-    auto w = window(lists::partnerDetail(reg::Doc::XS));
+    auto w = window(detail::partnerDetail(reg::Doc::XS));
     const bench::WhileSaving s = bench::whileSaving(3, [&] { w->BitBtn1Click(); });
     bench::printWhileSaving(out, QStringLiteral("TfrmXS_MX 查询"), s,
                             QStringLiteral("%1 lines, %2")
@@ -206,7 +206,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
     timeManage(out, QStringLiteral("default month"), true);
 
     // The detail list over at least 250,000 lines of live sales. A smaller
-    // database gets copies of its own lines for the run, rolled back after.
+    // database gets its own lines copied again for the run, rolled back after.
     std::optional<db::Transaction> tx;
     const QString live = QStringLiteral("SELECT COUNT(*) FROM UXS_List INNER JOIN UXS ON UXS_List.theNum = UXS.theNum "
                                         "WHERE UXS.theDel = '否'");
@@ -227,7 +227,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
         // list; the grid reads further rows only as it scrolls. Then a
         // title sort of 商品名称 (texts in the locale's order) and of 金额,
         // each by the database over the whole list.
-        auto w = window(lists::partnerDetail(reg::Doc::XS));
+        auto w = window(detail::partnerDetail(reg::Doc::XS));
         // The first rows are there when the grid's model is reset with rows
         // (the window paints them then); the totals bar follows.
         QElapsedTimer clock;
@@ -253,7 +253,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
             best = qMin(best, shown);
             bestAll = qMin(bestAll, took);
         }
-        // Scrolling: twenty pages spread over the list, each read as the
+        // Scrolling: twenty blocks spread over the list, each read as the
         // grid would show it; the slowest.
         lists::GridModel *m = w->headerModel();
         double part = 0;
@@ -263,7 +263,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
             m->data(m->index(row, 0));
             part = qMax(part, ms(clock));
         }
-        // Ctrl+End on the shown grid: the last row, its page read and painted.
+        // Ctrl+End on the shown grid: the last row, its block read and painted.
         w->resize(1200, 700);
         w->show();
         QCoreApplication::processEvents();
@@ -316,7 +316,7 @@ void benchSalesLists(db::Connection &conn, QTextStream &out)
         bar->setValue(0);
         grid->viewport()->repaint();
         const double heap = bench::heapMB();
-        const int stride = lists::ListCursor::kPageRows / 2;
+        const int stride = lists::ListCursor::kBlockRows / 2;
         int painted = 0;
         for (int v = 0;; v = qMin(bar->maximum(), v + stride)) {
             bar->setValue(v);

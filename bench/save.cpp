@@ -500,7 +500,7 @@ MinimalDatabase::MinimalDatabase(db::Connection &bench, const QString &folder, r
     if (!d->dir.isValid())
         throw std::runtime_error("no folder for the minimal database");
     const QString path = d->dir.filePath(QStringLiteral("minimal.edb"));
-    d->conn.create(path, app::databaseKey(folder));
+    d->conn.create(path, dm::databaseKey(folder));
     db::Connection &c = d->conn;
 
     // What the bench's database holds: every document and line of every

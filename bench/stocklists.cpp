@@ -191,7 +191,7 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
         return;
     }
     const QString workDate = rt.theWorkDate;
-    for (const lists::StockMember &s : lists::stockMembers())
+    for (const manage::StockMember &s : manage::stockMembers())
         topUp(m, out, reg::get(s.doc), kPerType, false);
     topUp(m, out, reg::get(reg::Doc::SC), kPerType, false);
     topUp(m, out, reg::get(reg::Doc::CLY), kDetailLines, true);
@@ -200,12 +200,12 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
 
     // 1. The one-month query of each management window and each detail.
     QVector<std::pair<QString, lists::ListDesc>> windows;
-    for (const lists::StockMember &s : lists::stockMembers())
-        windows.append({QStringLiteral("Tfrm%1_M").arg(QString::fromLatin1(reg::get(s.doc).code)), lists::stockManage(s.doc)});
-    windows.append({QStringLiteral("TfrmSC_M"), lists::productionManage()});
-    for (const lists::StockDetailMember &s : lists::stockDetailMembers())
-        windows.append({QString::fromLatin1(s.cls), lists::lineDetail(s)});
-    windows.append({QStringLiteral("TfrmDD_MX"), lists::partnerDetail(reg::Doc::DD)});
+    for (const manage::StockMember &s : manage::stockMembers())
+        windows.append({QStringLiteral("Tfrm%1_M").arg(QString::fromLatin1(reg::get(s.doc).code)), manage::stockManage(s.doc)});
+    windows.append({QStringLiteral("TfrmSC_M"), manage::productionManage()});
+    for (const detail::StockDetailMember &s : detail::stockDetailMembers())
+        windows.append({QString::fromLatin1(s.cls), detail::lineDetail(s)});
+    windows.append({QStringLiteral("TfrmDD_MX"), detail::partnerDetail(reg::Doc::DD)});
     double worst = 0;
     QString worstName;
     for (const auto &[name, d] : windows) {
@@ -230,7 +230,7 @@ void benchStockLists(db::Connection &conn, QTextStream &out)
     // pages not yet in the cache) and again.
     {
         constexpr double kLimitMs = 2000, kLimitMB = 300;
-        const lists::ListDesc d = lists::stockDetail(reg::Doc::CLY);
+        const lists::ListDesc d = detail::stockDetail(reg::Doc::CLY);
         double first = 0, firstCpu = 0, again = 0, held = 0;
         int rows = 0;
         QString count;

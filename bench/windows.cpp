@@ -1,5 +1,6 @@
 #include "bench/windows.h"
 
+#include "app/formlist.h"
 #include "bench/coldread.h"
 #include "bench/concurrentsave.h"
 #include "bench/limits.h"
@@ -30,7 +31,7 @@ void openAndClose(const QString &form)
 
 void benchWindows(db::Connection &conn, QTextStream &out)
 {
-    forms::registerAll();
+    app::registerForms();
     for (const menu::TopMenu &top : menu::topMenus())
         for (const menu::Item &item : top.items) {
             if (item.kind != menu::Kind::Window || !forms::isRegistered(menu::qs(item.form)))

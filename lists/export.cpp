@@ -259,7 +259,7 @@ void setProgressPace(const ProgressPace &pace)
 
 QString pageFooter()
 {
-    return QStringLiteral("&C") + app::kTitle + QLatin1Char(' ') + kWebAddress + QStringLiteral(" 共&N页，第&P页");
+    return QStringLiteral("&C") + dm::kTitle + QLatin1Char(' ') + kWebAddress + QStringLiteral(" 共&N页，第&P页");
 }
 
 // The significant digits a spreadsheet keeps and shows of a number (a

@@ -23,7 +23,7 @@ namespace lists {
 namespace {
 
 // Rows the export reads at a time (at one turn).
-constexpr int kExportRead = 25 * ListCursor::kPageRows;
+constexpr int kExportRead = 25 * ListCursor::kBlockRows;
 // Keys whose values a title sort reads by one range of keys, when they lie
 // close together.
 constexpr int kSortRange = 20000;
@@ -65,7 +65,7 @@ quint64 orderOf(double d)
 
 } // namespace
 
-ListCursor::ListCursor(QObject *parent) : GridModel(parent), m_pages(kPageRows, kPagesKept) {}
+ListCursor::ListCursor(QObject *parent) : GridModel(parent), m_blocks(kBlockRows, kBlocksKept) {}
 
 void ListCursor::setList(db::Connection &conn, const Select &select, const Where &where, const QVector<Total> &totals)
 {
@@ -77,7 +77,7 @@ void ListCursor::setList(db::Connection &conn, const Select &select, const Where
     m_key = select.keyTable + QStringLiteral(".ID");
     // Rows read by their keys: the key table first, by key, every other
     // table then reached by its key or the index of its joined column, so
-    // that a page costs its rows, whatever the order the description's
+    // that a block costs its rows, whatever the order the description's
     // FROM fixes for its parts.
     QString text = select.where;
     for (const Column &c : select.columns)
@@ -92,18 +92,18 @@ void ListCursor::setList(db::Connection &conn, const Select &select, const Where
             break;
         }
     try {
-        showFirstPage(true);
+        showFirstBlock(true);
     } catch (...) {
         clear();
         throw;
     }
 }
 
-void ListCursor::showFirstPage(bool newColumns)
+void ListCursor::showFirstBlock(bool newColumns)
 {
-    PageCache::Page first;
+    BlockCache::Block first;
     if (!m_keys.isEmpty())
-        first = readPage(0);
+        first = readBlock(0);
     beginResetModel();
     if (newColumns) {
         QStringList aliases, captions;
@@ -113,11 +113,11 @@ void ListCursor::showFirstPage(bool newColumns)
         }
         setColumns(aliases, captions);
     }
-    m_pages.clear();
+    m_blocks.clear();
     m_failure.clear();
     ++m_listing;
     if (!m_keys.isEmpty())
-        m_pages.page(0, [&](qint64) { return std::move(first); });
+        m_blocks.block(0, [&](qint64) { return std::move(first); });
     endResetModel();
 }
 
@@ -127,7 +127,7 @@ void ListCursor::clear()
     m_conn = nullptr;
     m_keys = {};
     m_order = {};
-    m_pages.clear();
+    m_blocks.clear();
     m_failure.clear();
     ++m_listing;
     endResetModel();
@@ -148,27 +148,27 @@ QVector<QVariantList> ListCursor::read(const Keys &keys, qsizetype from, qsizety
     Select s = m_select;
     s.from = m_keyFrom;
     s.columns << col(QStringLiteral("rowKey"), m_key, QString());
-    // Always as many places: one statement, prepared once; a short page
+    // Always as many places: one statement, prepared once; a short block
     // repeats its last key.
     Where w;
-    w.sql = keyIn(m_key, kPageRows);
+    w.sql = keyIn(m_key, kBlockRows);
     const QString sql = selectSql(s, w);
     QVector<QVariantList> out;
     out.reserve(n);
     QHash<qint64, int> found;
-    for (qsizetype at = from; at < from + n; at += kPageRows) {
-        const int page = int(qMin<qsizetype>(kPageRows, from + n - at));
+    for (qsizetype at = from; at < from + n; at += kBlockRows) {
+        const int block = int(qMin<qsizetype>(kBlockRows, from + n - at));
         // Another file put in the place of this one is told, not read.
         m_conn->checkFile();
         w.params.clear();
-        for (int i = 0; i < kPageRows; ++i)
-            w.params.append(keys.at(at + qMin(i, page - 1)));
+        for (int i = 0; i < kBlockRows; ++i)
+            w.params.append(keys.at(at + qMin(i, block - 1)));
         db::Query q(*m_conn);
         q.open(sql, w.params);
         found.clear();
         for (int r = 0; r < q.recordCount(); ++r)
             found.insert(q.rows().at(r).at(cols).toLongLong(), r);
-        for (int i = 0; i < page; ++i) {
+        for (int i = 0; i < block; ++i) {
             const auto it = found.constFind(keys.at(at + i));
             if (it == found.constEnd()) {
                 out.append(goneRow());
@@ -183,28 +183,28 @@ QVector<QVariantList> ListCursor::read(const Keys &keys, qsizetype from, qsizety
     return out;
 }
 
-PageCache::Page ListCursor::readPage(qint64 index) const
+BlockCache::Block ListCursor::readBlock(qint64 index) const
 {
-    PageCache::Page p;
-    const qsizetype from = index * kPageRows;
-    p.rows = read(Keys{m_keys, m_order}, from, qMin<qsizetype>(kPageRows, m_keys.size() - from), &p.gone);
+    BlockCache::Block p;
+    const qsizetype from = index * kBlockRows;
+    p.rows = read(Keys{m_keys, m_order}, from, qMin<qsizetype>(kBlockRows, m_keys.size() - from), &p.gone);
     return p;
 }
 
-const PageCache::Page *ListCursor::pageOf(int row) const
+const BlockCache::Block *ListCursor::blockOf(int row) const
 {
     if (!m_conn || row < 0 || row >= m_keys.size())
         return nullptr;
-    const qint64 index = row / kPageRows;
+    const qint64 index = row / kBlockRows;
     if (m_peeking || !m_failure.isEmpty()) {
-        // Held rows only; a page read again only after the next 查询.
-        return m_pages.held(index);
+        // Held rows only; a block read again only after the next 查询.
+        return m_blocks.held(index);
     }
     // Asked while the grid paints or scrolls, or by an action reading the
-    // current row: a failing page ends the reading until the next 查询,
+    // current row: a failing block ends the reading until the next 查询,
     // and its error is told once the handling of the moment is over.
     try {
-        return &m_pages.page(index, [this](qint64 i) { return readPage(i); });
+        return &m_blocks.block(index, [this](qint64 i) { return readBlock(i); });
     } catch (...) {
         m_failure = ui::exceptionText(std::current_exception());
         auto *self = const_cast<ListCursor *>(this);
@@ -216,15 +216,15 @@ const PageCache::Page *ListCursor::pageOf(int row) const
 
 const QVariantList *ListCursor::rowValues(int row) const
 {
-    const PageCache::Page *p = pageOf(row);
-    const qsizetype at = row % kPageRows;
+    const BlockCache::Block *p = blockOf(row);
+    const qsizetype at = row % kBlockRows;
     return p && at < p->rows.size() ? &p->rows.at(at) : nullptr;
 }
 
 bool ListCursor::isGone(int row) const
 {
-    const PageCache::Page *p = pageOf(row);
-    const size_t at = size_t(row % kPageRows);
+    const BlockCache::Block *p = blockOf(row);
+    const size_t at = size_t(row % kBlockRows);
     return p && at < p->gone.size() && p->gone[at];
 }
 
@@ -287,7 +287,7 @@ void ListCursor::sort(int column, Qt::SortOrder order)
         values[size_t(pos)].pos = qint32(pos);
     // The keys in their own order, with their positions in the list: the
     // values are read a range of keys at a time where the keys lie close
-    // together, else by a page's list of keys.
+    // together, else by a block's list of keys.
     std::vector<std::pair<qint64, qint32>> byKey(static_cast<size_t>(n));
     for (qsizetype pos = 0; pos < n; ++pos)
         byKey[size_t(pos)] = {m_keys.at(pos), qint32(pos)};
@@ -332,7 +332,7 @@ void ListCursor::sort(int column, Qt::SortOrder order)
     s.from = m_keyFrom;
     s.where = m_select.where;
     const QString range = selectSql(s, Where{QStringLiteral(" AND (%1 BETWEEN ? AND ?) ").arg(m_key), {}});
-    const QString listed = selectSql(s, Where{keyIn(m_key, kPageRows), {}});
+    const QString listed = selectSql(s, Where{keyIn(m_key, kBlockRows), {}});
     for (size_t at = inParts ? size_t(n) : 0; at < size_t(n);) {
         size_t end = qMin(size_t(n), at + kSortRange);
         const qint64 lo = byKey[at].first, hi = byKey[end - 1].first;
@@ -341,8 +341,8 @@ void ListCursor::sort(int column, Qt::SortOrder order)
         if (asRange) {
             params = {lo, hi};
         } else {
-            end = qMin(size_t(n), at + kPageRows);
-            for (size_t i = 0; i < size_t(kPageRows); ++i)
+            end = qMin(size_t(n), at + kBlockRows);
+            for (size_t i = 0; i < size_t(kBlockRows); ++i)
                 params.append(byKey[qMin(at + i, end - 1)].first);
         }
         const auto first = byKey.cbegin() + qsizetype(at), last = byKey.cbegin() + qsizetype(end);
@@ -401,7 +401,7 @@ void ListCursor::sort(int column, Qt::SortOrder order)
     const QVector<qint32> was = m_order;
     m_order = std::move(sorted);
     try {
-        showFirstPage(false);
+        showFirstBlock(false);
     } catch (...) {
         m_order = was;
         throw;
@@ -416,12 +416,12 @@ void ListCursor::forEachRow(const std::function<void(const QVariantList &)> &row
     // writing what another file put in this one's place hides.
     m_conn->checkFile();
     // The keys as they are now (shared, not copied): `row` may let events
-    // through, and the grid paint, let pages go or even list anew.
+    // through, and the grid paint, let blocks go or even list anew.
     const Keys keys{m_keys, m_order};
     const quint64 listing = m_listing;
     const qsizetype n = keys.keys.size();
     for (qsizetype at = 0; at < n;) {
-        const PageCache::Page *held = m_listing == listing ? m_pages.held(at / kPageRows) : nullptr;
+        const BlockCache::Block *held = m_listing == listing ? m_blocks.held(at / kBlockRows) : nullptr;
         if (held) {
             const QVector<QVariantList> rows = held->rows;
             for (const QVariantList &r : rows)
@@ -429,16 +429,16 @@ void ListCursor::forEachRow(const std::function<void(const QVariantList &)> &row
             at += rows.size();
             continue;
         }
-        // The pages the grid does not hold, up to the next one it holds, a
-        // few pages to a read.
+        // The blocks the grid does not hold, up to the next one it holds, a
+        // few blocks to a read.
         qsizetype end = at;
-        while (end < n && end - at < kExportRead && !(m_listing == listing && m_pages.held(end / kPageRows)))
-            end = qMin(n, end + kPageRows);
+        while (end < n && end - at < kExportRead && !(m_listing == listing && m_blocks.held(end / kBlockRows)))
+            end = qMin(n, end + kBlockRows);
         std::vector<bool> gone;
         QVector<QVariantList> rows;
         {
-            // Its pages at one turn: another copy's save waits for them
-            // once (a turn at most), not once a page, and the rows are
+            // Its blocks at one turn: another copy's save waits for them
+            // once (a turn at most), not once a block, and the rows are
             // written into the workbook after the turn has gone.
             const db::TurnScope turn(*m_conn);
             rows = read(keys, at, end - at, &gone);

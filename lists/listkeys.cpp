@@ -81,7 +81,7 @@ void readValues(db::Connection &conn, const Select &s, const QString &expr,
         const QString sql = QStringLiteral("SELECT ID, %1 FROM %2").arg(m.captured(2), dimension->name);
         conn.eachRow(sql, {}, [&](const db::Row &r) {
             SortValueOf v = valueOf(r, 1);
-            v.text = QByteArray(v.text.constData(), v.text.size());   // kept: a copy
+            v.text = QByteArray(v.text.constData(), v.text.size());   // kept: bytes of its own
             byId.insert(r.integer(0), v);
         });
     } else {

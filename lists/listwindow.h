@@ -16,7 +16,7 @@
 // the filter of the last "查询". The rows, "记录：" and the totals bar are
 // what that run found (gridmodel.h: the keyed cursor of a list with a
 // `keyTable`, else rows read at once); the export writes the grid's rows.
-// A page of rows the grid cannot read while it paints is told in the
+// A block of rows the grid cannot read while it paints is told in the
 // standard error box once the painting is over. No figure is drawn cut: a
 // column of numbers of every grid widens to the widest figure it has shown
 // (platform/fitfigures.h), from its described width, which each 查询 gives

@@ -100,7 +100,7 @@ public:
 };
 
 // One line as an opener writes it into an entry grid (a product order's
-// line, a copied production line): cells 1 to 9, code to item key. The
+// line, a line of the production 复制 fills a new one from): cells 1 to 9, code to item key. The
 // hidden cells after the key (stock figure, bill quantity, link) stay empty.
 struct FilledLine {
     QString code, name, f3, f4, unit, price, count, money, id;

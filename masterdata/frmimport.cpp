@@ -123,7 +123,7 @@ bool TfrmImport::myOpen(const QString &path)
     if (!workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure)) {
         m_model->clear();
         GroupBox2->setTitle(QStringLiteral("EXCEL数据"));
-        ui::error(this, app::workbookRefusal(failure));
+        ui::error(this, shell::workbookRefusal(failure));
         return false;
     }
     m_model->setTable(t);

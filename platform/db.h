@@ -317,13 +317,13 @@ public:
     // Number of statements run since the connection was made (benchmarks).
     quint64 statementCount() const { return m_statements; }
     // The work the engine did for one statement, as it counts it: the
-    // instructions of its program it ran (steps), the rows it stepped
+    // instructions of its program it ran, the rows it stepped
     // through walking a table or an index from end to end (a full scan),
     // the sorts it made, and the rows it put into indexes of its own making
     // (automatic indexes).
     // Also the pages it read from the file (not found in the cache).
     struct Work {
-        qint64 steps = 0, fullScanSteps = 0, sorts = 0, autoIndexRows = 0, pages = 0;
+        qint64 instructions = 0, fullScanSteps = 0, sorts = 0, autoIndexRows = 0, pages = 0;
     };
     // Called after each read (eachRow, each, Query::open)
     // with its statement and its work (tests bound the work of a list's

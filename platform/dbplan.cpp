@@ -15,7 +15,7 @@ void Connection::watchWork(void *statement, const QString &sql)
         return;
     auto *st = static_cast<sqlite3_stmt *>(statement);
     Work w;
-    w.steps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+    w.instructions = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
     w.fullScanSteps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
     w.sorts = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1);
     w.autoIndexRows = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_AUTOINDEX, 1);

@@ -77,7 +77,7 @@ bool takesKeys(const QWidget *box);
 QString exceptionText(const std::exception_ptr &e);
 // The words of a database error (db::Error: what the connection found, or
 // a layer's own sentence) for exceptionText: the shell registers them as
-// the program starts (app::setUpApplication); without them a layer's
+// the program starts (shell::setUpApplication); without them a layer's
 // sentence shows as it is and the connection's fault in its own (English)
 // text.
 void setErrorWords(std::function<QString(const db::Error &)> words);

@@ -53,7 +53,7 @@ const QVariantList *QueryModel::rowValues(int row) const
 
 void QueryModel::forEachRow(const std::function<void(const QVariantList &)> &row) const
 {
-    // A copy (shared, not copied): the rows stay as they were while `row`
+    // The rows as they are now (shared, not copied): they stay so while `row`
     // lets events through, whatever the model is given meanwhile.
     const QVector<QVariantList> rows = m_rows;
     for (const QVariantList &r : rows)

@@ -620,23 +620,23 @@ RunSheet::RunSheet(db::Connection &conn, qint64 run, ExactCells exact, qint64 ro
 
 void RunSheet::forEachRow(const std::function<void(const QVariantList &)> &row) const
 {
-    // A page of rows read, then handed on: the file is not held while the
+    // A block of rows read, then handed on: the file is not held while the
     // sheet is written.
-    constexpr int kPage = 500;
+    constexpr int kBlock = 500;
     const QString sql = QStringLiteral("SELECT ID, myDate, %1 FROM UBB WHERE (theRun = ?) AND (ID < ?) ORDER BY ID DESC LIMIT ?")
                             .arg(measureList(QStringLiteral("%1")));
     qint64 before = std::numeric_limits<qint64>::max();
     qint64 handed = 0;
-    QVector<QVariantList> page;
+    QVector<QVariantList> block;
     for (;;) {
-        page.clear();
-        m_conn.each(sql, {m_run, before, kPage}, [&](const QVariantList &values) { page << values; });
-        // The last page (short) makes the run whole, or the walk ends here
+        block.clear();
+        m_conn.each(sql, {m_run, before, kBlock}, [&](const QVariantList &values) { block << values; });
+        // The last block (short) makes the run whole, or the walk ends here
         // and the sheet goes unwritten.
-        const bool last = page.size() < kPage;
-        if (m_rows >= 0 && (handed + page.size() > m_rows || (last && handed + page.size() != m_rows)))
+        const bool last = block.size() < kBlock;
+        if (m_rows >= 0 && (handed + block.size() > m_rows || (last && handed + block.size() != m_rows)))
             throw db::Error(kRowsGone);
-        for (QVariantList &values : page) {
+        for (QVariantList &values : block) {
             before = values.takeFirst().toLongLong();
             putExact(m_exact, values);
             row(values);

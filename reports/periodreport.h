@@ -223,7 +223,7 @@ inline const QString kRowsGoneShown = QStringLiteral("这份报表的数据已�
 qint64 runRowCount(db::Connection &conn, qint64 run);
 
 // Every row of a run in the grid's order, read from UBB as the export walks
-// it, a page at a time, each page one short read (statement errors are
+// it, a block at a time, each block one short read (statement errors are
 // thrown by forEachRow), with the run's exact figures in their places.
 // Given the number of rows the run has (`rows`, not less than 0), a walk
 // that finds fewer or more throws db::Error(kRowsGone) before it ends, so

@@ -21,28 +21,28 @@ void RunRows::setRun(db::Connection &conn, Kind kind, qint64 run, ExactCells exa
     for (const MeasureColumn &m : measureColumns())
         m_captions << m.caption;
     m_keys.clear();
-    m_pages.clear();
+    m_blocks.clear();
     m_failed = false;
     try {
         conn.eachRow(QStringLiteral("SELECT ID FROM UBB WHERE (theRun = ?) ORDER BY ID DESC"), {run},
                      [this](const db::Row &r) { m_keys.append(r.integer(0)); });
         if (!m_keys.isEmpty())
-            m_pages.page(0, [this](qint64 i) { return readPage(i); });
+            m_blocks.block(0, [this](qint64 i) { return readBlock(i); });
     } catch (...) {
         m_keys.clear();
-        m_pages.clear();
+        m_blocks.clear();
         endResetModel();
         throw;
     }
     endResetModel();
 }
 
-lists::PageCache::Page RunRows::readPage(qint64 index) const
+lists::BlockCache::Block RunRows::readBlock(qint64 index) const
 {
-    // The page's rows are those of its key range within the run (other
+    // The block's rows are those of its key range within the run (other
     // runs' rows may lie between them).
-    const qsizetype from = index * kPageRows;
-    const qsizetype last = qMin<qsizetype>(from + kPageRows, m_keys.size()) - 1;
+    const qsizetype from = index * kBlockRows;
+    const qsizetype last = qMin<qsizetype>(from + kBlockRows, m_keys.size()) - 1;
     const QString sql = rowsSql();
     db::Query q(*m_conn);
     q.open(sql, {m_run, m_keys.at(last), m_keys.at(from)});
@@ -52,20 +52,20 @@ lists::PageCache::Page RunRows::readPage(qint64 index) const
         throw db::Error(kRowsGoneShown);
     for (QVariantList &row : rows)
         putExact(m_exact, row);
-    return lists::PageCache::Page{std::move(rows), {}};
+    return lists::BlockCache::Block{std::move(rows), {}};
 }
 
 const QVariantList *RunRows::row(int r) const
 {
     if (r < 0 || r >= m_keys.size() || !m_conn)
         return nullptr;
-    const qint64 index = r / kPageRows;
-    const lists::PageCache::Page *page = nullptr;
+    const qint64 index = r / kBlockRows;
+    const lists::BlockCache::Block *block = nullptr;
     if (m_failed) {
-        page = m_pages.held(index);
+        block = m_blocks.held(index);
     } else {
         try {
-            page = &m_pages.page(index, [this](qint64 i) { return readPage(i); });
+            block = &m_blocks.block(index, [this](qint64 i) { return readBlock(i); });
         } catch (...) {
             // Asked while the grid paints: the window tells it once the
             // painting is over.
@@ -76,8 +76,8 @@ const QVariantList *RunRows::row(int r) const
                 Qt::QueuedConnection);
         }
     }
-    const int at = r % kPageRows;
-    return page && at < page->rows.size() ? &page->rows.at(at) : nullptr;
+    const int at = r % kBlockRows;
+    return block && at < block->rows.size() ? &block->rows.at(at) : nullptr;
 }
 
 int RunRows::rowCount(const QModelIndex &parent) const

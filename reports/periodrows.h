@@ -1,21 +1,21 @@
 #pragma once
-// The grid rows of a period report run, read from UBB a page at a time as
+// The grid rows of a period report run, read from UBB a block at a time as
 // the grid shows them: a century of days is 36,525 rows, of which a screen
 // shows a few dozen. setRun reads the keys (UBB.ID) of the run's rows once,
 // in the grid's order, so the grid's scroll bar spans every period from the
-// start and a page is one read of its own key range, wherever it lies; the
-// pages read last are kept (lists::PageCache) and older ones let go.
+// start and a block is one read of its own key range, wherever it lies; the
+// blocks read last are kept (lists::BlockCache) and older ones let go.
 //
 // Only the window that made a run writes its rows (they carry its key),
 // and no copy takes them out while the window holds the run (RunHold), so
-// a page read later holds what the run wrote.
+// a block read later holds what the run wrote.
 //
-// A page that cannot be read while the grid paints, or that finds rows of
+// A block that cannot be read while the grid paints, or that finds rows of
 // the run gone (taken out by another program: kRowsGoneShown), is recorded
 // and told by readFailed once the painting is over; the grid reads no
-// further page until the next run.
+// further block until the next run.
 
-#include "lists/pagecache.h"
+#include "lists/blockcache.h"
 #include "reports/periodreport.h"
 
 #include <QAbstractTableModel>
@@ -31,7 +31,7 @@ public:
 
     // Shows the rows of run `run`, with the run's figures that UBB does
     // not hold exactly (Sums::exactCells) in their places: reads their
-    // keys and the first page (throws db::Error; the grid is then empty).
+    // keys and the first block (throws db::Error; the grid is then empty).
     void setRun(db::Connection &conn, Kind kind, qint64 run, ExactCells exact = {});
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -43,19 +43,19 @@ public:
     QVariant value(int row, const QString &alias) const;
     QString text(int row, const QString &alias) const;
 
-    // Rows held in memory at the moment (the pages kept).
-    int loadedRows() const { return int(m_pages.heldRows()); }
+    // Rows held in memory at the moment (the blocks kept).
+    int loadedRows() const { return int(m_blocks.heldRows()); }
 
-    static constexpr int kPageRows = 200;
-    static constexpr int kPagesKept = 8;
+    static constexpr int kBlockRows = 200;
+    static constexpr int kBlocksKept = 8;
 
 signals:
     void readFailed(const QString &text);
 
 private:
-    // The values of a row; null when its page cannot be read.
+    // The values of a row; null when its block cannot be read.
     const QVariantList *row(int r) const;
-    lists::PageCache::Page readPage(qint64 index) const;
+    lists::BlockCache::Block readBlock(qint64 index) const;
 
     db::Connection *m_conn = nullptr;
     qint64 m_run = 0;
@@ -63,8 +63,8 @@ private:
     QStringList m_columns;
     QStringList m_captions;
     QVector<qint64> m_keys;   // the run's row IDs, in the grid's order
-    mutable lists::PageCache m_pages{kPageRows, kPagesKept};
-    // A page that could not be read stops further reads until the next run.
+    mutable lists::BlockCache m_blocks{kBlockRows, kBlocksKept};
+    // A block that could not be read stops further reads until the next run.
     mutable bool m_failed = false;
 };
 

@@ -288,7 +288,7 @@ lists::ExportResult ReportWindow::myExcel(const QString &path)
     for (int g = 0; g < kGroups; ++g)
         ticked[g] = m_groups.at(g)->isChecked();
     // Every row of the last run, read again as the sheet is written: the
-    // grid holds only the pages shown. A run whose rows are not all there
+    // grid holds only the blocks shown. A run whose rows are not all there
     // (taken out by another program) is said to be so before a file is
     // asked for, and a row gone while the sheet is written leaves no file.
     db::Connection &conn = frmDM->ADOConnection1;

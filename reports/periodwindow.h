@@ -10,7 +10,7 @@
 //              bar and letting the window repaint after each kind, then
 //              writes the run's rows into UBB in parts under a new key
 //              (period::write), shows them, one row per period, newest
-//              first, read a page at a time as the grid scrolls, with the
+//              first, read a block at a time as the grid scrolls, with the
 //              columns of the unticked groups hidden and every column at
 //              least as wide as its widest figure, and lets the run shown
 //              before go (RunCleaner takes its rows out); keeps the column

@@ -35,8 +35,8 @@ int main(int argc, char **argv)
     p.process(app);
 
     const QString dir = p.isSet(folder) ? QFileInfo(p.value(folder)).absoluteFilePath() + QLatin1Char('/')
-                                        : app::programFolder();
-    const QString path = app::databasePath(dir);
+                                        : dm::programFolder();
+    const QString path = dm::databasePath(dir);
     if (QFileInfo::exists(path)) {
         schema::clearDeadSetUps(path);
         if (p.isSet(ifMissing)) {
@@ -52,9 +52,9 @@ int main(int argc, char **argv)
     else if (qEnvironmentVariableIsSet("TOVANEL_ADMIN_PASSWORD"))
         options.adminPassword = qEnvironmentVariable("TOVANEL_ADMIN_PASSWORD");
     try {
-        schema::createDatabase(path, p.isSet(key) ? p.value(key) : app::databaseKey(dir), options);
+        schema::createDatabase(path, p.isSet(key) ? p.value(key) : dm::databaseKey(dir), options);
     } catch (const db::Error &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(app::errorText(e)));
+        std::fprintf(stderr, "%s\n", qPrintable(shell::errorText(e)));
         return 1;
     }
     std::printf("Created %s\n", qPrintable(path));

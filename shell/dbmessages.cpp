@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-namespace app {
+namespace shell {
 
 namespace {
 
@@ -277,4 +277,4 @@ QString errorText(const db::Error &error)
     return error.fault() ? faultText(*error.fault()) : error.message();
 }
 
-} // namespace app
+} // namespace shell

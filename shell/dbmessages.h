@@ -3,7 +3,7 @@
 // platform/dbfault.h): a file kept locked, moved or replaced, a disk full,
 // a wrong key, a file of two names, the engine's refusals. The window edge
 // (ui::guarded, dm::runAction, the error box) shows an error through
-// errorText, registered as the program starts (app::setUpApplication).
+// errorText, registered as the program starts (shell::setUpApplication).
 
 #include "platform/db.h"
 
@@ -11,7 +11,7 @@
 
 namespace db { struct Fault; }
 
-namespace app {
+namespace shell {
 
 // The sentence a clerk reads for `error`: a layer's own sentence as it
 // is, or what the connection found in words.
@@ -38,4 +38,4 @@ inline const QString kFileInUse =
 inline const QString kFileReplaced =
     QStringLiteral("数据库文件已被移动、删除或替换，数据无法读写，请关闭软件后重新打开");
 
-} // namespace app
+} // namespace shell

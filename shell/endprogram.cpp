@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-namespace app {
+namespace shell {
 
 namespace {
 std::function<void()> g_endHandler;
@@ -21,4 +21,4 @@ void setEndProgramHandler(std::function<void()> handler)
     g_endHandler = std::move(handler);
 }
 
-} // namespace app
+} // namespace shell

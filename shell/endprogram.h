@@ -3,7 +3,7 @@
 
 #include <functional>
 
-namespace app {
+namespace shell {
 
 // Ends the program: leaves the message loop. Windows that end the program
 // (login closed, exit confirmed, settings saved) call this. A test may
@@ -11,4 +11,4 @@ namespace app {
 void endProgram();
 void setEndProgramHandler(std::function<void()> handler);
 
-} // namespace app
+} // namespace shell

@@ -188,9 +188,9 @@ QHBoxLayout *buttonRow(QDialog *dialog, const QString &action, QPushButton **act
 QDateEdit *datePicker(QWidget *parent, const QDate &date)
 {
     auto *picker = new QDateEdit(parent);
-    picker->setDisplayFormat(app::kDateFormat);
+    picker->setDisplayFormat(dm::kDateFormat);
     picker->setCalendarPopup(true);
-    picker->setDateRange(app::kFirstWorkDate, app::kLastWorkDate);
+    picker->setDateRange(dm::kFirstWorkDate, dm::kLastWorkDate);
     if (date.isValid())
         picker->setDate(date);
     chineseCalendar(picker);

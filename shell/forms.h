@@ -4,7 +4,7 @@
 // Every window that a menu command opens is registered here under its form
 // class name ("TfrmCG_M"); the menu table (shell/schema/menu.h) says whether
 // it opens as a modal dialog or as a maximized MDI child. A window is wired
-// by one line in registerAll() (app/formlist.cpp):
+// by one line in app::registerForms() (app/formlist.cpp):
 //
 //     forms::add<TfrmCG_M>("TfrmCG_M", &frmCG_M);
 //
@@ -94,10 +94,6 @@ void add(const QString &className, QPointer<T> *formVariable)
     });
 }
 
-// The windows of the shell and of every layer above it (app/formlist.cpp,
-// the program's composition root); called once at start by main().
-void registerAll();
-
 // Shows a modal dialog centred on its owner; once the user has closed it,
 // it is freed (when the opening handler has returned) and its form
 // variable turns null. While it shows, a close or deletion of the window
@@ -123,7 +119,7 @@ void makePasswordField(QLineEdit *edit, int maxBytes);
 
 // A date picker of the documents, lists, statistics and reports: "yyyy-MM-dd"
 // with a calendar, showing `date` and keeping to the dates the program
-// works in (app::kFirstWorkDate to app::kLastWorkDate): a date outside can be
+// works in (dm::kFirstWorkDate to dm::kLastWorkDate): a date outside can be
 // neither chosen nor typed, so every document dated in one can be shown by
 // every list and report.
 QDateEdit *datePicker(QWidget *parent, const QDate &date = QDate());

@@ -21,7 +21,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
     auto *box = new QGroupBox(QStringLiteral("软件信息"), this);
     auto *form = new QFormLayout(box);
     form->setVerticalSpacing(18);
-    Label2 = new QLabel(app::kTitle, box);
+    Label2 = new QLabel(dm::kTitle, box);
     Label4 = new QLabel(rt.theVersion + QLatin1Char(' ') + rt.theEdition, box);
     Label6 = new QLabel(rt.theCompany, box);
     form->addRow(QStringLiteral("软件名称："), Label2);

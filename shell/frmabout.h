@@ -1,5 +1,5 @@
 #pragma once
-// About box: product, version and edition, and to whom the copy belongs.
+// About box: product, version and edition, and the company that uses it.
 
 #include <QDialog>
 #include <QPointer>

@@ -174,6 +174,6 @@ bool TfrmClean::BitBtn1Click()
         if (!cleared)
             return false;
     }
-    app::quitAfterSettings(this, clean::kDone);
+    shell::quitAfterSettings(this, clean::kDone);
     return true;
 }

@@ -68,6 +68,6 @@ bool TfrmCPass::BitBtn1Click()
     if (!changed || !out.done())
         return false;
     ui::info(this, QStringLiteral("密码修改成功，请重新打开软件！"));
-    app::endProgram();
+    shell::endProgram();
     return true;
 }

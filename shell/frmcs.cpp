@@ -74,6 +74,6 @@ bool TfrmCS::BitBtn1Click()
     });
     if (!saved)
         return false;
-    app::quitAfterSettings(this, settings::kCSSaved);
+    shell::quitAfterSettings(this, settings::kCSSaved);
     return true;
 }

@@ -90,6 +90,6 @@ bool TfrmDept::BitBtn1Click()
     }
     if (!dm::runAction(this, [&] { settings::writeDept(frmDM->ADOConnection1, row, m_rowExists); }))
         return false;
-    app::quitAfterSettings(this, settings::kDeptSaved);
+    shell::quitAfterSettings(this, settings::kDeptSaved);
     return true;
 }

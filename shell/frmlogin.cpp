@@ -53,7 +53,7 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent)
     DateTimePicker1 = new QDateEdit(box);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setFont(fieldFont);
-    DateTimePicker1->setDisplayFormat(app::kDateFormat);
+    DateTimePicker1->setDisplayFormat(dm::kDateFormat);
     DateTimePicker1->setCalendarPopup(true);
     forms::chineseCalendar(DateTimePicker1);
 
@@ -103,7 +103,7 @@ void TfrmLogin::FormCreate()
 
 QString TfrmLogin::iniPath()
 {
-    return QDir(app::programFolder()).filePath(QStringLiteral("myDefault.ini"));
+    return QDir(dm::programFolder()).filePath(QStringLiteral("myDefault.ini"));
 }
 
 void TfrmLogin::myLoadIni()
@@ -128,8 +128,8 @@ bool TfrmLogin::BitBtn1Click()
         DBLookupComboBox1->setFocus();
         return false;
     }
-    if (!app::workDateAllowed(DateTimePicker1->date())) {
-        ui::info(this, app::kWorkDateRefused);
+    if (!dm::workDateAllowed(DateTimePicker1->date())) {
+        ui::info(this, dm::kWorkDateRefused);
         DateTimePicker1->setFocus();
         return false;
     }
@@ -154,7 +154,7 @@ bool TfrmLogin::BitBtn1Click()
         q.moveTo(row);
         rt.theUserName = q.field(QStringLiteral("theName"));
         rt.theUserID = q.field(QStringLiteral("ID"));
-        rt.theWorkDate = DateTimePicker1->date().toString(app::kDateFormat);
+        rt.theWorkDate = DateTimePicker1->date().toString(dm::kDateFormat);
 
         const QString levels = QStringLiteral("SELECT MNum FROM SLevel WHERE UID = ? ORDER BY MNum");
         db::Query level(frmDM->ADOConnection1);
@@ -190,5 +190,5 @@ void TfrmLogin::reject()
     // 退出, the close box and Escape: closing the dialog ends the program.
     QDialog::reject();
     if (!m_loggedIn)
-        app::endProgram();
+        shell::endProgram();
 }

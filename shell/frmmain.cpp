@@ -107,7 +107,7 @@ protected:
         f.setBold(true);
         p.setFont(f);
         p.setPen(QColor(255, 255, 255, 170));
-        p.drawText(pm.rect(), Qt::AlignCenter, app::kTitle);
+        p.drawText(pm.rect(), Qt::AlignCenter, dm::kTitle);
         p.end();
         setBackground(QBrush(pm));
     }
@@ -119,7 +119,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 {
     frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(app::kTitle);
+    setWindowTitle(dm::kTitle);
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(font().pointSize());
     setFont(f);
@@ -180,17 +180,17 @@ void TfrmMain::FormCreate()
     if (!m_maximized)
         move(area.center() - QPoint(width() / 2, height() / 2));
 
-    // 2.-7. Date format is fixed (app::kDateFormat); program folder, edition,
+    // 2.-7. Date format is fixed (dm::kDateFormat); program folder, edition,
     // version and the data module's connection.
-    app::initRunTime(app::programFolder());
+    shell::initRunTime(dm::programFolder());
 
     // 8. The first statement opens the connection; an error skips the rest
     // and is shown once. The program does not run on with an empty company,
-    // default captions and no defaults: the start ends (see app::Shell).
+    // default captions and no defaults: the start ends (see shell::Shell).
     // The file's layout first: one of an earlier layout of this program is
     // converted, any other refused, before anything reads it.
     m_loaded = ui::guarded(this, [this] {
-        app::openLayout(frmDM->ADOConnection1, this);
+        shell::openLayout(frmDM->ADOConnection1, this);
         myDept();
         myMRX();
     });
@@ -198,12 +198,12 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::myDept()
 {
-    app::loadDept(frmDM->ADOConnection1);
+    dm::loadDept(frmDM->ADOConnection1);
 }
 
 void TfrmMain::myMRX()
 {
-    app::loadMRX(frmDM->ADOConnection1);
+    dm::loadMRX(frmDM->ADOConnection1);
 }
 
 void TfrmMain::myShow()
@@ -304,7 +304,7 @@ void TfrmMain::buildStatusBar()
         QString text;
     };
     const Panel panels[5] = {
-        {120, Qt::AlignLeft, app::kTitle},
+        {120, Qt::AlignLeft, dm::kTitle},
         {80, Qt::AlignRight, QStringLiteral("营业日期：")},
         {100, Qt::AlignLeft, QString()},
         {100, Qt::AlignRight, QStringLiteral("当前登录用户：")},
@@ -411,12 +411,12 @@ void TfrmMain::E1Click()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (!ui::ask(this, app::kExitCaption, app::kExitQuestion, true)) {
+    if (!ui::ask(this, shell::kExitCaption, shell::kExitQuestion, true)) {
         event->ignore();
         return;
     }
     event->accept();
-    app::endProgram();
+    shell::endProgram();
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

@@ -71,7 +71,7 @@ private:
 
 extern TfrmMain *frmMain;
 
-namespace app {
+namespace shell {
 inline const QString kExitCaption = QStringLiteral("确认退出");
 inline const QString kExitQuestion = QStringLiteral("确认要退出 Tovanel生产管理软件 吗？  ^_^  ");
-} // namespace app
+} // namespace shell

@@ -82,6 +82,6 @@ bool TfrmMRX::BitBtn1Click()
         values << dm::lookupValue(combo);
     if (!dm::runAction(this, [&] { settings::writeMRX(frmDM->ADOConnection1, values, m_id); }))
         return false;
-    app::quitAfterSettings(this, settings::kMRXSaved);
+    shell::quitAfterSettings(this, settings::kMRXSaved);
     return true;
 }

@@ -2,8 +2,8 @@
 // The name lists (warehouses, categories and units of each item side,
 // employees, payment methods, expense names): one window class driven by a
 // small description per list. A list only grows or shrinks; its rows are
-// never edited. Rows elsewhere copy the name text, so removing a name leaves
-// those rows as they are.
+// never edited. Rows elsewhere hold the name as text of their own, so
+// removing a name leaves those rows as they are.
 
 #include <QDialog>
 #include <QString>

@@ -20,7 +20,7 @@
 #include <memory>
 #include <optional>
 
-namespace app {
+namespace shell {
 
 namespace {
 
@@ -180,4 +180,4 @@ QString layoutRefusal(const schema::FileLayout &file, const QString &path)
     return kLayoutUnknown.arg(name).arg(schema::kLayout);
 }
 
-} // namespace app
+} // namespace shell

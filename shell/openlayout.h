@@ -10,7 +10,7 @@ class QWidget;
 namespace db { class Connection; }
 namespace schema { struct FileLayout; }
 
-namespace app {
+namespace shell {
 
 // Brings the database file of `conn` to the layout of this build as the
 // program opens it, before anything else reads it (shell/schema/layout.h):
@@ -57,4 +57,4 @@ inline const QString kLayoutUnknown = QStringLiteral(
     "数据库文件“%1”没有标明数据格式的版本，其中的表和索引也不是本软件早期版本的格式；本软件的数据格式是第 %2 版，"
     "不能转换它，没有打开它，也没有改动它");
 
-} // namespace app
+} // namespace shell

@@ -163,12 +163,14 @@ void saveThumb(const QString &picture, const QString &thumb)
     saveJpeg(stretched(loadJpeg(picture), 200, 200), thumb);
 }
 
-void (*g_stepHook)(const char *) = nullptr;
+// Each point a change passes, named to a test that stops the program there
+// (setPointHook).
+void (*g_pointHook)(const char *) = nullptr;
 
-void step(const char *name)
+void point(const char *name)
 {
-    if (g_stepHook)
-        g_stepHook(name);
+    if (g_pointHook)
+        g_pointHook(name);
 }
 
 QString nextOf(const QString &file)
@@ -324,7 +326,7 @@ public:
                                          .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(lockOf(file)))
                                          .toStdString());
         }
-        step("locked");
+        point("locked");
         if (!settleHeld(file))
             cannotSave(file);
     }
@@ -351,9 +353,9 @@ QLabel *pictureArea(QWidget *parent)
 
 } // namespace
 
-void setStepHook(void (*hook)(const char *))
+void setPointHook(void (*hook)(const char *))
 {
-    g_stepHook = hook;
+    g_pointHook = hook;
 }
 
 bool settle(const QString &file)
@@ -385,21 +387,21 @@ bool replacePair(const QString &from, const QString &file)
         undo();
         return false;
     }
-    step("picture written");
+    point("picture written");
     try {
         saveThumb(picture, thumb);
     } catch (...) {
         undo();
         throw;
     }
-    step("thumbnail written");
+    point("thumbnail written");
     QFile m(mark);
     if (!m.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         undo();
         cannotSave(mark);
     }
     m.close();
-    step("marked");
+    point("marked");
     // Each new file must be there to take its place: one gone (taken away
     // by another hand) fails the upload before either has taken its place.
     if (!QFileInfo::exists(picture) || !QFileInfo::exists(thumb)) {
@@ -411,10 +413,10 @@ bool replacePair(const QString &from, const QString &file)
         undo();
         cannotSave(file);
     }
-    step("picture in place");
+    point("picture in place");
     if (!putInPlace(thumb, thumbOf(file)))
         saveThumb(file, thumbOf(file));   // lost since: made again (marked: by the next to look when this fails)
-    step("thumbnail in place");
+    point("thumbnail in place");
     QFile::remove(mark);
     return true;
 }
@@ -530,8 +532,8 @@ void TfrmPic_M::BitBtn2Click()
         bool replaced = true;
         {
             // The new picture and its thumbnail take the place of the old
-            // pair together, under the item's lock; a failed copy leaves
-            // the old pair as it was.
+            // pair together, under the item's lock; a file that fails to be
+            // copied leaves the old pair as it was.
             const pictures::Change change(myFile);
             if (QFileInfo(mySrcFile).canonicalFilePath() == QFileInfo(myFile).canonicalFilePath()) {
                 // The picture itself again: only its thumbnail is new.

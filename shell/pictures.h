@@ -60,11 +60,11 @@ QImage loadJpeg(const QString &file);
 // reader and writer of an item's pictures settles them first. True when
 // nothing is left to complete.
 bool settle(const QString &file);
-// Tests only: called with the name of each step of a change as it is done
+// Tests only: called with the name of each point of a change as it passes it
 // ("locked", and for a replacement "picture written", "thumbnail written",
 // "marked", "picture in place", "thumbnail in place"), so a test can stop
 // the program there.
-void setStepHook(void (*hook)(const char *step));
+void setPointHook(void (*hook)(const char *point));
 
 } // namespace pictures
 

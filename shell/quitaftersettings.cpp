@@ -3,7 +3,7 @@
 #include "platform/msgbox.h"
 #include "shell/endprogram.h"
 
-namespace app {
+namespace shell {
 
 void quitAfterSettings(QWidget *parent, const QString &message)
 {
@@ -11,4 +11,4 @@ void quitAfterSettings(QWidget *parent, const QString &message)
     endProgram();
 }
 
-} // namespace app
+} // namespace shell

@@ -7,10 +7,10 @@
 
 class QWidget;
 
-namespace app {
+namespace shell {
 
 // Shows `message` (a plain message ending in "请重新打开软件！") and ends the
-// program through app::endProgram(), whose handler a test may replace.
+// program through shell::endProgram(), whose handler a test may replace.
 void quitAfterSettings(QWidget *parent, const QString &message);
 
-} // namespace app
+} // namespace shell

@@ -2,7 +2,7 @@
 
 #include "platform/workbook.h"
 
-namespace app {
+namespace shell {
 
 QString workbookRefusal(const workbook::Failure &failure)
 {
@@ -30,4 +30,4 @@ QString workbookRefusal(const workbook::Failure &failure)
     return unreadable + QStringLiteral("：") + why;
 }
 
-} // namespace app
+} // namespace shell

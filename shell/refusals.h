@@ -7,10 +7,10 @@
 
 namespace workbook { struct Failure; }
 
-namespace app {
+namespace shell {
 
 // Why the workbook reader (platform/workbook.h) read no sheet, naming the
 // file or the sheet asked for: "无法读取Excel文件 …", "Excel文件中没有工作表 …".
 QString workbookRefusal(const workbook::Failure &failure);
 
-} // namespace app
+} // namespace shell

@@ -3,14 +3,14 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/runvalues.h"
 
-namespace app {
+namespace shell {
 
 void initRunTime(const QString &folder)
 {
     rt.theAppPath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    rt.theEdition = kEdition;
-    frmDM->ADOConnection1.setDatabase(databasePath(rt.theAppPath), databaseKey(rt.theAppPath));
-    rt.theVersion = kVersion;
+    rt.theEdition = dm::kEdition;
+    frmDM->ADOConnection1.setDatabase(dm::databasePath(rt.theAppPath), dm::databaseKey(rt.theAppPath));
+    rt.theVersion = dm::kVersion;
 }
 
-} // namespace app
+} // namespace shell

@@ -7,10 +7,10 @@
 
 #include <QString>
 
-namespace app {
+namespace shell {
 
 // Writes theEdition, theVersion, theAppPath and points the data module's
 // connection at the database. The connection opens with the first statement.
 void initRunTime(const QString &folder);
 
-} // namespace app
+} // namespace shell

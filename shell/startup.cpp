@@ -24,7 +24,7 @@ static void registerIconResource()
     Q_INIT_RESOURCE(tovanel);
 }
 
-namespace app {
+namespace shell {
 
 QIcon programIcon()
 {
@@ -98,7 +98,7 @@ bool Shell::start()
         return false;
     }
 
-    ui::setAppTitle(kTitle);
+    ui::setAppTitle(dm::kTitle);
 
     m_dm = std::make_unique<TfrmDM>();
     frmDM = m_dm.get();
@@ -118,4 +118,4 @@ bool Shell::start()
     return true;
 }
 
-} // namespace app
+} // namespace shell

@@ -16,7 +16,7 @@ class TfrmLogin;
 
 namespace platform { class SingleInstance; }
 
-namespace app {
+namespace shell {
 
 inline const QString kGuardName = QStringLiteral("Kaldrum");
 inline const QString kAlreadyRunning = QStringLiteral("Tovanel生产管理软件 已经打开了！");
@@ -74,4 +74,4 @@ private:
     std::unique_ptr<TfrmLogin> m_login;
 };
 
-} // namespace app
+} // namespace shell

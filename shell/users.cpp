@@ -23,7 +23,7 @@ QString initialPassword()
 {
     if (qEnvironmentVariableIsSet("TOVANEL_INITIAL_PASSWORD"))
         return qEnvironmentVariable("TOVANEL_INITIAL_PASSWORD");
-    const QString ini = QDir(app::programFolder()).filePath(QStringLiteral("tovanel.ini"));
+    const QString ini = QDir(dm::programFolder()).filePath(QStringLiteral("tovanel.ini"));
     if (QFile::exists(ini)) {
         QSettings s(ini, QSettings::IniFormat);
         const QVariant v = s.value(QStringLiteral("Users/InitialPassword"));

@@ -138,10 +138,10 @@ QString waitText(const db::Waiting &w)
 {
     if (w.converting)
         return QStringLiteral("数据库文件正由%1转换为本版本的数据格式，请稍候（已等待 %2 秒）……")
-            .arg(app::holderWords(w.who))
+            .arg(shell::holderWords(w.who))
             .arg(w.waitedMs / 1000);
     return QStringLiteral("数据库文件正被%1使用，这次%2正在等待它用完（已等待 %3 秒）……")
-        .arg(app::holderWords(w.who), w.save ? QStringLiteral("保存") : QStringLiteral("读取"))
+        .arg(shell::holderWords(w.who), w.save ? QStringLiteral("保存") : QStringLiteral("读取"))
         .arg(w.waitedMs / 1000);
 }
 

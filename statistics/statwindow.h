@@ -12,7 +12,7 @@
 // by their number, a short read of its own; the parts' groups are added up
 // in memory into the groups and order one statement gives, every amount
 // and quantity as whole ten-thousandths (lists/groupread.h). An item of the
-// partner or item table (a name, a code, a unit) is grouped in two steps:
+// partner or item table (a name, a code, a unit) is grouped in two stages:
 // the parts group by the partner's or item's ID, and the names are read
 // once at the end, so that a rename during the 统计 never splits a group
 // and two records of one name make one. The totals bar adds up the groups;
@@ -41,9 +41,9 @@ struct GroupItem {
     // How its values compare: as the schema's description of its column
     // says, byte by byte for a part of a date.
     lists::Collation collation = lists::Collation::Unknown;
-    // Items of a joined partner or item table are grouped in two steps (see
+    // Items of a joined partner or item table are grouped in two stages (see
     // lists::Select): by the row's key into that table first, then by `expr`.
-    QString key = {};  // "UXS_List.theID"; empty: grouped in one step
+    QString key = {};  // "UXS_List.theID"; empty: grouped in one stage
     QString table = {};  // "USP"
 };
 

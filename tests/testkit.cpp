@@ -1,5 +1,6 @@
 #include "tests/testkit.h"
 
+#include "app/formlist.h"
 #include "documents/entry/entryform.h"
 #include "masterdata/linegrid/linegrid.h"
 #include "lists/filterpanel.h"
@@ -46,7 +47,7 @@
 // exists.
 static void setUpTestApplication()
 {
-    app::setUpApplication();
+    shell::setUpApplication();
 }
 Q_COREAPP_STARTUP_FUNCTION(setUpTestApplication)
 
@@ -115,7 +116,7 @@ std::unique_ptr<lists::ListWindow> openList(const QString &cls)
 {
     static bool registered = false;
     if (!registered)
-        forms::registerAll();
+        app::registerForms();
     registered = true;
     auto *w = qobject_cast<lists::ListWindow *>(forms::create(cls, nullptr));
     if (w)
@@ -346,7 +347,7 @@ QString entryOpenedByMenu(TfrmMain &main, const QString &item)
 
 void replaceDatabaseFile(Env &env, const QString &how)
 {
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
     const QString other = env.home() + QStringLiteral("Data/other.edb");
     schema::createDatabase(other, QStringLiteral("pcw571"));
     if (how == QLatin1String("move")) {
@@ -367,7 +368,7 @@ void replaceDatabaseFile(Env &env, const QString &how)
 
 OtherCopy::OtherCopy()
 {
-    m_dm.ADOConnection1.setDatabase(frmDM->ADOConnection1.path(), app::databaseKey(app::programFolder()));
+    m_dm.ADOConnection1.setDatabase(frmDM->ADOConnection1.path(), dm::databaseKey(dm::programFolder()));
 }
 
 bool OtherCopy::run(const std::function<void()> &action)
@@ -383,7 +384,7 @@ namespace {
 
 // A fresh database costs a password hash and a key derivation, slow under
 // the sanitizers: a test program has the program make one once, and each
-// test gets a copy of it, its file and its Data folder with the permissions
+// test gets it copied, its file and its Data folder with the permissions
 // the program gave them, in its own program folder.
 void copyFreshDatabase(const QString &path, const QString &key)
 {
@@ -408,16 +409,16 @@ Env::Env(const QString &workDate)
 {
     qputenv("TOVANEL_HOME", m_dir.path().toUtf8());
     qunsetenv("TOVANEL_DB_KEY");
-    ui::setAppTitle(app::kTitle);
+    ui::setAppTitle(dm::kTitle);
     ui::setMessageSink(&messages);
     rt = RunTime{};
     m_dm = std::make_unique<TfrmDM>();
     frmDM = m_dm.get();
-    const QString folder = app::programFolder();
-    copyFreshDatabase(app::databasePath(folder), app::databaseKey(folder));
-    app::initRunTime(folder);
-    app::loadDept(conn());
-    app::loadMRX(conn());
+    const QString folder = dm::programFolder();
+    copyFreshDatabase(dm::databasePath(folder), dm::databaseKey(folder));
+    shell::initRunTime(folder);
+    dm::loadDept(conn());
+    dm::loadMRX(conn());
     rt.theUserName = QStringLiteral("管理员");
     rt.theUserID = QStringLiteral("1");
     rt.theWorkDate = workDate;
@@ -518,10 +519,10 @@ void choose(QComboBox *box, const QString &name)
     emit box->activated(box->currentIndex());
 }
 
-void applyFilter(lists::ListWindow &w, const QString &step)
+void applyFilter(lists::ListWindow &w, const QString &action)
 {
-    const int i = step.section(QLatin1Char('='), 0, 0).toInt();
-    const QString v = step.section(QLatin1Char('='), 1);
+    const int i = action.section(QLatin1Char('='), 0, 0).toInt();
+    const QString v = action.section(QLatin1Char('='), 1);
     if (v.startsWith(QLatin1Char('#'))) {
         w.panel()->choices(i)->button(v.mid(1).toInt())->click();
     } else if (w.panel()->dateFrom(i)) {

@@ -33,11 +33,11 @@ namespace lists { class ListWindow; }
 
 namespace testkit {
 
-// How long a test waits for what a step brings about (a box shown and
+// How long a test waits for what an action brings about (a box shown and
 // answered, a window freed, a popup closed, a program started): many times
 // what it takes on a quiet machine, so that a machine busy with other work
 // fails no test, the sanitized build included. A wait whose condition
-// comes ends at once; a step that never comes fails the test after it.
+// comes ends at once; an outcome that never comes fails the test after it.
 inline constexpr int kWaitMs = 60000;
 
 // Latin capitals made small, as the database compares texts: a group of
@@ -97,8 +97,8 @@ public:
     RealBoxes &operator=(const RealBoxes &) = delete;
     QList<Qt::Key> keys;
     int dismissed = 0;   // boxes dismissed so far
-    // The boxes dismissed so far, once what the steps before queued has
-    // run. A box shown at once (a save's) is dismissed before its step
+    // The boxes dismissed so far, once what the actions before queued has
+    // run. A box shown at once (a save's) is dismissed before its action
     // returns, and one a handler queued for after its return (a refused
     // figure's) within that run: a box that has not come by then is not
     // coming, and the test fails at once rather than wait kWaitMs for it.
@@ -149,10 +149,10 @@ QDate typeDate(QDateEdit *picker, const QString &digits);
 
 // Chooses a name in a combo box the way a click does (activated is emitted).
 void choose(QComboBox *box, const QString &name);
-// One step of filling a list window's filter panel: "index=text" types into
+// One action of filling a list window's filter panel: "index=text" types into
 // the edit or chooses in the combo of pair `index`; "index=from..to" sets
 // its two date pickers; "index=#n" clicks radio button n.
-void applyFilter(lists::ListWindow &window, const QString &step);
+void applyFilter(lists::ListWindow &window, const QString &action);
 
 // A window of a registered list class (every form is registered on the
 // first call), owned by the test: closing it does not delete it.

@@ -4,6 +4,7 @@
 // the rule and texts that are no number write nothing, quotes and LIKE
 // signs are stored as typed and found again, and a receipt saved for a
 // document deleted meanwhile settles nothing.
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "documents/entry/entryform.h"
 #include "documents/entry/moneyforms.h"
@@ -86,7 +87,7 @@ int rowOf(const lists::ListWindow &w, const QString &alias, const QString &value
 class TestAcceptancePartners : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void init();
     void cleanup();
     void programFilledTextsAreNeverCut();
@@ -351,8 +352,8 @@ void TestAcceptancePartners::hostileTextsStoredAsShownAndFound()
 
     // Found again by its partner name and its remark, LIKE signs and all.
     auto w = openList("TfrmXS_M");
-    for (const QString &step : {QStringLiteral("1=2024-01-05..2024-01-05")})
-        testkit::applyFilter(*w, step);
+    for (const QString &action : {QStringLiteral("1=2024-01-05..2024-01-05")})
+        testkit::applyFilter(*w, action);
     w->BitBtn1Click();
     QCOMPARE(w->headerModel()->rowCount(), 1);
     QVERIFY(env->messages.texts().size() == 1);   // the save's confirmation only

@@ -4,6 +4,7 @@
 // fees, their totals in the list and its export, and a completion deleted
 // after its bill of materials changed. Then the monthly report against a
 // plain grouping on a sales table of bench size.
+#include "app/formlist.h"
 #include "documents/entry/stockforms.h"
 #include "lists/listwindow.h"
 #include "reports/periodwindow.h"
@@ -61,7 +62,7 @@ bool productForm(const entry::TEntryForm &f)
 class TestAcceptanceStock : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void init();
     void cleanup() { env.reset(); }
     void stockOfTheMomentDecides_data();
@@ -97,9 +98,9 @@ void TestAcceptanceStock::stockOfTheMomentDecides_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<double>("meanwhile");     // moved into the warehouse after picking (another user's save)
-    QTest::addColumn<QStringList>("counts");   // line 1 picked with its figure ("~": copied in
+    QTest::addColumn<QStringList>("counts");   // line 1 picked with its figure ("~": filled in
                                                // without one, as an opener writes it); line 2
-                                               // of the same item copied in
+                                               // of the same item filled in
     QTest::addColumn<bool>("saved");
     QTest::addColumn<QString>("left");
     QTest::newRow("loss: 7 of 10 issued meanwhile, 5 asked") << "TfrmCBS_In" << -7.0 << QStringList{"5"} << false << "3";

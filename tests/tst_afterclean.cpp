@@ -4,6 +4,7 @@
 // number is never given twice, so settlements and order progress rows left
 // by cleared documents never reach a new one, and the quantities a bill of
 // materials derives pass the number rule before anything is written.
+#include "app/formlist.h"
 #include "documents/detail/dd_jd.h"
 #include "documents/entry/productionform.h"
 #include "documents/lineverbs.h"
@@ -25,7 +26,7 @@ class TestAfterClean : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase() { app::setEndProgramHandler(nullptr); }
+    void cleanupTestCase() { shell::setEndProgramHandler(nullptr); }
     void completionGivesBackWhatItKept_data();
     void completionGivesBackWhatItKept();
     void derivedQuantitiesPassTheNumberRule_data();
@@ -123,8 +124,8 @@ bool removed(const reg::DocType &t, const QString &number)
 
 void TestAfterClean::initTestCase()
 {
-    forms::registerAll();
-    app::setEndProgramHandler([] {});
+    app::registerForms();
+    shell::setEndProgramHandler([] {});
 }
 
 void TestAfterClean::completionGivesBackWhatItKept_data()

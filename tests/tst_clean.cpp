@@ -68,12 +68,12 @@ const clean::Box &boxOf(const QString &caption)
 void TestClean::init()
 {
     m_ended = 0;
-    app::setEndProgramHandler([this] { ++m_ended; });
+    shell::setEndProgramHandler([this] { ++m_ended; });
 }
 
 void TestClean::cleanupTestCase()
 {
-    app::setEndProgramHandler(nullptr);
+    shell::setEndProgramHandler(nullptr);
 }
 
 void TestClean::form()

@@ -35,7 +35,7 @@ int writer(int argc, char **argv)
         return 2;
     testkit::MessageRecorder messages;
     ui::setMessageSink(&messages);
-    ui::setAppTitle(app::kTitle);
+    ui::setAppTitle(dm::kTitle);
     TfrmDM dm;
     frmDM = &dm;
     dm.ADOConnection1.setDatabase(QString::fromLocal8Bit(argv[2]), kKey);
@@ -125,7 +125,7 @@ Book prepare(testkit::Env &env)
 
 QStringList writerArguments(testkit::Env &env, const Book &b, int saves)
 {
-    return {QStringLiteral("--writer"), app::databasePath(env.home()), QString::number(b.partner),
+    return {QStringLiteral("--writer"), dm::databasePath(env.home()), QString::number(b.partner),
             QString::number(b.firstItem), QString::number(saves)};
 }
 
@@ -207,7 +207,7 @@ void TestCrowd::copiesSavingAtOnce()
                 // A save that could not get the file in time fails whole,
                 // in words of the program.
                 ++failed;
-                QCOMPARE(l, QStringLiteral("FAIL ") + ui::errorText(app::kFileInUse));
+                QCOMPARE(l, QStringLiteral("FAIL ") + ui::errorText(shell::kFileInUse));
             }
         }
     }

@@ -60,7 +60,7 @@ private slots:
 void TestDatabase::openRefusesMissingWrongKeyAndDamagedFile()
 {
     testkit::Env env;
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
 
     // The connection refuses with the fact, the file it concerns; the
     // shell words it.
@@ -74,7 +74,7 @@ void TestDatabase::openRefusesMissingWrongKeyAndDamagedFile()
         QVERIFY(e.fault());
         QCOMPARE(e.fault()->cause, db::Fault::Cause::Missing);
         QCOMPARE(e.fault()->path, none);
-        QCOMPARE(app::errorText(e), QStringLiteral("找不到数据库文件“%1”").arg(QDir::toNativeSeparators(none)));
+        QCOMPARE(shell::errorText(e), QStringLiteral("找不到数据库文件“%1”").arg(QDir::toNativeSeparators(none)));
     }
     QVERIFY(!QFile::exists(none));   // never created by opening
 
@@ -88,7 +88,7 @@ void TestDatabase::openRefusesMissingWrongKeyAndDamagedFile()
         QCOMPARE(e.fault()->cause, db::Fault::Cause::WrongKey);
         QCOMPARE(e.fault()->stage, db::Fault::Stage::Open);
         QCOMPARE(e.code(), SQLITE_NOTADB);
-        QCOMPARE(app::errorText(e), QStringLiteral("无法打开数据库“%1”：密码不正确或不是有效的数据库文件")
+        QCOMPARE(shell::errorText(e), QStringLiteral("无法打开数据库“%1”：密码不正确或不是有效的数据库文件")
                                         .arg(QDir::toNativeSeparators(path)));
     }
 
@@ -136,7 +136,7 @@ void TestDatabase::emptyFileOrKeyIsRefusedPlainly()
         try {
             c.open();
         } catch (const db::Error &e) {
-            return app::errorText(e);
+            return shell::errorText(e);
         }
         return QStringLiteral("opened");
     };
@@ -145,7 +145,7 @@ void TestDatabase::emptyFileOrKeyIsRefusedPlainly()
         QVERIFY2(message.contains(QStringLiteral("不是本软件的数据库文件")), qPrintable(message));
     }
     QCOMPARE(QFileInfo(zero).size(), 0);
-    const QString message = openError(app::databasePath(env.home()), QString());
+    const QString message = openError(dm::databasePath(env.home()), QString());
     QVERIFY2(message.contains(QStringLiteral("数据库密码为空")), qPrintable(message));
     QVERIFY(!message.contains(QStringLiteral("not an error")));
 }
@@ -155,21 +155,21 @@ void TestDatabase::keySettingComesFromEnvironmentOrIni()
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     qunsetenv("TOVANEL_DB_KEY");
-    QCOMPARE(app::databaseKey(folder), QStringLiteral("pcw571"));
+    QCOMPARE(dm::databaseKey(folder), QStringLiteral("pcw571"));
     QFile ini(folder + QStringLiteral("tovanel.ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Database]\nKey=from-ini\n");
     ini.close();
-    QCOMPARE(app::databaseKey(folder), QStringLiteral("from-ini"));
+    QCOMPARE(dm::databaseKey(folder), QStringLiteral("from-ini"));
     qputenv("TOVANEL_DB_KEY", "from-env");
-    QCOMPARE(app::databaseKey(folder), QStringLiteral("from-env"));
+    QCOMPARE(dm::databaseKey(folder), QStringLiteral("from-env"));
     // An empty setting counts as none.
     qputenv("TOVANEL_DB_KEY", "");
-    QCOMPARE(app::databaseKey(folder), QStringLiteral("from-ini"));
+    QCOMPARE(dm::databaseKey(folder), QStringLiteral("from-ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ini.write("[Database]\nKey=\n");
     ini.close();
-    QCOMPARE(app::databaseKey(folder), QStringLiteral("pcw571"));
+    QCOMPARE(dm::databaseKey(folder), QStringLiteral("pcw571"));
     qunsetenv("TOVANEL_DB_KEY");
 }
 
@@ -178,7 +178,7 @@ void TestDatabase::keySettingComesFromEnvironmentOrIni()
 void TestDatabase::openWaitsForACommitInProgress()
 {
     testkit::Env env;
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
     db::Connection writer;
     writer.setDatabase(path, QStringLiteral("pcw571"));
     writer.exec(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -193,7 +193,7 @@ void TestDatabase::openWaitsForACommitInProgress()
     try {
         reader.open();
     } catch (const db::Error &e) {
-        error = app::errorText(e);
+        error = shell::errorText(e);
     }
     commit.join();
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -210,7 +210,7 @@ void TestDatabase::commonEngineErrorsInWords_data()
     QTest::addColumn<QString>("condition");
     QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("engine");
-    QTest::newRow("another copy writes") << "busy" << app::kFileInUse << "database is locked";
+    QTest::newRow("another copy writes") << "busy" << shell::kFileInUse << "database is locked";
     QTest::newRow("disk full") << "full" << "磁盘已满，数据无法写入数据库" << "database or disk is full";
     // The engine's words are the same for a table whose keys are used up.
     QTest::newRow("keys used up") << "keys" << "数据库中报表数据的记录序号已经用到最大值，不能再新增，这次没有保存任何内容"
@@ -226,7 +226,7 @@ void TestDatabase::commonEngineErrorsInWords()
     QFETCH(QString, engine);
     testkit::Env env;
     db::Connection other;
-    other.setDatabase(app::databasePath(env.home()), QStringLiteral("pcw571"));
+    other.setDatabase(dm::databasePath(env.home()), QStringLiteral("pcw571"));
     if (condition == QLatin1String("busy")) {
         other.exec(QStringLiteral("BEGIN IMMEDIATE"));
         env.conn().setBusyTimeout(200);
@@ -275,7 +275,7 @@ void TestDatabase::fileMovedOrReplacedUnderAnOpenConnection()
 {
     QFETCH(QString, how);
     testkit::Env env;
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
     const int before = env.count(QStringLiteral("UBB"));   // the connection is open
     QVERIFY(!env.conn().fileReplaced());
     testkit::replaceDatabaseFile(env, how);
@@ -287,7 +287,7 @@ void TestDatabase::fileMovedOrReplacedUnderAnOpenConnection()
     QCOMPARE(env.conn().transactionDepth(), 0);
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
-    QCOMPARE(env.messages.last(), ui::errorText(app::kFileReplaced));
+    QCOMPARE(env.messages.last(), ui::errorText(shell::kFileReplaced));
     QVERIFY(!env.messages.boxes.first().details.isEmpty());
     if (how == QLatin1String("rename") || how == QLatin1String("overwrite")) {
         // Nothing of the action reached the file now at the path.
@@ -304,7 +304,7 @@ void TestDatabase::newFilesAreTheOwnersOnly()
     testkit::Env env;
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
     QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
     QVERIFY(QFileInfo(path).permissions() & QFileDevice::ReadOwner);
     QCOMPARE(QFileInfo(env.home() + QStringLiteral("Data")).permissions() & others, QFileDevice::Permissions());
@@ -338,7 +338,7 @@ void TestDatabase::turnFileNeverFollowed()
     QFETCH(QString, what);
     QFETCH(QString, said);
     testkit::Env env;
-    const QString turn = app::databasePath(env.home()) + QStringLiteral("-turn");
+    const QString turn = dm::databasePath(env.home()) + QStringLiteral("-turn");
     const QString userFile = env.home() + QStringLiteral("notes.txt");
     const QString missing = env.home() + QStringLiteral("elsewhere/made-here");
     const QByteArray notes("the user's own notes, not a counter");
@@ -401,7 +401,7 @@ void TestDatabase::turnFileNeverFollowed()
 void TestDatabase::journalStaysSmallAfterALargeAction()
 {
     testkit::Env env;
-    const QString journal = app::databasePath(env.home()) + QStringLiteral("-journal");
+    const QString journal = dm::databasePath(env.home()) + QStringLiteral("-journal");
     QVERIFY(dm::runAction(nullptr, [&] {
         env.conn().exec(QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
@@ -413,7 +413,7 @@ void TestDatabase::journalStaysSmallAfterALargeAction()
     QVERIFY2(QFileInfo(journal).size() <= 8 * 1024 * 1024, qPrintable(QString::number(QFileInfo(journal).size())));
 
     db::Connection other;
-    other.setDatabase(app::databasePath(env.home()), app::databaseKey(env.home()));
+    other.setDatabase(dm::databasePath(env.home()), dm::databaseKey(env.home()));
     db::Query q(other);
     q.open(QStringLiteral("SELECT COUNT(*), SUM(theYS) FROM SUnits"));
     QCOMPARE(q.text(0, 0) + QLatin1Char('|') + q.text(0, 1), QStringLiteral("30000|30000"));
@@ -451,7 +451,7 @@ void TestDatabase::staleCacheGoesBeforeTheFileIsTaken()
         db::Connection other;
         db::Connection &saver = k.stale ? other : c;
         if (k.stale)
-            other.setDatabase(app::databasePath(env.home()), app::databaseKey(env.home()));
+            other.setDatabase(dm::databasePath(env.home()), dm::databaseKey(env.home()));
         saver.exec(QStringLiteral("UPDATE SUnits SET theYS = theYS + 1 WHERE ID = (SELECT MIN(ID) FROM SUnits)"));
         QCOMPARE(readAll(), all);   // the file taken again after the save
         const QString shown = QStringLiteral("saved by %1: %2 bytes cached as the file was taken")
@@ -586,7 +586,7 @@ void TestDatabase::textLongerThanItsWidthIsRefused()
         env.conn().exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES (?, '')"), {QString(13, QLatin1Char('a'))});
         QFAIL("thirteen letters were taken");
     } catch (const db::Error &e) {
-        QCOMPARE(app::errorText(e), QStringLiteral("数据不符合数据库的规定"));
+        QCOMPARE(shell::errorText(e), QStringLiteral("数据不符合数据库的规定"));
         QVERIFY2(e.engineText().startsWith(QLatin1String("CHECK constraint failed")), qPrintable(e.engineText()));
     }
 }
@@ -733,7 +733,7 @@ void TestDatabase::repeatedTextsReadBackExactly()
         default: QCOMPARE(b.typeId(), int(QMetaType::LongLong)); QCOMPARE(b.toInt(), 7);
         }
     }
-    // The same text in consecutive rows is one copy, beyond the pool too.
+    // The same text in consecutive rows is held once, beyond the pool too.
     QCOMPARE(q.value(598, 0).toString().constData(), q.value(599, 0).toString().constData());
     QCOMPARE(q.value(2, 1).toString().constData(), q.value(6, 1).toString().constData());
 }
@@ -746,7 +746,7 @@ void TestDatabase::turnScopeLetsTheTurnGoWhileALoopWaits()
 {
     testkit::Env env;
     db::Connection other;
-    other.setDatabase(app::databasePath(env.home()), QStringLiteral("pcw571"));
+    other.setDatabase(dm::databasePath(env.home()), QStringLiteral("pcw571"));
     other.setBusyTimeout(500);
     // Whether the other copy's save got its turn before its wait ran out;
     // it saves either way (nobody holds the file).

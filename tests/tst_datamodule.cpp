@@ -136,7 +136,7 @@ void TestDataModule::retIdIsTheRowJustInserted()
     QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("UCL")), QString::number(second));
     // Another connection adding a row later does not change what this one inserted.
     db::Connection other;
-    other.setDatabase(app::databasePath(env.home()), app::databaseKey(env.home()));
+    other.setDatabase(dm::databasePath(env.home()), dm::databaseKey(env.home()));
     other.exec(QStringLiteral("INSERT INTO UCL (theNum, theName, theDel) VALUES ('CL000003', 'c', '否')"));
     QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("UCL")), QString::number(second));
     QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("USP")), QStringLiteral("0"));

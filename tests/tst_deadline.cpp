@@ -150,7 +150,7 @@ void TestDeadline::readWaitsAgainstOneDeadline()
     TfrmCL_List log;
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
     const int saves = env.count(QStringLiteral("SW_CL"));
     {
         std::optional<testkit::OtherRun> other;
@@ -180,7 +180,7 @@ void TestDeadline::readWaitsAgainstOneDeadline()
                                         [&] { rowsAtBox = log.headerModel()->rowCount() > 0; });
         const quint64 gaveWay = env.conn().gaveWay() - gave;
         qInfo("refused after %lld ms, %llu times given way: %s", seen.tookMs, gaveWay, qPrintable(waits->shown()));
-        QVERIFY2(seen.boxSays(env, app::lockedMessage(program ? db::Holder::Program : db::Holder::Copy, false)),
+        QVERIFY2(seen.boxSays(env, shell::lockedMessage(program ? db::Holder::Program : db::Holder::Copy, false)),
                  qPrintable(seen.shownText));
         QVERIFY(!rowsAtBox);
         // Set as it began, before its first row, and the one every wait

@@ -127,18 +127,18 @@ std::unique_ptr<lists::ListWindow> queried(const QString &list)
     return w;
 }
 
-// One step of what the clerk does in a form: "name=text" types `text` over
+// One action of what the clerk does in a form: "name=text" types `text` over
 // the whole of line edit `name` (an empty text empties it), or chooses
 // `text` in combo box `name`; the caption of a check box clicks it.
-void doStep(QWidget *form, const QString &step)
+void doAction(QWidget *form, const QString &action)
 {
     for (QCheckBox *check : form->findChildren<QCheckBox *>())
-        if (check->text() == step) {
+        if (check->text() == action) {
             QTest::mouseClick(check, Qt::LeftButton);
             return;
         }
-    const QString name = step.section(QLatin1Char('='), 0, 0);
-    const QString text = step.section(QLatin1Char('='), 1);
+    const QString name = action.section(QLatin1Char('='), 0, 0);
+    const QString text = action.section(QLatin1Char('='), 1);
     if (auto *box = form->findChild<QComboBox *>(name)) {
         testkit::choose(box, text);
         return;
@@ -165,10 +165,10 @@ struct SavedOnDeleted {
 };
 
 // Chooses `item` in the popup of row `row` of `grid`; in the form it opens,
-// once it shows, does `steps` as the clerk, has another copy run `deleteIt`,
+// once it shows, does `actions` as the clerk, has another copy run `deleteIt`,
 // then clicks 保存 with real boxes, and closes the form unsaved.
 SavedOnDeleted saveOnDeleted(testkit::Env &env, QTableView *grid, int row, const QString &item,
-                             const QStringList &steps, const std::function<void()> &deleteIt,
+                             const QStringList &actions, const std::function<void()> &deleteIt,
                              const QStringList &tables)
 {
     SavedOnDeleted out;
@@ -183,8 +183,8 @@ SavedOnDeleted saveOnDeleted(testkit::Env &env, QTableView *grid, int row, const
             return;
         watch.stop();
         out.form = QString::fromLatin1(f->metaObject()->className());
-        for (const QString &step : steps)
-            doStep(f, step);
+        for (const QString &action : actions)
+            doAction(f, action);
         out.deleted = other.run(deleteIt);
         out.before = env.snapshot(tables);
         boxes.clear();
@@ -371,15 +371,15 @@ void TestDeletedRecords::formSavesNothingOnTheDeletedRecord_data()
     QTest::addColumn<QString>("item");       // the popup item that opens the form
     QTest::addColumn<QString>("form");       // its class
     QTest::addColumn<QString>("deleted");
-    QTest::addColumn<QStringList>("steps");  // what the clerk does in the form before 保存
+    QTest::addColumn<QStringList>("actions");  // what the clerk does in the form before 保存
     QTest::addColumn<QString>("want");
 
     const QString steel = "材料 CL000001 钢板 已删除！", desk = "商品 SP000001 书桌 已删除！";
     const QString partner = "往来单位 宏达商行 已删除！";
     const QStringList settle{"DBLookupComboBox3=掌柜", "DBLookupComboBox4=现金"};
     auto row = [](const char *name, const char *list, const char *at, const char *item, const char *form,
-                  const char *deleted, const QStringList &steps, const QString &want) {
-        QTest::newRow(name) << list << at << item << form << deleted << steps << want;
+                  const char *deleted, const QStringList &actions, const QString &want) {
+        QTest::newRow(name) << list << at << item << form << deleted << actions << want;
     };
     row("材料管理 修改", "TfrmCL_M", "theNum=CL000001", "M1", "TfrmCL_In", "steel", {"Edit6=厚板"}, steel);
     // The record is named before what the clerk typed is checked.
@@ -406,7 +406,7 @@ void TestDeletedRecords::formSavesNothingOnTheDeletedRecord()
     QFETCH(QString, item);
     QFETCH(QString, form);
     QFETCH(QString, deleted);
-    QFETCH(QStringList, steps);
+    QFETCH(QStringList, actions);
     QFETCH(QString, want);
     testkit::Env env;
     const World world = ::world(env);
@@ -426,7 +426,7 @@ void TestDeletedRecords::formSavesNothingOnTheDeletedRecord()
     QVERIFY(r >= 0);
 
     const SavedOnDeleted saved =
-        saveOnDeleted(env, w->headerGrid(), r, item, steps, world.deletions.at(deleted), kWritten);
+        saveOnDeleted(env, w->headerGrid(), r, item, actions, world.deletions.at(deleted), kWritten);
     QVERIFY2(saved.offered.contains(item), qPrintable(item));
     QCOMPARE(saved.form, form);
     QVERIFY(saved.deleted);

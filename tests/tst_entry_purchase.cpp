@@ -1,12 +1,12 @@
 // The purchase returns, the product purchase and the material order through
 // their forms: what each shows, the order of its checks, what a save leaves
 // in the database, and that the menu opens each of them.
+#include "app/formlist.h"
 #include "documents/entry/purchaseforms.h"
 #include "masterdata/frmfind.h"
 #include "platform/report/render.h"
 #include "shell/datamodule/services.h"
 #include "shell/print/dmp.h"
-#include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/schema/schema.h"
 #include "tests/fakecallers.h"
@@ -67,7 +67,7 @@ private:
 
 void TestEntryPurchase::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestEntryPurchase::init()

@@ -2,13 +2,13 @@
 // shows, the order of its checks, the stock test of the sales, what a save
 // leaves in the database, the sale made from a product order, the modify of
 // an order, and that the menu opens each form.
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "documents/entry/orderform.h"
 #include "documents/entry/salesforms.h"
 #include "masterdata/frmitem_in.h"
 #include "platform/report/render.h"
 #include "shell/datamodule/services.h"
-#include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "tests/fakecallers.h"
@@ -98,7 +98,7 @@ private:
 
 void TestEntrySales::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestEntrySales::init()
@@ -430,7 +430,7 @@ void TestEntrySales::stockTestReadsTheWarehouseNow()
     QCOMPARE(env->messages.texts(), QStringList{"车床 库存数量不足！"});
     QCOMPARE(env->count("UXS") + env->count("SSP_List"), 0);
 
-    // Lines without a stock figure (copied from an order) are tested on the
+    // Lines without a stock figure (carried over from an order) are tested on the
     // warehouse's stock too, one item's lines summed.
     env->messages.clear();
     entry::StoredOrder order;

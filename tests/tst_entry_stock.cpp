@@ -3,13 +3,13 @@
 // processing. What each form shows, its checks in order, its search rules,
 // what a save leaves in the database, the order link, the print module, and
 // that the menu opens each of them.
+#include "app/formlist.h"
 #include "documents/entry/stockforms.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmitem_in.h"
 #include "platform/report/render.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/services.h"
-#include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "shell/schema/menu.h"
@@ -136,7 +136,7 @@ private:
 
 void TestEntryStock::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestEntryStock::init()
@@ -267,7 +267,7 @@ void TestEntryStock::formsShowTheirRows()
 void TestEntryStock::checksInOrder_data()
 {
     QTest::addColumn<QString>("form");
-    QTest::addColumn<QStringList>("steps");   // box=message it gives while empty=name then chosen
+    QTest::addColumn<QStringList>("actions");   // box=message it gives while empty=name then chosen
     const QString cl = "材料信息 不能为空！ 请重新选择！";
     QTest::newRow("requisition") << "TfrmCLY_In"
                                  << QStringList{"=" + cl, "DBLookupComboBox1=请选择 材料仓库！=材料仓库",
@@ -323,18 +323,18 @@ void TestEntryStock::checksInOrder_data()
 void TestEntryStock::checksInOrder()
 {
     QFETCH(QString, form);
-    QFETCH(QStringList, steps);
+    QFETCH(QStringList, actions);
     auto f = openEntry(form);
     const QString header = QString::fromLatin1(f->docType().header);
     // Every list emptied; then each check in turn refuses until its box is chosen.
     for (QComboBox *b : f->findChildren<QComboBox *>())
         b->setCurrentIndex(-1);
-    for (const QString &step : steps) {
-        if (step == "CheckBox2") {
+    for (const QString &action : actions) {
+        if (action == "CheckBox2") {
             f->CheckBox2->setChecked(true);
             continue;
         }
-        const QStringList p = step.split('=');
+        const QStringList p = action.split('=');
         env->messages.clear();
         QCOMPARE(f->BitBtn1Click(), QString());
         QCOMPARE(env->messages.texts(), QStringList{p[1]});

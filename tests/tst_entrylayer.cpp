@@ -195,10 +195,10 @@ void TestEntryLayer::rowsAgreeWithSchemaAndRegistry()
         QCOMPARE(d.gridCount, tables);
         if (d.gridCount > 0)
             QCOMPARE(d.grids[0].rules.items == md::ItemKind::Product, t.itemSide == reg::Side::Product);
-        bool stockStep = false;
-        for (const entry::Step &s : d.checkList()) {
+        bool checksStock = false;
+        for (const entry::SaveCheck &s : d.checkList()) {
             if (s.check == Check::Stock) {
-                stockStep = true;
+                checksStock = true;
                 QCOMPARE(d.grids[s.grid].rules.items == md::ItemKind::Product, t.stockCheck == reg::Side::Product);
                 QVERIFY(d.grids[s.grid].rules.listsStock);
             }
@@ -207,7 +207,7 @@ void TestEntryLayer::rowsAgreeWithSchemaAndRegistry()
             if (s.check == Check::Lines || s.check == Check::Stock)
                 QVERIFY(s.grid < d.gridCount);
         }
-        QCOMPARE(stockStep, t.stockCheck != reg::Side::None);
+        QCOMPARE(checksStock, t.stockCheck != reg::Side::None);
         QCOMPARE(d.orderLink, t.progressWord != nullptr);
         for (int g = 0; g < d.gridCount; ++g) {
             const entry::FieldDesc *w = d.fieldAt(d.grids[g].warehouse);
@@ -248,8 +248,8 @@ void TestEntryLayer::everyFormBuildsFromItsRow()
                 QCOMPARE(f.text(fd.at), QStringLiteral("2024-01-12"));
             if (auto *picker = qobject_cast<QDateEdit *>(w)) {
                 // The dates every list and report can show, no other.
-                QCOMPARE(picker->minimumDate(), app::kFirstWorkDate);
-                QCOMPARE(picker->maximumDate(), app::kLastWorkDate);
+                QCOMPARE(picker->minimumDate(), dm::kFirstWorkDate);
+                QCOMPARE(picker->maximumDate(), dm::kLastWorkDate);
             }
             if (fd.field == Field::Count || fd.field == Field::Money) {
                 // Totals: read, never typed into, passed over by Tab.
@@ -551,11 +551,11 @@ void TestEntryLayer::datePickersKeepToOneWindow()
     QFETCH(bool, takes);
     const QDate wanted = QDate::fromString(typed, QStringLiteral("yyyyMMdd"));
     auto check = [&](QDateEdit *picker) {
-        QCOMPARE(picker->minimumDate(), app::kFirstWorkDate);
-        QCOMPARE(picker->maximumDate(), app::kLastWorkDate);
+        QCOMPARE(picker->minimumDate(), dm::kFirstWorkDate);
+        QCOMPARE(picker->maximumDate(), dm::kLastWorkDate);
         const QDate got = testkit::typeDate(picker, typed);
         QCOMPARE(got == wanted, takes);
-        QVERIFY(app::workDateAllowed(got));
+        QVERIFY(dm::workDateAllowed(got));
     };
     TfrmCG_In form(nullptr);
     check(form.DateTimePicker1);

@@ -11,7 +11,7 @@
 //
 // The copy is this test program again with "--killed", killed by itself
 // at a chosen write of its commit (through the system calls the engine's
-// own layer makes). Each start is the program's own (app::Shell) in the
+// own layer makes). Each start is the program's own (shell::Shell) in the
 // folder of a name, its box real and dismissed by a key.
 #include "shell/dbmessages.h"
 #include "tests/testkit.h"
@@ -204,9 +204,9 @@ bool hardLink(const QString &from, const QString &to)
 // saves left there.
 class EarlierFolder {
 public:
-    explicit EarlierFolder(const QString &copyOf)
+    explicit EarlierFolder(const QString &source)
     {
-        if (!QDir(m_dir.path()).mkdir(QStringLiteral("Data")) || !QFile::copy(copyOf, database()))
+        if (!QDir(m_dir.path()).mkdir(QStringLiteral("Data")) || !QFile::copy(source, database()))
             return;
         db::Connection c;
         c.setDatabase(database(), kKey);
@@ -247,7 +247,7 @@ Start startOn(testkit::Env &env, const QString &database)
     int dismissed = 0;
     {
         testkit::RealBoxes boxes(env.messages);
-        app::Shell shell;
+        shell::Shell shell;
         s.started = shell.start();
         dismissed = boxes.dismissed;
     }
@@ -325,7 +325,7 @@ QStringList savesIn(const QString &database)
                                              "FROM SW_CL WHERE theName LIKE 'save %' GROUP BY theName ORDER BY theName"));
         return found;
     } catch (const db::Error &e) {
-        return {app::errorText(e)};
+        return {shell::errorText(e)};
     }
 }
 
@@ -375,7 +375,7 @@ void TestFileNames::unfinishedSaveBesideOneName()
     QFETCH(QString, killedAt);
     QFETCH(QStringList, openedOn);
     testkit::Env env;
-    const QString working = app::databasePath(env.home());
+    const QString working = dm::databasePath(env.home());
     env.conn().close();
     EarlierFolder earlierFolder(working);
     QVERIFY(earlierFolder.made());
@@ -460,7 +460,7 @@ void TestFileNames::unfinishedSaveBesideOneName()
 void TestFileNames::noUnfinishedSave()
 {
     testkit::Env env;
-    const QString working = app::databasePath(env.home());
+    const QString working = dm::databasePath(env.home());
     EarlierFolder earlierFolder(working);
     QVERIFY(earlierFolder.made());
     const QString earlier = earlierFolder.database();

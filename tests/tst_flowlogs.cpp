@@ -1,6 +1,6 @@
 // The three flow logs: a new window, the list with its titles and sums,
 // each criterion, soft-deleted items and partners, the cash log, the
-// page-by-page grid against the count and the export, and the export
+// block-by-block grid against the count and the export, and the export
 // read back.
 #include "documents/effects.h"
 #include "platform/xlsx.h"
@@ -206,7 +206,7 @@ void TestFlowLogs::materialLogListsAndSums()
 
 void TestFlowLogs::criteria_data()
 {
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("category") << QStringList{"0=板材"} << QStringList{"3", "1"};
     QTest::newRow("code") << QStringList{"1=0002"} << QStringList{"4", "2"};
@@ -225,12 +225,12 @@ void TestFlowLogs::criteria_data()
 
 void TestFlowLogs::criteria()
 {
-    QFETCH(QStringList, steps);
+    QFETCH(QStringList, actions);
     QFETCH(QStringList, rows);
     testkit::Env env;
     seed(env);
     TfrmCL_List w;
-    for (const QString &s : steps)
+    for (const QString &s : actions)
         testkit::applyFilter(w, s);
     w.BitBtn1Click();
     QCOMPARE(ids(w), rows);
@@ -277,7 +277,7 @@ void TestFlowLogs::cashLog()
     QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：2", "收入金额：100", "支出金额：40"}));
 }
 
-// A long log: the grid loads a page at a time while the bar counts and sums
+// A long log: the grid loads a block at a time while the bar counts and sums
 // the whole listing; the export writes every row of the listing, not the
 // rows written after it.
 void TestFlowLogs::pagesCountAndExport()

@@ -6,13 +6,13 @@
 // gives it back, whatever the clerk did meanwhile; Ctrl+V on a selected
 // cell pastes as typing does, and a paste into an open editor, however it
 // comes, as Ctrl+V does; closing a form that holds lines asks first.
+#include "app/formlist.h"
 #include "documents/entry/productionform.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/salesforms.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmsp_cl.h"
 #include "shell/datamodule/services.h"
-#include "shell/forms.h"
 #include "tests/fakecallers.h"
 #include "tests/gridforms.h"
 #include "tests/gridlines.h"
@@ -41,7 +41,7 @@ using testkit::typeFocused;
 class TestGridKeys : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void init();
     void cleanup();
     void badNumbersTypedInEveryGrid_data();

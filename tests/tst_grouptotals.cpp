@@ -208,7 +208,7 @@ void seedEveryType(testkit::Env &env)
 // Under every grouping its combo offers, with no criterion and with every
 // one, each part of a statistics window's 统计 (and of a summary's
 // quantities, with and without 营业日期) starts at the header's key range
-// and reaches its lines by number; the names of a two-step grouping are
+// and reaches its lines by number; the names of a two-stage grouping are
 // read from their own table alone. No part scans a table, whatever the
 // planner knows of the file: before ANALYZE and after it.
 void TestGroupTotals::everyPartReadsByKeyRange()

@@ -130,7 +130,7 @@ void TestLabels::labelOfOneMaterial()
 
     // What is painted scans back as the same modules.
     const double dpi = 1200;
-    const QImage img = report::renderPage(doc, 0, dpi);
+    const QImage img = report::renderPrintedPage(doc, 0, dpi);
     const double dpm = dpi / 25.4;
     const int y = qRound(bars->rect.center().y() * dpm);
     QCOMPARE(scanModules(img, y, bars->rect.width() * dpm / expected.size()), expected);

@@ -3,11 +3,11 @@
 // rule's 10^11 and past what 64 bits of ten-thousandths hold (9.2 * 10^14),
 // and a figure past that which another tool wrote into a document, through
 // every statement that sums; an entry form's totals at the rule's limit.
+#include "app/formlist.h"
 #include "documents/entry/entryform.h"
 #include "lists/listwindow.h"
 #include "reports/periodwindow.h"
 #include "reports/summary.h"
-#include "shell/forms.h"
 #include "statistics/members.h"
 #include "statistics/statwindow.h"
 #include "tests/docfixture.h"
@@ -101,7 +101,7 @@ QStringList shownBy(testkit::Env &env, const QString &window)
 
 void TestLargeFigures::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestLargeFigures::sumsShownExactly_data()
@@ -180,14 +180,14 @@ void TestLargeFigures::sumsShownExactly()
     fixture::save(reg::Doc::CG, {{"UID", supplier}}, {{plate, 1, 1, 1}});
     fixture::save(reg::Doc::CG, {{"UID", supplier}}, {{plate, 1.25, 1, 1.25}});
     QString last;
-    for (const QString &step : setup) {
-        if (step.contains('|')) {
-            const QStringList v = step.split('|');
+    for (const QString &statement : setup) {
+        if (statement.contains('|')) {
+            const QStringList v = statement.split('|');
             env.conn().exec(last, {v.at(0), v.at(1).toDouble(), v.at(2)});
-        } else if (step.contains('?')) {
-            last = step;
+        } else if (statement.contains('?')) {
+            last = statement;
         } else {
-            env.conn().exec(step);
+            env.conn().exec(statement);
         }
     }
     QCOMPARE(shownBy(env, window), shown);

@@ -54,7 +54,7 @@ QString fixture()
 
 QString databaseOf(Env &env)
 {
-    return app::databasePath(env.home());
+    return dm::databasePath(env.home());
 }
 
 // Puts `from` in place of the test's database file, as the program finds
@@ -321,7 +321,7 @@ int converter(int argc, char **argv)
             }
         });
     } catch (const db::Error &e) {
-        std::printf("%s\n", qPrintable(app::errorText(e)));
+        std::printf("%s\n", qPrintable(shell::errorText(e)));
         return 1;
     }
     std::printf("converted\n");
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(!fixture().isEmpty());
         QVERIFY(!layout5Indexes().isEmpty());
     }
-    void cleanup() { app::setConversionProgressFrom(-1); }
+    void cleanup() { shell::setConversionProgressFrom(-1); }
 
     // A start on each kind of file: what it shows, and what the file holds
     // after it.
@@ -364,7 +364,7 @@ private slots:
                                "商品完成单 WC2401040001 6 0",
                                "记录：2 入库数量：6 出库数量：2"};
         const QStringList none{"记录：0 入库数量：0 出库数量：0", "记录：0 入库数量：0 出库数量：0"};
-        const QString title = app::kTitle + QLatin1Char('|');
+        const QString title = dm::kTitle + QLatin1Char('|');
         const int now = schema::kLayout;
         // kLayout3Steps: the indexes of layout 3 that this one has not go (the
         // headers' covering ones, the numbers of another shape, the item
@@ -372,7 +372,7 @@ private slots:
         // keys), and this layout's come.
         QTest::newRow("a file of layout 3, converted")
             << "layout 3" << QStringList() << QString()
-            << QStringList{title + app::kConvertingLabel.arg(0).arg(kLayout3Steps), title + app::kConvertingLabel.arg(kLayout3Steps).arg(kLayout3Steps)}
+            << QStringList{title + shell::kConvertingLabel.arg(0).arg(kLayout3Steps), title + shell::kConvertingLabel.arg(kLayout3Steps).arg(kLayout3Steps)}
             << logs;
         // Files of every earlier layout, made from a new file: those that
         // said nothing of their layout (1 to 4) by the converter's list of
@@ -389,25 +389,25 @@ private slots:
             << "new" << QStringList{"PRAGMA user_version = 0"} << QString() << QStringList() << none;
         QTest::newRow("a later layout, refused")
             << "new" << QStringList{QStringLiteral("PRAGMA user_version = %1").arg(now + 1)}
-            << app::kLayoutLater.arg(path).arg(now + 1).arg(now) << QStringList() << QStringList();
+            << shell::kLayoutLater.arg(path).arg(now + 1).arg(now) << QStringList() << QStringList();
         QTest::newRow("an earlier layout the file has not, refused")
-            << "new" << QStringList{"PRAGMA user_version = 3"} << app::kLayoutUnconvertible.arg(path).arg(3).arg(now)
+            << "new" << QStringList{"PRAGMA user_version = 3"} << shell::kLayoutUnconvertible.arg(path).arg(3).arg(now)
             << QStringList() << QStringList();
         QTest::newRow("layout 3 with an index more, refused")
-            << "layout 3" << QStringList{"CREATE INDEX IX_UCL_Remark ON UCL (Remark)"} << app::kLayoutUnknown.arg(path).arg(now)
+            << "layout 3" << QStringList{"CREATE INDEX IX_UCL_Remark ON UCL (Remark)"} << shell::kLayoutUnknown.arg(path).arg(now)
             << QStringList() << QStringList();
         QTest::newRow("layout 3 with an index less, refused")
             << "layout 3" << QStringList{"DROP INDEX IX_SCL_List_CLID_ICount_OCount"}
-            << app::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
+            << shell::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
         QTest::newRow("layout 3 with a column more, refused")
             << "layout 3" << QStringList{"ALTER TABLE UCL ADD COLUMN theColour VARCHAR(12)"}
-            << app::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
+            << shell::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
         QTest::newRow("layout 3 with a view, refused")
-            << "layout 3" << QStringList{"CREATE VIEW VCL AS SELECT * FROM UCL"} << app::kLayoutUnknown.arg(path).arg(now)
+            << "layout 3" << QStringList{"CREATE VIEW VCL AS SELECT * FROM UCL"} << shell::kLayoutUnknown.arg(path).arg(now)
             << QStringList() << QStringList();
         QTest::newRow("another database, refused")
             << "other" << QStringList{"CREATE TABLE Notes (ID INTEGER PRIMARY KEY, theText VARCHAR(50))"}
-            << app::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
+            << shell::kLayoutUnknown.arg(path).arg(now) << QStringList() << QStringList();
     }
     void start()
     {
@@ -437,11 +437,11 @@ private slots:
         env.conn().close();
         const QByteArray bytes = fileHash(path);
 
-        app::setConversionProgressFrom(0);
+        shell::setConversionProgressFrom(0);
         env.messages.clear();
         rt = RunTime{};
         std::optional<ConversionSeen> seen(std::in_place);
-        app::Shell shell;
+        shell::Shell shell;
         const bool started = shell.start();
         const QStringList shown = seen->labels();
         const QStringList letThrough = seen->letThrough;
@@ -496,7 +496,7 @@ private slots:
             schema::convertLayout(env.conn(), [&](int done, int) { steps = done; });
             QFAIL("converted");
         } catch (const db::Error &e) {
-            QCOMPARE(ui::errorText(app::errorText(e)), QStringLiteral("数据库语句执行出错."));
+            QCOMPARE(ui::errorText(shell::errorText(e)), QStringLiteral("数据库语句执行出错."));
             QVERIFY2(e.engineText().contains(QStringLiteral("IX_SSP_List_SPID")), qPrintable(e.engineText()));
         }
         QVERIFY2(steps > 46, "the indexes to go were dropped, some made");
@@ -506,7 +506,7 @@ private slots:
         QCOMPARE(indexStatements(env), indexes);
         QCOMPARE(everyRow(env), rows);
 
-        const app::LayoutOpened opened = app::openLayout(env.conn(), nullptr);
+        const shell::LayoutOpened opened = shell::openLayout(env.conn(), nullptr);
         QCOMPARE(opened.from, 3);
         QVERIFY(opened.converted);
         QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QString::number(schema::kLayout));
@@ -523,7 +523,7 @@ private slots:
         Env env;
         putFile(env, fixture());
         env.conn().close();
-        app::setConversionProgressFrom(0);
+        shell::setConversionProgressFrom(0);
         ConversionSeen seen;
         // Step 2 runs on, after its index, until the window has been
         // painted twice more (a minute at most).
@@ -551,10 +551,10 @@ private slots:
             during = seen.paints.mid(before);
         });
         const auto unhook = qScopeGuard([] { schema::setStepHook({}); });
-        const app::LayoutOpened opened = app::openLayout(env.conn(), nullptr);
+        const shell::LayoutOpened opened = shell::openLayout(env.conn(), nullptr);
         QVERIFY(opened.converted);
         // Painted twice within the step, as step 1 left it.
-        QCOMPARE(during, QStringList(2, app::kTitle + QLatin1Char('|') + app::kConvertingLabel.arg(1).arg(kLayout3Steps)));
+        QCOMPARE(during, QStringList(2, dm::kTitle + QLatin1Char('|') + shell::kConvertingLabel.arg(1).arg(kLayout3Steps)));
         QVERIFY2(seen.letThrough.isEmpty(), qPrintable(seen.letThrough.join(QLatin1Char('\n'))));
         QTRY_VERIFY_WITH_TIMEOUT(seen.posted > 0, testkit::kWaitMs);
         QCOMPARE(env.scalar(QStringLiteral("PRAGMA user_version")), QString::number(schema::kLayout));
@@ -598,7 +598,7 @@ private slots:
         const QStringList indexes = indexStatements(env);
         env.conn().close();
         const QByteArray bytes = fileHash(path);
-        app::setConversionProgressFrom(0);
+        shell::setConversionProgressFrom(0);
         // A working copy is waited for past the whole wait, made a second.
         // A stopped one ends the wait only by its silence: the wait itself
         // would outlast the test function, so a refusal at all is the
@@ -637,12 +637,12 @@ private slots:
         std::optional<ConversionSeen> seen(std::in_place);
         QElapsedTimer clock;
         clock.start();
-        std::optional<app::LayoutOpened> opened;
+        std::optional<shell::LayoutOpened> opened;
         QString refused;
         try {
-            opened = app::openLayout(env.conn(), nullptr);
+            opened = shell::openLayout(env.conn(), nullptr);
         } catch (const db::Error &e) {
-            refused = app::errorText(e);
+            refused = shell::errorText(e);
         }
         const qint64 tookMs = clock.elapsed();   // for the log
         const QString ended = waits->ended();
@@ -651,7 +651,7 @@ private slots:
         seen.reset();
         // The window said at once that another copy converts the file.
         QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown.first(), app::kTitle + QLatin1Char('|') + app::kOtherConvertingLabel);
+        QCOMPARE(shown.first(), dm::kTitle + QLatin1Char('|') + shell::kOtherConvertingLabel);
         QCOMPARE(env.conn().transactionDepth(), 0);
         env.conn().close();
         // Whatever the wait, the sentence that another copy converts the
@@ -671,14 +671,14 @@ private slots:
             const QString sentence = QStringLiteral("数据库文件正由另一个运行中的本软件转换为本版本的数据格式，请稍候（已等待 ");
             for (const QString &n : std::as_const(notices)) {
                 const QStringList parts = n.split(QLatin1Char('|'));
-                QVERIFY2(parts.size() == 3 && parts.at(0) == app::kTitle && parts.at(1) == parts.at(2)
+                QVERIFY2(parts.size() == 3 && parts.at(0) == dm::kTitle && parts.at(1) == parts.at(2)
                              && parts.at(2).startsWith(sentence),
                          qPrintable(n));
             }
         } else {
             qInfo("refused after %lld ms", tookMs);
             QVERIFY2(!opened, "opened while a stopped copy converts it");
-            QVERIFY2(refused.endsWith(app::lockedMessage(db::Holder::Copy, false)), qPrintable(refused));
+            QVERIFY2(refused.endsWith(shell::lockedMessage(db::Holder::Copy, false)), qPrintable(refused));
             // Its wait ended on the stopped copy's 2 s of quiet, not at any
             // deadline (none ends while a copy converts).
             QCOMPARE(ended, QStringLiteral("stalled"));
@@ -696,7 +696,7 @@ private slots:
         QCOMPARE(indexStatements(env), killed ? indexes : thisBuildsIndexes());
         QCOMPARE(everyRow(env), rows);
         env.conn().close();
-        const app::LayoutOpened again = app::openLayout(env.conn(), nullptr);
+        const shell::LayoutOpened again = shell::openLayout(env.conn(), nullptr);
         QCOMPARE(again.from, killed ? 3 : schema::kLayout);
         QCOMPARE(again.converted, killed);
         QVERIFY(!again.waited);

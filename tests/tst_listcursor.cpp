@@ -6,6 +6,7 @@
 // sum; and the export never keeps the file from the other copy's saves.
 // A document the other copy deleted is named by every action of the
 // popup menu before anything asks or opens; a row gone offers no action.
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "lists/groupread.h"
 #include "lists/listcursor.h"
@@ -14,7 +15,6 @@
 #include "platform/xlsx.h"
 #include "shell/dbmessages.h"
 #include "shell/datamodule/services.h"
-#include "shell/forms.h"
 #include "tests/deletedaction.h"
 #include "tests/docfixture.h"
 #include "tests/longpurchases.h"
@@ -50,7 +50,7 @@ private slots:
     void initTestCase();
     void scrollingShowsTheRowsOfTheQuery_data();
     void scrollingShowsTheRowsOfTheQuery();
-    void scrollingHoldsAFewPages();
+    void scrollingHoldsAFewBlocks();
     void sortOrdersTheSameDocuments_data();
     void sortOrdersTheSameDocuments();
     void sortReadInPartsAsByKey_data();
@@ -201,7 +201,7 @@ Orders orders(testkit::Env &env)
 // by the 查询, the others not yet.
 QString straddling(const Orders &o)
 {
-    return o.numbers.at(ListCursor::kPageRows / kOrderLines);
+    return o.numbers.at(ListCursor::kBlockRows / kOrderLines);
 }
 
 // An order's 修改 with `lines` lines, as the order form saves it.
@@ -318,7 +318,7 @@ const QStringList kWritten{"UCG", "UCG_List", "UXS", "UXS_List", "UDD", "UDD_Lis
 
 void TestListCursor::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 // 商品订单明细: the grid has read the first 500 lines, the last of them in
@@ -343,7 +343,7 @@ void TestListCursor::scrollingShowsTheRowsOfTheQuery()
     const QStringList bar = w->totalTexts();
     QCOMPARE(found.size(), kOrders * kOrderLines);
     QCOMPARE(w->headerModel()->rowCount(), found.size());
-    QCOMPARE(w->headerModel()->heldRows(), qint64(ListCursor::kPageRows));
+    QCOMPARE(w->headerModel()->heldRows(), qint64(ListCursor::kBlockRows));
     const QString x = straddling(o);
 
     OtherCopy other;
@@ -361,7 +361,7 @@ void TestListCursor::scrollingShowsTheRowsOfTheQuery()
     // are gone, each in its place; the new lines are not the 查询's.
     QStringList want = found;
     if (write != QLatin1String("save"))
-        for (int r = ListCursor::kPageRows; r < want.size(); ++r)
+        for (int r = ListCursor::kBlockRows; r < want.size(); ++r)
             if (want.at(r).startsWith(x + QLatin1Char('|')))
                 want[r] = goneRow(*w);
     QCOMPARE(gridRows(*w), want);
@@ -369,7 +369,7 @@ void TestListCursor::scrollingShowsTheRowsOfTheQuery()
     QCOMPARE(w->totalTexts(), bar);
     const int firstGone = int(want.indexOf(goneRow(*w)));
     if (write != QLatin1String("save")) {
-        QVERIFY(firstGone >= ListCursor::kPageRows);
+        QVERIFY(firstGone >= ListCursor::kBlockRows);
         QVERIFY(w->headerModel()->isGone(firstGone));
         QCOMPARE(w->headerModel()->data(w->headerModel()->index(firstGone, 1), Qt::ForegroundRole).value<QColor>(),
                  QColor(Qt::gray));
@@ -380,12 +380,12 @@ void TestListCursor::scrollingShowsTheRowsOfTheQuery()
 }
 
 // Two drags of the thumb over 材料采购明细 with 12,000 lines, painted at
-// each position: the grid holds a bounded number of pages at every step,
+// each position: the grid holds a bounded number of blocks at every position,
 // and every row shown is the 查询's. After the other copy deleted a
 // document and renamed a material, a row read again shows the record as
 // it is now ("（已删除）" for the deleted document's lines), a row still
 // held shows it as read, and "记录：" and the totals stay the 查询's.
-void TestListCursor::scrollingHoldsAFewPages()
+void TestListCursor::scrollingHoldsAFewBlocks()
 {
     testkit::Env env;
     const int lines = 12000;
@@ -398,8 +398,8 @@ void TestListCursor::scrollingHoldsAFewPages()
     const QStringList found = listNow(env, *w, QStringLiteral("UCG_List.ID"));
     QCOMPARE(found.size(), lines);
     const QStringList bar = w->totalTexts();
-    const qint64 bound = qint64(ListCursor::kPagesKept) * ListCursor::kPageRows;
-    QVERIFY(lines > bound + 2 * ListCursor::kPageRows);
+    const qint64 bound = qint64(ListCursor::kBlocksKept) * ListCursor::kBlockRows;
+    QVERIFY(lines > bound + 2 * ListCursor::kBlockRows);
 
     int positions = 0;
     auto check = [&] {
@@ -412,7 +412,7 @@ void TestListCursor::scrollingHoldsAFewPages()
     };
     for (const bool down : {true, false})
         testkit::dragThumb(grid, down, 4, true, check);
-    QVERIFY2(positions > 2 * lines / ListCursor::kPageRows, qPrintable(QString::number(positions)));
+    QVERIFY2(positions > 2 * lines / ListCursor::kBlockRows, qPrintable(QString::number(positions)));
 
     // Down again, the first rows let go on the way; the last row made
     // current. Listed first: the newest purchase's 300 lines, then 200 of
@@ -812,7 +812,7 @@ void TestListCursor::queryOnAReplacedFileSaysSo()
         w->BitBtn1Click();
         QCOMPARE(env.messages.boxes.size(), run);
         QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
-        QVERIFY2(env.messages.last().startsWith(app::kFileReplaced), qPrintable(env.messages.last()));
+        QVERIFY2(env.messages.last().startsWith(shell::kFileReplaced), qPrintable(env.messages.last()));
         QCOMPARE(w->headerModel()->rowCount(), 0);
         // Nothing of the last 查询 stays: no count, no totals, nothing to
         // export until a 查询 finds its rows again.
@@ -849,7 +849,7 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
     QCOMPARE(m->rowCount(), kPurchases);
     auto firstPart = [&] {
         QStringList numbers;
-        for (int r = 0; r < ListCursor::kPageRows; ++r)
+        for (int r = 0; r < ListCursor::kBlockRows; ++r)
             numbers << m->text(r, "theNum");
         return numbers;
     };
@@ -866,7 +866,7 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
         w->headerGrid()->viewport()->repaint();
         const auto *cursor = qobject_cast<const lists::ListCursor *>(m);
         QVERIFY(cursor);
-        QVERIFY2(cursor->failure().startsWith(app::kFileReplaced), qPrintable(cursor->failure()));
+        QVERIFY2(cursor->failure().startsWith(shell::kFileReplaced), qPrintable(cursor->failure()));
         QVERIFY(env.messages.boxes.isEmpty());
         testkit::settle();
         testkit::keyFocused(Qt::Key_Home, Qt::ControlModifier);
@@ -881,11 +881,11 @@ void TestListCursor::everyReadOfAReplacedFileSaysSo()
     }
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
-    QVERIFY2(env.messages.last().startsWith(app::kFileReplaced), qPrintable(env.messages.last()));
+    QVERIFY2(env.messages.last().startsWith(shell::kFileReplaced), qPrintable(env.messages.last()));
     QVERIFY(!QFileInfo::exists(path));
     // What the grid had read stays as read.
     QCOMPARE(firstPart(), first);
-    QCOMPARE(m->heldRows(), qint64(ListCursor::kPageRows));
+    QCOMPARE(m->heldRows(), qint64(ListCursor::kBlockRows));
 }
 
 QTEST_MAIN(TestListCursor)

@@ -438,9 +438,9 @@ void TestListKit::longListHasEveryRowFromTheQuery()
     w.BitBtn1Click();
     GridModel *m = w.headerModel();
     QTableView *grid = w.headerGrid();
-    QVERIFY(lines > 6 * ListCursor::kPageRows);
+    QVERIFY(lines > 6 * ListCursor::kBlockRows);
     QCOMPARE(m->rowCount(), lines);
-    QCOMPARE(m->heldRows(), qint64(ListCursor::kPageRows));
+    QCOMPARE(m->heldRows(), qint64(ListCursor::kBlockRows));
     const QString live = QStringLiteral(" FROM UCG_List INNER JOIN UCG ON UCG.theNum = UCG_List.theNum WHERE UCG.theDel = '否'");
     QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：" + QString::number(lines),
                                                     "数量：" + env.scalar("SELECT SUM(UCG_List.theCount)" + live),
@@ -474,8 +474,8 @@ void TestListKit::longListHasEveryRowFromTheQuery()
         }
     }
     // The first part and the parts on screen at the end, nothing between.
-    QVERIFY2(m->heldRows() <= 3 * ListCursor::kPageRows, qPrintable(QString::number(m->heldRows())));
-    QVERIFY(m->heldRows() < lines - ListCursor::kPageRows);
+    QVERIFY2(m->heldRows() <= 3 * ListCursor::kBlockRows, qPrintable(QString::number(m->heldRows())));
+    QVERIFY(m->heldRows() < lines - ListCursor::kBlockRows);
 
     db::QueryModel whole;
     wholeList(env, w, whole);
@@ -533,7 +533,7 @@ void TestListKit::titleSortOfALongList()
         expected.sort(c, order);
         const QStringList want = rowTexts(expected);
         QCOMPARE(m->rowCount(), want.size());
-        QCOMPARE(m->heldRows(), qint64(ListCursor::kPageRows));
+        QCOMPARE(m->heldRows(), qint64(ListCursor::kBlockRows));
         QCOMPARE(rowTexts(*m), want);
     }
 }

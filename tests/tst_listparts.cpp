@@ -3,6 +3,7 @@
 // and the filter; the parts give the keys in the order one statement gives
 // them, and the same count and totals, however the documents fall into
 // parts; and the totals are exact on every path a list window has.
+#include "app/formlist.h"
 #include "documents/detail/linedetail.h"
 #include "lists/groupread.h"
 #include "lists/keyranges.h"
@@ -12,7 +13,6 @@
 #include "lists/filterpanel.h"
 #include "lists/sum.h"
 #include "reports/periodreport.h"
-#include "shell/forms.h"
 #include "statistics/members.h"
 #include "statistics/statwindow.h"
 #include "tests/longpurchases.h"
@@ -56,15 +56,15 @@ lists::FilterValue ticked(const lists::Filter &f)
     return v;
 }
 
-// The plan of a statement, a line per step.
+// The plan of a statement, a line per part of it.
 QStringList plan(db::Connection &conn, const QString &sql, const db::Params &params)
 {
     db::Query q(conn);
     q.open(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
-    QStringList steps;
+    QStringList lines;
     for (int r = 0; r < q.recordCount(); ++r)
-        steps << q.text(r, q.columnCount() - 1);
-    return steps;
+        lines << q.text(r, q.columnCount() - 1);
+    return lines;
 }
 
 // The keys of a list as one statement orders them, equal rows by key.
@@ -89,9 +89,9 @@ void scrambled(testkit::Env &env)
     fixture::longPurchaseList(env, 14, 12);
     const QStringList ids = env.rows(QStringLiteral("SELECT ID FROM UCG ORDER BY ID"));
     const int n = int(ids.size());
-    for (const QString &step : {QStringLiteral("T"), QStringLiteral("F")})
+    for (const QString &pass : {QStringLiteral("T"), QStringLiteral("F")})
         for (int i = 0; i < n; ++i) {
-            const QString num = step == QLatin1String("T")
+            const QString num = pass == QLatin1String("T")
                                     ? QStringLiteral("T%1").arg(i)
                                     : QStringLiteral("%1%2").arg(i % 3 ? "CG" : "cg").arg(2400000 + (i * 5) % n);
             const QString was = env.scalar(QStringLiteral("SELECT theNum FROM UCG WHERE ID = ?"), {ids.at(i)});
@@ -113,7 +113,7 @@ QString unitsText(qint64 units)
 
 void TestListParts::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 // Over every list window and each of its filter pairs ticked alone, a
@@ -147,9 +147,9 @@ void TestListParts::filtersFindThroughTheirIndexes()
             for (const QString &c : filter.columns)
                 expected = expected && (master || byIndex.match(c).hasMatch());
             const lists::FoundRead found = lists::foundRead(d.list, where, d.totals);
-            const QStringList steps = plan(env.conn(), found.sql, found.params);
+            const QStringList lines = plan(env.conn(), found.sql, found.params);
             const QString shown = QStringLiteral("%1, pair %2 %3:\n  ").arg(form).arg(f).arg(filter.caption)
-                                  + steps.join(QStringLiteral("\n  "));
+                                  + lines.join(QStringLiteral("\n  "));
             QVERIFY2(lists::findsByIndex(env.conn(), d.list, where, d.totals) == expected,
                      qPrintable(shown + (expected ? QStringLiteral("\n  (expected a search)") : QString())));
             if (!expected || master) {
@@ -157,15 +157,15 @@ void TestListParts::filtersFindThroughTheirIndexes()
                 continue;
             }
             ++indexed;
-            // Some step searches; no step scans a table of the list but the
+            // Some line searches; no line scans a table of the list but the
             // items' or the partners', the index of the numbers, or the
             // groups of lines through which the lines of some items are
             // searched.
-            QVERIFY2(!steps.filter(QRegularExpression(QStringLiteral("^SEARCH (TABLE )?\\w+ USING"))).isEmpty(),
+            QVERIFY2(!lines.filter(QRegularExpression(QStringLiteral("^SEARCH (TABLE )?\\w+ USING"))).isEmpty(),
                      qPrintable(shown));
-            for (const QString &step : steps)
-                if (step.startsWith(QLatin1String("SCAN")))
-                    QVERIFY2(step.contains(QRegularExpression(
+            for (const QString &line : lines)
+                if (line.startsWith(QLatin1String("SCAN")))
+                    QVERIFY2(line.contains(QRegularExpression(
                                  QStringLiteral("^SCAN (TABLE )?(UCL|USP|SUnits|theGroups)$|_theNum$|^SCAN SUBQUERY"))),
                              qPrintable(shown));
         }
@@ -206,7 +206,7 @@ void TestListParts::partsGiveTheListOfOneRead()
     lists::ListDesc d;
     lists::Where where;
     if (list.isEmpty()) {
-        d = lists::partnerDetail(reg::Doc::CG);
+        d = detail::partnerDetail(reg::Doc::CG);
         if (filter == QLatin1String("dates"))
             // Runs of equal dates across documents and parts; texts that
             // differ in case only; NULL and empty texts and NULL amounts; a
@@ -405,11 +405,11 @@ void TestListParts::keysSetFarApart()
     // The statements and the largest work of one statement of each read.
     struct Cost {
         quint64 statements = 0;
-        qint64 steps = 0;
+        qint64 instructions = 0;
     };
     auto costOf = [&](const std::function<void()> &read) {
         Cost c;
-        env.conn().setWorkWatch([&](const QString &, const db::Connection::Work &w) { c.steps = qMax(c.steps, w.steps); });
+        env.conn().setWorkWatch([&](const QString &, const db::Connection::Work &w) { c.instructions = qMax(c.instructions, w.instructions); });
         const quint64 before = env.conn().statementCount();
         read();
         c.statements = env.conn().statementCount() - before;
@@ -490,10 +490,10 @@ void TestListParts::keysSetFarApart()
         cost << costOf(read);
     QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
     for (int r = 0; r < reads.size(); ++r) {
-        const QString shown = QStringLiteral("read %1: %2 statements, %3 on an empty file; %4 steps at most")
-                                  .arg(r).arg(cost.at(r).statements).arg(empty.at(r).statements).arg(cost.at(r).steps);
+        const QString shown = QStringLiteral("read %1: %2 statements, %3 on an empty file; %4 instructions at most")
+                                  .arg(r).arg(cost.at(r).statements).arg(empty.at(r).statements).arg(cost.at(r).instructions);
         QVERIFY2(cost.at(r).statements <= empty.at(r).statements + 2 * quint64(n) + 3, qPrintable(shown));
-        QVERIFY2(cost.at(r).steps < 100000, qPrintable(shown));
+        QVERIFY2(cost.at(r).instructions < 100000, qPrintable(shown));
     }
     const QString count = lists::totalText(env.scalar(QStringLiteral("SELECT SUM(theCount) FROM UCG_List")));
     const QString money = lists::totalText(env.scalar(QStringLiteral("SELECT SUM(theMoney) FROM UCG_List")));
@@ -521,7 +521,7 @@ void TestListParts::keysSetFarApart()
     log->panel()->checkBox(8)->setChecked(false);
     testkit::applyFilter(*log, QStringLiteral("1=CL000001"));
     const Cost found = costOf([&] { log->BitBtn1Click(); });
-    QVERIFY2(found.steps < 100000, qPrintable(QString::number(found.steps)));
+    QVERIFY2(found.instructions < 100000, qPrintable(QString::number(found.instructions)));
     QCOMPARE(log->totalTexts().mid(0, 2), (QStringList{QStringLiteral("记录：%1").arg(n), "入库数量：" + count}));
     QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
 }

@@ -1,7 +1,7 @@
-// What every read of a list costs, counted by the engine itself: the steps
-// of its program and the rows it walks from end to end (sqlite3_stmt_status),
-// which read the same on any engine and any machine, where the wording of a
-// plan does not.
+// What every read of a list costs, counted by the engine itself: the
+// instructions of its program and the rows it walks from end to end
+// (sqlite3_stmt_status), which read the same on any engine and any machine,
+// where the wording of a plan does not.
 //
 // A file of a few years in a small factory's shape: three thousand
 // documents of every kind, a material flow log that a few items and one
@@ -9,10 +9,11 @@
 // its filter pairs ticked alone and the pairs a clerk uses with a date
 // range, the 查询 that reads through its filter's index and the 查询 that
 // reads in parts cost one pass over the list's rows at most: a part that
-// searched another index for each item, or a page that walked the
+// searched another index for each item, or a block that walked the
 // headers to find its lines, costs many passes here and fails. A 统计 of
 // the statistics windows, under every grouping, reads its documents' rows
 // once as well, and sorts none of them.
+#include "app/formlist.h"
 #include "documents/detail/linedetail.h"
 #include "lists/filterpanel.h"
 #include "lists/keyranges.h"
@@ -21,7 +22,6 @@
 #include "lists/listquery.h"
 #include "lists/listwindow.h"
 #include "lists/sum.h"
-#include "shell/forms.h"
 #include "shell/schema/registry.h"
 #include "shell/schema/schema.h"
 #include "reports/flowlogs.h"
@@ -50,7 +50,7 @@ class TestListWork : public QObject {
 private slots:
     void initTestCase();
     void everyReadCostsOnePass();
-    void pagesReadTheirRowsByKey();
+    void blocksReadTheirRowsByKey();
     void aRangeOfDatesReadsWhatItFinds();
     void everyGroupingReadsItsRowsOnce();
     void oneItemsLogReadsItsOwnPages();
@@ -76,18 +76,18 @@ struct Watched {
         conn.setWorkWatch([this](const QString &sql, const db::Connection::Work &w) { statements.push_back({sql, w}); });
     }
     ~Watched() { m_conn.setWorkWatch({}); }
-    qint64 steps() const
+    qint64 instructions() const
     {
         qint64 n = 0;
         for (const Statement &s : statements)
-            n += s.work.steps;
+            n += s.work.instructions;
         return n;
     }
     QString shown() const
     {
         QStringList out;
         for (const Statement &s : statements)
-            out << QStringLiteral("  %1 steps, %2 scanned: %3").arg(s.work.steps).arg(s.work.fullScanSteps).arg(s.sql.left(600));
+            out << QStringLiteral("  %1 instructions, %2 scanned: %3").arg(s.work.instructions).arg(s.work.fullScanSteps).arg(s.sql.left(600));
         return out.join(QLatin1Char('\n'));
     }
 
@@ -297,31 +297,31 @@ int saver(int argc, char **argv)
 
 void TestListWork::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 // Every way a 查询 reads, for every list window and the pairs a clerk ticks:
 // no statement walks a table of the documents, their lines or the logs
-// from end to end (a part reads its range of keys, a page its keys), and
+// from end to end (a part reads its range of keys, a block its keys), and
 // the whole 查询 costs at most one pass over the rows of the list's tables,
-// the steps of the engine counted, whether the one read finds the rows or
-// the parts take over.
+// the instructions of the engine counted, whether the one read finds the
+// rows or the parts take over.
 void TestListWork::everyReadCostsOnePass()
 {
     testkit::Env env;
     buildFile(env);
     const QHash<QString, qint64> rows = tableRows(env);
     const auto restore = qScopeGuard([] { lists::setPartsOnly(false); });
-    // Steps of the engine a row of one pass may take: the joins of a line
-    // (its header, item and partner), the sums and order values read.
-    constexpr qint64 kStepsPerRow = 60;
+    // Instructions of the engine a row of one pass may take: the joins of a
+    // line (its header, item and partner), the sums and order values read.
+    constexpr qint64 kInstructionsPerRow = 60;
     int cases = 0;
     for (const QString &form : testkit::listForms()) {
         auto w = testkit::openList(form);
         if (!w || w->desc().list.keyTable.isEmpty())
             continue;
         const lists::ListDesc &d = w->desc();
-        const qint64 onePass = kStepsPerRow * rowsOf(rows, d.list) + 20000;
+        const qint64 onePass = kInstructionsPerRow * rowsOf(rows, d.list) + 20000;
         for (const QVector<int> &pair : pairsOf(d)) {
             QVector<lists::FilterValue> values(d.filters.size());
             QStringList captions;
@@ -334,14 +334,14 @@ void TestListWork::everyReadCostsOnePass()
                 lists::setPartsOnly(inParts);
                 Watched watched(env.conn());
                 const lists::ListKeys keys = lists::readKeys(env.conn(), d.list, where, d.totals);
-                const QString shown = QStringLiteral("%1 [%2]%3: %4 rows, %5 steps against %6\n%7")
+                const QString shown = QStringLiteral("%1 [%2]%3: %4 rows, %5 instructions against %6\n%7")
                                           .arg(form, captions.join(QLatin1String(", ")),
                                                inParts ? QStringLiteral(" in parts") : QString())
                                           .arg(keys.keys.size())
-                                          .arg(watched.steps())
+                                          .arg(watched.instructions())
                                           .arg(onePass)
                                           .arg(watched.shown());
-                QVERIFY2(watched.steps() <= onePass, qPrintable(shown));
+                QVERIFY2(watched.instructions() <= onePass, qPrintable(shown));
                 for (const Watched::Statement &s : std::as_const(watched.statements))
                     QVERIFY2(s.work.fullScanSteps <= walkable(rows, s.sql) && s.work.autoIndexRows == 0,
                              qPrintable(QStringLiteral("%1 walked, %2 into automatic indexes, %3 walkable\n")
@@ -356,10 +356,10 @@ void TestListWork::everyReadCostsOnePass()
     QVERIFY2(cases > 1000, qPrintable(QString::number(cases)));
 }
 
-// A page of a list is read by its keys, whatever order the description
-// fixes for its parts: the first and the last page of each list cost what
+// A block of a list is read by its keys, whatever order the description
+// fixes for its parts: the first and the last block of each list cost what
 // their rows do, and no statement walks a table whole.
-void TestListWork::pagesReadTheirRowsByKey()
+void TestListWork::blocksReadTheirRowsByKey()
 {
     testkit::Env env;
     buildFile(env);
@@ -375,15 +375,15 @@ void TestListWork::pagesReadTheirRowsByKey()
         QVERIFY2(rows.rowCount() > 0, qPrintable(form));
         const int last = rows.rowCount() - 1;
         QVERIFY(rows.index(last, 0).data().isValid() || rows.isGone(last));
-        int pages = 0;
+        int blocks = 0;
         for (const Watched::Statement &s : std::as_const(watched.statements)) {
             if (!s.sql.contains(QStringLiteral(".ID IN (?")))
                 continue;
-            ++pages;
-            QVERIFY2(s.work.fullScanSteps == 0 && s.work.steps <= 400 * lists::ListCursor::kPageRows,
+            ++blocks;
+            QVERIFY2(s.work.fullScanSteps == 0 && s.work.instructions <= 400 * lists::ListCursor::kBlockRows,
                      qPrintable(form + QLatin1Char('\n') + watched.shown()));
         }
-        QVERIFY2(pages == (last < lists::ListCursor::kPageRows ? 1 : 2), qPrintable(form + QLatin1Char('\n') + watched.shown()));
+        QVERIFY2(blocks == (last < lists::ListCursor::kBlockRows ? 1 : 2), qPrintable(form + QLatin1Char('\n') + watched.shown()));
         ++lists;
     }
     QVERIFY2(lists > 60, qPrintable(QString::number(lists)));
@@ -433,8 +433,8 @@ void TestListWork::aRangeOfDatesReadsWhatItFinds()
         const lists::ListKeys parts = lists::readKeys(env.conn(), d.list, where, d.totals);
         const qint64 found = kRows / kApart;
         QCOMPARE(parts.keys.size(), found);
-        QVERIFY2(watched.steps() <= 60 * found + 20000,
-                 qPrintable(QStringLiteral("%1: %2 steps\n%3").arg(form).arg(watched.steps()).arg(watched.shown())));
+        QVERIFY2(watched.instructions() <= 60 * found + 20000,
+                 qPrintable(QStringLiteral("%1: %2 instructions\n%3").arg(form).arg(watched.instructions()).arg(watched.shown())));
         lists::setPartsOnly(false);
         const lists::ListKeys one = lists::readKeys(env.conn(), d.list, where, d.totals);
         QCOMPARE(parts.keys, one.keys);
@@ -461,7 +461,7 @@ void TestListWork::everyGroupingReadsItsRowsOnce()
     testkit::Env env;
     buildFile(env);
     const QHash<QString, qint64> rows = tableRows(env);
-    constexpr qint64 kStepsPerRow = 60;
+    constexpr qint64 kInstructionsPerRow = 60;
     const auto restore = qScopeGuard([] { lists::setPartKeys(0); });
     lists::setPartKeys(700);   // a few parts of every kind of document
     int cases = 0, groupings = 0;
@@ -469,7 +469,7 @@ void TestListWork::everyGroupingReadsItsRowsOnce()
         for (const stats::Group g : m.groups)
             groupings += g != stats::Group::None ? 2 : 0;
         stats::StatWindow w(m);
-        const qint64 onePass = kStepsPerRow * rowsOf(rows, w.desc().list) + 20000;
+        const qint64 onePass = kInstructionsPerRow * rowsOf(rows, w.desc().list) + 20000;
         for (const bool dates : {false, true}) {
             w.panel()->checkBox(1)->setChecked(dates);
             w.panel()->dateFrom(1)->setDate(QDate(2021, 1, 1));
@@ -478,15 +478,15 @@ void TestListWork::everyGroupingReadsItsRowsOnce()
                 w.groupCombo()->setCurrentIndex(i);
                 Watched watched(env.conn());
                 w.BitBtn1Click();
-                const QString shown = QStringLiteral("%1 by %2%3: %4 groups, %5 steps against %6\n%7")
+                const QString shown = QStringLiteral("%1 by %2%3: %4 groups, %5 instructions against %6\n%7")
                                           .arg(m.form, w.groupCombo()->currentText(), dates ? QStringLiteral(", dates") : QString())
                                           .arg(w.recordCount())
-                                          .arg(watched.steps())
+                                          .arg(watched.instructions())
                                           .arg(onePass)
                                           .arg(watched.shown());
                 QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(shown + env.messages.last()));
                 QVERIFY2(w.recordCount() > 0, qPrintable(shown));
-                QVERIFY2(watched.steps() <= onePass, qPrintable(shown));
+                QVERIFY2(watched.instructions() <= onePass, qPrintable(shown));
                 for (const Watched::Statement &st : std::as_const(watched.statements))
                     QVERIFY2(st.work.sorts == 0 && st.work.fullScanSteps == 0 && st.work.autoIndexRows == 0,
                              qPrintable(QStringLiteral("%1 sorts, %2 walked, %3 into automatic indexes\n")
@@ -504,7 +504,7 @@ void TestListWork::everyGroupingReadsItsRowsOnce()
 // One material's flow log, as 查看流动日志 opens it and by its code in
 // the panel, reads the pages that hold its rows and nothing more: with the
 // engine's cache empty (as after another copy's save), the 查询 and its
-// first page of rows read about the same pages once the log holds four
+// first block of rows read about the same pages once the log holds four
 // times as many rows (of other materials), and no more than a page or two
 // for each of its rows. Counted by the pages the engine read from the
 // file, never by the clock.
@@ -544,7 +544,7 @@ void TestListWork::oneItemsLogReadsItsOwnPages()
     values[code].text = QStringLiteral("CL000001");
     const QVector<lists::Where> reads{reports::itemLogFilter(reports::Log::Material, 1),
                                       lists::buildWhere(d.filters, values)};
-    // The pages of the 查询 of material 1 and of its first page of rows,
+    // The pages of the 查询 of material 1 and of its first block of rows,
     // read with the engine's cache empty.
     auto pagesOf = [&](const lists::Where &where) {
         sqlite3_db_release_memory(env.conn().handle());
@@ -620,7 +620,7 @@ void TestListWork::fewRowsFarApartMoveOn()
                      .arg(kEvery));
         t.commit();
     }
-    const lists::ListDesc d = lists::partnerDetail(reg::Doc::CG);
+    const lists::ListDesc d = detail::partnerDetail(reg::Doc::CG);
     QVector<lists::FilterValue> values(d.filters.size());
     for (int f = 0; f < d.filters.size(); ++f)
         if (d.filters.at(f).caption == QStringLiteral("材料编号")) {
@@ -636,19 +636,19 @@ void TestListWork::fewRowsFarApartMoveOn()
         db::Connection::setGiveWayAfterMs(-1);
     });
 
-    // What the read found, and what it cost: the steps of the engine for
-    // each statement that searched groups of lines (a part, with its runs
+    // What the read found, and what it cost: the instructions of the engine
+    // for each statement that searched groups of lines (a part, with its runs
     // again after each stop).
     struct Read {
         QStringList shown;
-        std::vector<qint64> partSteps;
+        std::vector<qint64> partInstructions;
         quint64 stops = 0;
     };
     auto read = [&] {
         Read r;
         env.conn().setWorkWatch([&r](const QString &sql, const db::Connection::Work &w) {
             if (sql.contains(QLatin1String("theGroups")))
-                r.partSteps.push_back(w.steps);
+                r.partInstructions.push_back(w.instructions);
         });
         const quint64 before = env.conn().gaveWay();
         const lists::ListKeys keys = lists::readKeys(env.conn(), d.list, where, d.totals);
@@ -660,9 +660,9 @@ void TestListWork::fewRowsFarApartMoveOn()
             r.shown << lists::totalText(t);
         return r;
     };
-    auto steps = [](const Read &r) {
+    auto instructions = [](const Read &r) {
         qint64 n = 0;
-        for (const qint64 s : r.partSteps)
+        for (const qint64 s : r.partInstructions)
             n += s;
         return n;
     };
@@ -684,14 +684,14 @@ void TestListWork::fewRowsFarApartMoveOn()
     const Read alone = read();
     QCOMPARE(alone.shown, expected);
     QCOMPARE(alone.stops, quint64(0));
-    const qint64 part = *std::max_element(alone.partSteps.begin(), alone.partSteps.end());
+    const qint64 part = *std::max_element(alone.partInstructions.begin(), alone.partInstructions.end());
 
     // Beside the copies: until a read met their saves (a few reads at most;
     // each read must end as alone whether it met them or not).
     std::vector<std::unique_ptr<testkit::OtherRun>> others;
     for (int i = 0; i < copies; ++i) {
         others.push_back(std::make_unique<testkit::OtherRun>(
-            QStringList{QStringLiteral("--saver"), app::databasePath(env.home())}, "ready", false));
+            QStringList{QStringLiteral("--saver"), dm::databasePath(env.home())}, "ready", false));
         QVERIFY2(others.back()->ready(), "the other copy did not save");
     }
     db::Connection::setGiveWayAfterMs(0);
@@ -722,22 +722,22 @@ void TestListWork::fewRowsFarApartMoveOn()
     bool met = false;
     for (int run = 0; run < 10 && !met; ++run) {
         const Read r = read();
-        const qint64 rows = kLines / kEvery, parts = qint64(r.partSteps.size());
-        const QString shown = QStringLiteral("run %1: %2 stops, %3 rows, %4 parts; %5 steps of its parts, alone %6 "
+        const qint64 rows = kLines / kEvery, parts = qint64(r.partInstructions.size());
+        const QString shown = QStringLiteral("run %1: %2 stops, %3 rows, %4 parts; %5 instructions of its parts, alone %6 "
                                              "(a part %7)")
                                   .arg(run + 1)
                                   .arg(r.stops)
                                   .arg(rows)
                                   .arg(parts)
-                                  .arg(steps(r))
-                                  .arg(steps(alone))
+                                  .arg(instructions(r))
+                                  .arg(instructions(alone))
                                   .arg(part);
         QCOMPARE(r.shown, expected);
         QVERIFY2(qint64(r.stops) <= rows + parts, qPrintable(shown));
         // Each part is searched once, and again after each stop from where
         // the read stood in it at most: no run of a part costs more than the
         // longest part alone (the copies' lines make parts of their own).
-        QVERIFY2(steps(r) <= (parts + qint64(r.stops)) * (part + part / 10 + 100), qPrintable(shown));
+        QVERIFY2(instructions(r) <= (parts + qint64(r.stops)) * (part + part / 10 + 100), qPrintable(shown));
         QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QLatin1Char('\n'))));
         met = r.stops > 0 && told > 0;
         if (met)

@@ -60,10 +60,10 @@ struct Windows {
     int ended = 0;
     Windows()
     {
-        app::setEndProgramHandler([this] { ++ended; });
+        shell::setEndProgramHandler([this] { ++ended; });
         login.show();
     }
-    ~Windows() { app::setEndProgramHandler(nullptr); }
+    ~Windows() { shell::setEndProgramHandler(nullptr); }
     bool logIn(const QString &name, const QString &password, const QDate &date = QDate(2024, 1, 5))
     {
         dm::setLookupValue(login.DBLookupComboBox1, name);
@@ -174,7 +174,7 @@ private slots:
         QApplication::setActiveWindow(&w.login);
         QVERIFY(!w.logIn(name, password));
         QCOMPARE(env.messages.texts(), QStringList{message});
-        QCOMPARE(env.messages.boxes.first().caption, app::kTitle);
+        QCOMPARE(env.messages.boxes.first().caption, dm::kTitle);
         QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
         QVERIFY(w.login.isVisible());
         QVERIFY(!w.main.isVisible());

@@ -2,6 +2,7 @@
 // purchase entered and saved, its stock in the stock report, the purchase
 // deleted in 材料采购管理, the stock back, both moves in the material and
 // cash flow logs, and the stock report exported.
+#include "app/formlist.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/manage/purchaselists.h"
 #include "masterdata/callers.h"
@@ -10,7 +11,6 @@
 #include "reports/flowlogs.h"
 #include "reports/stockreport.h"
 #include "shell/datamodule/services.h"
-#include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "tests/fakecallers.h"
@@ -84,7 +84,7 @@ void TestMainRoad::purchaseStockDeleteLogs()
     const QString W = QStringLiteral("材料仓库");
     dm::mySaveKC_CL(env.conn(), W, steel, 0);
     dm::mySaveKC_CL(env.conn(), W, screw, 2);
-    forms::registerAll();
+    app::registerForms();
     TfrmMain main;
     for (const char *item : {"N19", "N35", "N57", "N88", "N90"})
         main.menuItem(item)->setVisible(true);

@@ -1,5 +1,6 @@
 // Material, product and partner entry forms, driven through their widgets
 // and handlers.
+#include "app/formlist.h"
 #include "documents/entry/entrydesc.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmunits_in.h"
@@ -623,7 +624,7 @@ void TestMasterData::partnerForCaller()
 void TestMasterData::menuOpensForms()
 {
     Env env;
-    forms::registerAll();
+    app::registerForms();
     const char *classes[] = {"TfrmUnits_In", "TfrmCL_In", "TfrmSP_In"};
     const char *titles[] = {"往来单位录入", "材料录入", "商品录入"};
     for (int i = 0; i < 3; ++i) {

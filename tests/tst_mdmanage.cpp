@@ -2,6 +2,7 @@
 // order of the panel, soft delete, 修改 through the entry forms, the label
 // commands under the print right, the settlement hand-over of the partner
 // window, the Excel export read back, and the menu wiring.
+#include "app/formlist.h"
 #include "documents/entry/purchaseforms.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmsp_cl.h"
@@ -677,7 +678,7 @@ void TestMdManage::figuresShowWhole()
 void TestMdManage::menuOpensTheWindows()
 {
     testkit::Env env;
-    forms::registerAll();
+    app::registerForms();
     const struct {
         const char *mnum, *cls;
     } items[] = {{"0501", "TfrmUnits_D"}, {"0502", "TfrmUnits_M"}, {"0503", "TfrmUnits_Q"}, {"1105", "TfrmCL_D"},
@@ -708,7 +709,7 @@ void TestMdManage::closedUnderItsForm()
 {
     testkit::Env env;
     seed(env);
-    forms::registerAll();
+    app::registerForms();
     QMdiArea area;
     area.resize(900, 600);
     area.show();

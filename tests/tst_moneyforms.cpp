@@ -2,12 +2,12 @@
 // menu, from partner management and from the document lists' 收款 / 付款;
 // their refusals, what a save leaves in the database, the refreshed list,
 // and the delete of a settled document refused from its list.
+#include "app/formlist.h"
 #include "documents/entry/moneyforms.h"
 #include "documents/moneydocs.h"
 #include "lists/listwindow.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/mdmanage.h"
-#include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "tests/docfixture.h"
 #include "tests/fakecallers.h"
@@ -193,7 +193,7 @@ std::unique_ptr<entry::TEntryForm> TestMoneyForms::openFilled(const QString &for
 
 void TestMoneyForms::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestMoneyForms::init()
@@ -916,7 +916,7 @@ void TestMoneyForms::everyFigureField()
         bool over;   // over the whole figure (Ctrl+A first), else after it
         const char *how, *text;
         QString box, after;
-    } steps[] = {
+    } actions[] = {
         {true, "typed ahead", "1e5", "“1e”" + notNumber, "1"},
         {false, "typed", "１．５", "", "11.5"},
         {true, "Ctrl+V", "1.12345", label + " 最多4位小数！", "11.5"},
@@ -924,16 +924,16 @@ void TestMoneyForms::everyFigureField()
         {true, "Ctrl+V", " 99999999999\r\n", "", "99999999999"},
     };
     QStringList told;
-    for (const auto &step : steps) {
-        if (step.over)
+    for (const auto &action : actions) {
+        if (action.over)
             testkit::keyFocused(Qt::Key_A, Qt::ControlModifier);
-        enter(boxes, e, QString::fromLatin1(step.how), QString::fromUtf8(step.text));
-        if (!step.box.isEmpty())
-            told << step.box;
+        enter(boxes, e, QString::fromLatin1(action.how), QString::fromUtf8(action.text));
+        if (!action.box.isEmpty())
+            told << action.box;
         QCOMPARE(boxes.dismissedNow(), told.size());
         testkit::backTo(f.get());
         QCOMPARE(env->messages.texts(), told);
-        QCOMPARE(e->text(), step.after);
+        QCOMPARE(e->text(), action.after);
         QCOMPARE(QApplication::focusWidget(), e);
     }
     QApplication::clipboard()->clear();

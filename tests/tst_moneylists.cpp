@@ -1,9 +1,9 @@
 // The receipt, payment and expense lists: the words and layout of each
 // window, the filters, the Excel sheets, title sorting, and what a delete
 // leaves in the database.
+#include "app/formlist.h"
 #include "documents/manage/actions.h"
 #include "lists/listwindow.h"
-#include "shell/forms.h"
 #include "tests/docfixture.h"
 
 #include <QAction>
@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(reg::Doc)
 class TestMoneyLists : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void membersShowTheirWords_data();
     void membersShowTheirWords();
     void receiptQueryExportsItsSum();

@@ -1,6 +1,7 @@
 // The nine name lists: one window per list, adding (empty and duplicate
 // names refused), deleting after the question and only with the delete
-// right; a removed name stays in the rows that copied it.
+// right; a removed name stays in the rows that hold it.
+#include "app/formlist.h"
 #include "platform/tablemodel.h"
 #include "shell/datamodule/services.h"
 #include "shell/forms.h"
@@ -24,7 +25,7 @@ private slots:
     void deleteAsksAndNeedsTheRight_data();
     void deleteAsksAndNeedsTheRight();
     void emptyListDeletesNothing();
-    void removedNameStaysWhereCopied();
+    void removedNameStaysWhereItIsHeld();
 };
 
 namespace {
@@ -54,7 +55,7 @@ void addFormRows()
 
 void TestNameLists::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestNameLists::addAndRefuse_data()
@@ -160,7 +161,7 @@ void TestNameLists::emptyListDeletesNothing()
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
-void TestNameLists::removedNameStaysWhereCopied()
+void TestNameLists::removedNameStaysWhereItIsHeld()
 {
     testkit::Env env;
     const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));

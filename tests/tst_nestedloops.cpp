@@ -13,6 +13,7 @@
 // A box is read before it is answered: a key typed before the box was on
 // screen does not answer it. And a box is wide enough for its title.
 
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "documents/entry/purchaseforms.h"
 #include "lists/listwindow.h"
@@ -79,7 +80,7 @@ void contextMenu(QTableView *grid)
 // up, `close` runs and a sentinel deletion is posted with it; once the
 // sentinel is gone (the deferred deletions have had their turn) and the
 // loop takes keys, Esc dismisses it. `held` are the objects that must live
-// until then. An optional first step (`firstFind`, `firstAct`) leads from
+// until then. An optional first action (`firstFind`, `firstAct`) leads from
 // one loop into the one under test (a popup menu's item that asks).
 class UnderLoop {
 public:
@@ -229,7 +230,7 @@ private slots:
 
 void TestNestedLoops::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
 }
 
 void TestNestedLoops::listWindowClosedUnderLoop_data()

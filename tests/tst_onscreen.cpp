@@ -5,6 +5,7 @@
 
 #include "testkit.h"
 
+#include "app/formlist.h"
 #include "documents/entry/entryform.h"
 #include "documents/entry/purchaseforms.h"
 #include "masterdata/linegrid/linegrid.h"
@@ -64,7 +65,7 @@ int darkest(QWidget *w)
 class TestOnScreen : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void init();
     void cleanup();
     void everyCalendarSpeaksChinese();

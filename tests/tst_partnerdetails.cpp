@@ -1,8 +1,8 @@
 // The line-detail windows of the purchase and sales documents: the words,
 // item side and warehouses of each member, its own table only, its Excel
 // sheet, the filters of the product sales details and title sorting.
+#include "app/formlist.h"
 #include "lists/listwindow.h"
-#include "shell/forms.h"
 #include "tests/docfixture.h"
 
 #include <QCheckBox>
@@ -20,7 +20,7 @@ Q_DECLARE_METATYPE(reg::Doc)
 class TestPartnerDetails : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void membersListTheirOwnLines_data();
     void membersListTheirOwnLines();
     void productSalesFilters();
@@ -175,7 +175,7 @@ void TestPartnerDetails::productSalesFilters()
     QCOMPARE(w->totalTexts().mid(0, 3), (QStringList{"记录：3", "数量：7", "金额：220"}));
 
     struct Case {
-        const char *step;
+        const char *action;
         QStringList expected;
     };
     const Case cases[] = {
@@ -189,12 +189,12 @@ void TestPartnerDetails::productSalesFilters()
     };
     for (const Case &c : cases) {
         auto one = openList("TfrmXS_MX");
-        testkit::applyFilter(*one, QString::fromUtf8(c.step));
+        testkit::applyFilter(*one, QString::fromUtf8(c.action));
         one->BitBtn1Click();
         QStringList got;
         for (int r = 0; r < one->headerModel()->rowCount(); ++r)
             got << one->headerModel()->text(r, "theNum") + "/" + one->headerModel()->text(r, "itemName");
-        QVERIFY2(got == c.expected, c.step);
+        QVERIFY2(got == c.expected, c.action);
     }
     // Together: the customer's chairs, by name this time.
     testkit::applyFilter(*w, "2=华联");

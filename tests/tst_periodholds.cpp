@@ -92,7 +92,7 @@ struct Copy {
         ui::setMessageSink(&boxes);
         dm = std::make_unique<TfrmDM>();
         frmDM = dm.get();
-        app::initRunTime(app::programFolder());
+        shell::initRunTime(dm::programFolder());
         rt.theWorkDate = QStringLiteral("2024-03-31");
         period::setFolderHolds(!unheld);
     }

@@ -8,6 +8,7 @@
 // event loop whatever holds the file, and those of a copy killed with its
 // window open (other runs of this program: --window, --program,
 // --stopped).
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "lists/groupread.h"
 #include "lists/keyranges.h"
@@ -78,7 +79,7 @@ private slots:
     void largestSumsShownExactly();
     void partsReadByKeyRange();
     void failedWriteTakesItsRowsOut();
-    void exportReadsPageByPage();
+    void exportReadsBlockByBlock();
     void refusedAsARead_data();
     void refusedAsARead();
     void oldRowsGoWhenTheyCan_data();
@@ -208,7 +209,7 @@ int reportCopy(int argc, char **argv)
     ui::setMessageSink(&boxes);
     TfrmDM dm;
     frmDM = &dm;
-    app::initRunTime(app::programFolder());
+    shell::initRunTime(dm::programFolder());
     rt.theWorkDate = QStringLiteral("2024-03-31");
     TfrmBB_M w;
     w.BitBtn1Click();
@@ -228,11 +229,11 @@ int otherProgram(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     sqlite3 *handle = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(app::databasePath(folder)).constData(), &handle, SQLITE_OPEN_READWRITE,
+    if (sqlite3_open_v2(QFile::encodeName(dm::databasePath(folder)).constData(), &handle, SQLITE_OPEN_READWRITE,
                         nullptr)
         != SQLITE_OK)
         return 2;
-    const QByteArray key = app::databaseKey(folder).toUtf8();
+    const QByteArray key = dm::databaseKey(folder).toUtf8();
     sqlite3_key(handle, key.constData(), int(key.size()));
     const char *begin = qstrcmp(argv[3], "exclusive") == 0 ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
     for (const char *sql : {begin, "INSERT INTO SW_CL (theName, Remark) VALUES ('program', '')"})
@@ -252,7 +253,7 @@ int stoppedCopy(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     db::Connection conn;
-    conn.setDatabase(app::databasePath(folder), app::databaseKey(folder));
+    conn.setDatabase(dm::databasePath(folder), dm::databaseKey(folder));
     db::Transaction tx(conn);
     conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('stopped', '')"));
     say("holding");
@@ -613,7 +614,7 @@ void TestPeriodReports::agreesWithPlainGrouping()
     }
     QCOMPARE(d.rows()->rowCount(), 3 * 365 + 1);
     QCOMPARE(y.rows()->rowCount(), 3);
-    // Every day of the daily grid, page after page, against the plain
+    // Every day of the daily grid, block after block, against the plain
     // grouping by day.
     QStringList plainDays = env.rows("SELECT myDate, COUNT(*), ROUND(SUM(theCount), 4), ROUND(SUM(theMoney), 4) FROM UCXS "
                                      "WHERE theDel = '否' GROUP BY myDate ORDER BY 1 DESC");
@@ -659,8 +660,8 @@ void TestPeriodReports::rowsBelongToTheirRun()
     // its own rows (of a key no lock holds) through its own connection.
     db::Connection other;
     {
-        const QString folder = app::programFolder();
-        other.setDatabase(app::databasePath(folder), app::databaseKey(folder));
+        const QString folder = dm::programFolder();
+        other.setDatabase(dm::databasePath(folder), dm::databaseKey(folder));
         db::Transaction tx(other);
         period::Criteria c;
         c.from = day("2024-03-01");
@@ -723,7 +724,7 @@ void TestPeriodReports::failedRunKeepsEverything()
 
 // The pickers' whole range, a century of days: every day a row, newest
 // first, the documents' days where they belong; the grid goes to the
-// oldest day with Ctrl+End while it holds only the pages it showed; the
+// oldest day with Ctrl+End while it holds only the blocks it showed; the
 // export writes every row of the run, not only those the grid has read.
 void TestPeriodReports::centuryOfDays()
 {
@@ -759,9 +760,9 @@ void TestPeriodReports::centuryOfDays()
     QCOMPARE(at.row(), days - 1);
     QCOMPARE(at.siblingAtColumn(0).data().toString(), QStringLiteral("2000-01-01"));
     QCOMPARE(at.siblingAtColumn(w.rows()->columnIndex("XS2")).data().toString(), QStringLiteral("1"));
-    QVERIFY(w.rows()->loadedRows() <= period::RunRows::kPageRows * period::RunRows::kPagesKept);
+    QVERIFY(w.rows()->loadedRows() <= period::RunRows::kBlockRows * period::RunRows::kBlocksKept);
 
-    // A run over more days than a page, exported: every day, then 合计.
+    // A run over more days than a block, exported: every day, then 合计.
     setRange(w, "2023-06-01", "2024-03-31");
     tickOnly(w, {"销售"});
     w.BitBtn1Click();
@@ -782,17 +783,17 @@ void TestPeriodReports::centuryOfDays()
     QCOMPARE(s.text(2 + 305, 32), QStringLiteral("2"));
     QVERIFY(env.messages.boxes.isEmpty());
 
-    // A page read after the file was replaced: nothing from the other file,
+    // A block read after the file was replaced: nothing from the other file,
     // no box while the grid paints, one box from the window after it. The
-    // export's progress may have let the grid paint any page: a new run,
-    // its grid at the top, holds its first page alone, once the rows of the
+    // export's progress may have let the grid paint any block: a new run,
+    // its grid at the top, holds its first block alone, once the rows of the
     // runs before have gone.
     w.DBGrid1->scrollToTop();
     w.BitBtn1Click();
     QTRY_VERIFY_WITH_TIMEOUT(!period::RunCleaner::of(env.dm()).pending(), testkit::kWaitMs);
     QCOMPARE(env.count("UBB"), 305);   // the runs before taken out
     QCOMPARE(w.rows()->rowCount(), 305);
-    QCOMPARE(w.rows()->loadedRows(), period::RunRows::kPageRows);
+    QCOMPARE(w.rows()->loadedRows(), period::RunRows::kBlockRows);
     testkit::replaceDatabaseFile(env, QStringLiteral("overwrite"));
     w.DBGrid1->setFocus();
     QTest::keyClick(w.DBGrid1, Qt::Key_End, Qt::ControlModifier);
@@ -801,12 +802,12 @@ void TestPeriodReports::centuryOfDays()
     QCOMPARE(cell(w, 304, "myDate"), QString());
     testkit::settle();
     QCOMPARE(env.messages.boxes.size(), 1);
-    QVERIFY2(env.messages.boxes.first().text.startsWith(app::kFileReplaced), qPrintable(env.messages.boxes.first().text));
+    QVERIFY2(env.messages.boxes.first().text.startsWith(shell::kFileReplaced), qPrintable(env.messages.boxes.first().text));
 }
 
 // 统计 lets the window handle its events after each statement (it
-// repaints, and the desktop sees it alive): a timer that is due fires at
-// every step of the run, before the run ends.
+// repaints, and the desktop sees it alive): a timer that is due fires
+// after every statement of the run, before the run ends.
 // After 统计 every figure shows whole: a column is widened to its widest
 // figure, in whatever row it is; a column of small figures keeps its width.
 void TestPeriodReports::columnsWidenToTheirFigures()
@@ -877,10 +878,10 @@ void TestPeriodReports::eventsWhileRunning()
     w.BitBtn1Click();
     due.stop();
     QCOMPARE(w.ProgressBar1->maximum(), 21);
-    QList<int> steps;
+    QList<int> values;
     for (int v = 1; v <= 20; ++v)
-        steps << v;
-    QCOMPARE(seen, steps);
+        values << v;
+    QCOMPARE(seen, values);
     QCOMPARE(w.ProgressBar1->value(), 21);
     QCOMPARE(cell(w, 0, "XS3"), QStringLiteral("10"));
 }
@@ -895,13 +896,13 @@ void TestPeriodReports::eventsWhileRunning()
 void TestPeriodReports::closedWhileRunning_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("when");   // "step n": after the n-th statement of 统计; else under a modal
-    QTest::newRow("window close") << "window close" << "step 1";
-    QTest::newRow("subwindow close") << "subwindow close" << "step 1";
-    QTest::newRow("window deleteLater") << "window deleteLater" << "step 1";
-    QTest::newRow("subwindow deleteLater") << "subwindow deleteLater" << "step 1";
-    QTest::newRow("lone window close") << "lone window close" << "step 1";
-    QTest::newRow("subwindow close near the end") << "subwindow close" << "step 19";
+    QTest::addColumn<QString>("when");   // "statement n": after the n-th statement of 统计; else under a modal
+    QTest::newRow("window close") << "window close" << "statement 1";
+    QTest::newRow("subwindow close") << "subwindow close" << "statement 1";
+    QTest::newRow("window deleteLater") << "window deleteLater" << "statement 1";
+    QTest::newRow("subwindow deleteLater") << "subwindow deleteLater" << "statement 1";
+    QTest::newRow("lone window close") << "lone window close" << "statement 1";
+    QTest::newRow("subwindow close near the end") << "subwindow close" << "statement 19";
     QTest::newRow("subwindow close under the error box") << "subwindow close" << "error box";
     QTest::newRow("window deleteLater under the error box") << "window deleteLater" << "error box";
     QTest::newRow("subwindow close under the date box") << "subwindow close" << "date box";
@@ -956,10 +957,10 @@ void TestPeriodReports::closedWhileRunning()
     };
     int reached = 0, shownRows = -1;
     bool returned = false, freedEarly = false;
-    const int step = when.startsWith("step") ? when.mid(5).toInt() : 0;
+    const int statement = when.startsWith("statement") ? when.mid(10).toInt() : 0;
     QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, &area, [&](int v) {
         reached = v;
-        if (v == step)
+        if (v == statement)
             QTimer::singleShot(0, &area, closeIt);
     });
     QObject::connect(w->rows(), &QAbstractItemModel::modelReset, &area, [&] { shownRows = w->rows()->rowCount(); });
@@ -970,7 +971,7 @@ void TestPeriodReports::closedWhileRunning()
     QTimer underModal;
     std::optional<testkit::Sentinel> sentinel;
     bool aliveUnderModal = false;
-    if (step == 0) {
+    if (statement == 0) {
         env.messages.real = true;
         underModal.setInterval(0);
         QObject::connect(&underModal, &QTimer::timeout, &area, [&] {
@@ -993,8 +994,8 @@ void TestPeriodReports::closedWhileRunning()
     underModal.stop();
     env.messages.real = false;
     QCOMPARE(closes, 1);
-    QVERIFY(step > 0 || aliveUnderModal);
-    if (step > 0) {
+    QVERIFY(statement > 0 || aliveUnderModal);
+    if (statement > 0) {
         QCOMPARE(reached, 21);   // the run went to its end and showed its rows
         QCOMPARE(shownRows, 12);
         QVERIFY(env.messages.boxes.isEmpty());
@@ -1082,7 +1083,7 @@ void TestPeriodReports::exportSheet()
 void TestPeriodReports::menuOpensWindows()
 {
     testkit::Env env;
-    forms::registerAll();
+    app::registerForms();
     TfrmMain main;
     main.menuItem("N76")->setVisible(true);
     main.toolButton("SpeedButton10")->click();
@@ -1294,8 +1295,8 @@ void TestPeriodReports::partsReadByKeyRange()
                 const QStringList plan = env.rows("EXPLAIN QUERY PLAN " + sql, p.params);
                 const QString keyRange = "SEARCH TABLE " + p.table + " USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)";
                 QVERIFY2(plan.size() >= 1 && plan.first().endsWith(keyRange), qPrintable(plan.join("\n")));
-                for (const QString &step : plan)
-                    QVERIFY2(!step.contains("SCAN"), qPrintable(plan.join("\n")));
+                for (const QString &line : plan)
+                    QVERIFY2(!line.contains("SCAN"), qPrintable(plan.join("\n")));
             }
         }
     }
@@ -1304,7 +1305,7 @@ void TestPeriodReports::partsReadByKeyRange()
                                         {"2024-01-01", "2024-02-01"});
     QVERIFY2(bounds.size() == 1 && bounds.first().endsWith("USING COVERING INDEX IX_UXS_myDate (myDate>? AND myDate<?)"),
              qPrintable(bounds.join("\n")));
-    // A page of the grid: the run's rows within one range of keys.
+    // A block of the grid: the run's rows within one range of keys.
     const QStringList plan = env.rows("EXPLAIN QUERY PLAN " + period::rowsSql(), {1, 1, 200});
     QVERIFY2(plan.size() == 1 && plan.first().contains("rowid>? AND rowid<?") && !plan.first().contains("SCAN"),
              qPrintable(plan.join("\n")));
@@ -1359,9 +1360,9 @@ void TestPeriodReports::failedWriteTakesItsRowsOut()
     QVERIFY(env.messages.boxes.isEmpty());
 }
 
-// The export reads the run a page at a time: every day of a run longer
-// than several pages, in order across the pages' edges.
-void TestPeriodReports::exportReadsPageByPage()
+// The export reads the run a block at a time: every day of a run longer
+// than several blocks, in order across the blocks' edges.
+void TestPeriodReports::exportReadsBlockByBlock()
 {
     testkit::Env env("2024-03-31");
     seedSales(env, {{"2021-01-01", 1, 1}, {"2022-05-15", 2, 1}, {"2024-03-31", 4, 1}});
@@ -1412,7 +1413,7 @@ void TestPeriodReports::refusedAsARead()
     QFETCH(QString, other);
     QFETCH(int, timeoutMs);
     QFETCH(int, who);
-    const QString words = app::lockedMessage(db::Holder(who), false);
+    const QString words = shell::lockedMessage(db::Holder(who), false);
     QVERIFY(!words.contains(QStringLiteral("保存")));
     testkit::Env env("2024-03-31");
     seedSales(env, {{"2024-03-05", 2, 5}, {"2024-02-05", 1, 5}});
@@ -1438,7 +1439,7 @@ void TestPeriodReports::refusedAsARead()
     QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Error);
     QVERIFY2(!notices.isEmpty(), "no notice of the wait");
     for (const QString &n : std::as_const(notices))
-        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(app::holderWords(db::Holder(who)))),
+        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(shell::holderWords(db::Holder(who)))),
                  qPrintable(n));
     QCOMPARE(env.conn().transactionDepth(), 0);
     QCOMPARE(w.runKey(), good);

@@ -1,6 +1,6 @@
 // Item pictures: upload with thumbnail, compression, deletion, the
 // percentage input, unreadable files and the thumbnail list. An upload
-// killed at any of its steps (this program run again with "--uploader")
+// killed at any of its points (this program run again with "--uploader")
 // leaves the old picture and thumbnail or the new pair to whoever reads
 // them next.
 
@@ -46,11 +46,11 @@ bool reddish(const QString &file)
     return c.red() > 200 && c.blue() < 60;
 }
 
-// --uploader <program folder> <picture> <step> [stop]: uploads the picture
+// --uploader <program folder> <picture> <point> [stop]: uploads the picture
 // as the one of product SP000007 and kills itself (SIGKILL) once the
-// change has done `step`, or with "stop" stops itself there (SIGSTOP) and
+// change has passed `point`, or with "stop" stops itself there (SIGSTOP) and
 // goes on once resumed; prints the text of each box it shows, then
-// "done". `step` "none" is never reached.
+// "done". `point` "none" is never reached.
 QByteArray g_stopAt;
 int g_signal = SIGKILL;
 
@@ -73,8 +73,8 @@ int uploader(int argc, char **argv)
     g_stopAt = argv[4];
     if (argc > 5 && qstrcmp(argv[5], "stop") == 0)
         g_signal = SIGSTOP;
-    pictures::setStepHook([](const char *step) {
-        if (g_stopAt == step)
+    pictures::setPointHook([](const char *point) {
+        if (g_stopAt == point)
             std::raise(g_signal);
     });
     TfrmPic_M m;
@@ -105,11 +105,11 @@ struct RedPair {
 };
 
 // An upload of the blue picture by another copy (the uploader), stopped
-// once it has done `step`.
-testkit::OtherRun stoppedUpload(const QString &home, const RedPair &pair, const QByteArray &step)
+// once it has passed `point`.
+testkit::OtherRun stoppedUpload(const QString &home, const RedPair &pair, const QByteArray &point)
 {
     return testkit::OtherRun(
-        {QStringLiteral("--uploader"), home, pair.blue, QString::fromLatin1(step), QStringLiteral("stop")}, QByteArray(),
+        {QStringLiteral("--uploader"), home, pair.blue, QString::fromLatin1(point), QStringLiteral("stop")}, QByteArray(),
         true);
 }
 
@@ -260,7 +260,7 @@ void TestPictures::picturesReplacedWhole()
 
 void TestPictures::pairUnderAKilledUpload_data()
 {
-    QTest::addColumn<QByteArray>("step");
+    QTest::addColumn<QByteArray>("point");
     QTest::addColumn<bool>("lostThumb");   // its new thumbnail taken away after the kill
     QTest::addColumn<bool>("replaced");
     QTest::newRow("new picture written") << QByteArray("picture written") << false << false;
@@ -274,13 +274,13 @@ void TestPictures::pairUnderAKilledUpload_data()
 }
 
 // A red picture with its thumbnail, replaced by a blue one by an upload
-// killed after `step` (its new thumbnail then taken away by another hand,
+// killed after `point` (its new thumbnail then taken away by another hand,
 // or not): the manager, the viewer and the list that read the item next
 // find the red pair or the blue pair, never one of each, and nothing else
 // in the folder.
 void TestPictures::pairUnderAKilledUpload()
 {
-    QFETCH(QByteArray, step);
+    QFETCH(QByteArray, point);
     QFETCH(bool, lostThumb);
     QFETCH(bool, replaced);
     const RedPair pair;
@@ -290,11 +290,11 @@ void TestPictures::pairUnderAKilledUpload()
 
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--uploader"), env->home(), blue, QString::fromLatin1(step)});
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--uploader"), env->home(), blue, QString::fromLatin1(point)});
     QVERIFY(p.waitForStarted());
     QVERIFY(p.waitForFinished(120000));
     const bool killed = p.exitStatus() == QProcess::CrashExit;
-    QCOMPARE(killed, step != "none");
+    QCOMPARE(killed, point != "none");
     if (lostThumb)
         QVERIFY(QFile::remove(thumb + QStringLiteral(".new")));
 
@@ -339,7 +339,7 @@ void TestPictures::pairUnderAKilledUpload()
 
 void TestPictures::uploadReadByAnotherCopy_data()
 {
-    QTest::addColumn<QByteArray>("step");
+    QTest::addColumn<QByteArray>("point");
     QTest::addColumn<bool>("newPicture");   // the new picture in its place by then
     QTest::newRow("lock taken") << QByteArray("locked") << false;
     QTest::newRow("new picture written") << QByteArray("picture written") << false;
@@ -350,20 +350,20 @@ void TestPictures::uploadReadByAnotherCopy_data()
 }
 
 // Another copy sharing the program folder uploads a blue picture over the
-// red pair and is stopped (SIGSTOP) after `step`, while this copy shows
+// red pair and is stopped (SIGSTOP) after `point`, while this copy shows
 // the item in the viewer, the thumbnail list and the manager: they show
 // the picture that is there, and take none of the upload's files. The
 // upload, resumed, says "图片上传 成功！" and leaves the blue pair and
 // nothing else.
 void TestPictures::uploadReadByAnotherCopy()
 {
-    QFETCH(QByteArray, step);
+    QFETCH(QByteArray, point);
     QFETCH(bool, newPicture);
     const RedPair pair;
     env->messages.clear();
     const qint64 id = env->addItem(QStringLiteral("USP"), QStringLiteral("SP000007"), QStringLiteral("齿轮"));
 
-    testkit::OtherRun upload = stoppedUpload(env->home(), pair, step);
+    testkit::OtherRun upload = stoppedUpload(env->home(), pair, point);
     QVERIFY(upload.stopped());
     const QStringList during = testkit::entries(pictures::folder());
     QVERIFY2(during.contains(QStringLiteral("SPSP000007.jpg.lock")), qPrintable(during.join(' ')));

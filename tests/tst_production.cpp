@@ -1,6 +1,6 @@
 // The production lists (生产管理, 生产查询) and the production material and
 // product details: both line grids, the delete with reversal of both kinds
-// of lines, the single-line deletes, the copy into a new production entry,
+// of lines, the single-line deletes, 复制 into a new production entry,
 // the export, and the details' dates, filters and export right.
 #include "documents/manage/productionlists.h"
 #include "shell/datamodule/services.h"
@@ -24,7 +24,7 @@ private slots:
     void singleLineDelete();
     void singleLineDeleteRefusals_data();
     void singleLineDeleteRefusals();
-    void copyHandsTheShownLinesOver();
+    void fillHandsTheShownLinesOver();
     void queryExport();
     void materialAndProductDetails();
 };
@@ -215,7 +215,7 @@ void TestProduction::singleLineDeleteRefusals()
 // 复制 hands the lines shown to the production entry form, writes nothing
 // itself and refreshes the list afterwards; without an installed entry
 // form, and with an empty list, it does nothing.
-void TestProduction::copyHandsTheShownLinesOver()
+void TestProduction::fillHandsTheShownLinesOver()
 {
     Env env;
     const Fixture f = items(env);
@@ -224,15 +224,15 @@ void TestProduction::copyHandsTheShownLinesOver()
     w.C1Click();   // before a query: no rows
     const QString num = production(f);
     w.BitBtn1Click();
-    lists::setCopyOpener({});
+    manage::setFillOpener({});
     w.popupAction("C1")->trigger();   // no entry form installed: nothing
-    QVector<lists::ProductionCopy> seen;
+    QVector<manage::ProductionFill> seen;
     int refreshed = 0;
     connect(&w, &lists::ListWindow::refreshed, this, [&] { ++refreshed; });
-    lists::setCopyOpener([&](const lists::ProductionCopy &c) { seen << c; });
+    manage::setFillOpener([&](const manage::ProductionFill &c) { seen << c; });
     w.popupAction("C1")->trigger();
     QCOMPARE(seen.size(), 1);
-    const lists::ProductionCopy &c = seen.first();
+    const manage::ProductionFill &c = seen.first();
     QCOMPARE(c.window.data(), &w);
     auto cells = [](const md::FilledLine &l) {
         return QStringList{l.code, l.name, l.f3, l.f4, l.unit, l.price, l.count, l.money, l.id};
@@ -245,7 +245,7 @@ void TestProduction::copyHandsTheShownLinesOver()
     QCOMPARE(refreshed, 1);
     QCOMPARE(env.count("USC"), 1);
     QVERIFY(env.messages.boxes.isEmpty());
-    lists::setCopyOpener({});
+    manage::setFillOpener({});
     Q_UNUSED(num);
 }
 

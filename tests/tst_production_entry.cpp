@@ -3,6 +3,7 @@
 // summed materials, what a save leaves in the database, the order window's
 // hand-overs (gated by the menu, lines read again for the current order),
 // its order editing, and 复制 of the production management.
+#include "app/formlist.h"
 #include "documents/entry/orderform.h"
 #include "documents/entry/productionform.h"
 #include "documents/entry/salesforms.h"
@@ -29,7 +30,7 @@ namespace col = md::col;
 class TestProductionEntry : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void billLinesFollowTheirProduct();
     void oneMoreRefusedByItsBill_data();
     void oneMoreRefusedByItsBill();
@@ -42,7 +43,7 @@ private slots:
     void orderDeletedWhileItsFormIsOpen_data();
     void orderDeletedWhileItsFormIsOpen();
     void orderEditing();
-    void copyOpensAnUnsavedProduction();
+    void fillOpensAnUnsavedProduction();
 };
 
 namespace {
@@ -462,7 +463,7 @@ void TestProductionEntry::orderHandovers()
 }
 
 // Moving to another order without loading its lines: the hand-over still
-// copies the lines of the order it names.
+// carries the lines of the order it names.
 void TestProductionEntry::handoverReadsTheCurrentOrder()
 {
     Env env;
@@ -601,7 +602,7 @@ void TestProductionEntry::orderEditing()
 
 // 复制 of 生产管理: a new production with both grids filled and 连续新增
 // unticked; nothing is written until it is saved.
-void TestProductionEntry::copyOpensAnUnsavedProduction()
+void TestProductionEntry::fillOpensAnUnsavedProduction()
 {
     Env env;
     const Items i = items(env);

@@ -2,6 +2,7 @@
 // four members, the management actions (delete with reversal, settlement
 // hand-over, print), the menu wiring and the material purchase line
 // details.
+#include "app/formlist.h"
 #include "documents/detail/cg_mx.h"
 #include "documents/effects.h"
 #include "documents/manage/actions.h"
@@ -117,7 +118,7 @@ void TestPurchaseLists::membersShowTheirWords()
     QFETCH(QStringList, bar);
     QFETCH(QStringList, boxes);
     testkit::Env env;
-    forms::registerAll();
+    app::registerForms();
     const qint64 sup = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
     const qint64 m = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
     const qint64 p = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"));
@@ -299,8 +300,8 @@ void TestPurchaseLists::settlementHandover()
     const qint64 m = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
     const QString paid = save("CG", sup, "材料仓库", {{m, 2, 3, 6}}, 6);
     const QString open = save("CG", sup, "材料仓库", {{m, 2, 5, 10}}, 4);
-    QVector<lists::Handover> seen;
-    lists::setHandoverHandler([&](const lists::Handover &h) { seen << h; });
+    QVector<manage::Handover> seen;
+    manage::setHandoverHandler([&](const manage::Handover &h) { seen << h; });
 
     auto w = std::make_unique<TfrmCG_M>();
     w->BitBtn1Click();
@@ -314,7 +315,7 @@ void TestPurchaseLists::settlementHandover()
     w->headerGrid()->setCurrentIndex(w->headerModel()->index(0, 0));
     w->popupAction("F1")->trigger();
     QCOMPARE(seen.size(), 1);
-    const lists::Handover h = seen.first();
+    const manage::Handover h = seen.first();
     QCOMPARE(h.window.data(), w.get());
     QCOMPARE(h.settlement.entryForm, QStringLiteral("TfrmFK_In"));
     QCOMPARE(h.settlement.from, QStringLiteral("CG_M"));
@@ -335,7 +336,7 @@ void TestPurchaseLists::settlementHandover()
     QCOMPARE(r.popupAction("S1")->text(), QStringLiteral("收款 &S"));
     r.popupAction("S1")->trigger();
     QCOMPARE(env.messages.last(), "商品采购退货单 " + sct + " 应收金额为零，不能收款！");
-    lists::setHandoverHandler({});
+    manage::setHandoverHandler({});
 }
 
 void TestPurchaseLists::printNeedsTheRight()
@@ -362,7 +363,7 @@ void TestPurchaseLists::printNeedsTheRight()
 void TestPurchaseLists::menuOpensTheWindows()
 {
     testkit::Env env;
-    forms::registerAll();
+    app::registerForms();
     for (const char *cls : {"TfrmCG_M", "TfrmCG_Q", "TfrmCG_MX", "TfrmCT_M", "TfrmCT_Q", "TfrmSCG_M", "TfrmSCG_Q",
                             "TfrmSCT_M", "TfrmSCT_Q"})
         QVERIFY2(forms::isRegistered(cls), cls);

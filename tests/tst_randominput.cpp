@@ -3,12 +3,12 @@
 // and two list windows (filter panel, grids, export): keys sent to the
 // focused widget as a keyboard sends them, clicks and double clicks on what
 // the window shows, every box shown for real and dismissed by a key, every
-// other dialog driven the same way for a few steps and then closed with
+// other dialog driven the same way for a few actions and then closed with
 // Esc. The program must neither crash nor hang, and afterwards the database
 // must be sound and every saved document whole.
 //
 //   TOVANEL_RANDOM_SEED     the run's seed (printed at the start; a fresh one by default)
-//   TOVANEL_RANDOM_STEPS    actions per window (default below)
+//   TOVANEL_RANDOM_ACTIONS  actions per window (default below)
 //   TOVANEL_RANDOM_VERBOSE  1: print every action
 //
 // Each window is one data row with a seed of its own drawn from the run's
@@ -20,6 +20,7 @@
 #include "tests/stockdocs.h"
 #include "tests/testkit.h"
 
+#include "app/formlist.h"
 #include "documents/entry/entrydesc.h"
 #include "documents/entry/entryform.h"
 #include "lists/export.h"
@@ -28,7 +29,6 @@
 #include "masterdata/frmsp_cl.h"
 #include "masterdata/linegrid/linegrid.h"
 #include "shell/datamodule/dm.h"
-#include "shell/forms.h"
 #include "shell/print/dmp.h"
 #include "shell/schema/registry.h"
 
@@ -65,7 +65,7 @@ namespace col = md::col;
 // codes, the lookups, the new-item forms), type bad numbers into them, save
 // and close; small enough to keep the suite quick, also under the
 // sanitizers.
-constexpr int kDefaultSteps = 300;
+constexpr int kDefaultActions = 300;
 
 quint64 runSeed()
 {
@@ -80,11 +80,11 @@ quint64 runSeed()
     return seed;
 }
 
-int stepsPerWindow()
+int actionsPerWindow()
 {
     bool ok = false;
-    const int given = qEnvironmentVariableIntValue("TOVANEL_RANDOM_STEPS", &ok);
-    return ok && given > 0 ? given : kDefaultSteps;
+    const int given = qEnvironmentVariableIntValue("TOVANEL_RANDOM_ACTIONS", &ok);
+    return ok && given > 0 ? given : kDefaultActions;
 }
 
 // The seed of one window: the run's seed and the window's name, so a row
@@ -212,13 +212,13 @@ public:
         schedule();
     }
     void stop() { m_running = false; }
-    bool spent() const { return m_steps >= m_budget; }
+    bool spent() const { return m_actions >= m_budget; }
     // Spent, and nothing open above the window under test.
     bool finished() const
     {
         return spent() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
     }
-    int steps() const { return m_steps; }
+    int actions() const { return m_actions; }
 
     // The key a user presses on a box: a question answered either way
     // (yes once the run is over, to close what it holds), other boxes
@@ -247,7 +247,7 @@ private:
 
     void note(const QString &what)
     {
-        const QString line = QStringLiteral("%1: %2").arg(m_steps).arg(what);
+        const QString line = QStringLiteral("%1: %2").arg(m_actions).arg(what);
         if (m_verbose)
             qInfo().noquote() << line;
         m_history << line;
@@ -283,10 +283,10 @@ private:
         return i - 1;
     }
 
-    void stepped()
+    void acted()
     {
-        ++m_steps;
-        m_sinceStep.start();
+        ++m_actions;
+        m_sinceAction.start();
     }
 
     // A fault of the run, told at once as well: a window that takes no
@@ -302,15 +302,15 @@ private:
         if (!m_running)
             return;
         schedule();
-        if (!m_sinceStep.isValid())
-            m_sinceStep.start();
-        if (!spent() && m_sinceStep.elapsed() > 60000) {
+        if (!m_sinceAction.isValid())
+            m_sinceAction.start();
+        if (!spent() && m_sinceAction.elapsed() > 60000) {
             // Nothing the user could act on for a minute (boxes one after
             // another, a dialog that does not close): the run winds down.
             QWidget *top = QApplication::activeModalWidget();
             fault(QStringLiteral("no input taken for a minute; on top: %1 “%2”")
                       .arg(describe(top), top ? top->windowTitle() : QString()));
-            m_budget = m_steps;
+            m_budget = m_actions;
         }
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
@@ -332,7 +332,7 @@ private:
             if (!spent() && !qobject_cast<QDialog *>(m_base)) {
                 note(QStringLiteral("reopen ") + describe(m_base));
                 m_base->show();
-                stepped();
+                acted();
             }
             return;
         }
@@ -343,7 +343,7 @@ private:
         if (!activate(m_base))
             return;
         act(m_base, qobject_cast<lists::ListWindow *>(m_base) ? Role::List : Role::Base);
-        stepped();
+        acted();
     }
 
     // RealBoxes dismisses every box; one that stays is a fault of the run.
@@ -367,17 +367,17 @@ private:
     {
         if (popup != m_popup) {
             m_popup = popup;
-            m_popupSteps = 1 + pick(4);
+            m_popupActions = 1 + pick(4);
             m_popupTries = 0;
         }
         QWidget *to = popup->focusWidget() ? popup->focusWidget() : popup;
-        if (!spent() && m_popupSteps-- > 0) {
+        if (!spent() && m_popupActions-- > 0) {
             static const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Return, Qt::Key_Up, Qt::Key_Escape, Qt::Key_PageDown,
                                            Qt::Key_Right, Qt::Key_Left};
             const Stroke s = named(keys[weighted({35, 30, 10, 10, 5, 5, 5})]);
             note(QStringLiteral("key %1 → popup %2").arg(s.name(), describe(to)));
             s.send(to);
-            stepped();
+            acted();
             return;
         }
         if (++m_popupTries <= 3) {
@@ -402,21 +402,21 @@ private:
             }
             note(QStringLiteral("dialog ") + cls + QStringLiteral(" “") + d->windowTitle() + QStringLiteral("”"));
             if (qobject_cast<QFileDialog *>(d))
-                m_dialogSteps = 0;   // a file dialog is cancelled at once
+                m_dialogActions = 0;   // a file dialog is cancelled at once
             else if (qobject_cast<QPrintPreviewDialog *>(d))
-                m_dialogSteps = pick(3);
+                m_dialogActions = pick(3);
             else if (cls.startsWith(QLatin1String("TfrmFind")))
-                m_dialogSteps = 1 + pick(8);
+                m_dialogActions = 1 + pick(8);
             else
-                m_dialogSteps = 2 + pick(20);
+                m_dialogActions = 2 + pick(20);
         }
         if (!activate(d))
             return;
-        if (!spent() && m_dialogSteps > 0) {
-            --m_dialogSteps;
+        if (!spent() && m_dialogActions > 0) {
+            --m_dialogActions;
             const bool ours = cls.startsWith(QLatin1String("Tfrm"));
             act(d, !ours ? Role::Foreign : cls.startsWith(QLatin1String("TfrmFind")) ? Role::Lookup : Role::Form);
-            stepped();
+            acted();
             return;
         }
         m_burst.clear();
@@ -438,7 +438,7 @@ private:
         }
     }
 
-    // Once the steps are spent: 退出 as a user would, answering yes to the
+    // Once the actions are spent: 退出 as a user would, answering yes to the
     // question whether to give up what the window holds.
     void closeBase()
     {
@@ -924,18 +924,18 @@ private:
 
     std::mt19937_64 m_rng;
     int m_budget;
-    int m_steps = 0;
-    QElapsedTimer m_sinceStep;   // since the last action
+    int m_actions = 0;
+    QElapsedTimer m_sinceAction;   // since the last action
     bool m_running = false;
     bool m_verbose = false;
     QPointer<QWidget> m_base;
     int m_closeTries = 0;
     int m_activations = 0;   // ticks spent waiting for a window to become active
     QPointer<QWidget> m_dialog;
-    int m_dialogSteps = 0;
+    int m_dialogActions = 0;
     int m_dialogTries = 0;
     QPointer<QWidget> m_popup;
-    int m_popupSteps = 0;
+    int m_popupActions = 0;
     int m_popupTries = 0;
     QPointer<QMessageBox> m_box;
     QElapsedTimer m_boxTimer;
@@ -1050,7 +1050,7 @@ QStringList brokenDocuments(testkit::Env &env)
     for (const entry::EntryDesc &d : entry::descs()) {
         const reg::DocType &t = d.type();
         const QString header = QString::fromLatin1(t.header);
-        for (const entry::Step &s : d.checkList()) {
+        for (const entry::SaveCheck &s : d.checkList()) {
             if (s.check != entry::Check::Lines || !t.lines[s.grid])
                 continue;
             const QString lines = QString::fromLatin1(t.lines[s.grid]);
@@ -1127,12 +1127,12 @@ private slots:
 
 void TestRandomInput::initTestCase()
 {
-    forms::registerAll();
+    app::registerForms();
     // Qt's own file dialog, never one of the desktop's (another program).
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    qInfo().noquote() << QStringLiteral("random-input seed %1 (TOVANEL_RANDOM_SEED), %2 steps per window (TOVANEL_RANDOM_STEPS)")
+    qInfo().noquote() << QStringLiteral("random-input seed %1 (TOVANEL_RANDOM_SEED), %2 actions per window (TOVANEL_RANDOM_ACTIONS)")
                              .arg(runSeed())
-                             .arg(stepsPerWindow());
+                             .arg(actionsPerWindow());
 }
 
 void TestRandomInput::run_data()
@@ -1173,13 +1173,13 @@ void TestRandomInput::run()
         ui::setMessageSink(&env.messages);
     });
 
-    Monkey monkey(rowSeed(window), stepsPerWindow());
+    Monkey monkey(rowSeed(window), actionsPerWindow());
     boxes.choose = [&monkey](const ui::Box &b) { return monkey.answer(b); };
     monkey.start();
     if (window.endsWith(QLatin1String("_In"))) {
         // The form as the menu opens it; once closed (saved without
         // 连续新增, or given up) the clerk opens it again.
-        for (int opens = 0; !monkey.spent() && opens < stepsPerWindow(); ++opens) {
+        for (int opens = 0; !monkey.spent() && opens < actionsPerWindow(); ++opens) {
             const std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(window);
             QVERIFY(f);
             monkey.setBase(f.get());
@@ -1188,7 +1188,7 @@ void TestRandomInput::run()
         }
     } else if (window == QLatin1String("TfrmSP_CL")) {
         const QString product = env.scalar(QStringLiteral("SELECT ID FROM USP WHERE theNum = 'SP000003'"));
-        for (int opens = 0; !monkey.spent() && opens < stepsPerWindow(); ++opens) {
+        for (int opens = 0; !monkey.spent() && opens < actionsPerWindow(); ++opens) {
             TfrmSP_CL f;
             f.myShowProduct(product);
             monkey.setBase(&f);
@@ -1210,9 +1210,9 @@ void TestRandomInput::run()
     QStringList shown;
     for (auto it = monkey.dialogs.cbegin(); it != monkey.dialogs.cend(); ++it)
         shown << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-    qInfo().noquote() << QStringLiteral("%1: %2 steps, %3 boxes, %4 clicks on 保存 or 查询, %5 documents saved; dialogs: %6")
+    qInfo().noquote() << QStringLiteral("%1: %2 actions, %3 boxes, %4 clicks on 保存 or 查询, %5 documents saved; dialogs: %6")
                              .arg(window)
-                             .arg(monkey.steps())
+                             .arg(monkey.actions())
                              .arg(boxes.count)
                              .arg(monkey.saves)
                              .arg(documents(env) - before)

@@ -202,7 +202,7 @@ void TestReport::pagePerRecord()
 void TestReport::drawsTextAndRules()
 {
     const Document doc = fill(tableLayout(), tableData(1));
-    const QImage img = renderPage(doc, 0, 300);
+    const QImage img = renderPrintedPage(doc, 0, 300);
     const double dpm = 300 / 25.4;
     auto darkIn = [&](const QRectF &mm) {
         const QRect r = QRectF(mm.left() * dpm, mm.top() * dpm, mm.width() * dpm, mm.height() * dpm).toRect();
@@ -267,7 +267,7 @@ void TestReport::figuresShrinkToTheirCell()
     // On paper: the ink of each shrunk figure stays inside its cell's
     // padding (a cut figure would run up to the rule).
     const double dpi = 600, dpm = dpi / 25.4;
-    const QImage img = renderPage(doc, 0, dpi);
+    const QImage img = renderPrintedPage(doc, 0, dpi);
     for (const QString &figure : {QStringLiteral("12,500,000.00"), QStringLiteral("123456789"),
                                   QStringLiteral("-100,000,000,000.00"), QStringLiteral("-99999999999.9999")}) {
         const QRectF cell = p.find(figure)->rect;

@@ -3,6 +3,7 @@
 // the order dates, the Excel sheets and title sorting; and every list and
 // line-detail window of the partner documents, receipts, payments and
 // expenses opened from its menu item.
+#include "app/formlist.h"
 #include "documents/manage/actions.h"
 #include "lists/listwindow.h"
 #include "shell/datamodule/services.h"
@@ -26,7 +27,7 @@ Q_DECLARE_METATYPE(reg::Doc)
 class TestSalesLists : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void membersShowTheirWords_data();
     void membersShowTheirWords();
     void deleteProductSale();
@@ -349,8 +350,8 @@ void TestSalesLists::settlementHandover()
     env.conn().exec("UPDATE SUnits SET thePro = '王五', thePhone = '0571-8888', theAdd = '杭州' WHERE ID = ?", {partner});
     const QString settled = trade(doc, partner, itemOf(p, doc), 3, 30);
     const QString open_ = trade(doc, partner, itemOf(p, doc), 4, 15);
-    QVector<lists::Handover> seen;
-    lists::setHandoverHandler([&](const lists::Handover &h) { seen << h; });
+    QVector<manage::Handover> seen;
+    manage::setHandoverHandler([&](const manage::Handover &h) { seen << h; });
 
     auto w = openList(cls);
     w->BitBtn1Click();
@@ -362,14 +363,14 @@ void TestSalesLists::settlementHandover()
     w->headerGrid()->setCurrentIndex(w->headerModel()->index(0, 0));
     w->popupAction(item)->trigger();
     QCOMPARE(seen.size(), 1);
-    const lists::Handover h = seen.first();
+    const manage::Handover h = seen.first();
     QCOMPARE(h.window.data(), w.get());
     QCOMPARE((QStringList{h.settlement.entryForm, h.settlement.from, h.settlement.kind, h.settlement.partnerBox, h.remark}),
              (QStringList{handed.at(0), handed.at(1), handed.at(2), handed.at(3), handed.at(4).arg(open_)}));
     const QString name = env.scalar("SELECT theName FROM SUnits WHERE ID = ?", {partner});
     QCOMPARE((QStringList{h.number, h.amount, h.unitId, h.partner, h.contact, h.phone, h.address}),
              (QStringList{open_, "25", QString::number(partner), name, "王五", "0571-8888", "杭州"}));
-    lists::setHandoverHandler({});
+    manage::setHandoverHandler({});
 }
 
 void TestSalesLists::orderDates_data()
@@ -551,7 +552,7 @@ void TestSalesLists::menuOpensEveryWindow()
     QVERIFY(w);
     QCOMPARE(forms::last(cls), static_cast<QWidget *>(w));
     QCOMPARE(w->windowTitle(), caption);
-    QCOMPARE(w->desc().popup.isEmpty(), !qobject_cast<lists::DocListWindow *>(w));
+    QCOMPARE(w->desc().popup.isEmpty(), !qobject_cast<manage::DocListWindow *>(w));
     w->BitBtn1Click();
     QCOMPARE(w->totalTexts().first(), QStringLiteral("记录：0"));
     QCOMPARE(env.messages.texts(), QStringList());

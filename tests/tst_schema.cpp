@@ -180,7 +180,7 @@ void TestSchema::runTimeValuesAndFallbacks()
     env.conn().exec(QStringLiteral("UPDATE SCS SET F3 = '型', F4 = '规' WHERE theT = '商品'"));
     env.conn().exec(QStringLiteral("INSERT INTO SCS (F1, F2, F3, F4, F5, F6, F7, F8, theT) VALUES ('', '', 'x', 'y', '', '', '', '', '材料')"));
     env.conn().exec(QStringLiteral("UPDATE SDept SET CLFKC = '否', SPFKC = '是'"));
-    app::loadDept(env.conn());
+    dm::loadDept(env.conn());
     QCOMPARE(rt.theCLF3, QStringLiteral("材料型号"));
     QCOMPARE(rt.theCLF4, QStringLiteral("材料规格"));
     QCOMPARE(rt.theSPF3, QStringLiteral("型"));
@@ -189,13 +189,13 @@ void TestSchema::runTimeValuesAndFallbacks()
 
     // No company row: empty values, negative stock allowed by both switches.
     env.conn().exec(QStringLiteral("DELETE FROM SDept"));
-    app::loadDept(env.conn());
+    dm::loadDept(env.conn());
     QCOMPARE(rt.theCompany, QString());
     QCOMPARE(rt.theCLFKC, QString());
 
     // Several default rows leave all nine defaults empty.
     env.conn().exec(QStringLiteral("INSERT INTO SMRX (CLW, CLT, CLU, SPW, SPT, SPU, MT, MW, MJ) VALUES ('a','b','c','d','e','f','g','h','i')"));
-    app::loadMRX(env.conn());
+    dm::loadMRX(env.conn());
     QCOMPARE(rt.theDefCLW, QString());
     QCOMPARE(rt.theDefMJ, QString());
 }
@@ -204,7 +204,7 @@ void TestSchema::databaseIsNeverOverwritten()
 {
     testkit::Env env;
     env.addPartner(QStringLiteral("留存"));
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
     QVERIFY_THROWS_EXCEPTION(db::Error, schema::createDatabase(path, QStringLiteral("pcw571")));
     QCOMPARE(env.count(QStringLiteral("SUnits")), 1);
 }

@@ -1,6 +1,7 @@
 // Company row, attribute captions and entry defaults: each form reads its
 // row, saves it (UPDATE, or INSERT when missing) and ends the program with
 // its message; the next start loads what was saved.
+#include "app/formlist.h"
 #include "shell/datamodule/lookups.h"
 #include "shell/endprogram.h"
 #include "shell/forms.h"
@@ -50,12 +51,12 @@ private:
 void TestSettings::init()
 {
     m_ended = 0;
-    app::setEndProgramHandler([this] { ++m_ended; });
+    shell::setEndProgramHandler([this] { ++m_ended; });
 }
 
 void TestSettings::cleanupTestCase()
 {
-    app::setEndProgramHandler(nullptr);
+    shell::setEndProgramHandler(nullptr);
 }
 
 void TestSettings::deptRoundTripAndRestart()
@@ -83,7 +84,7 @@ void TestSettings::deptRoundTripAndRestart()
              QStringLiteral("新公司|电话：123||谢谢惠顾|否|是"));
 
     // The next start loads the new values; the form shows them again.
-    app::loadDept(env.conn());
+    dm::loadDept(env.conn());
     QCOMPARE(rt.theCompany, QStringLiteral("新公司"));
     QCOMPARE(rt.theCLFKC, QStringLiteral("否"));
     QCOMPARE(rt.theSPFKC, QStringLiteral("是"));
@@ -132,7 +133,7 @@ void TestSettings::deptMissingRowIsInsertedOnceAndThenUpdated()
     }
     QCOMPARE(env.count(QStringLiteral("SDept")), 1);
     QCOMPARE(m_ended, 2);
-    app::loadDept(env.conn());
+    dm::loadDept(env.conn());
     QCOMPARE(rt.theCompany, QStringLiteral("乙"));
 }
 
@@ -166,7 +167,7 @@ void TestSettings::captionsRoundTripAndRestart()
     QCOMPARE(m_ended, 1);
     QCOMPARE(env.count(QStringLiteral("SCS")), 2);
 
-    app::loadDept(env.conn());
+    dm::loadDept(env.conn());
     QCOMPARE(rt.theCLF3, QStringLiteral("颜色"));
     QCOMPARE(rt.theCLF4, QStringLiteral("材料规格"));
     QCOMPARE(rt.theSPF3, QStringLiteral("商品型号"));
@@ -239,7 +240,7 @@ void TestSettings::defaultsRoundTripAndRestart()
     QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("默认项 保存成功，请重新打开软件！")});
     QCOMPARE(m_ended, 1);
 
-    app::loadMRX(env.conn());
+    dm::loadMRX(env.conn());
     QCOMPARE(rt.theDefCLW, QStringLiteral("材料仓库"));
     QCOMPARE(rt.theDefCLT, QStringLiteral("钢材"));
     QCOMPARE(rt.theDefSPW, QString());
@@ -310,7 +311,7 @@ void TestSettings::menuOpensTheWindows()
     QFETCH(QString, mnum);
     QFETCH(QString, caption);
     testkit::Env env;
-    forms::registerAll();
+    app::registerForms();
     const menu::Item *item = menu::findItem(mnum);
     QVERIFY(item);
     QCOMPARE(item->kind, menu::Kind::Dialog);

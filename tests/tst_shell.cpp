@@ -4,6 +4,7 @@
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
+#include "app/formlist.h"
 #include "platform/password.h"
 #include "platform/singleinstance.h"
 #include "shell/datamodule/lookups.h"
@@ -67,12 +68,12 @@ void startEndsWithError(testkit::MessageRecorder &messages, const QString &text)
 {
     messages.clear();
     rt = RunTime{};
-    app::Shell shell;
+    shell::Shell shell;
     QVERIFY(!shell.start());
     QCOMPARE(messages.boxes.size(), 1);
     const ui::Box b = messages.boxes.first();
     QCOMPARE(b.kind, ui::BoxKind::Error);
-    QCOMPARE(b.caption, app::kTitle);
+    QCOMPARE(b.caption, dm::kTitle);
     QVERIFY2(b.text.contains(text), qPrintable(b.text));
     QVERIFY(!shell.mainWindow() && !shell.loginDialog());
     QVERIFY(!frmLogin && !frmMain);
@@ -123,8 +124,8 @@ private:
 
 struct EndCounter {
     int ended = 0;
-    EndCounter() { app::setEndProgramHandler([this] { ++ended; }); }
-    ~EndCounter() { app::setEndProgramHandler(nullptr); }
+    EndCounter() { shell::setEndProgramHandler([this] { ++ended; }); }
+    ~EndCounter() { shell::setEndProgramHandler(nullptr); }
 };
 
 } // namespace
@@ -146,13 +147,13 @@ private slots:
         Env env;
         env.messages.clear();
         rt = RunTime{};
-        app::Shell shell;
+        shell::Shell shell;
         QVERIFY(shell.start());
         QVERIFY(env.messages.boxes.isEmpty());
         QVERIFY(frmDM && frmDMP && frmDMP1 && frmMain && frmLogin);
         QVERIFY(frmLogin->isVisible());
         QVERIFY(!frmMain->isVisible());
-        QCOMPARE(frmMain->windowTitle(), app::kTitle);
+        QCOMPARE(frmMain->windowTitle(), dm::kTitle);
         QCOMPARE(rt.theVersion, QStringLiteral("5.9.0.6"));
         QCOMPARE(rt.theEdition, QStringLiteral("单机版"));
         QCOMPARE(rt.theAppPath, env.home());
@@ -170,10 +171,10 @@ private slots:
         Env env;
         {
             // Another copy in this process holds the guard.
-            platform::SingleInstance first(app::kGuardName);
+            platform::SingleInstance first(shell::kGuardName);
             QVERIFY(first.acquired());
             env.messages.clear();
-            app::Shell shell;
+            shell::Shell shell;
             QVERIFY(!shell.start());
             QCOMPARE(env.messages.boxes.size(), 1);
             QCOMPARE(env.messages.boxes.first().kind, ui::BoxKind::Warning);
@@ -190,13 +191,13 @@ private slots:
         QProcess copy;
         copy.start(program, {});
         QVERIFY(copy.waitForStarted());
-        const QString lock = platform::SingleInstance::lockPath(app::kGuardName);
+        const QString lock = platform::SingleInstance::lockPath(shell::kGuardName);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), testkit::kWaitMs);
         QTest::qWait(300);
         QCOMPARE(copy.state(), QProcess::Running);
         env.messages.clear();
         {
-            app::Shell shell;
+            shell::Shell shell;
             QVERIFY(!shell.start());
             QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("Tovanel生产管理软件 已经打开了！")});
         }
@@ -204,7 +205,7 @@ private slots:
         copy.kill();
         QVERIFY(copy.waitForFinished());
         env.messages.clear();
-        app::Shell shell;
+        shell::Shell shell;
         QVERIFY(shell.start());
         QVERIFY(env.messages.boxes.isEmpty());
     }
@@ -252,8 +253,8 @@ private slots:
         QTemporaryDir other;
         const QString folder = other.filePath(QStringLiteral("Data"));
         QVERIFY(QDir().mkpath(folder));
-        const QString path = app::databasePath(env.home());
-        const QString copy = app::databasePath(other.path());
+        const QString path = dm::databasePath(env.home());
+        const QString copied = dm::databasePath(other.path());
         // A save of many rows, caught with its journal while it writes the
         // file (a small cache makes it write before the commit).
         env.conn().exec(QStringLiteral(
@@ -267,10 +268,10 @@ private slots:
             env.conn().exec(QStringLiteral("UPDATE SUnits SET theYS = 1, Remark = '改'"));
             env.conn().exec(QStringLiteral("DELETE FROM SUnits WHERE ID % 2 = 0"));
             for (const QString &suffix : {QString(), QStringLiteral("-journal")})
-                QVERIFY(QFile::copy(path + suffix, copy + suffix));
+                QVERIFY(QFile::copy(path + suffix, copied + suffix));
         }
         env.conn().exec(QStringLiteral("PRAGMA cache_size = -65536"));
-        QFile journal(copy + QStringLiteral("-journal"));
+        QFile journal(copied + QStringLiteral("-journal"));
         QVERIFY(journal.open(QIODevice::ReadOnly));
         QCOMPARE(journal.read(8).toHex(), QByteArray("d9d505f920a163d7"));   // a journal still to be taken back
         journal.close();
@@ -299,7 +300,7 @@ private slots:
         env.messages.clear();
         rt = RunTime{};
         {
-            app::Shell shell;
+            shell::Shell shell;
             QVERIFY(shell.start());
             QVERIFY(env.messages.boxes.isEmpty());
             db::Query q(frmDM->ADOConnection1);
@@ -357,7 +358,7 @@ private slots:
                 buttons << b->text();
         QCOMPARE(buttons, (QStringList{"订单", "采购单", "生产单", "领用单", "完成单", "销售单", "材料录入", "商品录入",
                                        "材料库存", "商品库存", "收款单", "付款单", "费用单", "日报表", "退出"}));
-        QCOMPARE(main.StatusPanels[0]->text(), app::kTitle);
+        QCOMPARE(main.StatusPanels[0]->text(), dm::kTitle);
     }
 
     // A granted separator ("0204") takes its line's height in the menu when
@@ -401,7 +402,7 @@ private slots:
                         {pw::hash(QStringLiteral("pw"))});
         const qint64 clerk = env.conn().lastInsertId();
         env.conn().exec(QStringLiteral("INSERT INTO SLevel (UID, MNum) VALUES (?, '0201')"), {clerk});
-        forms::registerAll();
+        app::registerForms();
         forms::add<FakeDialog>(QStringLiteral("TfrmCG_In"));
         forms::add<FakeWindow>(QStringLiteral("TfrmCG_M"));
         g_dialogs = 0;
@@ -472,7 +473,7 @@ private slots:
     void ctrlF4ClosesTheActiveWindow()
     {
         Env env;
-        forms::registerAll();
+        app::registerForms();
         TfrmMain main;
         main.myShow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
@@ -534,7 +535,7 @@ private slots:
     void aboutBoxOpensFromTheHelpMenu()
     {
         Env env;
-        forms::registerAll();
+        app::registerForms();
         TfrmMain main;
         QPointer<TfrmAbout> seen;
         QStringList lines;
@@ -650,7 +651,7 @@ private slots:
     void everyWindowShowsTheProgramsIcon()
     {
         Env env;
-        const QImage own = app::programIcon().pixmap(32).toImage();
+        const QImage own = shell::programIcon().pixmap(32).toImage();
         QVERIFY(!own.isNull());
         QCOMPARE(QApplication::windowIcon().pixmap(32).toImage(), own);
         forms::add<FakeWindow>(QStringLiteral("TfrmCG_M"));
@@ -722,7 +723,7 @@ private slots:
     {
         QFETCH(QString, window);
         Env env;
-        forms::registerAll();   // the real windows, not the stand-ins of the tests above
+        app::registerForms();   // the real windows, not the stand-ins of the tests above
         const QLocale before;
         const auto localeBack = qScopeGuard([&] { QLocale::setDefault(before); });
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -762,7 +763,7 @@ private slots:
 // window's handler is seen as the program would see it.
 int main(int argc, char *argv[])
 {
-    app::Application application(argc, argv);
+    shell::Application application(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
     TestShell test;
     return QTest::qExec(&test, argc, argv);

@@ -2,6 +2,7 @@
 // grouping combo and its fallback, the criteria, the totals bar counting
 // groups, the order, expense and production members, the export, and every
 // window opened from its menu item and run.
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "lists/groupread.h"
 #include "shell/dbmessages.h"
@@ -209,7 +210,7 @@ QStringList shown(const QAbstractItemModel &m)
 
 StatWindow *open(const QString &form)
 {
-    forms::registerAll();
+    app::registerForms();
     return qobject_cast<StatWindow *>(forms::create(form, nullptr));
 }
 
@@ -290,8 +291,8 @@ void TestStatistics::comboAndCriteria()
     // Criteria in the order of their clauses, whatever the screen order;
     // every value bound.
     w->groupCombo()->setEditText("材料名称");
-    for (const char *step : {"6=店小二", "5=材料仓库", "4=LS", "2=hdwj", "1=2023-12-01..2024-01-31", "0=2401"})
-        testkit::applyFilter(*w, step);
+    for (const char *action : {"6=店小二", "5=材料仓库", "4=LS", "2=hdwj", "1=2023-12-01..2024-01-31", "0=2401"})
+        testkit::applyFilter(*w, action);
     w->BitBtn1Click();
     QCOMPARE(w->myWhere().sql, QStringLiteral(" AND (UCG_List.theNum LIKE '%' || ? || '%') "
                                               " AND (UCG.myDate BETWEEN ? AND ?) "
@@ -665,7 +666,7 @@ void TestStatistics::everyWindowFromItsMenu()
     QFETCH(QString, items);
     QFETCH(QString, initial);
     testkit::Env env("2024-01-05");
-    forms::registerAll();
+    app::registerForms();
     TfrmMain main;
     main.menuItem(item)->setVisible(true);
     main.menuItem(item)->trigger();
@@ -827,12 +828,12 @@ void TestStatistics::partsMergeKindsAndSpellings_data()
         QTest::addRow("an expression of it, byte by byte, parts of %d", keys)
             << "UCG.theJSR || ''" << "" << "" << binary << keys << 1;
         QTest::addRow("a quantity, parts of %d", keys) << "UCG_List.theCount" << "" << "" << binary << keys << 1;
-        QTest::addRow("two steps by the item, parts of %d", keys)
+        QTest::addRow("two stages by the item, parts of %d", keys)
             << "UCL.theName" << "UCG_List.theID" << "UCL" << noCase << keys << 1;
-        QTest::addRow("two steps by the unit, parts of %d", keys)
+        QTest::addRow("two stages by the unit, parts of %d", keys)
             << "UCL.theUnit" << "UCG_List.theID" << "UCL" << noCase << keys << 1;
         // Names read by their keys rather than by a range of them.
-        QTest::addRow("two steps by the item, records far apart, parts of %d", keys)
+        QTest::addRow("two stages by the item, records far apart, parts of %d", keys)
             << "UCL.theName" << "UCG_List.theID" << "UCL" << noCase << keys << 1000;
     }
 }
@@ -918,7 +919,7 @@ void TestStatistics::failedRunClearsTheBar()
     w->BitBtn1Click();
     QCOMPARE(env.messages.boxes.size(), 1);
     QCOMPARE(env.messages.boxes.last().kind, ui::BoxKind::Error);
-    QVERIFY2(env.messages.last().startsWith(app::kFileReplaced), qPrintable(env.messages.last()));
+    QVERIFY2(env.messages.last().startsWith(shell::kFileReplaced), qPrintable(env.messages.last()));
     QCOMPARE(w->headerModel()->rowCount(), 0);
     for (const QString &text : w->totalTexts())
         QCOMPARE(text, QString());

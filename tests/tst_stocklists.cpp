@@ -125,7 +125,7 @@ void TestStockLists::membersShowTheirWords()
     const qint64 m = env.addItem("UCL", "CL000001", "钢板");
     const qint64 p = env.addItem("USP", "SP000001", "书桌");
     QString mine;
-    for (const lists::StockMember &s : lists::stockMembers()) {
+    for (const manage::StockMember &s : manage::stockMembers()) {
         const reg::DocType &t = reg::get(s.doc);
         const QString num = saveDoc(t.code, {}, {{t.itemSide == reg::Side::Material ? m : p, 4, 3, 12}});
         if (code == QLatin1String(t.code))

@@ -2,6 +2,7 @@
 // and the 库存数量 radio buttons, the number edits, the export, the
 // deletion of a stock row, the item's flow log from the popup, the product
 // report's words and the menu and toolbar wiring.
+#include "app/formlist.h"
 #include "platform/xlsx.h"
 #include "reports/flowlogs.h"
 #include "reports/stockreport.h"
@@ -138,7 +139,7 @@ void TestStockReports::listsLiveItemsWithValue()
 
 void TestStockReports::criteria_data()
 {
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("rows");
     const QString steelW = "CL000001/材料仓库", steelW2 = "CL000001/二号库", screw = "CL000002/材料仓库",
                   paint = "CL000003/材料仓库";
@@ -160,12 +161,12 @@ void TestStockReports::criteria_data()
 
 void TestStockReports::criteria()
 {
-    QFETCH(QStringList, steps);
+    QFETCH(QStringList, actions);
     QFETCH(QStringList, rows);
     testkit::Env env;
     seed(env);
     TfrmKC_CL w;
-    for (const QString &s : steps)
+    for (const QString &s : actions)
         testkit::applyFilter(w, s);
     w.BitBtn1Click();
     QCOMPARE(listed(w), rows);
@@ -377,7 +378,7 @@ void TestStockReports::menuAndToolbar()
     testkit::Env env;
     const Seed s = seed(env);
     dm::SCL_List(env.conn(), "材料采购单", "CG2401050001", W, s.steel, 10, 0, 2.5);
-    forms::registerAll();
+    app::registerForms();
     for (const char *cls : {"TfrmKC_CL", "TfrmKC_SP", "TfrmCL_List", "TfrmSP_List", "TfrmA_List"})
         QVERIFY2(forms::isRegistered(cls), cls);
 

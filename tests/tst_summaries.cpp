@@ -1,12 +1,12 @@
 // The material and product summaries: the quantities per item and the
 // stock over all warehouses, the 营业日期 box, the item criteria, the
 // workbook (columns A to N, 合计), the export right and the menu.
+#include "app/formlist.h"
 #include "documents/effects.h"
 #include "lists/filterpanel.h"
 #include "lists/groupread.h"
 #include "reports/summary.h"
 #include "shell/datamodule/services.h"
-#include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "tests/testkit.h"
 
@@ -224,7 +224,7 @@ void TestSummaries::periodBox()
 
 void TestSummaries::criteria_data()
 {
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("codes");
     QTest::newRow("nothing ticked") << QStringList{} << QStringList{"CL000003", "CL000002", "000123"};
     QTest::newRow("category") << QStringList{"1=五金"} << QStringList{"CL000002"};
@@ -242,19 +242,19 @@ void TestSummaries::criteria_data()
 // The item criteria combine with AND; live items only, newest first.
 void TestSummaries::criteria()
 {
-    QFETCH(QStringList, steps);
+    QFETCH(QStringList, actions);
     QFETCH(QStringList, codes);
     testkit::Env env("2024-03-31");
     seed(env);
     rt.theUserE = QStringLiteral("否");   // the item list only
     TfrmBB_CL d;
-    for (const QString &step : steps) {
-        if (step.startsWith("tick ")) {
-            d.panel()->checkBox(step.mid(5).toInt())->setChecked(true);
+    for (const QString &action : actions) {
+        if (action.startsWith("tick ")) {
+            d.panel()->checkBox(action.mid(5).toInt())->setChecked(true);
             continue;
         }
-        const int i = step.section('=', 0, 0).toInt();
-        const QString v = step.section('=', 1);
+        const int i = action.section('=', 0, 0).toInt();
+        const QString v = action.section('=', 1);
         if (d.panel()->combo(i))
             testkit::choose(d.panel()->combo(i), v);
         else
@@ -311,7 +311,7 @@ void TestSummaries::noExportRight()
 void TestSummaries::menuOpensDialogs()
 {
     testkit::Env env;
-    forms::registerAll();
+    app::registerForms();
     TfrmMain main;
     for (const char *item : {"N171", "N172"}) {
         QString seen;

@@ -416,7 +416,7 @@ public:
     explicit Copy(testkit::Env &env)
     {
         m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--saver"), app::databasePath(env.home())});
+                        {QStringLiteral("--saver"), dm::databasePath(env.home())});
         m_process.waitForStarted();
         QByteArray out;
         while (!out.contains("ready") && m_process.state() == QProcess::Running) {
@@ -458,7 +458,7 @@ QString besideCopy(testkit::Env &env, const std::function<void(const Copy &)> &b
     try {
         body(copy);
     } catch (const db::Error &e) {
-        return app::errorText(e);
+        return shell::errorText(e);
     }
     return copy.saving() ? QString() : QStringLiteral("the other copy stopped");
 }
@@ -585,7 +585,7 @@ void TestTurns::stalledCopy_data()
     // and again at the commit); "deadline", the save's one deadline; empty:
     // the holder let the file go.
     QTest::addColumn<QString>("ended");
-    const QString copy = app::kFileInUse, program = app::lockedMessage(db::Holder::Program, true);
+    const QString copy = shell::kFileInUse, program = shell::lockedMessage(db::Holder::Program, true);
     QTest::newRow("another connection keeps the file") << "connection" << false << 0 << copy << "stalled";
     QTest::newRow("a stopped copy keeps its turn") << "copy turn" << false << 0 << QString() << "stalled";
     QTest::newRow("a stopped copy keeps its turn, a third copy reads")
@@ -623,7 +623,7 @@ void TestTurns::stalledCopy()
     QCOMPARE(env.conn().busyTimeout(), db::Connection::kDefaultBusyTimeoutMs);
     if (timeoutMs)
         env.conn().setBusyTimeout(timeoutMs);
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
     const QStringList words = holder.split(QLatin1Char(' '));
     db::Connection other;
     std::optional<testkit::OtherRun> copy, third;
@@ -697,14 +697,14 @@ void TestTurns::readMeetsALockedFile()
     QFETCH(int, timeoutMs);
     QFETCH(db::Holder, who);
     QFETCH(QString, ended);
-    const QString refused = app::lockedMessage(who, false);
+    const QString refused = shell::lockedMessage(who, false);
     QVERIFY(!refused.contains(QStringLiteral("保存")));
     testkit::Env env;
     env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
     const QStringList before = env.snapshot({QStringLiteral("UCL"), QStringLiteral("SW_CL")});
     if (timeoutMs)
         env.conn().setBusyTimeout(timeoutMs);
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
     const QStringList args = holder.split(QLatin1Char(' '));
     if (args.contains(QStringLiteral("folder"))) {
         env.conn().close();
@@ -747,7 +747,7 @@ void TestTurns::readMeetsALockedFile()
     // Once a second of the wait had passed, and as it went on.
     QVERIFY2(!notices.isEmpty(), "no notice of the wait");
     for (const QString &n : std::as_const(notices))
-        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(app::holderWords(who))),
+        QVERIFY2(n.startsWith(QStringLiteral("数据库文件正被%1使用，这次读取正在等待它用完（已等待 ").arg(shell::holderWords(who))),
                  qPrintable(n));
     // Once the other is gone, the file holds what it held.
     QCOMPARE(env.snapshot({QStringLiteral("UCL"), QStringLiteral("SW_CL")}), before);
@@ -764,7 +764,7 @@ void TestTurns::readMeetsALockedFile()
 void TestTurns::linkedDatabaseOneQueue()
 {
     testkit::Env env;
-    const QString link = app::databasePath(env.home());
+    const QString link = dm::databasePath(env.home());
     const QString real = env.home() + QStringLiteral("elsewhere/books.edb");
     env.conn().close();
     QVERIFY(QDir().mkpath(env.home() + QStringLiteral("elsewhere")));
@@ -815,7 +815,7 @@ void TestTurns::stoppedHolderSeenByEveryCopy()
     QFETCH(int, copies);
     QFETCH(QString, holds);
     testkit::Env env;
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
     env.conn().close();
     std::vector<std::unique_ptr<testkit::OtherRun>> savers;
     for (int i = 0; i < copies; ++i) {
@@ -877,7 +877,7 @@ void TestTurns::stoppedHolderSeenByEveryCopy()
 void TestTurns::waitingCopyStoppedHoldsNothing()
 {
     testkit::Env env;
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
     testkit::OtherRun waiting(QStringList{QStringLiteral("--asker"), path}, "asking", false);
     QVERIFY(waiting.ready());
     testkit::OtherRun writer(QStringList{QStringLiteral("--holder"), path, QStringLiteral("spilling")}, "holding", false);
@@ -931,7 +931,7 @@ void TestTurns::oneWaitNamesWhoHolds()
     QFETCH(db::Holder, who);
     testkit::Env env;
     env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
-    const QString path = app::databasePath(env.home());
+    const QString path = dm::databasePath(env.home());
     env.conn().setBusyTimeout(3000);
     TfrmCL_M list;   // its lookups read before the others come
     std::vector<std::unique_ptr<testkit::OtherRun>> runs;
@@ -951,7 +951,7 @@ void TestTurns::oneWaitNamesWhoHolds()
         seen = watchBoxes(env, [&] { list.BitBtn1Click(); });
     }
     qInfo("refused after %lld ms: %s", seen.tookMs, qPrintable(waits->shown()));
-    QVERIFY2(seen.boxSays(env, app::lockedMessage(who, save)),
+    QVERIFY2(seen.boxSays(env, shell::lockedMessage(who, save)),
              qPrintable(QStringLiteral("%1 boxes, %2 dismissed: %3 | %4")
                             .arg(env.messages.boxes.size())
                             .arg(seen.dismissed)
@@ -1068,7 +1068,7 @@ void TestTurns::readGivesWayAndGoesOn()
     } else if (read == QLatin1String("lines")) {
         // Through the index of the purchases' dates: each line's position
         // is its document's date and key, three lines to each.
-        const lists::ListDesc d = lists::partnerDetail(reg::Doc::CG);
+        const lists::ListDesc d = detail::partnerDetail(reg::Doc::CG);
         QVector<lists::FilterValue> values(d.filters.size());
         for (int f = 0; f < d.filters.size(); ++f)
             if (d.filters.at(f).input == lists::Input::DateRange) {
@@ -1149,7 +1149,7 @@ void TestTurns::readGivesWayAndGoesOn()
     env.conn().setRowWatch([&](qint64 handed) {
         if (handed == 100 && !copy) {
             copy = std::make_unique<testkit::OtherRun>(
-                QStringList{QStringLiteral("--saving"), app::databasePath(env.home()), QStringLiteral("2")}, "saving",
+                QStringList{QStringLiteral("--saving"), dm::databasePath(env.home()), QStringLiteral("2")}, "saving",
                 false);
             // The rows go on once the copy is on the file (it takes its
             // place as it opens, before it queues its save behind this

@@ -80,7 +80,7 @@ struct LockProbe : testkit::MessageRecorder {
         MessageRecorder::shown(box);
         depths << env->conn().transactionDepth();
         db::Connection other;
-        other.setDatabase(app::databasePath(env->home()), app::databaseKey(env->home()));
+        other.setDatabase(dm::databasePath(env->home()), dm::databaseKey(env->home()));
         try {
             sqlite3_busy_timeout(other.handle(), 200);
             other.exec(QStringLiteral("INSERT INTO SWorker (theName, Remark) VALUES (?, '')"),
@@ -94,8 +94,8 @@ struct LockProbe : testkit::MessageRecorder {
 
 struct EndCounter {
     int ended = 0;
-    EndCounter() { app::setEndProgramHandler([this] { ++ended; }); }
-    ~EndCounter() { app::setEndProgramHandler(nullptr); }
+    EndCounter() { shell::setEndProgramHandler([this] { ++ended; }); }
+    ~EndCounter() { shell::setEndProgramHandler(nullptr); }
 };
 
 } // namespace

@@ -301,7 +301,7 @@ void TestWholeFiles::databaseUnderAKilledSetUp()
         schema::createDatabase(path, kKey);
         QVERIFY(!made);
     } catch (const db::Error &e) {
-        QVERIFY2(made, qPrintable(app::errorText(e)));   // only a database already there refuses it
+        QVERIFY2(made, qPrintable(shell::errorText(e)));   // only a database already there refuses it
     }
     QCOMPARE(testkit::entries(dir.filePath(QStringLiteral("Data"))), QStringList{"db.edb"});
     if (!made)
@@ -316,7 +316,7 @@ void TestWholeFiles::databaseUnderAKilledSetUp()
         for (int c = 0; c < 3; ++c)
             counts << q.value(0, c).toString();
     } catch (const db::Error &e) {
-        QFAIL(qPrintable(QStringLiteral("a database that cannot be read: ") + app::errorText(e)));
+        QFAIL(qPrintable(QStringLiteral("a database that cannot be read: ") + shell::errorText(e)));
     }
     QCOMPARE(counts, (QStringList{"1", "5", "1"}));
 }
@@ -392,7 +392,7 @@ void TestWholeFiles::setUpSaysAnotherIsRunning()
     try {
         schema::createDatabase(path, kKey);
     } catch (const db::Error &e) {
-        refused = app::errorText(e);
+        refused = shell::errorText(e);
     }
     // Its wait ended while the other still held the folder alone, stopped:
     // it gave up on it, rather than waiting for it to go.

@@ -3,6 +3,7 @@
 // others, and no message box on the way.
 #include "testkit.h"
 
+#include "app/formlist.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/schema/menu.h"
@@ -18,7 +19,7 @@
 class TestWholeMenu : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { forms::registerAll(); }
+    void initTestCase() { app::registerForms(); }
     void everyCommandOpensItsWindow_data();
     void everyCommandOpensItsWindow();
 };

@@ -95,7 +95,7 @@ void TestWorkbook::sameTableFromBothKinds()
 
     workbook::Table t;
     workbook::Failure failure;
-    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure), qPrintable(app::workbookRefusal(failure)));
+    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure), qPrintable(shell::workbookRefusal(failure)));
     QCOMPARE(t.captions, (QStringList{"名称", "单价", "F3", "日期", "编号"}));
     QCOMPARE(t.rowCount(), 4);
     QCOMPARE(t.row(0), (QStringList{"钢板", "12", "x", "2024-01-05", "000123"}));
@@ -142,7 +142,7 @@ void TestWorkbook::xlsxParts()
 
     workbook::Table t;
     workbook::Failure failure;
-    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure), qPrintable(app::workbookRefusal(failure)));
+    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure), qPrintable(shell::workbookRefusal(failure)));
     QCOMPARE(t.captions, (QStringList{"编号", "名称", "7", "日期", "时间", "时刻", "金额"}));
     QCOMPARE(t.rowCount(), 3);
     QCOMPARE(t.row(0), (QStringList{"甲\r乙", "钢板 ", "TRUE", "1904-01-01", "12:00:00", "1904-01-02 18:00:00",
@@ -199,7 +199,7 @@ void TestWorkbook::unreadable()
     QCOMPARE(failure.cause, cause);
     QCOMPARE(failure.path, path);
     QCOMPARE(failure.sheet, QStringLiteral("Sheet1"));
-    QCOMPARE(app::workbookRefusal(failure), cause == workbook::Cause::Unreadable ? message + path : message);
+    QCOMPARE(shell::workbookRefusal(failure), cause == workbook::Cause::Unreadable ? message + path : message);
     QVERIFY(t.captions.isEmpty());
 }
 
@@ -249,7 +249,7 @@ void TestWorkbook::hostileSheetsAreRefused()
     workbook::Failure failure;
     QVERIFY(!workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure));
     QCOMPARE(failure.cause, cause);
-    QCOMPARE(app::workbookRefusal(failure),
+    QCOMPARE(shell::workbookRefusal(failure),
              QStringLiteral("无法读取Excel文件 ") + path
                  + (cause == workbook::Cause::TooLarge ? QStringLiteral("：文件的内容超出了能导入的范围")
                                                        : QStringLiteral("：工作表的数据超出了能导入的范围（最多 65536 行、256 列）")));
@@ -271,7 +271,7 @@ void TestWorkbook::onlyFilledCellsCount()
     QVERIFY(fixtures::writeRawXlsx(path, QStringLiteral("Sheet1"), data));
     workbook::Table t;
     workbook::Failure failure;
-    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure), qPrintable(app::workbookRefusal(failure)));
+    QVERIFY2(workbook::readSheet(path, QStringLiteral("Sheet1"), &t, &failure), qPrintable(shell::workbookRefusal(failure)));
     QCOMPARE(t.captions, (QStringList{"名称", "单价"}));
     QCOMPARE(t.rowCount(), 2);
     QCOMPARE(t.row(0), (QStringList{"", ""}));

@@ -4,4 +4,4 @@
 
 QPointer<TfrmCG_MX> frmCG_MX;
 
-TfrmCG_MX::TfrmCG_MX(QWidget *owner) : ListWindow(lists::partnerDetail(reg::Doc::CG), owner) {}
+TfrmCG_MX::TfrmCG_MX(QWidget *owner) : ListWindow(detail::partnerDetail(reg::Doc::CG), owner) {}

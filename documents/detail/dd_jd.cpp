@@ -18,13 +18,13 @@ QPointer<TfrmDD_JD> frmDD_JD;
 QPointer<TfrmDD_JD_CL> frmDD_JD_CL;
 QPointer<TfrmDD_JD_SP> frmDD_JD_SP;
 
-namespace lists {
+namespace detail {
 
 namespace {
 
-PopupItem item(const char *name, const char *caption, void (TfrmDD_JD::*slot)())
+lists::PopupItem item(const char *name, const char *caption, void (TfrmDD_JD::*slot)())
 {
-    return {QString::fromLatin1(name), QString::fromUtf8(caption), [slot](ListWindow &w) {
+    return {QString::fromLatin1(name), QString::fromUtf8(caption), [slot](lists::ListWindow &w) {
                 if (auto *jd = qobject_cast<TfrmDD_JD *>(&w))
                     (jd->*slot)();
             }};
@@ -32,29 +32,29 @@ PopupItem item(const char *name, const char *caption, void (TfrmDD_JD::*slot)())
 
 } // namespace
 
-ListDesc orderProgress()
+lists::ListDesc orderProgress()
 {
-    ListDesc d;
+    lists::ListDesc d;
     d.caption = QStringLiteral("商品订单进度");
-    d.buttons = Buttons::Query;
+    d.buttons = lists::Buttons::Query;
     d.titleSort = true;
-    d.hint = kPopupHint;
+    d.hint = lists::kPopupHint;
     d.exportDesc.title = QStringLiteral("商品订单进度表");
     d.list.columns = {
-        col("theNum", "UDD_P.theNum", "单号"),
-        col("myDate", "UDD.myDate", "订单日期", 0, Text),
-        col("theName", "SUnits.theName", "客户", 140),
-        col("JHDate", "UDD.JHDate", "交货日期", 0, Text),
-        col("theJSR", "UDD.theJSR", "经手人"),
-        col("theType", "UDD_P.theType", "进度类型"),
-        col("theTNum", "UDD_P.theTNum", "进度单号"),
-        col("pDate", "UDD_P.myDate", "进度日期", 0, Text),
-        col("pJSR", "UDD_P.theJSR", "进度经手人"),
-        col("CLCount", "UDD_P.CLCount", "材料数量", 70),
-        col("CLMoney", "UDD_P.CLMoney", "材料金额", 70),
-        col("SPCount", "UDD_P.SPCount", "商品数量", 70),
-        col("SPMoney", "UDD_P.SPMoney", "商品金额", 70),
-        col("ID", "UDD_P.ID", "ID", 0, Hidden),
+        lists::col("theNum", "UDD_P.theNum", "单号"),
+        lists::col("myDate", "UDD.myDate", "订单日期", 0, lists::Text),
+        lists::col("theName", "SUnits.theName", "客户", 140),
+        lists::col("JHDate", "UDD.JHDate", "交货日期", 0, lists::Text),
+        lists::col("theJSR", "UDD.theJSR", "经手人"),
+        lists::col("theType", "UDD_P.theType", "进度类型"),
+        lists::col("theTNum", "UDD_P.theTNum", "进度单号"),
+        lists::col("pDate", "UDD_P.myDate", "进度日期", 0, lists::Text),
+        lists::col("pJSR", "UDD_P.theJSR", "进度经手人"),
+        lists::col("CLCount", "UDD_P.CLCount", "材料数量", 70),
+        lists::col("CLMoney", "UDD_P.CLMoney", "材料金额", 70),
+        lists::col("SPCount", "UDD_P.SPCount", "商品数量", 70),
+        lists::col("SPMoney", "UDD_P.SPMoney", "商品金额", 70),
+        lists::col("ID", "UDD_P.ID", "ID", 0, lists::Hidden),
     };
     d.list.from = QStringLiteral("UDD_P INNER JOIN UDD ON UDD_P.theNum = UDD.theNum "
                                  "INNER JOIN SUnits ON UDD.UID = SUnits.ID");
@@ -63,23 +63,23 @@ ListDesc orderProgress()
     d.list.keyTable = QStringLiteral("UDD_P");
     d.totals = {{"CLCount", {}}, {"CLMoney", {}}, {"SPCount", {}}, {"SPMoney", {}}};
 
-    Filter orderDates = pair("订单日期", Input::DateRange, {"UDD.myDate"}, 1, 2);
-    Filter due = pair("交货日期", Input::Date, {"UDD.JHDate"}, 5, 7);
+    lists::Filter orderDates = lists::pair("订单日期", lists::Input::DateRange, {"UDD.myDate"}, 1, 2);
+    lists::Filter due = lists::pair("交货日期", lists::Input::Date, {"UDD.JHDate"}, 5, 7);
     due.toDays = 7;
     d.filters = {
-        placed(pair("单        号", Input::Edit, {"UDD_P.theNum"}), 0, 1),
+        manage::placed(lists::pair("单        号", lists::Input::Edit, {"UDD_P.theNum"}), 0, 1),
         orderDates,
-        placed(pair("客        户", Input::Edit, {"SUnits.theName", "SUnits.thePY"}), 4, 3),
+        manage::placed(lists::pair("客        户", lists::Input::Edit, {"SUnits.theName", "SUnits.thePY"}), 4, 3),
         due,
         // The order's handler, not the linked document's.
-        lookupPair("经  手  人", "UDD.theJSR", dm::Lookup::Worker, 6, 8),
+        lists::lookupPair("经  手  人", "UDD.theJSR", dm::Lookup::Worker, 6, 8),
     };
     d.popup = {item("N2", "材料明细 &C", &TfrmDD_JD::N2Click), item("S1", "商品明细 &S", &TfrmDD_JD::S1Click),
-               separator("N1"), deleteItem()};
+               lists::separator("N1"), manage::deleteItem()};
     return d;
 }
 
-} // namespace lists
+} // namespace detail
 
 const reg::DocType *progressDoc(const QString &type)
 {
@@ -102,7 +102,7 @@ const char *progressLines(const QString &type, reg::Side side)
     if (!covers)
         return nullptr;
     for (int i = 0; i < 2; ++i)
-        if (t->lines[i] && lists::lineSide(*t, i) == side)
+        if (t->lines[i] && manage::lineSide(*t, i) == side)
             return t->lines[i];
     return nullptr;
 }
@@ -123,7 +123,7 @@ void ProgressRow::requireLive(db::Connection &conn) const
         throw ui::Refusal(goneText());
 }
 
-TfrmDD_JD::TfrmDD_JD(QWidget *owner) : ListWindow(lists::orderProgress(), owner) {}
+TfrmDD_JD::TfrmDD_JD(QWidget *owner) : ListWindow(detail::orderProgress(), owner) {}
 
 void TfrmDD_JD::N2Click()
 {
@@ -219,7 +219,7 @@ void TfrmDD_JD_Lines::FormShow()
     if (!table)
         return;
     ui::guarded(this, [&] {
-        const lists::LineGrid g = lists::itemLines(table, m_side);
+        const lists::LineGrid g = manage::itemLines(table, m_side);
         lists::runList(frmDM->ADOConnection1, g.select, lists::Where{QString(), {myTNum}}, *m_model);
         for (const lists::Column &c : g.select.columns) {
             const int i = m_model->columnIndex(c.alias);

@@ -14,8 +14,8 @@
 
 class QTableView;
 
-namespace lists {
-ListDesc orderProgress();
+namespace detail {
+lists::ListDesc orderProgress();
 }
 
 // One order progress row as the window lists it.

@@ -4,7 +4,7 @@
 #include "documents/typerow.h"
 #include "shell/schema/registry.h"
 
-namespace lists {
+namespace detail {
 
 using reg::qs;
 
@@ -36,7 +36,7 @@ const DetailMember &detailMember(reg::Doc doc)
     return docs::typeRow(kDetails, doc, "detailMember", "no line details of a partner document");
 }
 
-ListDesc partnerDetail(reg::Doc doc)
+lists::ListDesc partnerDetail(reg::Doc doc)
 {
     const DetailMember &m = detailMember(doc);
     const reg::DocType *t = &reg::get(doc);
@@ -44,16 +44,16 @@ ListDesc partnerDetail(reg::Doc doc)
     const QString h = qs(t->header), l = qs(t->lines[0]);
     const bool material = t->itemSide == reg::Side::Material;
 
-    ListDesc d;
+    lists::ListDesc d;
     d.titleSort = m.titleSort;
-    d.hint = kPopupHint;
+    d.hint = lists::kPopupHint;
     // Column 3 and the sixth filter pair: the warehouse, or an order's due date.
-    QVector<Column> &c = d.list.columns;
-    c << col("theNum", l + ".theNum", "单号") << col("myDate", h + ".myDate", qs(m.dateCaption), 0, Text)
-      << col("theName", "SUnits.theName", partnerCaption(t->partner), 140)
-      << placeColumn(h, material, m.dueColumn, m.dueCaption) << col("theJSR", h + ".theJSR", "经手人")
-      << itemColumns(l, material, Text);
-    d.list.from = h + partnerJoin(h) + linesJoin(h, l) + itemJoin(l, material);
+    QVector<lists::Column> &c = d.list.columns;
+    c << lists::col("theNum", l + ".theNum", "单号") << lists::col("myDate", h + ".myDate", qs(m.dateCaption), 0, lists::Text)
+      << lists::col("theName", "SUnits.theName", manage::partnerCaption(t->partner), 140)
+      << manage::placeColumn(h, material, m.dueColumn, m.dueCaption) << lists::col("theJSR", h + ".theJSR", "经手人")
+      << manage::itemColumns(l, material, lists::Text);
+    d.list.from = h + manage::partnerJoin(h) + manage::linesJoin(h, l) + manage::itemJoin(l, material);
     d.list.where = h + ".theDel = '否'";
     // Newest document first, each document's lines in their order. A row is
     // a line; the 查询 reads the documents in parts by the headers' keys.
@@ -65,15 +65,15 @@ ListDesc partnerDetail(reg::Doc doc)
     // Clauses in this order; on screen the warehouse and handler stand
     // before the item code and name, in the second row.
     d.filters = {
-        pair("单        号", Input::Edit, {h + ".theNum"}, 0, 1),
-        pair(qs(m.dateCaption), Input::DateRange, {h + ".myDate"}, 1, 2),
-        pair(partnerBox(t->partner), Input::Edit, {"SUnits.theName", "SUnits.thePY"}, 3, 3),
-        placed(itemCodeFilter(material), 6, 4),
-        placed(itemNameFilter(material), 7, 5),
-        placed(placeFilter(h, material, m.dueColumn, m.dueCaption), 4, 7),
-        lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker, 5, 8),
+        lists::pair("单        号", lists::Input::Edit, {h + ".theNum"}, 0, 1),
+        lists::pair(qs(m.dateCaption), lists::Input::DateRange, {h + ".myDate"}, 1, 2),
+        lists::pair(manage::partnerBox(t->partner), lists::Input::Edit, {"SUnits.theName", "SUnits.thePY"}, 3, 3),
+        manage::placed(manage::itemCodeFilter(material), 6, 4),
+        manage::placed(manage::itemNameFilter(material), 7, 5),
+        manage::placed(manage::placeFilter(h, material, m.dueColumn, m.dueCaption), 4, 7),
+        lists::lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker, 5, 8),
     };
-    return queryWindow(std::move(d), qs(m.caption), qs(m.exportTitle));
+    return manage::queryWindow(std::move(d), qs(m.caption), qs(m.exportTitle));
 }
 
-} // namespace lists
+} // namespace detail

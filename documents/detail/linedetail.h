@@ -9,7 +9,7 @@
 #include "lists/listdesc.h"
 #include "shell/schema/registry.h"
 
-namespace lists {
+namespace detail {
 
 struct DetailMember {
     reg::Doc doc = reg::Doc::CG;
@@ -26,6 +26,6 @@ struct DetailMember {
 // The member of CG, CT, SCG, SCT, XS, XT, CXS, CXT, DD or CDD.
 const DetailMember &detailMember(reg::Doc doc);
 
-ListDesc partnerDetail(reg::Doc doc);
+lists::ListDesc partnerDetail(reg::Doc doc);
 
-} // namespace lists
+} // namespace detail

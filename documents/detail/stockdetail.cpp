@@ -2,7 +2,7 @@
 
 #include "documents/manage/listpieces.h"
 
-namespace lists {
+namespace detail {
 
 using reg::qs;
 
@@ -36,10 +36,10 @@ const StockDetailMember kMembers[] = {
     // The production details take their default dates from the clock.
     {.cls = "TfrmSC_CL", .doc = Doc::SC, .lineTable = 0, .caption = "生产材料明细", .date = "生产日期",
      .warehouseColumn = "CLCK", .warehouse = "材料仓库", .panel = DetailPanel::ItemFirst, .titleSort = true,
-     .dateBase = DateBase::Clock},
+     .dateBase = lists::DateBase::Clock},
     {.cls = "TfrmSC_SP", .doc = Doc::SC, .lineTable = 1, .caption = "生产商品明细", .date = "生产日期",
      .warehouseColumn = "SPCK", .warehouse = "商品仓库", .panel = DetailPanel::ItemFirst, .titleSort = true,
-     .dateBase = DateBase::Clock},
+     .dateBase = lists::DateBase::Clock},
 };
 // clang-format on
 
@@ -59,37 +59,37 @@ const StockDetailMember &stockDetailMember(reg::Doc doc, int lineTable)
     return kMembers[0];
 }
 
-ListDesc stockDetail(reg::Doc doc)
+lists::ListDesc stockDetail(reg::Doc doc)
 {
     return lineDetail(stockDetailMember(doc));
 }
 
-ListDesc lineDetail(const StockDetailMember &m)
+lists::ListDesc lineDetail(const StockDetailMember &m)
 {
     const reg::DocType &t = reg::get(m.doc);
     const QString h = qs(t.header), l = qs(t.lines[m.lineTable]);
-    const reg::Side side = lineSide(t, m.lineTable);
+    const reg::Side side = manage::lineSide(t, m.lineTable);
     const bool material = side == reg::Side::Material;
-    const dm::Lookup stores = warehouseLookup(material);
+    const dm::Lookup stores = manage::warehouseLookup(material);
 
-    ListDesc d;
+    lists::ListDesc d;
     d.titleSort = m.titleSort;
-    d.hint = kPopupHint;
+    d.hint = lists::kPopupHint;
 
-    QVector<Column> &c = d.list.columns;
-    c << col("theNum", l + ".theNum", "单号") << col("myDate", h + ".myDate", qs(m.date), 0, Text)
-      << col("theCK", h + "." + qs(m.warehouseColumn), qs(m.warehouse));
+    QVector<lists::Column> &c = d.list.columns;
+    c << lists::col("theNum", l + ".theNum", "单号") << lists::col("myDate", h + ".myDate", qs(m.date), 0, lists::Text)
+      << lists::col("theCK", h + "." + qs(m.warehouseColumn), qs(m.warehouse));
     if (m.processor)
-        c << col("theJGS", h + ".theJGS", "加工商", 120);
+        c << lists::col("theJGS", h + ".theJGS", "加工商", 120);
     if (m.second.column)
-        c << col("second", h + "." + qs(m.second.column), qs(m.second.caption));
-    c << col("theJSR", h + ".theJSR", "经手人") << itemColumns(l, material, Text);
+        c << lists::col("second", h + "." + qs(m.second.column), qs(m.second.caption));
+    c << lists::col("theJSR", h + ".theJSR", "经手人") << manage::itemColumns(l, material, lists::Text);
     // The headers drive the join (CROSS JOIN fixes SQLite's order): the
     // planner, which has no statistics, otherwise reads every line and looks
     // its header up; for a month of a type with many lines that costs many
     // times the walk through the header index, which checks the dates in the
     // index and reads only the lines of the documents that pass.
-    d.list.from = h + " CROSS JOIN " + l + " ON " + l + ".theNum = " + h + ".theNum" + itemJoin(l, material);
+    d.list.from = h + " CROSS JOIN " + l + " ON " + l + ".theNum = " + h + ".theNum" + manage::itemJoin(l, material);
     d.list.where = h + ".theDel = '否'";
     // Newest document first, each document's lines in their order. A row is
     // a line; the 查询 reads the documents in parts by the headers' keys.
@@ -98,31 +98,31 @@ ListDesc lineDetail(const StockDetailMember &m)
     d.list.partTable = h;
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
 
-    Filter dates = pair(qs(m.date), Input::DateRange, {h + ".myDate"});
+    lists::Filter dates = lists::pair(qs(m.date), lists::Input::DateRange, {h + ".myDate"});
     dates.dateBase = m.dateBase;
-    const Filter number = pair("单        号", Input::Edit, {h + ".theNum"});
-    const Filter code = itemCodeFilter(material);
-    const Filter name = itemNameFilter(material);
-    const Filter store = lookupPair(qs(m.warehouse), h + "." + qs(m.warehouseColumn), stores);
-    const Filter handler = lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker);
-    Filter second;
+    const lists::Filter number = lists::pair("单        号", lists::Input::Edit, {h + ".theNum"});
+    const lists::Filter code = manage::itemCodeFilter(material);
+    const lists::Filter name = manage::itemNameFilter(material);
+    const lists::Filter store = lists::lookupPair(qs(m.warehouse), h + "." + qs(m.warehouseColumn), stores);
+    const lists::Filter handler = lists::lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker);
+    lists::Filter second;
     if (m.second.column)
-        second = lookupPair(qs(m.second.box), h + "." + qs(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
+        second = lists::lookupPair(qs(m.second.box), h + "." + qs(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
 
     if (m.panel == DetailPanel::ItemFirst) {
         const int row2 = m.second.column ? 5 : 4;   // after the person, when there is one
-        d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(code, row2 + 1, 4), placed(name, row2 + 2, 5),
-                     placed(store, 3, 7), placed(handler, row2, 8)};
+        d.filters = {manage::placed(number, 0, 1), manage::placed(dates, 1, 2), manage::placed(code, row2 + 1, 4), manage::placed(name, row2 + 2, 5),
+                     manage::placed(store, 3, 7), manage::placed(handler, row2, 8)};
         if (m.second.column)
-            d.filters << placed(second, 4, 3);
+            d.filters << manage::placed(second, 4, 3);
     } else if (!m.processor) {
-        d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 3, 3), placed(second, 4, 4), placed(handler, 5, 5),
-                     placed(code, 6, 6), placed(name, 7, 7)};
+        d.filters = {manage::placed(number, 0, 1), manage::placed(dates, 1, 2), manage::placed(store, 3, 3), manage::placed(second, 4, 4), manage::placed(handler, 5, 5),
+                     manage::placed(code, 6, 6), manage::placed(name, 7, 7)};
     } else {
-        d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 4, 3), placed(second, 6, 4), placed(handler, 8, 5),
-                     placed(code, 9, 6), placed(name, 10, 7), placed(pair("加  工  商", Input::Edit, {h + ".theJGS"}), 5, 8)};
+        d.filters = {manage::placed(number, 0, 1), manage::placed(dates, 1, 2), manage::placed(store, 4, 3), manage::placed(second, 6, 4), manage::placed(handler, 8, 5),
+                     manage::placed(code, 9, 6), manage::placed(name, 10, 7), manage::placed(lists::pair("加  工  商", lists::Input::Edit, {h + ".theJGS"}), 5, 8)};
     }
-    return queryWindow(std::move(d), qs(m.caption), qs(m.caption) + QStringLiteral("表"));
+    return manage::queryWindow(std::move(d), qs(m.caption), qs(m.caption) + QStringLiteral("表"));
 }
 
-} // namespace lists
+} // namespace detail

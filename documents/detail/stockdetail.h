@@ -7,7 +7,7 @@
 
 #include "documents/manage/stocklists.h"
 
-namespace lists {
+namespace detail {
 
 // How the filter pairs run: the item code and name before the warehouse
 // and the handler (loss reports, production, product completion), or
@@ -22,18 +22,18 @@ struct StockDetailMember {
     const char *date;                // "领用日期"
     const char *warehouseColumn = "theCK";
     const char *warehouse;           // "材料仓库", "调拨仓库"
-    StockColumn second{};            // destination warehouse or person
+    manage::StockColumn second{};            // destination warehouse or person
     bool processor = false;          // outsourcing: 加工商 before the person
     DetailPanel panel = DetailPanel::WarehouseFirst;
     bool titleSort = false;
-    DateBase dateBase = DateBase::WorkDate;
+    lists::DateBase dateBase = lists::DateBase::WorkDate;
 };
 
 std::span<const StockDetailMember> stockDetailMembers();
 // The member of a type's line table (production: 0 materials, 1 products).
 const StockDetailMember &stockDetailMember(reg::Doc doc, int lineTable = 0);
-ListDesc lineDetail(const StockDetailMember &m);
+lists::ListDesc lineDetail(const StockDetailMember &m);
 // The detail of a type's (first) line table: "TfrmCLY_MX", … "TfrmSC_CL".
-ListDesc stockDetail(reg::Doc doc);
+lists::ListDesc stockDetail(reg::Doc doc);
 
-} // namespace lists
+} // namespace detail

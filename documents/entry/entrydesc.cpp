@@ -28,17 +28,17 @@ constexpr FieldDesc remark(Ctl at)
 {
     return {.field = Field::Remark, .at = at, .label = "备        注："};
 }
-constexpr Step filled(Ctl at)
+constexpr SaveCheck filled(Ctl at)
 {
     return {.check = Check::Filled, .at = at};
 }
-constexpr Step partner{.check = Check::Partner};
-constexpr Step lines{.check = Check::Lines};
-constexpr Step stock{.check = Check::Stock};
+constexpr SaveCheck partner{.check = Check::Partner};
+constexpr SaveCheck lines{.check = Check::Lines};
+constexpr SaveCheck stock{.check = Check::Stock};
 // Receipts, payments and expenses: what their amount may be (the amount "0"
 // of a receipt or payment, an amount that is not a number) is the rule of
 // their service (documents/moneydocs.h), asked by the form's customCheck.
-constexpr Step amountRule{.check = Check::Custom};
+constexpr SaveCheck amountRule{.check = Check::Custom};
 
 // clang-format off
 constexpr EntryDesc kDescs[] = {
@@ -397,7 +397,7 @@ std::span<const FieldDesc> EntryDesc::fieldList() const
     return {fields.data(), n};
 }
 
-std::span<const Step> EntryDesc::checkList() const
+std::span<const SaveCheck> EntryDesc::checkList() const
 {
     std::size_t n = 0;
     while (n < checks.size() && checks[n].check != Check::None)

@@ -94,7 +94,8 @@ enum class Check {
     Custom,   // the form's own check: TEntryForm::customCheck(tag)
 };
 
-struct Step {
+// One entry of a form's check list: the check and what it looks at.
+struct SaveCheck {
     Check check = Check::None;
     Ctl at = Ctl::None;
     int grid = 0;
@@ -130,7 +131,7 @@ struct EntryDesc {
     int gridBoxHeight = 241;
     const char *docBox = nullptr;   // caption of the document box, "采购信息"
     std::array<FieldDesc, 12> fields{};
-    std::array<Step, 10> checks{};
+    std::array<SaveCheck, 10> checks{};
     Option option{};
     bool orderLink = false;         // keeps myDDNum, the product order it is made from
     Ctl focusAfterNew = Ctl::None;  // focus once 连续新增 cleared the form; None: Edit1 of the
@@ -140,7 +141,7 @@ struct EntryDesc {
     const reg::DocType &type() const { return reg::get(doc); }
     // The fields in layout order (up to the first Field::None).
     std::span<const FieldDesc> fieldList() const;
-    std::span<const Step> checkList() const;
+    std::span<const SaveCheck> checkList() const;
     const FieldDesc *fieldAt(Ctl at) const;
 };
 

@@ -140,7 +140,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // ---- hooks for what a row cannot say ----
-    // A Check::Custom step of the row.
+    // A Check::Custom check of the row.
     virtual std::optional<Refusal> customCheck(int tag);
     // The document read from the form, after the header and lines.
     virtual void collect(docs::NewDocument &doc);
@@ -155,7 +155,7 @@ private:
     void buildPartnerBox(int top);
     int buildDocBox(int top);
     void bindLists();
-    std::optional<Refusal> check(const Step &step);
+    std::optional<Refusal> check(const SaveCheck &c);
     std::optional<Refusal> numbers();
     QVector<stock::Line> stockLines(int grid) const;
     docs::NewDocument document();

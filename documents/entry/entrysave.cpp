@@ -17,18 +17,18 @@
 
 namespace entry {
 
-std::optional<TEntryForm::Refusal> TEntryForm::check(const Step &step)
+std::optional<TEntryForm::Refusal> TEntryForm::check(const SaveCheck &c)
 {
-    switch (step.check) {
+    switch (c.check) {
     case Check::None: break;
     case Check::Partner:
         if (!Edit1 || Edit1->text().isEmpty() || m_unitID.isEmpty())
             return Refusal{partnerCaller(m_desc.doc).sideWord() + QStringLiteral(" 不能为空！"), Edit1};
         break;
     case Check::Lines: {
-        md::LineGrid *g = grid(step.grid);
+        md::LineGrid *g = grid(c.grid);
         if (!g || g->itemLines().isEmpty())
-            return Refusal{itemWord(m_desc.grids[step.grid].rules.items) + QStringLiteral("信息 不能为空！ 请重新选择！"), g};
+            return Refusal{itemWord(m_desc.grids[c.grid].rules.items) + QStringLiteral("信息 不能为空！ 请重新选择！"), g};
         break;
     }
     case Check::Stock: {
@@ -36,34 +36,34 @@ std::optional<TEntryForm::Refusal> TEntryForm::check(const Step &step)
         // chosen warehouse now (the save tests it again inside its
         // transaction); with no warehouse chosen yet, the figures listed
         // when the lines were picked.
-        const md::ItemKind items = m_desc.grids[step.grid].rules.items;
+        const md::ItemKind items = m_desc.grids[c.grid].rules.items;
         if (!stock::tested(items))
             break;
-        const QString warehouse = text(m_desc.grids[step.grid].warehouse);
-        const QVector<stock::Line> lines = stockLines(step.grid);
+        const QString warehouse = text(m_desc.grids[c.grid].warehouse);
+        const QVector<stock::Line> lines = stockLines(c.grid);
         const auto short_ = warehouse.isEmpty() ? stock::shortageAtPicking(lines)
                                                 : stock::shortage(items, warehouse, lines);
         if (short_)
-            return Refusal{stock::refusalText(*short_), grid(step.grid)};
+            return Refusal{stock::refusalText(*short_), grid(c.grid)};
         break;
     }
     case Check::Filled: {
-        if (step.withOption && !optionTicked())
+        if (c.withOption && !optionTicked())
             break;
-        if (!text(step.at).isEmpty())
+        if (!text(c.at).isEmpty())
             break;
-        const FieldDesc *fd = m_desc.fieldAt(step.at);
-        QString message = step.text ? S(step.text) : QString();
+        const FieldDesc *fd = m_desc.fieldAt(c.at);
+        QString message = c.text ? S(c.text) : QString();
         if (message.isEmpty() && fd)
             message = kindOf(fd->field) == Kind::List ? QStringLiteral("请选择 %1！").arg(compact(fd->label))
                                                       : compact(fd->label) + QStringLiteral(" 不能为空！");
-        return Refusal{message, control(step.at)};
+        return Refusal{message, control(c.at)};
     }
     case Check::Differs:
-        if (text(step.at) == text(step.other))
-            return Refusal{S(step.text), control(step.at)};
+        if (text(c.at) == text(c.other))
+            return Refusal{S(c.text), control(c.at)};
         break;
-    case Check::Custom: return customCheck(step.tag);
+    case Check::Custom: return customCheck(c.tag);
     }
     return std::nullopt;
 }
@@ -95,8 +95,8 @@ std::optional<TEntryForm::Refusal> TEntryForm::numbers()
 
 std::optional<TEntryForm::Refusal> TEntryForm::firstRefusal()
 {
-    for (const Step &step : m_desc.checkList())
-        if (auto r = check(step))
+    for (const SaveCheck &c : m_desc.checkList())
+        if (auto r = check(c))
             return r;
     return numbers();
 }
@@ -182,10 +182,10 @@ QString TEntryForm::BitBtn1Click()
     QString number;
     const bool done = dm::runAction(this, [&](db::Connection &conn) {
         // The stock of the moment, every line of an item summed.
-        for (const Step &step : m_desc.checkList())
-            if (step.check == Check::Stock)
-                stock::require(m_desc.grids[step.grid].rules.items, text(m_desc.grids[step.grid].warehouse),
-                               stockLines(step.grid), grid(step.grid));
+        for (const SaveCheck &c : m_desc.checkList())
+            if (c.check == Check::Stock)
+                stock::require(m_desc.grids[c.grid].rules.items, text(m_desc.grids[c.grid].warehouse),
+                               stockLines(c.grid), grid(c.grid));
         told([&] { number = write(conn, doc); });
     });
     if (!done)

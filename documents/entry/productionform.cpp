@@ -115,7 +115,7 @@ void TfrmSC_In::myZDCL(const QString &SPID)
     mySum();
 }
 
-void TfrmSC_In::copyFrom(const QVector<md::FilledLine> &materials, const QVector<md::FilledLine> &products)
+void TfrmSC_In::fillFrom(const QVector<md::FilledLine> &materials, const QVector<md::FilledLine> &products)
 {
     md::fillLines(*this, md::Grid::StringGrid1, materials);
     md::fillLines(*this, md::Grid::StringGrid2, products);

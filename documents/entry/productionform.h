@@ -19,7 +19,7 @@
 // Outside openers create the form owned by their window, fill it and show it
 // modally: the product order window through TEntryForm::fromOrder (the
 // order's lines into the product grid), the production management window's
-// 复制 through copyFrom.
+// 复制 through fillFrom.
 
 #include "documents/entry/entryform.h"
 
@@ -32,9 +32,10 @@ public:
     // when CheckBox2 is ticked.
     void myZDCL(const QString &SPID) override;
 
-    // A copy of a stored production: its lines into both grids from line 1
-    // down (no stock figure, no link), both totals, 连续新增 unticked.
-    void copyFrom(const QVector<md::FilledLine> &materials, const QVector<md::FilledLine> &products);
+    // A new production filled from a stored one: its lines into both grids
+    // from line 1 down (no stock figure, no link), both totals, 连续新增
+    // unticked.
+    void fillFrom(const QVector<md::FilledLine> &materials, const QVector<md::FilledLine> &products);
 
 private:
     // The material lines linked to product `id`.

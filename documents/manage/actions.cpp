@@ -9,7 +9,7 @@
 #include "shell/print/docprint.h"
 #include "shell/schema/registry.h"
 
-namespace lists {
+namespace manage {
 
 namespace {
 
@@ -26,14 +26,14 @@ void setHandoverHandler(HandoverHandler handler)
     handoverHandler() = std::move(handler);
 }
 
-ListWindow *newListWindow(ListDesc desc, QWidget *owner)
+lists::ListWindow *newListWindow(lists::ListDesc desc, QWidget *owner)
 {
     if (desc.popup.isEmpty())
-        return new ListWindow(std::move(desc), owner);
+        return new lists::ListWindow(std::move(desc), owner);
     return new DocListWindow(std::move(desc), owner);
 }
 
-bool stillLive(ListWindow &w, const QString &number, const QString &verb)
+bool stillLive(lists::ListWindow &w, const QString &number, const QString &verb)
 {
     const reg::DocType *type = reg::byCode(w.desc().docCode);
     return type && stillLive(&w, *type, number, verb);
@@ -60,19 +60,19 @@ void printDocument(const QString &docCode, const QString &number, QWidget *paren
         print::printDocument(*t, number, parent);
 }
 
-PopupItem printItem()
+lists::PopupItem printItem()
 {
-    return {QStringLiteral("N1"), QStringLiteral("打印 &P"), [](ListWindow &w) { w.N1Click(); }};
+    return {QStringLiteral("N1"), QStringLiteral("打印 &P"), [](lists::ListWindow &w) { w.N1Click(); }};
 }
 
-PopupItem deleteItem()
+lists::PopupItem deleteItem()
 {
-    return {QStringLiteral("D1"), QStringLiteral("删除 &D"), [](ListWindow &w) { w.D1Click(); }};
+    return {QStringLiteral("D1"), QStringLiteral("删除 &D"), [](lists::ListWindow &w) { w.D1Click(); }};
 }
 
-PopupItem settleItem(const QString &name, const QString &caption, const Settlement &s)
+lists::PopupItem settleItem(const QString &name, const QString &caption, const lists::Settlement &s)
 {
-    return {name, caption, [s](ListWindow &w) {
+    return {name, caption, [s](lists::ListWindow &w) {
         if (auto *d = qobject_cast<DocListWindow *>(&w))
             d->settle(s);
     }};
@@ -113,7 +113,7 @@ void DocListWindow::D1Click()
         ui::info(this, entry::refusedText(*refusal));
         return;
     }
-    if (!ui::ask(this, kDeleteCaption, kDeleteQuestion, false))
+    if (!ui::ask(this, lists::kDeleteCaption, lists::kDeleteQuestion, false))
         return;
     // One transaction; the header is read again inside it, so a document
     // that another copy deleted while the question was open is not
@@ -128,7 +128,7 @@ void DocListWindow::D1Click()
     myRef();
 }
 
-void DocListWindow::settle(const Settlement &s)
+void DocListWindow::settle(const lists::Settlement &s)
 {
     if (!hasRows())
         return;
@@ -160,4 +160,4 @@ void DocListWindow::settle(const Settlement &s)
         handoverHandler()(h);
 }
 
-} // namespace lists
+} // namespace manage

@@ -10,14 +10,14 @@
 #include <QPointer>
 #include <functional>
 
-namespace lists {
+namespace manage {
 
 // A list of documents: its popup prints the current document, deletes it
 // with reversal and hands an unsettled one over to a payment or receipt.
-class DocListWindow : public ListWindow {
+class DocListWindow : public lists::ListWindow {
     Q_OBJECT
 public:
-    using ListWindow::ListWindow;
+    using lists::ListWindow::ListWindow;
     void N1Click() override;   // print the current document
     void D1Click() override;   // delete the current document with reversal
     void settle(const lists::Settlement &s);   // payment or receipt hand-over
@@ -28,7 +28,7 @@ public:
 // named in a plain message ("材料采购单 CG2401050001 已删除！", or with
 // `verb` "…已删除，不能付款！") and the action stops there, before it asks
 // or opens anything; a failing read shows the standard error box.
-bool stillLive(ListWindow &w, const QString &number, const QString &verb = QString());
+bool stillLive(lists::ListWindow &w, const QString &number, const QString &verb = QString());
 // The same for a document of `type` that an action of `w` refers to
 // without listing it (the production of a line, the order and the linked
 // document of an order progress row).
@@ -36,15 +36,15 @@ bool stillLive(QWidget *w, const reg::DocType &type, const QString &number, cons
 
 // A list window that is only a description: a DocListWindow when it has a
 // popup (the management windows), a plain ListWindow otherwise.
-ListWindow *newListWindow(ListDesc desc, QWidget *owner);
+lists::ListWindow *newListWindow(lists::ListDesc desc, QWidget *owner);
 
 // What a settlement hand-over gives the payment or receipt entry form:
 // the fields it presets (myFrom, myDT, myDNum, the amount Edit7, myUnitID,
 // Edit1 to Edit4, the remark Edit8) and the window that asked, which the
 // form refreshes with myRef after saving, if the window still exists.
 struct Handover {
-    QPointer<ListWindow> window;
-    Settlement settlement;
+    QPointer<lists::ListWindow> window;
+    lists::Settlement settlement;
     reg::Doc doc = reg::Doc::CG;   // the exact type of the document to settle
     QString number;        // myDNum
     QString amount;        // the outstanding amount, for Edit7
@@ -65,8 +65,8 @@ void setHandoverHandler(HandoverHandler handler);
 void printDocument(const QString &docCode, const QString &number, QWidget *parent);
 
 // Popup items of the management windows.
-PopupItem printItem();                       // N1 "打印 &P"
-PopupItem deleteItem();                      // D1 "删除 &D"
-PopupItem settleItem(const QString &name, const QString &caption, const Settlement &s);
+lists::PopupItem printItem();                       // N1 "打印 &P"
+lists::PopupItem deleteItem();                      // D1 "删除 &D"
+lists::PopupItem settleItem(const QString &name, const QString &caption, const lists::Settlement &s);
 
-} // namespace lists
+} // namespace manage

@@ -2,15 +2,15 @@
 
 #include "shell/datamodule/runvalues.h"
 
-namespace lists {
+namespace manage {
 
 using reg::qs;
 
 namespace {
 
-Filter edit(const QString &caption, const QStringList &columns)
+lists::Filter edit(const QString &caption, const QStringList &columns)
 {
-    return pair(caption, Input::Edit, columns);
+    return lists::pair(caption, lists::Input::Edit, columns);
 }
 
 } // namespace
@@ -76,42 +76,42 @@ QString itemJoin(const QString &l, bool material)
     return " INNER JOIN " + item + " ON " + l + ".theID = " + item + ".ID";
 }
 
-QVector<Column> partnerColumns(reg::Partner p)
+QVector<lists::Column> partnerColumns(reg::Partner p)
 {
     return {
-        col("theName", "SUnits.theName", partnerCaption(p), 140),
-        col("thePro", "SUnits.thePro", "联系人", 80),
-        col("thePhone", "SUnits.thePhone", "联系电话", 100, Text),
-        col("theAdd", "SUnits.theAdd", "联系地址", 140),
+        lists::col("theName", "SUnits.theName", partnerCaption(p), 140),
+        lists::col("thePro", "SUnits.thePro", "联系人", 80),
+        lists::col("thePhone", "SUnits.thePhone", "联系电话", 100, lists::Text),
+        lists::col("theAdd", "SUnits.theAdd", "联系地址", 140),
     };
 }
 
-QVector<Column> itemColumns(const QString &l, bool material, int codeFlags)
+QVector<lists::Column> itemColumns(const QString &l, bool material, int codeFlags)
 {
     const QString item = itemTable(material);
     return {
-        col("itemNum", item + ".theNum", itemCodeCaption(material), 0, codeFlags),
-        col("itemName", item + ".theName", itemNameCaption(material), 200),
-        col("theF3", item + ".theF3", attrCaption3(material)),
-        col("theF4", item + ".theF4", attrCaption4(material)),
-        col("theUnit", item + ".theUnit", "单位"),
-        col("thePrice", l + ".thePrice", "单价", 70),
-        col("theCount", l + ".theCount", "数量", 70),
-        col("theMoney", l + ".theMoney", "金额", 70),
-        col("theID", l + ".theID", "theID", 0, Hidden),
+        lists::col("itemNum", item + ".theNum", itemCodeCaption(material), 0, codeFlags),
+        lists::col("itemName", item + ".theName", itemNameCaption(material), 200),
+        lists::col("theF3", item + ".theF3", attrCaption3(material)),
+        lists::col("theF4", item + ".theF4", attrCaption4(material)),
+        lists::col("theUnit", item + ".theUnit", "单位"),
+        lists::col("thePrice", l + ".thePrice", "单价", 70),
+        lists::col("theCount", l + ".theCount", "数量", 70),
+        lists::col("theMoney", l + ".theMoney", "金额", 70),
+        lists::col("theID", l + ".theID", "theID", 0, lists::Hidden),
     };
 }
 
-QVector<Column> entryColumns(const QString &h)
+QVector<lists::Column> entryColumns(const QString &h)
 {
     return {
-        col("theDate", h + ".theDate", "录入日期", 0, Text),
-        col("UName", h + ".UName", "录入人"),
-        col("ID", h + ".ID", "ID", 0, Hidden),
+        lists::col("theDate", h + ".theDate", "录入日期", 0, lists::Text),
+        lists::col("UName", h + ".UName", "录入人"),
+        lists::col("ID", h + ".ID", "ID", 0, lists::Hidden),
     };
 }
 
-void liveDocuments(Select &s, const QString &h, const QString &from)
+void liveDocuments(lists::Select &s, const QString &h, const QString &from)
 {
     s.from = from;
     s.where = h + ".theDel = '否'";
@@ -119,7 +119,7 @@ void liveDocuments(Select &s, const QString &h, const QString &from)
     s.keyTable = h;
 }
 
-QVector<Filter> partnerFilters(reg::Partner p)
+QVector<lists::Filter> partnerFilters(reg::Partner p)
 {
     return {
         edit(partnerBox(p), {"SUnits.theName", "SUnits.thePY"}),
@@ -129,51 +129,51 @@ QVector<Filter> partnerFilters(reg::Partner p)
     };
 }
 
-Filter itemCodeFilter(bool material)
+lists::Filter itemCodeFilter(bool material)
 {
     return edit(itemCodeCaption(material), {itemTable(material) + ".theNum"});
 }
 
-Filter itemNameFilter(bool material)
+lists::Filter itemNameFilter(bool material)
 {
     const QString item = itemTable(material);
     return edit(itemNameCaption(material), {item + ".theName", item + ".thePY"});
 }
 
-Column placeColumn(const QString &h, bool material, const char *dueColumn, const char *dueCaption)
+lists::Column placeColumn(const QString &h, bool material, const char *dueColumn, const char *dueCaption)
 {
     if (dueColumn)
-        return col(qs(dueColumn), h + "." + qs(dueColumn), qs(dueCaption), 0, Text);
-    return col("theCK", h + ".theCK", warehouseCaption(material));
+        return lists::col(qs(dueColumn), h + "." + qs(dueColumn), qs(dueCaption), 0, lists::Text);
+    return lists::col("theCK", h + ".theCK", warehouseCaption(material));
 }
 
-Filter placeFilter(const QString &h, bool material, const char *dueColumn, const char *dueCaption)
+lists::Filter placeFilter(const QString &h, bool material, const char *dueColumn, const char *dueCaption)
 {
     if (!dueColumn)
-        return lookupPair(warehouseCaption(material), h + ".theCK", warehouseLookup(material));
-    Filter f = pair(qs(dueCaption), Input::Date, {h + "." + qs(dueColumn)});
+        return lists::lookupPair(warehouseCaption(material), h + ".theCK", warehouseLookup(material));
+    lists::Filter f = lists::pair(qs(dueCaption), lists::Input::Date, {h + "." + qs(dueColumn)});
     f.toDays = 7;
     return f;
 }
 
-ListDesc manageWindow(ListDesc d, const QString &caption, QVector<PopupItem> popup)
+lists::ListDesc manageWindow(lists::ListDesc d, const QString &caption, QVector<lists::PopupItem> popup)
 {
     d.caption = caption;
-    d.buttons = Buttons::Manage;
-    d.hint = kPopupHint;
+    d.buttons = lists::Buttons::Manage;
+    d.hint = lists::kPopupHint;
     d.popup = std::move(popup);
     return d;
 }
 
-ListDesc queryWindow(ListDesc d, const QString &caption, const QString &exportTitle)
+lists::ListDesc queryWindow(lists::ListDesc d, const QString &caption, const QString &exportTitle)
 {
     d.caption = caption;
-    d.buttons = Buttons::Query;
+    d.buttons = lists::Buttons::Query;
     d.exportDesc.title = exportTitle;
     return d;
 }
 
-Filter placed(Filter f, int place, int box)
+lists::Filter placed(lists::Filter f, int place, int box)
 {
     f.place = place;
     f.box = box;
@@ -188,18 +188,18 @@ reg::Side lineSide(const reg::DocType &t, int index)
     return t.itemSide;
 }
 
-LineGrid itemLines(const char *lineTable, reg::Side side, bool lineKey)
+lists::LineGrid itemLines(const char *lineTable, reg::Side side, bool lineKey)
 {
     const QString l = qs(lineTable);
     const bool material = side == reg::Side::Material;
-    LineGrid g;
-    g.select.columns << col("theNum", l + ".theNum", "单号") << itemColumns(l, material);
+    lists::LineGrid g;
+    g.select.columns << lists::col("theNum", l + ".theNum", "单号") << itemColumns(l, material);
     if (lineKey)
-        g.select.columns << col("ID", l + ".ID", "ID", 0, Hidden);
+        g.select.columns << lists::col("ID", l + ".ID", "ID", 0, lists::Hidden);
     g.select.from = l + itemJoin(l, material);
     g.select.where = l + ".theNum = ?";
     g.select.orderBy = l + ".theBH, " + l + ".ID";
     return g;
 }
 
-} // namespace lists
+} // namespace manage

@@ -6,16 +6,16 @@
 #include "lists/listdesc.h"
 #include "shell/schema/registry.h"
 
-namespace lists {
+namespace manage {
 
 // 收款管理 / 付款管理: popup 打印, 删除; the settled document's kind word and
 // number (DT, DNum) are loaded as hidden columns.
-ListDesc settlementManage(reg::Doc doc);
+lists::ListDesc settlementManage(reg::Doc doc);
 // 收款查询 / 付款查询: "Excel".
-ListDesc settlementQuery(reg::Doc doc);
+lists::ListDesc settlementQuery(reg::Doc doc);
 
 // 费用管理 and 费用查询 (the type is FY).
-ListDesc expenseManage(reg::Doc doc = reg::Doc::FY);
-ListDesc expenseQuery(reg::Doc doc = reg::Doc::FY);
+lists::ListDesc expenseManage(reg::Doc doc = reg::Doc::FY);
+lists::ListDesc expenseQuery(reg::Doc doc = reg::Doc::FY);
 
-} // namespace lists
+} // namespace manage

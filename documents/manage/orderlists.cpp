@@ -13,13 +13,13 @@
 
 #include <QAction>
 
-namespace lists {
+namespace manage {
 
 namespace {
 
-// What a hand-over copies into the entry form besides the order link and
+// What a hand-over carries into the entry form besides the order link and
 // the remark.
-enum class Copy {
+enum class Carried {
     Nothing,        // an empty line grid: the user picks the items
     ProductLines,   // the order's lines into the product grid, totalled there
     Sale,           // customer, totals, received amount and lines (TfrmXS_In::takeOrder)
@@ -30,7 +30,7 @@ struct OrderHandover {
     const char *caption;
     const char *gate;      // the main menu item that opens the same entry form
     reg::Doc doc;          // its document type, whose progress word names the hand-over
-    Copy copy;
+    Carried carried;
     entry::TEntryForm *(*make)(QWidget *owner);   // the new form, into its form variable
 };
 
@@ -44,17 +44,17 @@ entry::TEntryForm *makeInto(QPointer<Form> &variable, QWidget *owner)
 
 // clang-format off
 const OrderHandover kHandovers[] = {
-    {.name = "C1", .caption = "采购 &1", .gate = "N19", .doc = reg::Doc::CG, .copy = Copy::Nothing,
+    {.name = "C1", .caption = "采购 &1", .gate = "N19", .doc = reg::Doc::CG, .carried = Carried::Nothing,
      .make = [](QWidget *o) { return makeInto(frmCG_In, o); }},
-    {.name = "N5", .caption = "生产 &2", .gate = "N21", .doc = reg::Doc::SC, .copy = Copy::ProductLines,
+    {.name = "N5", .caption = "生产 &2", .gate = "N21", .doc = reg::Doc::SC, .carried = Carried::ProductLines,
      .make = [](QWidget *o) { return makeInto(frmSC_In, o); }},
-    {.name = "L1", .caption = "领用 &3", .gate = "N114", .doc = reg::Doc::CLY, .copy = Copy::Nothing,
+    {.name = "L1", .caption = "领用 &3", .gate = "N114", .doc = reg::Doc::CLY, .carried = Carried::Nothing,
      .make = [](QWidget *o) { return makeInto(frmCLY_In, o); }},
-    {.name = "W1", .caption = "完成 &4", .gate = "N119", .doc = reg::Doc::SWC, .copy = Copy::ProductLines,
+    {.name = "W1", .caption = "完成 &4", .gate = "N119", .doc = reg::Doc::SWC, .carried = Carried::ProductLines,
      .make = [](QWidget *o) { return makeInto(frmSWC_In, o); }},
-    {.name = "X1", .caption = "销售 &5", .gate = "N20", .doc = reg::Doc::XS, .copy = Copy::Sale,
+    {.name = "X1", .caption = "销售 &5", .gate = "N20", .doc = reg::Doc::XS, .carried = Carried::Sale,
      .make = [](QWidget *o) { return makeInto(frmXS_In, o); }},
-    {.name = "N61", .caption = "外发 &6", .gate = "N187", .doc = reg::Doc::CWFO, .copy = Copy::Nothing,
+    {.name = "N61", .caption = "外发 &6", .gate = "N187", .doc = reg::Doc::CWFO, .carried = Carried::Nothing,
      .make = [](QWidget *o) { return makeInto(frmCWFO_In, o); }},
 };
 // clang-format on
@@ -68,7 +68,7 @@ bool gateOpen(const char *gate)
 // The order of the window's current row as stored now; another window may
 // have deleted it since the list was loaded. A deleted order is refused
 // with `verb` before any form opens.
-std::optional<entry::StoredOrder> liveOrder(ListWindow &w, const QString &verb)
+std::optional<entry::StoredOrder> liveOrder(lists::ListWindow &w, const QString &verb)
 {
     const QString number = w.current(w.desc().numberColumn);
     std::optional<entry::StoredOrder> order;
@@ -81,7 +81,7 @@ std::optional<entry::StoredOrder> liveOrder(ListWindow &w, const QString &verb)
     return order;
 }
 
-void handOver(ListWindow &w, const OrderHandover &h)
+void handOver(lists::ListWindow &w, const OrderHandover &h)
 {
     if (!w.hasRows() || !gateOpen(h.gate))
         return;
@@ -91,17 +91,17 @@ void handOver(ListWindow &w, const OrderHandover &h)
     if (!order)
         return;
     entry::TEntryForm *f = h.make(&w);
-    switch (h.copy) {
-    case Copy::Nothing: f->fromOrder(order->number); break;
-    case Copy::ProductLines: f->fromOrder(order->number, order->lines); break;
-    case Copy::Sale: static_cast<TfrmXS_In *>(f)->takeOrder(*order); break;
+    switch (h.carried) {
+    case Carried::Nothing: f->fromOrder(order->number); break;
+    case Carried::ProductLines: f->fromOrder(order->number, order->lines); break;
+    case Carried::Sale: static_cast<TfrmXS_In *>(f)->takeOrder(*order); break;
     }
     forms::showDialog(f);
 }
 
 // 修改: the order itself in the order form, read again by its number; the
 // window refreshes after the save.
-void editOrder(ListWindow &w)
+void editOrder(lists::ListWindow &w)
 {
     if (!w.hasRows())
         return;
@@ -111,7 +111,7 @@ void editOrder(ListWindow &w)
     auto *f = new TfrmDD_In(&w);
     frmDD_In = f;
     f->myEdit(*order);
-    QPointer<ListWindow> window(&w);
+    QPointer<lists::ListWindow> window(&w);
     QObject::connect(f, &entry::TEntryForm::saved, &w, [window] {
         if (window)
             window->myRef();
@@ -121,15 +121,15 @@ void editOrder(ListWindow &w)
 
 } // namespace
 
-QVector<PopupItem> orderPopup(const PopupItem &receipt)
+QVector<lists::PopupItem> orderPopup(const lists::PopupItem &receipt)
 {
-    QVector<PopupItem> items;
+    QVector<lists::PopupItem> items;
     for (const OrderHandover &h : kHandovers)
         items.append({QString::fromLatin1(h.name), QString::fromUtf8(h.caption),
-                      [&h](ListWindow &w) { handOver(w, h); }});
-    items << separator("N4") << printItem() << separator("N2") << receipt << separator("N3")
-          << PopupItem{QStringLiteral("M1"), QStringLiteral("修改 &M"), editOrder} << separator("N6") << deleteItem();
+                      [&h](lists::ListWindow &w) { handOver(w, h); }});
+    items << lists::separator("N4") << printItem() << lists::separator("N2") << receipt << lists::separator("N3")
+          << lists::PopupItem{QStringLiteral("M1"), QStringLiteral("修改 &M"), editOrder} << lists::separator("N6") << deleteItem();
     return items;
 }
 
-} // namespace lists
+} // namespace manage

@@ -4,9 +4,9 @@
 
 #include "lists/listdesc.h"
 
-namespace lists {
+namespace manage {
 
 // `receipt` is the window's settlement item "收款 &S".
-QVector<PopupItem> orderPopup(const PopupItem &receipt);
+QVector<lists::PopupItem> orderPopup(const lists::PopupItem &receipt);
 
-} // namespace lists
+} // namespace manage

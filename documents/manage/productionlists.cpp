@@ -12,50 +12,50 @@
 
 QPointer<TfrmSC_M> frmSC_M;
 
-namespace lists {
+namespace manage {
 
 namespace {
 
-CopyOpener &copyOpener()
+FillOpener &fillOpener()
 {
-    static CopyOpener o;
+    static FillOpener o;
     return o;
 }
 
-ListDesc production(bool manage)
+lists::ListDesc production(bool manage)
 {
     const reg::DocType &t = reg::get(reg::Doc::SC);
     const QString h = QString::fromLatin1(t.header);
-    ListDesc d;
+    lists::ListDesc d;
     d.docCode = QString::fromLatin1(t.code);
     d.titleSort = true;
     d.list.columns = {
-        col("theNum", h + ".theNum", "单号"),
-        col("myDate", h + ".myDate", "生产日期", 0, Text),
-        col("CLCK", h + ".CLCK", "材料仓库"),
-        col("SPCK", h + ".SPCK", "商品仓库"),
-        col("theJSR", h + ".theJSR", "经手人"),
-        col("CLCount", h + ".CLCount", "材料数量", 70),
-        col("CLMoney", h + ".CLMoney", "材料金额", 70),
-        col("SPCount", h + ".SPCount", "商品数量", 70),
-        col("SPMoney", h + ".SPMoney", "商品金额", 70),
-        col("Remark", h + ".Remark", "备注", 130),
+        lists::col("theNum", h + ".theNum", "单号"),
+        lists::col("myDate", h + ".myDate", "生产日期", 0, lists::Text),
+        lists::col("CLCK", h + ".CLCK", "材料仓库"),
+        lists::col("SPCK", h + ".SPCK", "商品仓库"),
+        lists::col("theJSR", h + ".theJSR", "经手人"),
+        lists::col("CLCount", h + ".CLCount", "材料数量", 70),
+        lists::col("CLMoney", h + ".CLMoney", "材料金额", 70),
+        lists::col("SPCount", h + ".SPCount", "商品数量", 70),
+        lists::col("SPMoney", h + ".SPMoney", "商品金额", 70),
+        lists::col("Remark", h + ".Remark", "备注", 130),
     };
     d.list.columns << entryColumns(h);
     liveDocuments(d.list, h, h);
     d.totals = {{"CLCount", {}}, {"CLMoney", {}}, {"SPCount", {}}, {"SPMoney", {}}};
 
     d.filters = {
-        pair("单        号", Input::Edit, {h + ".theNum"}, 0, 1),
-        pair("生产日期", Input::DateRange, {h + ".myDate"}, 1, 2),
-        lookupPair("材料仓库", h + ".CLCK", dm::Lookup::SW_CL, 3, 3),
-        lookupPair("商品仓库", h + ".SPCK", dm::Lookup::SW_SP, 4, 4),
-        lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker, 5, 5),
-        pair("备        注", Input::Edit, {h + ".Remark"}, 6, 6),
+        lists::pair("单        号", lists::Input::Edit, {h + ".theNum"}, 0, 1),
+        lists::pair("生产日期", lists::Input::DateRange, {h + ".myDate"}, 1, 2),
+        lists::lookupPair("材料仓库", h + ".CLCK", dm::Lookup::SW_CL, 3, 3),
+        lists::lookupPair("商品仓库", h + ".SPCK", dm::Lookup::SW_SP, 4, 4),
+        lists::lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker, 5, 5),
+        lists::pair("备        注", lists::Input::Edit, {h + ".Remark"}, 6, 6),
     };
 
     for (int i = 0; i < 2; ++i) {
-        LineGrid g = itemLines(t.lines[i], lineSide(t, i), manage);
+        lists::LineGrid g = itemLines(t.lines[i], lineSide(t, i), manage);
         g.height = 90;
         d.lines << g;
     }
@@ -88,7 +88,8 @@ bool lineDeletable(db::Connection &conn, docs::ProductionSide side, qint64 lineI
 
 namespace {
 
-md::FilledLine copied(const GridModel &m, int r)
+// Row `r` of a line grid as a line of the entry form.
+md::FilledLine shownLine(const lists::GridModel &m, int r)
 {
     auto t = [&](const char *alias) { return m.text(r, QString::fromLatin1(alias)); };
     return {t("itemNum"), t("itemName"), t("theF3"), t("theF4"), t("theUnit"), t("thePrice"), t("theCount"),
@@ -97,58 +98,58 @@ md::FilledLine copied(const GridModel &m, int r)
 
 } // namespace
 
-ListDesc productionManage()
+lists::ListDesc productionManage()
 {
-    ListDesc d = manageWindow(production(true), QStringLiteral("生产管理"),
-                              {printItem(), separator("N3"),
+    lists::ListDesc d = manageWindow(production(true), QStringLiteral("生产管理"),
+                              {printItem(), lists::separator("N3"),
                                {QStringLiteral("C1"), QStringLiteral("复制 &C"),
-                                [](ListWindow &w) {
+                                [](lists::ListWindow &w) {
                                     if (auto *m = qobject_cast<TfrmSC_M *>(&w))
                                         m->C1Click();
                                 }},
-                               separator("N2"), deleteItem()});
-    d.lines[0].popup = {{QStringLiteral("D2"), QStringLiteral("删除 &D"), [](ListWindow &w) {
+                               lists::separator("N2"), deleteItem()});
+    d.lines[0].popup = {{QStringLiteral("D2"), QStringLiteral("删除 &D"), [](lists::ListWindow &w) {
                              if (auto *m = qobject_cast<TfrmSC_M *>(&w))
                                  m->D2Click();
                          }}};
-    d.lines[1].popup = {{QStringLiteral("D3"), QStringLiteral("删除 &D"), [](ListWindow &w) {
+    d.lines[1].popup = {{QStringLiteral("D3"), QStringLiteral("删除 &D"), [](lists::ListWindow &w) {
                              if (auto *m = qobject_cast<TfrmSC_M *>(&w))
                                  m->D3Click();
                          }}};
     return d;
 }
 
-ListDesc productionQuery()
+lists::ListDesc productionQuery()
 {
     return queryWindow(production(false), QStringLiteral("生产查询"), QStringLiteral("生产表"));
 }
 
-void setCopyOpener(CopyOpener opener)
+void setFillOpener(FillOpener opener)
 {
-    copyOpener() = std::move(opener);
+    fillOpener() = std::move(opener);
 }
 
-} // namespace lists
+} // namespace manage
 
-TfrmSC_M::TfrmSC_M(QWidget *owner) : DocListWindow(lists::productionManage(), owner) {}
+TfrmSC_M::TfrmSC_M(QWidget *owner) : DocListWindow(manage::productionManage(), owner) {}
 
 void TfrmSC_M::C1Click()
 {
-    // No right is tested: the copy writes nothing until the entry form saves.
-    if (!hasRows() || !lists::copyOpener())
+    // No right is tested: 复制 writes nothing until the entry form saves.
+    if (!hasRows() || !manage::fillOpener())
         return;
     // A production deleted by another copy since the 查询 is named, and no
     // form opens.
-    if (!lists::stillLive(*this, current(desc().numberColumn)))
+    if (!manage::stillLive(*this, current(desc().numberColumn)))
         return;
-    lists::ProductionCopy c;
-    c.window = this;
+    manage::ProductionFill fill;
+    fill.window = this;
     for (int r = 0; r < lineModel(0)->rowCount(); ++r)
-        c.materials << lists::copied(*lineModel(0), r);
+        fill.materials << manage::shownLine(*lineModel(0), r);
     for (int r = 0; r < lineModel(1)->rowCount(); ++r)
-        c.products << lists::copied(*lineModel(1), r);
-    lists::copyOpener()(c);
-    if (!c.window.isNull())
+        fill.products << manage::shownLine(*lineModel(1), r);
+    manage::fillOpener()(fill);
+    if (!fill.window.isNull())
         myRef();
 }
 
@@ -172,13 +173,13 @@ void TfrmSC_M::deleteLine(int grid)
     const qint64 id = m->text(row, QStringLiteral("ID")).toLongLong();
     // The line's own production, whatever header row is current.
     const QString number = m->text(row, QStringLiteral("theNum"));
-    const QString lineGone = lists::deletedLineText(side, number, m->text(row, QStringLiteral("itemNum")),
+    const QString lineGone = manage::deletedLineText(side, number, m->text(row, QStringLiteral("itemNum")),
                                                     m->text(row, QStringLiteral("itemName")));
     // A production or a line deleted by another copy since the 查询 is
     // named before the question; a production keeps at least one line of
     // each kind, as stored now, and its last one is left alone unasked.
     bool deletable = false;
-    if (!ui::guarded(this, [&] { deletable = lists::lineDeletable(frmDM->ADOConnection1, side, id, number, lineGone); })
+    if (!ui::guarded(this, [&] { deletable = manage::lineDeletable(frmDM->ADOConnection1, side, id, number, lineGone); })
         || !deletable)
         return;
     if (!ui::ask(this, lists::kDeleteCaption, lists::kDeleteQuestion, false))

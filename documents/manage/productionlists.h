@@ -1,9 +1,9 @@
 #pragma once
 // The production lists: 生产管理 (TfrmSC_M) and 生产查询 (TfrmSC_Q). A
 // production has two line grids, materials used and products made, and
-// four totals. The management window prints, copies the shown lines into a
-// new production entry, deletes a production with reversal, and deletes
-// single lines from either line grid.
+// four totals. The management window prints, fills a new production entry
+// with the shown lines (复制), deletes a production with reversal, and
+// deletes single lines from either line grid.
 
 #include "documents/lineverbs.h"
 #include "documents/manage/actions.h"
@@ -13,10 +13,10 @@
 #include <QPointer>
 #include <functional>
 
-namespace lists {
+namespace manage {
 
-ListDesc productionManage();
-ListDesc productionQuery();
+lists::ListDesc productionManage();
+lists::ListDesc productionQuery();
 
 
 // "生产单 SC2401050001 的材料 CL000001 钢板 已删除！": a line of a
@@ -30,23 +30,23 @@ QString deletedLineText(docs::ProductionSide side, const QString &number, const 
 bool lineDeletable(db::Connection &conn, docs::ProductionSide side, qint64 lineId, const QString &number,
                    const QString &lineGone);
 
-// What "复制" hands to the production entry form: the lines of the
-// production shown in the window's line grids.
-struct ProductionCopy {
+// What "复制" hands to the production entry form, which a new production is
+// filled from: the lines of the production shown in the window's line grids.
+struct ProductionFill {
     QPointer<QWidget> window;   // the management window, owner of the entry form
     QVector<md::FilledLine> materials, products;
 };
 
 // The production entry form installs the opener: create the form owned by
-// `c.window`, fill its two grids from row 1 down, total both grids, untick
+// `fill.window`, fill its two grids from row 1 down, total both grids, untick
 // "连续新增", show it modally; it writes nothing until saved. Until one is
 // installed "复制" does nothing.
-using CopyOpener = std::function<void(const ProductionCopy &c)>;
-void setCopyOpener(CopyOpener opener);
+using FillOpener = std::function<void(const ProductionFill &fill)>;
+void setFillOpener(FillOpener opener);
 
-} // namespace lists
+} // namespace manage
 
-class TfrmSC_M : public lists::DocListWindow {
+class TfrmSC_M : public manage::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmSC_M(QWidget *owner = nullptr);

@@ -10,8 +10,8 @@ QPointer<TfrmSCG_Q> frmSCG_Q;
 QPointer<TfrmSCT_M> frmSCT_M;
 QPointer<TfrmSCT_Q> frmSCT_Q;
 
-using lists::tradeManage;
-using lists::tradeQuery;
+using manage::tradeManage;
+using manage::tradeQuery;
 using reg::Doc;
 
 TfrmCG_M::TfrmCG_M(QWidget *owner) : DocListWindow(tradeManage(Doc::CG), owner) {}

@@ -8,49 +8,49 @@
 
 #include <QPointer>
 
-class TfrmCG_M : public lists::DocListWindow {
+class TfrmCG_M : public manage::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmCG_M(QWidget *owner = nullptr);
 };
 
-class TfrmCG_Q : public lists::DocListWindow {
+class TfrmCG_Q : public manage::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmCG_Q(QWidget *owner = nullptr);
 };
 
-class TfrmCT_M : public lists::DocListWindow {
+class TfrmCT_M : public manage::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmCT_M(QWidget *owner = nullptr);
 };
 
-class TfrmCT_Q : public lists::DocListWindow {
+class TfrmCT_Q : public manage::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmCT_Q(QWidget *owner = nullptr);
 };
 
-class TfrmSCG_M : public lists::DocListWindow {
+class TfrmSCG_M : public manage::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmSCG_M(QWidget *owner = nullptr);
 };
 
-class TfrmSCG_Q : public lists::DocListWindow {
+class TfrmSCG_Q : public manage::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmSCG_Q(QWidget *owner = nullptr);
 };
 
-class TfrmSCT_M : public lists::DocListWindow {
+class TfrmSCT_M : public manage::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmSCT_M(QWidget *owner = nullptr);
 };
 
-class TfrmSCT_Q : public lists::DocListWindow {
+class TfrmSCT_Q : public manage::DocListWindow {
     Q_OBJECT
 public:
     explicit TfrmSCT_Q(QWidget *owner = nullptr);

@@ -4,7 +4,7 @@
 #include "documents/manage/listpieces.h"
 #include "documents/typerow.h"
 
-namespace lists {
+namespace manage {
 
 using reg::qs;
 
@@ -60,46 +60,46 @@ const StockMember &stockMember(reg::Doc doc)
     return docs::typeRow(kMembers, doc, "stockMember", "no list of a stock document");
 }
 
-ListDesc stockList(const StockMember &m)
+lists::ListDesc stockList(const StockMember &m)
 {
     const reg::DocType &t = reg::get(m.doc);
     const QString h = qs(t.header);
     const bool material = t.itemSide == reg::Side::Material;
     const dm::Lookup stores = warehouseLookup(material);
 
-    ListDesc d;
+    lists::ListDesc d;
     d.docCode = qs(t.code);
     d.titleSort = m.titleSort;
-    d.hint = kPopupHint;
+    d.hint = lists::kPopupHint;
 
     // 单号, date, warehouse, [加工商, fee, 付款方式], [second], 经手人, totals,
     // 备注, [材料库存, 材料仓库], 录入日期, 录入人, ID.
-    QVector<Column> &c = d.list.columns;
-    c << col("theNum", h + ".theNum", "单号") << col("myDate", h + ".myDate", qs(m.date), 0, Text)
-      << col("theCK", h + ".theCK", qs(m.warehouse));
+    QVector<lists::Column> &c = d.list.columns;
+    c << lists::col("theNum", h + ".theNum", "单号") << lists::col("myDate", h + ".myDate", qs(m.date), 0, lists::Text)
+      << lists::col("theCK", h + ".theCK", qs(m.warehouse));
     if (m.fee)
-        c << col("theJGS", h + ".theJGS", "加工商", 120) << col("fee", h + "." + qs(m.fee), qs(m.feeCaption), 70)
-          << col("theMT", h + ".theMT", "付款方式");
+        c << lists::col("theJGS", h + ".theJGS", "加工商", 120) << lists::col("fee", h + "." + qs(m.fee), qs(m.feeCaption), 70)
+          << lists::col("theMT", h + ".theMT", "付款方式");
     if (m.second.column)
-        c << col("second", h + "." + qs(m.second.column), qs(m.second.caption));
-    c << col("theJSR", h + ".theJSR", "经手人") << col("theCount", h + ".theCount", "合计数量", 70)
-      << col("theMoney", h + ".theMoney", "合计金额", 70) << col("Remark", h + ".Remark", "备注", m.remarkWidth);
+        c << lists::col("second", h + "." + qs(m.second.column), qs(m.second.caption));
+    c << lists::col("theJSR", h + ".theJSR", "经手人") << lists::col("theCount", h + ".theCount", "合计数量", 70)
+      << lists::col("theMoney", h + ".theMoney", "合计金额", 70) << lists::col("Remark", h + ".Remark", "备注", m.remarkWidth);
     if (m.materialStock)
-        c << col("theCL", h + ".theCL", "材料库存") << col("theCLCK", h + ".theCLCK", "材料仓库");
+        c << lists::col("theCL", h + ".theCL", "材料库存") << lists::col("theCLCK", h + ".theCLCK", "材料仓库");
     c << entryColumns(h);
     liveDocuments(d.list, h, h);
     d.totals = {{"theCount", {}}, {"theMoney", {}}};
     if (m.fee)
-        d.totals << Total{"fee", {}};
+        d.totals << lists::Total{"fee", {}};
 
-    const Filter dates = pair(qs(m.date), Input::DateRange, {h + ".myDate"});
-    const Filter number = pair("单        号", Input::Edit, {h + ".theNum"});
-    const Filter store = lookupPair(qs(m.warehouse), h + ".theCK", stores);
-    const Filter handler = lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker);
-    const Filter remark = pair("备        注", Input::Edit, {h + ".Remark"});
-    Filter second;
+    const lists::Filter dates = lists::pair(qs(m.date), lists::Input::DateRange, {h + ".myDate"});
+    const lists::Filter number = lists::pair("单        号", lists::Input::Edit, {h + ".theNum"});
+    const lists::Filter store = lists::lookupPair(qs(m.warehouse), h + ".theCK", stores);
+    const lists::Filter handler = lists::lookupPair("经  手  人", h + ".theJSR", dm::Lookup::Worker);
+    const lists::Filter remark = lists::pair("备        注", lists::Input::Edit, {h + ".Remark"});
+    lists::Filter second;
     if (m.second.column)
-        second = lookupPair(qs(m.second.box), h + "." + qs(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
+        second = lists::lookupPair(qs(m.second.box), h + "." + qs(m.second.column), m.second.warehouse ? stores : dm::Lookup::Worker);
 
     switch (m.panel) {
     case StockPanel::Loss:
@@ -111,12 +111,12 @@ ListDesc stockList(const StockMember &m)
         break;
     case StockPanel::Completion:
         d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 3, 7), placed(handler, 5, 8), placed(remark, 7, 11),
-                     placed(second, 4, 3), placed(lookupPair("材料仓库", h + ".theCLCK", dm::Lookup::SW_CL), 6, 4)};
+                     placed(second, 4, 3), placed(lists::lookupPair("材料仓库", h + ".theCLCK", dm::Lookup::SW_CL), 6, 4)};
         break;
     case StockPanel::Outsourcing:
         d.filters = {placed(number, 0, 1), placed(dates, 1, 2), placed(store, 4, 3), placed(second, 5, 4), placed(handler, 6, 5),
-                     placed(remark, 10, 6), placed(pair("加  工  商", Input::Edit, {h + ".theJGS"}), 8, 7),
-                     placed(lookupPair("付款方式", h + ".theMT", dm::Lookup::MType), 9, 8)};
+                     placed(remark, 10, 6), placed(lists::pair("加  工  商", lists::Input::Edit, {h + ".theJGS"}), 8, 7),
+                     placed(lists::lookupPair("付款方式", h + ".theMT", dm::Lookup::MType), 9, 8)};
         break;
     }
 
@@ -124,16 +124,16 @@ ListDesc stockList(const StockMember &m)
     return d;
 }
 
-ListDesc stockManage(reg::Doc doc)
+lists::ListDesc stockManage(reg::Doc doc)
 {
     const StockMember &m = stockMember(doc);
-    return manageWindow(stockList(m), qs(m.manage), {printItem(), separator("N3"), deleteItem()});
+    return manageWindow(stockList(m), qs(m.manage), {printItem(), lists::separator("N3"), deleteItem()});
 }
 
-ListDesc stockQuery(reg::Doc doc)
+lists::ListDesc stockQuery(reg::Doc doc)
 {
     const StockMember &m = stockMember(doc);
     return queryWindow(stockList(m), qs(m.query), qs(m.exportTitle));
 }
 
-} // namespace lists
+} // namespace manage

@@ -12,7 +12,7 @@
 
 #include <span>
 
-namespace lists {
+namespace manage {
 
 // How a member's filter panel is laid out and in which order its clauses run.
 enum class StockPanel {
@@ -50,8 +50,8 @@ struct StockMember {
 std::span<const StockMember> stockMembers();
 const StockMember &stockMember(reg::Doc doc);
 
-ListDesc stockList(const StockMember &m);   // shared by both windows
-ListDesc stockManage(reg::Doc doc);         // popup 打印, 删除
-ListDesc stockQuery(reg::Doc doc);          // "Excel"
+lists::ListDesc stockList(const StockMember &m);   // shared by both windows
+lists::ListDesc stockManage(reg::Doc doc);         // popup 打印, 删除
+lists::ListDesc stockQuery(reg::Doc doc);          // "Excel"
 
-} // namespace lists
+} // namespace manage

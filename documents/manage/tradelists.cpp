@@ -6,20 +6,20 @@
 #include "documents/typerow.h"
 #include "shell/schema/registry.h"
 
-namespace lists {
+namespace manage {
 
 using reg::qs;
 
 namespace {
 
-Filter edit(const QString &caption, const QStringList &columns)
+lists::Filter edit(const QString &caption, const QStringList &columns)
 {
-    return pair(caption, Input::Edit, columns);
+    return lists::pair(caption, lists::Input::Edit, columns);
 }
 
-Filter lookup(const QString &caption, const QString &column, dm::Lookup list)
+lists::Filter lookup(const QString &caption, const QString &column, dm::Lookup list)
 {
-    return lookupPair(caption, column, list);
+    return lists::lookupPair(caption, column, list);
 }
 
 const reg::DocType &typeOf(const TradeMember &m)
@@ -89,29 +89,29 @@ MoneyWords moneyWords(Money m)
             "客户信息", " 应收金额为零，不能收款！"};
 }
 
-ListDesc tradeList(const TradeMember &m)
+lists::ListDesc tradeList(const TradeMember &m)
 {
     const reg::DocType &t = typeOf(m);
     const QString h = qs(t.header);
     const bool material = t.itemSide == reg::Side::Material;
     const MoneyWords w = moneyWords(m.money);
 
-    ListDesc d;
+    lists::ListDesc d;
     d.docCode = qs(t.code);
     d.titleSort = m.titleSort;
     // Column 6 and filter pair 7: the warehouse, or an order's due date.
-    QVector<Column> &c = d.list.columns;
-    c << col("theNum", h + ".theNum", "单号") << col("myDate", h + ".myDate", qs(m.dateCaption), 0, Text)
+    QVector<lists::Column> &c = d.list.columns;
+    c << lists::col("theNum", h + ".theNum", "单号") << lists::col("myDate", h + ".myDate", qs(m.dateCaption), 0, lists::Text)
       << partnerColumns(t.partner) << placeColumn(h, material, m.dueColumn, m.dueCaption)
-      << col("theJSR", h + ".theJSR", "经手人") << col("theCount", h + ".theCount", "合计数量", 70)
-      << col("theMoney", h + ".theMoney", "合计金额", 70) << col("theSJ", h + ".theSJ", w.settled, 70)
-      << col("theYE", h + ".theYE", w.outstanding, 70) << col("theMW", h + ".theMW", w.person)
-      << col("theMT", h + ".theMT", w.method) << col("Remark", h + ".Remark", "备注", 120) << entryColumns(h)
-      << col("UID", h + ".UID", "UID", 0, Hidden);
+      << lists::col("theJSR", h + ".theJSR", "经手人") << lists::col("theCount", h + ".theCount", "合计数量", 70)
+      << lists::col("theMoney", h + ".theMoney", "合计金额", 70) << lists::col("theSJ", h + ".theSJ", w.settled, 70)
+      << lists::col("theYE", h + ".theYE", w.outstanding, 70) << lists::col("theMW", h + ".theMW", w.person)
+      << lists::col("theMT", h + ".theMT", w.method) << lists::col("Remark", h + ".Remark", "备注", 120) << entryColumns(h)
+      << lists::col("UID", h + ".UID", "UID", 0, lists::Hidden);
     liveDocuments(d.list, h, h + partnerJoin(h));
     d.totals = {{"theCount", {}}, {"theMoney", {}}, {"theSJ", {}}, {"theYE", {}}};
 
-    d.filters << edit("单        号", {h + ".theNum"}) << pair(qs(m.dateCaption), Input::DateRange, {h + ".myDate"})
+    d.filters << edit("单        号", {h + ".theNum"}) << lists::pair(qs(m.dateCaption), lists::Input::DateRange, {h + ".myDate"})
               << partnerFilters(t.partner) << placeFilter(h, material, m.dueColumn, m.dueCaption)
               << lookup("经  手  人", h + ".theJSR", dm::Lookup::Worker)
               << lookup(w.personBox, h + ".theMW", dm::Lookup::Worker)
@@ -121,10 +121,10 @@ ListDesc tradeList(const TradeMember &m)
     return d;
 }
 
-Settlement tradeSettlement(const TradeMember &m)
+lists::Settlement tradeSettlement(const TradeMember &m)
 {
     const MoneyWords w = moneyWords(m.money);
-    Settlement st;
+    lists::Settlement st;
     st.entryForm = w.entryForm;
     st.from = qs(m.from);
     st.kind = qs(reg::get(m.doc).settleWord);
@@ -136,22 +136,22 @@ Settlement tradeSettlement(const TradeMember &m)
     return st;
 }
 
-ListDesc tradeManage(reg::Doc doc)
+lists::ListDesc tradeManage(reg::Doc doc)
 {
     const TradeMember &m = tradeMember(doc);
-    ListDesc d = tradeList(m);
+    lists::ListDesc d = tradeList(m);
     if (m.manageDateCaption)
         d.list.columns[1].caption = qs(m.manageDateCaption);
-    const PopupItem handover = settleItem(qs(m.handoverName), moneyWords(m.money).handover, tradeSettlement(m));
+    const lists::PopupItem handover = settleItem(qs(m.handoverName), moneyWords(m.money).handover, tradeSettlement(m));
     return manageWindow(std::move(d), qs(m.manageCaption),
                         m.popup ? m.popup(handover)
-                                : QVector<PopupItem>{printItem(), separator("N3"), handover, separator("N2"), deleteItem()});
+                                : QVector<lists::PopupItem>{printItem(), lists::separator("N3"), handover, lists::separator("N2"), deleteItem()});
 }
 
-ListDesc tradeQuery(reg::Doc doc)
+lists::ListDesc tradeQuery(reg::Doc doc)
 {
     const TradeMember &m = tradeMember(doc);
     return queryWindow(tradeList(m), qs(m.queryCaption), qs(m.exportTitle));
 }
 
-} // namespace lists
+} // namespace manage

@@ -8,7 +8,7 @@
 #include "lists/listdesc.h"
 #include "shell/schema/registry.h"
 
-namespace lists {
+namespace manage {
 
 // Which way a document's money goes: a purchase, a sales return or a
 // material order pays (付款金额, 应付金额, 付款人, 付款方式; settled through
@@ -50,19 +50,19 @@ struct TradeMember {
     const char *refusalHead = nullptr;        // "采购单 "
     const char *remarkPrefix = nullptr;       // "材料采购单号："
     // The management popup, when it is more than 打印, the hand-over and 删除.
-    QVector<PopupItem> (*popup)(const PopupItem &handover) = nullptr;
+    QVector<lists::PopupItem> (*popup)(const lists::PopupItem &handover) = nullptr;
 };
 
 // The member of a document type (CG, CT, SCG, SCT, XS, XT, CXS, CXT, DD, CDD).
 const TradeMember &tradeMember(reg::Doc doc);
 
 // Header list, totals, filters and line grid shared by both windows.
-ListDesc tradeList(const TradeMember &m);
+lists::ListDesc tradeList(const TradeMember &m);
 // The management window: popup 打印, hand-over, 删除.
-ListDesc tradeManage(reg::Doc doc);
+lists::ListDesc tradeManage(reg::Doc doc);
 // The query window: "Excel" with the member's export title.
-ListDesc tradeQuery(reg::Doc doc);
+lists::ListDesc tradeQuery(reg::Doc doc);
 
-Settlement tradeSettlement(const TradeMember &m);
+lists::Settlement tradeSettlement(const TradeMember &m);
 
-} // namespace lists
+} // namespace manage

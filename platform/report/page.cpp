@@ -31,17 +31,17 @@ const QImage &measureDevice()
 // Share of the room a shrunk text takes: a screen hints small sizes, which
 // can widen a text by a few per cent.
 constexpr double kFill = 0.96;
-// Each step down takes 3 % off the size: the first guess, in proportion to
-// the width, is seldom more than a step or two too large, and a text ends
+// Each try smaller takes 3 % off the size: the first guess, in proportion
+// to the width, is seldom more than a try or two too large, and a text ends
 // at most 3 % under the largest size at which it fits.
-constexpr double kShrinkStep = 0.97;
-// The steps stop once the size is half a pixel or less, far below what can
+constexpr double kShrinkFactor = 0.97;
+// The tries stop once the size is half a pixel or less, far below what can
 // be read: a text still too wide there is drawn at that size, cut by its
 // cell.
 constexpr double kSmallestPx = 0.5;
 // Sizes are kept in hundredths of a pixel, rounded down: never larger than
 // the size that was measured to fit.
-constexpr double kPxSteps = 100;
+constexpr double kPxHundredths = 100;
 
 } // namespace
 
@@ -71,12 +71,12 @@ double fittingFontPx(const QString &family, const Item &item)
     double width = textWidthMm(family, item);
     if (width <= room || item.text.isEmpty() || room <= 0)
         return item.fontPx;
-    // Widths grow with the size nearly in proportion; the steps down catch
-    // the rest.
+    // Widths grow with the size nearly in proportion; the tries smaller
+    // catch the rest.
     Item probe = item;
-    probe.fontPx = std::floor(item.fontPx * room * kFill / width * kPxSteps) / kPxSteps;
+    probe.fontPx = std::floor(item.fontPx * room * kFill / width * kPxHundredths) / kPxHundredths;
     while (probe.fontPx > kSmallestPx && (width = textWidthMm(family, probe)) > room * kFill)
-        probe.fontPx = std::floor(probe.fontPx * kShrinkStep * kPxSteps) / kPxSteps;
+        probe.fontPx = std::floor(probe.fontPx * kShrinkFactor * kPxHundredths) / kPxHundredths;
     return probe.fontPx;
 }
 

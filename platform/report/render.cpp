@@ -68,7 +68,7 @@ void paintAll(QPainter &painter, QPagedPaintDevice &device, const Document &doc,
     for (int i = 0; i < doc.pageCount(); ++i) {
         if (i > 0)
             device.newPage();
-        paintPage(painter, doc, i, dpm);
+        paintPrintedPage(painter, doc, i, dpm);
     }
 }
 
@@ -133,7 +133,7 @@ void fitPreview(QPrintPreviewDialog &dlg, PreviewFit fit)
 
 } // namespace
 
-void paintPage(QPainter &painter, const Document &doc, int pageIndex, double dpm)
+void paintPrintedPage(QPainter &painter, const Document &doc, int pageIndex, double dpm)
 {
     if (pageIndex < 0 || pageIndex >= doc.pageCount())
         return;
@@ -217,7 +217,7 @@ bool writePdf(const Document &doc, const QString &path)
     return file.commit();
 }
 
-QImage renderPage(const Document &doc, int page, double dpi)
+QImage renderPrintedPage(const Document &doc, int page, double dpi)
 {
     const double dpm = dpi / 25.4;
     QImage img(QSize(int(std::lround(doc.pageSize.width() * dpm)), int(std::lround(doc.pageSize.height() * dpm))),
@@ -226,7 +226,7 @@ QImage renderPage(const Document &doc, int page, double dpi)
     img.setDotsPerMeterY(int(std::lround(dpm * 1000)));
     img.fill(Qt::white);
     QPainter painter(&img);
-    paintPage(painter, doc, page, dpm);
+    paintPrintedPage(painter, doc, page, dpm);
     painter.end();
     return img;
 }

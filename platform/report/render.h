@@ -15,7 +15,7 @@ class QWidget;
 namespace report {
 
 // Paints one page; `dotsPerMm` maps the page's millimetres to the device.
-void paintPage(QPainter &painter, const Document &doc, int page, double dotsPerMm);
+void paintPrintedPage(QPainter &painter, const Document &doc, int page, double dotsPerMm);
 
 // Gives the device the document's paper size (no margins: the pages carry
 // their own) and paints every page. False when the device cannot be painted.
@@ -28,7 +28,7 @@ bool printTo(QPrinter &printer, const Document &doc);
 // complete. False when it cannot be written; the file there is then as it
 // was. A document without pages writes nothing.
 bool writePdf(const Document &doc, const QString &path);
-QImage renderPage(const Document &doc, int page, double dpi);
+QImage renderPrintedPage(const Document &doc, int page, double dpi);
 
 // The preview window: zoom, page navigation, page setup and print (to a PDF
 // file: through writePdf, an error box when it fails). Modal;

@@ -8,7 +8,7 @@
 
 RunTime rt;
 
-namespace app {
+namespace dm {
 
 bool workDateAllowed(const QDate &date)
 {
@@ -90,4 +90,4 @@ void loadMRX(db::Connection &conn)
     rt.theDefMJ = f("MJ");
 }
 
-} // namespace app
+} // namespace dm

@@ -40,7 +40,7 @@ struct RunTime {
 
 extern RunTime rt;
 
-namespace app {
+namespace dm {
 
 inline const QString kTitle = QStringLiteral("Tovanel生产管理软件");
 inline const QString kEdition = QStringLiteral("单机版");
@@ -74,4 +74,4 @@ QString databaseKey(const QString &folder);
 void loadDept(db::Connection &conn);
 void loadMRX(db::Connection &conn);
 
-} // namespace app
+} // namespace dm
