@@ -1,5 +1,6 @@
 #include "bench/periodreports.h"
 
+#include "bench/busy.h"
 #include "bench/concurrentsave.h"
 #include "bench/limits.h"
 #include "bench/timing.h"
@@ -173,12 +174,14 @@ Beside besideSaver(period::ReportWindow &w)
 // turns: a 月报表 beside the copy takes at most two and a half times its
 // time alone (each of its goes at the file waits for one of the copy's
 // saves, and reads its pages again after it), as docs/sharing.md says, and
-// the copy's saves wait little. The docs give the 年报表 no such figure:
-// its line is not judged by its time alone.
+// the copy's saves wait little. On a busy machine the copy's saves take
+// about twice as long, and the limit is twice as high (timeLimitScale).
+// The docs give the 年报表 no such figure: its line is not judged by its
+// time alone.
 void monthBesideSaver(QTextStream &out)
 {
-    constexpr double kTimesAlone = 2.5;
-    const auto judged = [](const Beside &b) {
+    const double kTimesAlone = 2.5 * bench::timeLimitScale();
+    const auto judged = [kTimesAlone](const Beside &b) {
         return bench::Verdict().ratio(QStringLiteral("beside/alone"), b.beside / qMax(b.alone, 0.1), kTimesAlone);
     };
     TfrmBB_M m;

@@ -24,6 +24,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 #include "platform/dbgiveway.h"
+#include "platform/dbholder.h"
 #include "platform/vfs.h"
 
 namespace db { struct StatementCache; class TurnFile; }
@@ -72,11 +73,6 @@ private:
     QString m_engineText;
 };
 
-// Who kept the file locked past a wait: another copy of the program (a
-// connection that holds its place on the turn file), a program other than
-// this one (nothing of ours held it), or nobody can tell (the turn file
-// cannot be used).
-enum class Holder { Copy, Program, Unknown };
 // A wait for the file that has lasted kShowAfterMs, as a connection tells
 // it while it goes on (about five times a second), to whoever shows it to
 // the user (setWaitNotice): who holds the file, whether a save or a read

@@ -4,7 +4,7 @@
 // it up (Error::fault()); the shell words it for the clerk
 // (shell/dbmessages.h). No words here.
 
-#include "platform/db.h"
+#include "platform/dbholder.h"
 #include "platform/turns.h"
 
 #include <QString>
