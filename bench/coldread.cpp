@@ -1,6 +1,7 @@
 #include "bench/coldread.h"
 
 #include "bench/timing.h"
+#include "bench/waitwatch.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/runvalues.h"
@@ -15,6 +16,7 @@ ColdRead coldRead(const db::Connection &conn, const std::function<void(db::Conne
     db::Connection &c = fresh.ADOConnection1;
     c.setDatabase(conn.path(), dm::databaseKey(rt.theAppPath));
     c.open();
+    watchWaits(c);
     ColdRead r;
     c.setWorkWatch([&r](const QString &, const db::Connection::Work &work) {
         r.pages += work.pages;

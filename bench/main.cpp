@@ -39,6 +39,7 @@
 #include "bench/statistics.h"
 #include "bench/stocklists.h"
 #include "bench/timing.h"
+#include "bench/waitwatch.h"
 #include "bench/windows.h"
 #include "documents/effects.h"
 #include "platform/db.h"
@@ -117,6 +118,7 @@ int main(int argc, char **argv)
     shell::initRunTime(folder);
     rt.theUserName = QStringLiteral("管理员");
     db::Connection &c = dmod.ADOConnection1;
+    bench::watchWaits(c);
     QRandomGenerator rng(42);
     if (reuse) {
         // A file of an earlier build is converted (or refused) as the
@@ -240,12 +242,15 @@ int main(int argc, char **argv)
     for (const auto &[name, run] : sections)
         if (only.contains(QLatin1String(name)) || (only.isEmpty() && qstrcmp(name, "statsaves") != 0)) {
             boxes.shownSince.clear();
+            bench::forgetGivenUp();
             try {
                 run();
             } catch (const db::Error &e) {
                 ++failed;
-                out << QStringLiteral("Section %1 ended by an error: %2 (%3) [SLOW: section %1 failed]\n")
-                           .arg(QLatin1String(name), shell::errorText(e), e.details().simplified())
+                out << QStringLiteral("Section %1 ended by an error: %2 (%3)%4 [SLOW: section %1 failed]\n")
+                           .arg(QLatin1String(name), shell::errorText(e), e.details().simplified(),
+                                bench::lastGivenUpText().isEmpty() ? QString()
+                                                                   : QStringLiteral("; ") + bench::lastGivenUpText())
                     << Qt::flush;
             }
             if (!boxes.shownSince.isEmpty()) {

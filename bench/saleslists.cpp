@@ -13,6 +13,7 @@
 
 #include "bench/concurrentsave.h"
 #include "lists/export.h"
+#include "shell/datamodule/dm.h"
 #include "shell/datamodule/runvalues.h"
 
 #include <QCheckBox>
@@ -124,14 +125,23 @@ void timeSortedExport(QTextStream &out)
     w->DBGrid1TitleClick(w->headerModel()->columnIndex(QStringLiteral("theMoney")));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sorted.xlsx"));
+    // Its time, and the pages its reads took from the file (each taken
+    // again after a save of the other copy has made them stale).
+    qint64 pages = 0;
     auto exportMs = [&] {
+        db::Connection &c = frmDM->ADOConnection1;
+        pages = 0;
+        c.setWorkWatch([&](const QString &, const db::Connection::Work &work) { pages += work.pages; });
         QElapsedTimer t;
         t.start();
         const bool written = w->myExcel(path) == lists::ExportResult::Written;
-        return written ? ms(t) : -1.0;
+        const double took = ms(t);
+        c.setWorkWatch({});
+        return written ? took : -1.0;
     };
     // Alone first, then while the other copy saves.
     const double alone = exportMs();
+    const qint64 pagesAlone = pages;
     // 取消 half way: how long the export takes to return once cancelled
     // (the workbook begun is dropped; the file stays as it was).
     class CancelHalf : public lists::SheetProgress {
@@ -160,7 +170,7 @@ void timeSortedExport(QTextStream &out)
         bench::ConcurrentSaver::during(saver.stop(), from, QDateTime::currentMSecsSinceEpoch());
     const double lines100k = double(w->recordCount()) / 100000;
     const double aloneLimit = kExportMsPer100kLines * lines100k, besideLimit = kExportBesideMsPer100kLines * lines100k;
-    out << QStringLiteral("export of %1 sorted lines: %2 ms (limit %3 ms); a concurrent save %4%5\n")
+    out << QStringLiteral("export of %1 sorted lines: %2 ms (limit %3 ms), %6 pages; a concurrent save %4%5\n")
                .arg(w->recordCount())
                .arg(took, 0, 'f', 0)
                .arg(besideLimit, 0, 'f', 0)
@@ -170,7 +180,8 @@ void timeSortedExport(QTextStream &out)
                         .ms(QStringLiteral("beside"), took, besideLimit, 0)
                         .saves(d.waited, d.allOk)
                         .mark())
-        << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms (limit %3 ms); %4 saves by the other copy during it%5, "
+               .arg(pages)
+        << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms (limit %3 ms), %8 pages; %4 saves by the other copy during it%5, "
                           "each %6 ms (median), at most %7 ms with its own work\n")
                .arg(QFileInfo(path).size() / 1024)
                .arg(alone, 0, 'f', 0)
@@ -179,6 +190,7 @@ void timeSortedExport(QTextStream &out)
                .arg(d.allOk ? QString() : QStringLiteral(" (some refused)"))
                .arg(d.median)
                .arg(d.longest)
+               .arg(pagesAlone)
         << QStringLiteral("  取消 after %1 rows: the export returned %2 ms later, the file as it was\n")
                .arg(cancel.half)
                .arg(cancelled, 0, 'f', 0)

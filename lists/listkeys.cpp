@@ -223,9 +223,10 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
                 // Lines found group by group: a part of their keys at a
                 // time, each part's end a place the read has looked at.
                 // The parts keep the read's turn from one to the next while
-                // no save waits, and for a fiftieth of a second once one
-                // does: a save comes between them then, not between each
-                // two of them, making the read wait for it at each part.
+                // no save waits, and for the read's while (Connection::
+                // holdMs) once one does: a save comes between them then, not
+                // between each two of them, making the read wait for it at
+                // each part.
                 const db::TurnScope turns(conn);
                 forEachKeyRange(
                     conn, l->table, [&](qint64 first, qint64 last, double) { read(l->part(first, last)); },

@@ -12,6 +12,30 @@
 namespace db {
 
 
+namespace {
+
+// The end of a save: the system may take seconds to write it to the disk
+// (a busy disk), in calls that give the connection no chance to show that
+// it lives. Signs of life come from a thread of their own meanwhile: the
+// copies waiting for this one wait on, rather than take it for stalled.
+struct KeptAlive {
+    TurnFile *turn;
+    explicit KeptAlive(TurnFile *t) : turn(t)
+    {
+        if (turn)
+            turn->keepAlive(true);
+    }
+    ~KeptAlive()
+    {
+        if (turn)
+            turn->keepAlive(false);
+    }
+    KeptAlive(const KeptAlive &) = delete;
+    KeptAlive &operator=(const KeptAlive &) = delete;
+};
+
+} // namespace
+
 // ---------------------------------------------------------------- Connection
 
 Connection::Connection() : m_cache(std::make_unique<StatementCache>()) {}
@@ -181,9 +205,10 @@ void Connection::commit()
 {
     if (m_depth <= 0)
         throw Error(Fault{.cause = Fault::Cause::NoTransaction});
-    if (m_depth == 1)
+    if (m_depth == 1) {
+        const KeptAlive alive(m_turn.get());
         exec(QStringLiteral("COMMIT"));
-    else
+    } else
         exec(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
     --m_depth;
     if (m_depth == 0) {
@@ -200,7 +225,10 @@ void Connection::rollback()
         return;
     --m_depth;
     if (m_depth == 0) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        {
+            const KeptAlive alive(m_turn.get());
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         m_action.reset();
         if (m_turn)
             m_turn->saving(false);

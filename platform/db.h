@@ -240,13 +240,16 @@ public:
     //
     // While such a read runs, a save another copy has queued (or begun) is
     // seen within a millisecond or so, at the engine's progress calls and
-    // page reads. Once the read has held the file for kGiveWayAfterMs, it
-    // stops before the next row of a new position, lets the file go, queues
-    // for its turn behind the save, and goes on with the statement `after`
-    // makes from the position of the last row handed on: on the same index,
-    // from the next key, never again from the beginning. So another copy's
-    // save waits for at most about kGiveWayAfterMs of a read, whatever it
-    // reads. A read inside a transaction, or while another statement of the
+    // page reads. Once the read has held the file for holdMs() (a fiftieth
+    // of a second, or as long as it last waited for its turn, up to a
+    // tenth), it stops before the next row of a new position, lets the file
+    // go, queues for its turn behind the save, and goes on with the
+    // statement `after` makes from the position of the last row handed on:
+    // on the same index, from the next key, never again from the beginning.
+    // So another copy's save waits for at most about a fiftieth of a second
+    // of a read, whatever it reads, or the time the saves before it took,
+    // up to a tenth; and beside saves that take long, the read still has a
+    // fair share of the file. A read inside a transaction, or while another statement of the
     // connection holds the file, does not stop. Its waits for its turn after
     // a stop count against the one deadline of the action it belongs to
     // (deadline()); a read whose deadline passes while the saves ahead of it
@@ -263,6 +266,11 @@ public:
     // restores kGiveWayAfterMs.
     static void setGiveWayAfterMs(int ms);
     static int giveWayAfterMs();
+    // How long the connection holds the file, or keeps the turn of a long
+    // action, before it lets it go for a save that waits: giveWayAfterMs(),
+    // or as long as it waited for the turn it holds, up to
+    // GiveWay::kAfterWaitMostMs.
+    qint64 holdMs() const;
     qint64 eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row,
                    const Resume &resume);
     // How the engine would run the statement: the detail of each line of
@@ -465,10 +473,17 @@ private:
     QByteArray m_turnPath;   // the turn file's name, beside the file the engine opened
     std::unique_ptr<TurnFile> m_turn;
     qint64 m_turnSince = 0;   // ms clock when the turn held came
+    qint64 m_turnWaitedMs = 0;   // how long the connection waited for it
     // Who held the file at the last look of a wait, since the statement
     // running began (empty: no wait).
     std::optional<Holder> m_lockedBy;
-    bool m_queueSawWaits = false;   // a copy ahead waited for the file during the last wait for a turn
+    // A copy ahead waited for the file during the last wait for a turn, and
+    // during the one before it within the same action (its deadline
+    // m_queueDeadline); how long the last one lasted.
+    bool m_queueSawWaits = false;
+    bool m_queueSawWaitsBefore = false;
+    qint64 m_queueDeadline = 0;
+    qint64 m_queueWaitedMs = 0;
     // The engine's lock of the database file (SQLITE_LOCK_*), and the pages
     // it has read from it, since the connection opened.
     int m_lockLevel = 0;
@@ -509,8 +524,8 @@ private:
 
 // A long action of many short statements and transactions (a report read
 // and written in parts): it queues for the file as it starts and keeps its
-// turn from statement to statement for up to kTurnMs (giveWayAfterMs() once
-// another copy's save waits for it), so that it waits for another copy's
+// turn from statement to statement for up to kTurnMs (Connection::holdMs()
+// once another copy's save waits for it), so that it waits for another copy's
 // save once a turn rather than once a statement (and another copy's writes
 // do not come between its first statements, each making it read its pages
 // again), and the other copy waits at most a turn and a statement for it.
@@ -526,7 +541,7 @@ public:
     ~TurnScope();
     // Work without statements comes next (a repaint, figures worked out in
     // memory): the turn goes now if another copy's save waits for it and
-    // the turn has been held for giveWayAfterMs(), rather than keeping that
+    // the turn has been held for Connection::holdMs(), rather than keeping that
     // save waiting through work that needs no file. The next statement
     // queues for the file again.
     void pause();

@@ -30,7 +30,7 @@ void Connection::letStalePagesGo()
 void Connection::fileLockChanged(int level)
 {
     if (m_lockLevel == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE) {
-        m_giveWay.fileTaken();
+        m_giveWay.fileTaken(holdMs());
         int used = 0, highest = 0;
         if (m_db && sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK)
             m_cacheAtHold = used;

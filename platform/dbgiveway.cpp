@@ -43,9 +43,10 @@ void GiveWay::Read::handedOn(qint64 handed) const
         m_giveWay.m_rowWatch(handed);
 }
 
-void GiveWay::fileTaken()
+void GiveWay::fileTaken(qint64 holdMs)
 {
     m_heldSince = clockMs();
+    m_holdMs = holdMs;
 }
 
 void GiveWay::look(TurnFile &turn)
@@ -53,7 +54,7 @@ void GiveWay::look(TurnFile &turn)
     if (!m_on || m_saveWaits)
         return;
     const qint64 now = clockMs();
-    if (now < m_nextLook || now - m_heldSince < g_afterMs)
+    if (now < m_nextLook || now - m_heldSince < m_holdMs)
         return;
     // From now on the read keeps the position of each row it hands on,
     // and stops once a save waits.

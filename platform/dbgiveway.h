@@ -23,6 +23,14 @@ public:
     // A fiftieth of a second: a save behind a read waits no longer than a
     // blink, and the read still does most of its work between two stops.
     static constexpr int kAfterMs = 20;
+    // After a wait for its turn, a read holds the file at least as long as
+    // it waited, up to a tenth of a second (a long action's turn,
+    // TurnScope::kTurnMs): beside saves that each take long (a disk slow to
+    // sync, a busy machine) it still does a fair share of its work between
+    // two of them, not a fiftieth of a second for each save's length. A
+    // save waits no longer for it than a tenth of a second, nor much longer
+    // than the saves queued before it took.
+    static constexpr int kAfterWaitMostMs = 100;
     // Tests: a read gives way after `ms` instead (0: at once); less than 0
     // restores kAfterMs.
     static void setAfterMs(int ms);
@@ -47,11 +55,12 @@ public:
     };
 
     // The connection has taken the file (a lock of it, after none): the
-    // time a read holds it counts from now.
-    void fileTaken();
+    // time a read holds it counts from now, and it may stop once it has
+    // held it for `holdMs` (Connection::holdMs).
+    void fileTaken(qint64 holdMs);
     // While the connection holds the file, at the engine's progress calls
     // and page reads: once a read that may give way has held the file for
-    // afterMs(), it keeps the position of each row it hands on from then
+    // its hold, it keeps the position of each row it hands on from then
     // (mayStopSoon), and looks on `turn`, at most once a millisecond,
     // whether another copy's save waits.
     void look(TurnFile &turn);
@@ -80,6 +89,7 @@ private:
     bool m_mayStopSoon = false;   // it has held the file for afterMs()
     bool m_saveWaits = false;
     qint64 m_heldSince = 0;       // clockMs when the connection took the file
+    qint64 m_holdMs = kAfterMs;   // how long it holds it before it may stop
     qint64 m_nextLook = 0;        // clockMs of the next look at the turn file
     quint64 m_count = 0;
     std::function<void(qint64)> m_rowWatch;

@@ -21,6 +21,12 @@ int Connection::giveWayAfterMs()
     return GiveWay::afterMs();
 }
 
+qint64 Connection::holdMs() const
+{
+    const qint64 waited = m_turn && m_turn->held() ? qMin<qint64>(m_turnWaitedMs, GiveWay::kAfterWaitMostMs) : 0;
+    return qMax<qint64>(giveWayAfterMs(), waited);
+}
+
 void Connection::lookForSaves()
 {
     if (m_turn && m_lockLevel != SQLITE_LOCK_NONE)

@@ -79,6 +79,8 @@ bool Connection::takeTurn(qint64 deadline, bool *timedOut)
     qint64 waited = 0;
     // Queued behind copies of the program.
     watchWait(deadline, true);
+    m_queueSawWaitsBefore = deadline == m_queueDeadline && m_queueSawWaits;
+    m_queueDeadline = deadline;
     m_queueSawWaits = false;
     const TurnFile::Result r = turn->take(deadline, &waited, [this, deadline, turn] {
         watchWait(deadline, true);
@@ -89,8 +91,11 @@ bool Connection::takeTurn(qint64 deadline, bool *timedOut)
             m_queueSawWaits = true;
     });
     m_waitedMs += waited;
-    if (turn->held())
+    m_queueWaitedMs = waited;
+    if (turn->held()) {
         m_turnSince = clockMs();
+        m_turnWaitedMs = waited;
+    }
     if (r == TurnFile::Result::Turn)
         ++m_turnsTaken;
     else if (r == TurnFile::Result::Stalled)
@@ -119,7 +124,7 @@ void Connection::passTurn()
     // another copy's save waits for it.
     if (m_turnScopes > 0) {
         const qint64 held = clockMs() - m_turnSince;
-        if (held < giveWayAfterMs() || (held < TurnScope::kTurnMs && !m_turn->saveWaiting()))
+        if (held < holdMs() || (held < TurnScope::kTurnMs && !m_turn->saveWaiting()))
             return;
     }
     m_turn->release();
@@ -170,7 +175,7 @@ void TurnScope::pause()
     // report would make the report wait for one save of the other copy a
     // statement, each save making it read its pages again.
     if (c.m_turn && c.m_turn->held() && c.outsideTransaction() && c.m_turn->saveWaiting()
-        && clockMs() - c.m_turnSince >= Connection::giveWayAfterMs())
+        && clockMs() - c.m_turnSince >= c.holdMs())
         c.releaseTurn();
 }
 

@@ -233,9 +233,14 @@ Holder Connection::queueHolder()
     // waited for the file meanwhile: then whoever keeps them waiting did.
     // Who holds the file at this one instant says little: a copy saving
     // back to back may be between two saves, one waiting for another
-    // program between two tries.
+    // program between two tries. A last wait too short to tell (a read
+    // that held the file up to its deadline waits a moment, before the
+    // copy ahead, just come to its turn, has begun to wait for the file)
+    // leaves it to the wait before it in the same action.
     TurnFile *turn = turnFile();
-    if (!turn || !turn->usable() || !(m_queueSawWaits || turn->othersWaiting()))
+    const bool sawWaits =
+        m_queueSawWaits || (m_queueWaitedMs < 2 * kRetryMostMs && m_queueSawWaitsBefore);
+    if (!turn || !turn->usable() || !(sawWaits || turn->othersWaiting()))
         return Holder::Copy;
     return blocking(*turn, m_lockLevel, writing(nullptr)).who;
 }

@@ -44,7 +44,14 @@ TurnFile::TurnFile(const QByteArray &path) : m_path(path), m_life(QRandomGenerat
 
 TurnFile::~TurnFile()
 {
-    keepAlive(false);
+    if (m_keeper.joinable()) {
+        {
+            const std::lock_guard life(m_lifeLock);
+            m_keeperEnds = true;
+        }
+        m_keeperWake.notify_all();
+        m_keeper.join();
+    }
     // Closing the file lets every lock of this connection go: its place,
     // its hold of the file and its ticket.
     if (m_fd >= 0)
@@ -158,22 +165,32 @@ void TurnFile::beat()
 void TurnFile::keepAlive(bool on)
 {
     if (!on) {
-        if (!m_keeper.joinable())
-            return;
-        {
-            const std::lock_guard life(m_lifeLock);
-            m_keeping = false;
-        }
-        m_keeperWake.notify_all();
-        m_keeper.join();
+        // Under the lock the thread gives its signs of life by: none comes
+        // after this.
+        const std::lock_guard life(m_lifeLock);
+        if (m_keeping > 0)
+            --m_keeping;
         return;
     }
-    if (m_keeper.joinable() || !open())
+    // The thread starts on an open file only (see m_fd); a file that cannot
+    // be opened shows no signs of life at all.
+    if (!m_keeper.joinable() && !open())
         return;
-    m_keeping = true;
+    {
+        const std::lock_guard life(m_lifeLock);
+        ++m_keeping;
+    }
+    if (m_keeper.joinable()) {
+        m_keeperWake.notify_all();
+        return;
+    }
     m_keeper = std::thread([this] {
         std::unique_lock life(m_lifeLock);
-        while (m_keeping) {
+        while (!m_keeperEnds) {
+            if (m_keeping == 0) {
+                m_keeperWake.wait(life);
+                continue;
+            }
             // A sign of life kBeatMs after the last one, whichever thread
             // gave it.
             const qint64 now = clockMs();

@@ -129,10 +129,13 @@ public:
     // A sign of life of this connection, at most one every kBeatMs.
     void beat();
     // Signs of life every kBeatMs from a thread of their own, from
-    // keepAlive(true) until keepAlive(false), whatever the connection's own
-    // thread does meanwhile (a statement that makes no progress calls for
-    // seconds). keepAlive(false) returns once the thread has ended. A
-    // stopped process stops that thread too: it is still seen as stalled.
+    // keepAlive(true) until as many keepAlive(false), whatever the
+    // connection's own thread does meanwhile (a statement that makes no
+    // progress calls for seconds, a commit the system takes seconds to
+    // write to the disk). Once keepAlive(false) has returned, the thread
+    // gives none until the next keepAlive(true); it waits for that, and
+    // ends with the object. A stopped process stops that thread too: it is
+    // still seen as stalled.
     void keepAlive(bool on);
     // This connection converts the file from layout `from` (0: no longer).
     void converting(int from);
@@ -251,10 +254,13 @@ private:
     std::mutex m_lifeLock;
     quint64 m_life = 0;
     qint64 m_beatAt = -kBeatMs;
-    // The thread of keepAlive(), told to end by m_keeping (under m_lifeLock).
+    // The thread of keepAlive(): it gives signs of life while m_keeping
+    // (the keepAlive(true) not yet matched) is above 0, and ends once
+    // m_keeperEnds (both under m_lifeLock).
     std::thread m_keeper;
     std::condition_variable m_keeperWake;
-    bool m_keeping = false;
+    int m_keeping = 0;
+    bool m_keeperEnds = false;
     // The lease each place showed, and since when (clockMs).
     struct Seen {
         quint64 life = 0;

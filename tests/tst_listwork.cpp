@@ -39,6 +39,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +58,7 @@ private slots:
     void oneItemsLogReadsItsOwnPages();
     void fewRowsFarApartMoveOn_data();
     void fewRowsFarApartMoveOn();
+    void longSavesLeaveTheReadItsShare();
 };
 
 namespace {
@@ -267,13 +270,25 @@ QHash<QString, qint64> tableRows(testkit::Env &env)
     return out;
 }
 
-// --saver <database>: another copy saving back to back, each save a
-// purchase of one line of material 2, saying "ready" after its first.
+// Materials CL000001 to CL<materials>, and one supplier, 单位1.
+void materialsAndSupplier(db::Connection &c, int materials)
+{
+    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                          "INSERT INTO UCL (theNum, theName, thePY, theType, theUnit, theDel) "
+                          "SELECT printf('CL%06d', i), '材料' || i, 'CL' || i, '原料', '个', '否' FROM n"),
+           {materials});
+    c.exec(QStringLiteral("INSERT INTO SUnits (theName, thePY, theType, theDel) VALUES ('单位1', 'DW1', '供应商', '否')"));
+}
+
+// --saver <database> [ms]: another copy saving back to back, each save a
+// purchase of one line of material 2 (kept open `ms` before it commits, as
+// a save on a disk slow to sync), saying "ready" after its first.
 int saver(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
+    const int keptOpen = argc > 3 ? QByteArray(argv[3]).toInt() : 0;
     db::Connection conn;
     conn.setDatabase(QString::fromLocal8Bit(argv[2]), QStringLiteral("pcw571"));
     for (qint64 n = 1;; ++n) {
@@ -285,6 +300,8 @@ int saver(int argc, char **argv)
         conn.exec(QStringLiteral("INSERT INTO UCG_List (theNum, theBH, theID, theCount, thePrice, theMoney) "
                                  "VALUES (?, 1, 2, 3, 3, 9)"),
                   {number});
+        if (keptOpen > 0)
+            QThread::msleep(keptOpen);
         tx.commit();
         if (n == 1) {
             std::puts("ready");
@@ -606,9 +623,7 @@ void TestListWork::fewRowsFarApartMoveOn()
         db::Connection &c = env.conn();
         db::Transaction t(c);
         const QString count = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
-        c.exec(count.arg(40) + QStringLiteral("INSERT INTO UCL (theNum, theName, thePY, theType, theUnit, theDel) "
-                                              "SELECT printf('CL%06d', i), '材料' || i, 'CL' || i, '原料', '个', '否' FROM n"));
-        c.exec(QStringLiteral("INSERT INTO SUnits (theName, thePY, theType, theDel) VALUES ('单位1', 'DW1', '供应商', '否')"));
+        materialsAndSupplier(c, 40);
         c.exec(count.arg(kLines / 10)
                + QStringLiteral("INSERT INTO UCG (theNum, myDate, theDate, UID, theCK, theJSR, theMoney, theDel) "
                                 "SELECT printf('CG24%08d', i), date('2023-01-01', '+' || (i % 700) || ' days'), "
@@ -746,6 +761,73 @@ void TestListWork::fewRowsFarApartMoveOn()
     QVERIFY2(met, "no read met a save of the other copies with pages cached");
     for (const auto &other : others)
         QVERIFY2(other->p.state() == QProcess::Running, "another copy ended");
+}
+
+// A long read (a material flow log, its rows handed on slowly) beside a
+// copy whose every save takes a tenth of a second (kept open that long, as
+// on a disk slow to sync). The read gives way as soon as a save waits, and
+// after each wait for its turn holds the file as long as it waited, up to
+// a tenth of a second: so between two of its stops it holds the file a
+// tenth of a second at least, rather than giving way again at its next row
+// and waiting a whole save for each row (which would take it past its
+// deadline). It ends with the rows and totals of the read alone.
+void TestListWork::longSavesLeaveTheReadItsShare()
+{
+    testkit::Env env;
+    constexpr int kRows = 1500;
+    {
+        db::Connection &c = env.conn();
+        db::Transaction t(c);
+        materialsAndSupplier(c, 10);
+        c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(kRows)
+               + QStringLiteral("INSERT INTO SCL_List (theDate, theType, theNum, theCK, CLID, ICount, OCount, thePrice, "
+                                "WCount, UName) SELECT date('2023-01-01', '+' || (i % 700) || ' days'), '材料采购单', "
+                                "'CG' || i, '材料仓库', 1 + i % 10, i % 7 + 1, 0, 2, i, '管理员' FROM n"));
+        t.commit();
+    }
+    const lists::ListDesc d = reports::flowLog(reports::Log::Material);
+    lists::setPartKeys(500);
+    const auto restore = qScopeGuard([&] {
+        lists::setPartKeys(0);
+        db::Connection::setGiveWayAfterMs(-1);
+        env.conn().setRowWatch({});
+    });
+    auto read = [&] {
+        QStringList shown;
+        const lists::ListKeys keys = lists::readKeys(env.conn(), d.list, lists::Where{}, d.totals);
+        for (const qint64 k : keys.keys)
+            shown << QString::number(k);
+        for (const QVariant &t : keys.totals)
+            shown << lists::totalText(t);
+        return shown;
+    };
+    const QStringList alone = read();
+    QCOMPARE(alone.size(), kRows + d.totals.size());
+
+    testkit::OtherRun other(QStringList{QStringLiteral("--saver"), dm::databasePath(env.home()), QStringLiteral("100")},
+                            "ready", false);
+    QVERIFY2(other.ready(), "the other copy did not save");
+    db::Connection::setGiveWayAfterMs(0);
+    env.conn().setRowWatch([](qint64) { QThread::msleep(1); });
+    db::Connection &c = env.conn();
+    const quint64 gave = c.gaveWay();
+    const qint64 waited = c.waitedMs();
+    QElapsedTimer took;
+    took.start();
+    QStringList beside;
+    try {
+        beside = read();
+    } catch (const db::Error &e) {
+        QFAIL(qPrintable(QStringLiteral("refused after %1 stops: %2").arg(c.gaveWay() - gave).arg(e.details())));
+    }
+    QCOMPARE(beside, alone);
+    const qint64 ms = took.elapsed(), held = ms - (c.waitedMs() - waited);
+    const qint64 stops = qint64(c.gaveWay() - gave);
+    const QString shown = QStringLiteral("%1 stops in %2 ms, %3 ms of them holding the file").arg(stops).arg(ms).arg(held);
+    qInfo("%s", qPrintable(shown));
+    QVERIFY2(stops > 0, "the read met no save of the other copy");
+    QVERIFY2((stops - 1) * db::GiveWay::kAfterWaitMostMs <= held, qPrintable(shown));
+    QVERIFY2(other.p.state() == QProcess::Running, "the other copy ended");
 }
 
 int main(int argc, char **argv)

@@ -243,7 +243,42 @@ void stopAtFirstPageRead()
         sys->xSetSystemCall(sys, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(stoppingPread64));
 }
 
-// --holder <database> turn|read|file|writing|working|spilling|opening:
+// The files of the engine, from the call on, on a disk that takes `ms` to
+// write each of them through (each sync): registered as the system's
+// default before the connection's own layer, which then goes through it.
+void slowDisk(int ms)
+{
+    static int s_ms = 0;
+    static sqlite3_vfs s_vfs;
+    static sqlite3_io_methods s_methods;
+    static const sqlite3_io_methods *s_real = nullptr;
+    s_ms = ms;
+    sqlite3_initialize();
+    sqlite3_vfs *real = sqlite3_vfs_find(nullptr);
+    s_vfs = *real;
+    s_vfs.zName = "slow-disk";
+    s_vfs.pAppData = real;
+    s_vfs.xOpen = [](sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, int *out) {
+        auto *system = static_cast<sqlite3_vfs *>(vfs->pAppData);
+        const int rc = system->xOpen(system, name, f, flags, out);
+        if (rc == SQLITE_OK && f->pMethods) {
+            if (!s_real) {
+                s_real = f->pMethods;
+                s_methods = *s_real;
+                s_methods.xSync = [](sqlite3_file *file, int syncFlags) {
+                    QThread::msleep(s_ms);
+                    return s_real->xSync(file, syncFlags);
+                };
+            }
+            if (f->pMethods == s_real)
+                f->pMethods = &s_methods;
+        }
+        return rc;
+    };
+    sqlite3_vfs_register(&s_vfs, 1);
+}
+
+// --holder <database> turn|read|file|writing|working|spilling|opening|slowdisk:
 // holds its turn between two statements of a long action ("turn"), its
 // turn and the file in a read ("read", as a 查询 that met a save), or the
 // file in a save ("file"; "writing": past what the save's cache keeps, the
@@ -252,7 +287,9 @@ void stopAtFirstPageRead()
 // statement of 2 s) and commits it ("spilling": locked against readers
 // too, the 4 s once it is told, SIGUSR1, until then short statements); or
 // stops at its first read of a page of the file as it opens it
-// ("opening").
+// ("opening"); or saves on a disk that takes two and a half seconds for
+// each sync, longer than a copy that lives shows no sign of life
+// ("slowdisk").
 int holder(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -262,6 +299,8 @@ int holder(int argc, char **argv)
     const QByteArray mode = argv[3];
     if (mode == "opening")
         stopAtFirstPageRead();
+    if (mode == "slowdisk")
+        slowDisk(2500);
     conn.open();
     if (mode == "opening")
         return 0;
@@ -283,6 +322,13 @@ int holder(int argc, char **argv)
             conn.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
             QThread::msleep(5);
         }
+        return 0;
+    }
+    if (mode == "slowdisk") {
+        db::Transaction tx(conn);
+        conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('slowdisk', '')"));
+        say("holding");
+        tx.commit();
         return 0;
     }
     if (mode == "committing") {
@@ -595,6 +641,7 @@ void TestTurns::stalledCopy_data()
     QTest::newRow("a copy stopped in a read keeps its turn and the file") << "copy read" << false << 0 << copy << "stalled";
     QTest::newRow("a copy stopped in a read, a third copy reads") << "copy read" << true << 0 << copy << "stalled";
     QTest::newRow("a copy works on the file for 4 s") << "copy working" << false << 0 << QString() << "";
+    QTest::newRow("a copy's save takes seconds to reach the disk") << "copy slowdisk" << false << 0 << QString() << "";
     QTest::newRow("another program reads for 4 s") << "program read 4000" << false << 0 << QString() << "";
     QTest::newRow("another program keeps the file past the wait")
         << "program keep" << false << 3000 << program << "deadline";
@@ -609,8 +656,9 @@ void TestTurns::stalledCopy_data()
 // saves after about 2 s, whatever a third copy does meanwhile; a file a
 // stalled copy keeps fails it after about 2 s with the box a clerk reads
 // (in Chinese only, the engine's text among the details, dismissed by its
-// key) and nothing of it written; a copy that works, and another program,
-// are waited for and both saves stand; another program that keeps the
+// key) and nothing of it written; a copy that works, one whose save the
+// disk takes seconds to write (no statement of it runs meanwhile), and
+// another program, are waited for and both saves stand; another program that keeps the
 // file past the wait is named in the box.
 void TestTurns::stalledCopy()
 {
@@ -632,7 +680,8 @@ void TestTurns::stalledCopy()
         other.exec(QStringLiteral("BEGIN IMMEDIATE"));
         other.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('connection', '')"));
     } else {
-        const bool stops = words.first() == QLatin1String("copy") && words.at(1) != QLatin1String("working");
+        const bool stops = words.first() == QLatin1String("copy") && words.at(1) != QLatin1String("working")
+                           && words.at(1) != QLatin1String("slowdisk");
         copy.emplace(QStringList{QStringLiteral("--") + (words.first() == QLatin1String("copy") ? QStringLiteral("holder")
                                                                                                 : QStringLiteral("program")),
                                  path} + words.mid(1),
@@ -658,9 +707,9 @@ void TestTurns::stalledCopy()
         QVERIFY(env.messages.boxes.isEmpty());
     else
         QVERIFY2(seen.boxSays(env, refused), qPrintable(seen.shownText));
-    if (holder == QLatin1String("copy working")) {
+    if (holder == QLatin1String("copy working") || holder == QLatin1String("copy slowdisk")) {
         QVERIFY(copy->p.waitForFinished(30000));
-        QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'working'")), 1);
+        QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = ?"), {words.at(1)}), 1);
     } else if (words.first() == QLatin1String("program") && words.at(1) == QLatin1String("read")) {
         QVERIFY(copy->p.waitForFinished(30000));
         QCOMPARE(copy->p.exitCode(), 0);
