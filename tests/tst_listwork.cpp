@@ -27,6 +27,7 @@
 #include "reports/flowlogs.h"
 #include "statistics/statwindow.h"
 #include "shell/datamodule/runvalues.h"
+#include "platform/vfs.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
 
@@ -715,13 +716,16 @@ void TestListWork::fewRowsFarApartMoveOn()
     // go while holding the file would keep the next save waiting): the
     // cache it holds as it takes the file is less than half what it held
     // before the stop, wherever that was enough to tell.
+    // A stop the save it saw had not yet queued behind (its flag up a moment
+    // before its ticket) meets no change: nothing is stale then, and the
+    // file's change counter says so.
     quint64 gave = 0;
     qint64 cached = 0;
     int told = 0;
     QStringList stale;
     env.conn().setRowWatch([&](qint64) {
         db::Connection &c = env.conn();
-        if (c.gaveWay() != gave && cached >= 32 * 1024) {
+        if (c.gaveWay() != gave && cached >= 32 * 1024 && db::changedSinceHeld(c.handle())) {
             ++told;
             if (c.cacheAtLastHold() >= cached / 2)
                 stale << QStringLiteral("%1 bytes cached as the file was taken again, %2 before the stop")
