@@ -1,21 +1,13 @@
 #include "bench/waitwatch.h"
 
 #include "platform/db.h"
+#include "platform/turns.h"
 
 #include <QString>
-
-#include <chrono>
 
 namespace bench {
 
 namespace {
-
-// The connection's clock of waits: the monotonic clock in milliseconds.
-qint64 nowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // A look more than this after the one before starts another wait.
 constexpr qint64 kNewWaitAfterMs = 100;
@@ -33,7 +25,7 @@ void watchWaits(db::Connection &c)
 {
     c.setWaitWatch([&c](const db::Connection::WaitLook &look) {
         using End = db::Connection::WaitLook::End;
-        const qint64 now = nowMs();
+        const qint64 now = db::clockMs();
         Waits &w = g_waits;
         if (w.lastLook < 0 || now - w.lastLook > kNewWaitAfterMs) {
             w.firstLook = now;

@@ -271,6 +271,9 @@ public:
     // or as long as it waited for the turn it holds, up to
     // GiveWay::kAfterWaitMostMs.
     qint64 holdMs() const;
+    // The turn held has been held for holdMs(): it may go to a save that
+    // waits.
+    bool heldLongEnough() const;
     qint64 eachRow(const QString &sql, const Params &params, const std::function<void(const Row &)> &row,
                    const Resume &resume);
     // How the engine would run the statement: the detail of each line of
@@ -473,17 +476,17 @@ private:
     QByteArray m_turnPath;   // the turn file's name, beside the file the engine opened
     std::unique_ptr<TurnFile> m_turn;
     qint64 m_turnSince = 0;   // ms clock when the turn held came
-    qint64 m_turnWaitedMs = 0;   // how long the connection waited for it
+    // How long the last wait for a turn lasted (for the turn held, if any).
+    qint64 m_turnWaitedMs = 0;
     // Who held the file at the last look of a wait, since the statement
     // running began (empty: no wait).
     std::optional<Holder> m_lockedBy;
     // A copy ahead waited for the file during the last wait for a turn, and
     // during the one before it within the same action (its deadline
-    // m_queueDeadline); how long the last one lasted.
+    // m_queueDeadline).
     bool m_queueSawWaits = false;
     bool m_queueSawWaitsBefore = false;
     qint64 m_queueDeadline = 0;
-    qint64 m_queueWaitedMs = 0;
     // The engine's lock of the database file (SQLITE_LOCK_*), and the pages
     // it has read from it, since the connection opened.
     int m_lockLevel = 0;

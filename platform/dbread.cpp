@@ -27,6 +27,11 @@ qint64 Connection::holdMs() const
     return qMax<qint64>(giveWayAfterMs(), waited);
 }
 
+bool Connection::heldLongEnough() const
+{
+    return clockMs() - m_turnSince >= holdMs();
+}
+
 void Connection::lookForSaves()
 {
     if (m_turn && m_lockLevel != SQLITE_LOCK_NONE)

@@ -91,11 +91,9 @@ bool Connection::takeTurn(qint64 deadline, bool *timedOut)
             m_queueSawWaits = true;
     });
     m_waitedMs += waited;
-    m_queueWaitedMs = waited;
-    if (turn->held()) {
+    m_turnWaitedMs = waited;
+    if (turn->held())
         m_turnSince = clockMs();
-        m_turnWaitedMs = waited;
-    }
     if (r == TurnFile::Result::Turn)
         ++m_turnsTaken;
     else if (r == TurnFile::Result::Stalled)
@@ -122,11 +120,9 @@ void Connection::passTurn()
         return;
     // A long action keeps its turn for a while, a shorter while when
     // another copy's save waits for it.
-    if (m_turnScopes > 0) {
-        const qint64 held = clockMs() - m_turnSince;
-        if (held < holdMs() || (held < TurnScope::kTurnMs && !m_turn->saveWaiting()))
-            return;
-    }
+    if (m_turnScopes > 0
+        && (!heldLongEnough() || (clockMs() - m_turnSince < TurnScope::kTurnMs && !m_turn->saveWaiting())))
+        return;
     m_turn->release();
 }
 
@@ -175,7 +171,7 @@ void TurnScope::pause()
     // report would make the report wait for one save of the other copy a
     // statement, each save making it read its pages again.
     if (c.m_turn && c.m_turn->held() && c.outsideTransaction() && c.m_turn->saveWaiting()
-        && clockMs() - c.m_turnSince >= c.holdMs())
+        && c.heldLongEnough())
         c.releaseTurn();
 }
 

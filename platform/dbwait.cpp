@@ -239,7 +239,7 @@ Holder Connection::queueHolder()
     // leaves it to the wait before it in the same action.
     TurnFile *turn = turnFile();
     const bool sawWaits =
-        m_queueSawWaits || (m_queueWaitedMs < 2 * kRetryMostMs && m_queueSawWaitsBefore);
+        m_queueSawWaits || (m_turnWaitedMs < 2 * kRetryMostMs && m_queueSawWaitsBefore);
     if (!turn || !turn->usable() || !(sawWaits || turn->othersWaiting()))
         return Holder::Copy;
     return blocking(*turn, m_lockLevel, writing(nullptr)).who;
