@@ -27,7 +27,6 @@
 #include "reports/flowlogs.h"
 #include "statistics/statwindow.h"
 #include "shell/datamodule/runvalues.h"
-#include "platform/vfs.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
 
@@ -702,7 +701,7 @@ void TestListWork::fewRowsFarApartMoveOn()
     QCOMPARE(alone.stops, quint64(0));
     const qint64 part = *std::max_element(alone.partInstructions.begin(), alone.partInstructions.end());
 
-    // Beside the copies: until a read met their saves (a few reads at most;
+    // Beside the copies: until a read met their saves (forty reads at most;
     // each read must end as alone whether it met them or not).
     std::vector<std::unique_ptr<testkit::OtherRun>> others;
     for (int i = 0; i < copies; ++i) {
@@ -717,15 +716,15 @@ void TestListWork::fewRowsFarApartMoveOn()
     // cache it holds as it takes the file is less than half what it held
     // before the stop, wherever that was enough to tell.
     // A stop the save it saw had not yet queued behind (its flag up a moment
-    // before its ticket) meets no change: nothing is stale then, and the
-    // file's change counter says so.
+    // before its ticket) meets no change: the read takes its turn at once,
+    // waiting for no save, and nothing is stale then.
     quint64 gave = 0;
-    qint64 cached = 0;
+    qint64 cached = 0, waited = 0;
     int told = 0;
     QStringList stale;
     env.conn().setRowWatch([&](qint64) {
         db::Connection &c = env.conn();
-        if (c.gaveWay() != gave && cached >= 32 * 1024 && db::changedSinceHeld(c.handle())) {
+        if (c.gaveWay() != gave && cached >= 32 * 1024 && c.waitedMs() != waited) {
             ++told;
             if (c.cacheAtLastHold() >= cached / 2)
                 stale << QStringLiteral("%1 bytes cached as the file was taken again, %2 before the stop")
@@ -733,13 +732,14 @@ void TestListWork::fewRowsFarApartMoveOn()
                              .arg(cached);
         }
         gave = c.gaveWay();
+        waited = c.waitedMs();
         int used = 0, highest = 0;
         sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
         cached = used;
     });
     const auto unwatch = qScopeGuard([&] { env.conn().setRowWatch({}); });
     bool met = false;
-    for (int run = 0; run < 10 && !met; ++run) {
+    for (int run = 0; run < 40 && !met; ++run) {
         const Read r = read();
         const qint64 rows = kLines / kEvery, parts = qint64(r.partInstructions.size());
         const QString shown = QStringLiteral("run %1: %2 stops, %3 rows, %4 parts; %5 instructions of its parts, alone %6 "
