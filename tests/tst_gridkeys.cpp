@@ -61,6 +61,8 @@ private slots:
     void totalBeyondTheRuleRefusedAsTheLineArrives();
     void closingAFormWithLinesAsks_data();
     void closingAFormWithLinesAsks();
+    void pickedFigureReplacedByTyping_data();
+    void pickedFigureReplacedByTyping();
 
 private:
     std::unique_ptr<testkit::Env> env;
@@ -184,9 +186,11 @@ void TestGridKeys::figuresByTheFieldsRule_data()
         {"TfrmCG_In", "a full-width zero", col::Count, "committed on the cell", "０．５", "", "0.5", "0.5"},
         {"TfrmCG_In", "a letter", col::Count, "committed on the cell", "１x", "“1x”" + no, "1", "1"},
         {"TfrmCG_In", "a full-width copied cell", col::Count, "dropped", " １２\r\n", "", "112", "112"},
-        {"TfrmCG_In", "the full-width point first", col::Count, "typed", "．5", "", ".5", "0.5"},
-        {"TfrmCG_In", "the ideographic full stop first", col::Count, "typed", "。5", "", ".5", "0.5"},
-        {"TfrmCG_In", "the point first", col::Count, "typed", ".5", "", ".5", "0.5"},
+        {"TfrmCG_In", "the full-width point first", col::Count, "typed", "．5", "", "0.5", "0.5"},
+        {"TfrmCG_In", "the ideographic full stop first", col::Count, "typed", "。5", "", "0.5", "0.5"},
+        {"TfrmCG_In", "the point first", col::Count, "typed", ".5", "", "0.5", "0.5"},
+        {"TfrmCG_In", "a trailing zero", col::Count, "typed", "12.50", "", "12.5", "12.5"},
+        {"TfrmCG_In", "leading zeros", col::Count, "Ctrl+V", "007", "", "7", "7"},
         {"TfrmCG_In", "a lone point, judged as the cell is left", col::Count, "typed", ".", "“.”" + no, "1", "1"},
         {"TfrmCG_In", "a full-width minus", col::Count, "typed", "－3", "“-”" + no, "1", "1"},
         {"TfrmCG_In", "a full-width minus", col::Count, "Ctrl+V", "－3", "“-3”" + no, "1", "1"},
@@ -194,19 +198,19 @@ void TestGridKeys::figuresByTheFieldsRule_data()
         {"TfrmXS_In", "a full-width figure", col::Price, "typed", "１２．５", "", "12.5", "12.5"},
         {"TfrmXS_In", "a letter", col::Price, "typed", "12x", "“12x”" + no, "40", "40"},
         {"TfrmXS_In", "an exponent", col::Price, "committed", "1e5", "“1e5”" + no, "40", "40"},
-        {"TfrmXS_In", "the full-width point first", col::Price, "粘贴", "．5", "", ".5", "0.5"},
+        {"TfrmXS_In", "the full-width point first", col::Price, "粘贴", "．5", "", "0.5", "0.5"},
         {"TfrmXS_In", "a full-width minus", col::Price, "committed", "－3", "“-3”" + no, "40", "40"},
         // A production's product quantity (a desk, whose bill takes two of steel).
         {"TfrmSC_In", "full-width digits", col::Count, "typed", "１２", "", "12", "12"},
-        {"TfrmSC_In", "the full-width point first", col::Count, "typed", "．5", "", ".5", "0.5"},
+        {"TfrmSC_In", "the full-width point first", col::Count, "typed", "．5", "", "0.5", "0.5"},
         {"TfrmSC_In", "a full-width zero", col::Count, "committed", "１０", "", "10", "10"},
         {"TfrmSC_In", "a letter", col::Count, "typed", "12x", "“12x”" + no, "1", "1"},
         // The bill editor's quantity (steel at 3, two of it; its price is not typed).
         {"TfrmSP_CL", "a full-width figure", col::Count, "typed", "１２．５", "", "12.5", "12.5"},
         {"TfrmSP_CL", "an exponent", col::Count, "typed", "1e5", "“1e”" + no, "2", "2"},
-        {"TfrmSP_CL", "the ideographic full stop first", col::Count, "Ctrl+V", "。5", "", ".5", "0.5"},
+        {"TfrmSP_CL", "the ideographic full stop first", col::Count, "Ctrl+V", "。5", "", "0.5", "0.5"},
         {"TfrmSP_CL", "a lone point, judged as the cell is left", col::Count, "typed, Enter", ".", "“.”" + no, "2", "2"},
-        {"TfrmSP_CL", "the point first", col::Count, "typed, Enter", ".5", "", ".5", "0.5"},
+        {"TfrmSP_CL", "the point first", col::Count, "typed, Enter", ".5", "", "0.5", "0.5"},
     };
     for (const auto &r : rows)
         QTest::addRow("%s %s, %s %s", r.form, r.column == col::Price ? "price" : "quantity", r.name, r.how)
@@ -218,8 +222,9 @@ void TestGridKeys::figuresByTheFieldsRule_data()
 // point ("．", "。") or minus is the figure it is, a figure begun with its
 // point waits and is judged as the cell is left, and any other text the
 // rule refuses (a letter, an exponent, a sign, which no grid takes) is told
-// in the box, never dropped: the cell then gets back what it held. The
-// line's amount and the form's totals follow the cell, and 保存 stores it.
+// in the box, never dropped: the cell then gets back what it held. Once
+// the cell is left it shows the figure as 保存 stores it (".5" as "0.5");
+// the line's amount and the form's totals follow the cell.
 void TestGridKeys::figuresByTheFieldsRule()
 {
     QFETCH(QString, form);
@@ -825,6 +830,87 @@ void TestGridKeys::closingAFormWithLinesAsks()
     close(e.get());
     QVERIFY(!e->isVisible());
     QCOMPARE(env->messages.boxes.size(), 2);
+}
+
+void TestGridKeys::pickedFigureReplacedByTyping_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("clicks");   // how the clerk comes back to the cell after typing ".5"
+    QTest::addColumn<QString>("shown");    // the cell once "20" is typed over it and left
+    const struct {
+        const char *form;
+        int column;
+    } cells[] = {{"TfrmCG_In", col::Count}, {"TfrmXS_In", col::Price}, {"TfrmSC_In", col::Count}, {"TfrmSP_CL", col::Count}};
+    for (const auto &c : cells) {
+        const char *name = c.column == col::Price ? "price" : "quantity";
+        QTest::addRow("%s %s, a click on its open editor", c.form, name) << c.form << c.column << "editor" << "20";
+        QTest::addRow("%s %s, left, then clicked twice", c.form, name) << c.form << c.column << "left" << "20";
+    }
+    // The second click into the open editor places the cursor, here at
+    // the end of the figure.
+    QTest::newRow("TfrmCG_In quantity, a second click on its open editor")
+        << "TfrmCG_In" << int(col::Count) << "editor twice" << "0.52";
+}
+
+// ".5" typed into a price or quantity of line 1; then the clerk clicks the
+// cell, which is still the current one, and types "20": the figure the
+// click picked is replaced, as in a fresh cell, whether the cell's editor
+// was still open or the cell had been left (Tab) and clicked again. No box
+// shows, and the line's amount and the totals follow "20".
+void TestGridKeys::pickedFigureReplacedByTyping()
+{
+    QFETCH(QString, form);
+    QFETCH(int, column);
+    QFETCH(QString, clicks);
+    QFETCH(QString, shown);
+    rt.theUserP = QStringLiteral("否");   // no preview after a save
+    rt.theCLFKC = rt.theSPFKC = QStringLiteral("是");
+    Opened o = open(form, form == QLatin1String("TfrmSC_In") ? 1 : 0, desk);
+    QVERIFY(o.grid);
+    md::LineGrid &g = *o.grid;
+    QVERIFY(g.hasItem(1));
+    testkit::RealBoxes boxes(env->messages);
+    env->messages.clear();
+    // A click where the clerk sees line 1's cell: on its editor, if one is
+    // open over it; at its middle, or near its right edge.
+    const auto clickCell = [&](bool nearEnd) {
+        const QRect r = g.visualRect(g.model()->index(0, column));
+        QPoint at = nearEnd ? QPoint(r.right() - 2, r.center().y()) : r.center();
+        QWidget *target = g.viewport()->childAt(at);
+        if (target)
+            at = target->mapFrom(g.viewport(), at);
+        else
+            target = g.viewport();
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    g.focusCell(column, 1);
+    typeFocused(QStringLiteral(".5"));
+    QCOMPARE(g.cell(column, 1), QStringLiteral(".5"));
+    if (clicks == QLatin1String("left")) {
+        keyFocused(Qt::Key_Tab);
+        QVERIFY(g.column() != column);
+        clickCell(false);
+        QCOMPARE(g.column(), column);
+        clickCell(false);
+    } else {
+        QVERIFY(g.isAncestorOf(QApplication::focusWidget()));   // its editor
+        clickCell(false);
+        if (clicks == QLatin1String("editor twice"))
+            clickCell(true);
+    }
+    QCOMPARE(g.line(), 1);
+    QCOMPARE(g.column(), column);
+    typeFocused(QStringLiteral("20"));
+    keyFocused(Qt::Key_Tab);
+    QCOMPARE(boxes.dismissedNow(), 0);
+    backTo(o.form.get());
+    QCOMPARE(env->messages.texts(), QStringList());
+    QCOMPARE(g.cell(column, 1), shown);
+    const QString amount = g.cell(col::Money, 1);
+    QCOMPARE(amount, md::lineAmount(g.cell(col::Price, 1), g.cell(col::Count, 1)));
+    if (form != QLatin1String("TfrmSC_In"))
+        QCOMPARE(o.totals(), linesAddUp(o));
 }
 
 QTEST_MAIN(TestGridKeys)

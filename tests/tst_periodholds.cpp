@@ -10,6 +10,7 @@
 #include "reports/periodwindow.h"
 #include "shell/datamodule/runvalues.h"
 #include "shell/runtime.h"
+#include "tests/fakecallers.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
 #include "tests/periodkit.h"
@@ -21,8 +22,10 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
@@ -406,7 +409,8 @@ void TestPeriodHolds::exportOfRowsTakenOut_data()
 // The rows of a report window's run taken out by another program or copy:
 // its export says so in a box, dismissed by its key, and writes no file
 // (nothing is left in the export folder), and the grid's next page read
-// says so too.
+// says so too. Rows gone before the export are told when Excel is clicked,
+// before any file is asked for: no file dialog shows.
 void TestPeriodHolds::exportOfRowsTakenOut()
 {
     QFETCH(QString, gone);
@@ -444,12 +448,19 @@ void TestPeriodHolds::exportOfRowsTakenOut()
         });
         shown = testkit::boxesShown(env, [&] { result = w.myExcel(path); });
         QVERIFY2(during, "the rows did not go while the sheet was written");
+        QCOMPARE(result, lists::ExportResult::Failed);
     } else {
         takeOut();
-        shown = testkit::boxesShown(env, [&] { result = w.myExcel(path); });
+        QStringList asked;
+        auto dialog = testkit::whenModal<QFileDialog>([&](QFileDialog *d) {
+            asked << d->windowTitle();
+            d->reject();
+        });
+        const auto unwatched = qScopeGuard([&] { dialog.cancel(); });
+        shown = testkit::boxesShown(env, [&] { QTest::mouseClick(w.BitBtn3, Qt::LeftButton); });
+        QCOMPARE(asked, QStringList());
     }
     QCOMPARE(shown, QStringList{ui::errorText(period::kRowsGone)});
-    QCOMPARE(result, lists::ExportResult::Failed);
     QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
     QCOMPARE(ubbRows(env, run), gone == "one" ? 599 : 0);
     // The grid's rows past those it has read.

@@ -193,6 +193,46 @@ int saving(int argc, char **argv)
     return 0;
 }
 
+// --second <database>: a copy that opens the file, says "ready", and
+// saves one row of SW_CL ("second") once it reads a line on its input.
+// It says how its save waited, each at most once, as it happens: "queued"
+// once it waits in the queue behind a copy that holds its turn, "file"
+// once it waits for the file to begin its save (its turn held), "stalled"
+// once it passes a copy it took for stalled; then "saved" or "refused".
+int second(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    db::Connection conn;
+    if (!copyConnection(argc, argv, 3, conn))
+        return 2;
+    conn.open();
+    say("ready");
+    if (std::getchar() == EOF)
+        return 3;
+    int turnLooks = 0;
+    bool queued = false, file = false, stalled = false, begun = false;
+    conn.setWaitWatch([&](const db::Connection::WaitLook &look) {
+        // The first look of a wait for the turn comes before the queue is
+        // joined; a second one only while the copy waits in it.
+        if (look.turn && ++turnLooks == 2 && !std::exchange(queued, true))
+            say("queued");
+        if (!look.turn && !begun && !std::exchange(file, true))
+            say("file");
+        if (look.end == db::Connection::WaitLook::End::Stalled && !std::exchange(stalled, true))
+            say("stalled");
+    });
+    try {
+        db::Transaction tx(conn);
+        begun = true;
+        conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('second', '')"));
+        tx.commit();
+        say("saved");
+    } catch (const db::Error &) {
+        say("refused");
+    }
+    return 0;
+}
+
 // The engine's reads of its files, through the system calls its own layer
 // makes: the first read of a whole page (the header read before any lock
 // is a short one) stops this process, as a folder that stops answering.
@@ -394,7 +434,8 @@ int holder(int argc, char **argv)
 // the file (the database shell, a backup script), through the engine
 // alone: a read of MS milliseconds, a read kept until it is killed, a save
 // begun and kept (copies still read), or the file kept locked against
-// every other reader and writer.
+// every other reader and writer. "write told": the save is kept until a
+// line comes on its input, then rolled back ("done").
 int program(int argc, char **argv)
 {
     if (argc < 4)
@@ -413,6 +454,14 @@ int program(int argc, char **argv)
                != SQLITE_OK)
         return 3;
     say("holding");
+    if (mode == "write" && argc > 4 && qstrcmp(argv[4], "told") == 0) {
+        if (std::getchar() == EOF)
+            return 3;
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(handle);
+        say("done");
+        return 0;
+    }
     if (mode == "read") {
         QThread::msleep(QByteArray(argc > 4 ? argv[4] : "0").toULong());
         sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
@@ -537,6 +586,8 @@ private slots:
     void oneWaitNamesWhoHolds();
     void readGivesWayAndGoesOn_data();
     void readGivesWayAndGoesOn();
+    void longActionPausesForAQueuedSave();
+    void saveKeepsItsTurnWhileRefusedTheFile();
 };
 
 // Each of eight saves of this copy gets the file after at most the save
@@ -1220,6 +1271,117 @@ void TestTurns::readGivesWayAndGoesOn()
     QCOMPARE(env.count(QStringLiteral("UCG"), QStringLiteral("theNum LIKE 'CGS%'")), 2);
 }
 
+namespace {
+
+// The words another run said, a line each, once it has ended: the word it
+// was ready with, those the test read meanwhile (`read`), and the rest.
+QList<QByteArray> saidLines(testkit::OtherRun &run, const QByteArray &read)
+{
+    QList<QByteArray> lines = run.said();
+    if (lines == QList<QByteArray>{"not finished"} || lines.isEmpty())
+        return lines;
+    QList<QByteArray> between = read.split('\n');
+    between.removeAll(QByteArray());
+    for (qsizetype i = 0; i < between.size(); ++i)
+        lines.insert(1 + i, between.at(i));
+    return lines;
+}
+
+} // namespace
+
+// A long action (a report's reads, many short statements in one TurnScope)
+// keeps its turn from read to read while it has held it for less than a
+// read holds the file; then, at a pause between two reads for work that
+// needs no file (the report's repaint), a save another copy queued
+// meanwhile takes the turn at once: the other copy waits in the queue and
+// saves, and never has to take the report's copy for stalled, however long
+// the report then goes without a statement.
+void TestTurns::longActionPausesForAQueuedSave()
+{
+    testkit::Env env;
+    const QString path = dm::databasePath(env.home());
+    testkit::OtherRun copy(QStringList{QStringLiteral("--second"), path}, "ready", false);
+    QVERIFY(copy.ready());
+    const auto restore = qScopeGuard([] { db::Connection::setGiveWayAfterMs(-1); });
+    db::Connection::setGiveWayAfterMs(std::numeric_limits<int>::max());
+    QByteArray said;
+    {
+        db::TurnScope turns(env.conn());
+        const QString read = QStringLiteral("SELECT COUNT(*) FROM SW_CL");
+        env.conn().exec(read);
+        copy.p.write("go\n");
+        QVERIFY(copy.p.waitForBytesWritten(testkit::kWaitMs));
+        // Reads keep the turn (and show that this copy lives) until the
+        // other copy waits in the queue behind it.
+        QDeadlineTimer until(testkit::kWaitMs);
+        while (!said.contains('\n') && copy.p.state() == QProcess::Running && !until.hasExpired()) {
+            env.conn().exec(read);
+            copy.p.waitForReadyRead(5);
+            said += copy.p.readAllStandardOutput();
+        }
+        QCOMPARE(said, QByteArray("queued\n"));
+        QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'second'")), 0);
+        // Held long enough now: the pause lets the turn go, and the other
+        // copy's save is done before the report reads again.
+        db::Connection::setGiveWayAfterMs(0);
+        turns.pause();
+        QCOMPARE(saidLines(copy, said), (QList<QByteArray>{"ready", "queued", "saved"}));
+    }
+    QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'second'")), 1);
+}
+
+// A save begun while its connection still reads (its read lock held) is
+// refused by the engine at once while another program keeps the file to
+// write, since waiting there could deadlock; it tries again and again
+// until that program lets the file go, and keeps its turn all the while:
+// another copy's save asked meanwhile waits in the queue behind it, and
+// comes after it, instead of taking the turn and racing it for the file.
+void TestTurns::saveKeepsItsTurnWhileRefusedTheFile()
+{
+    testkit::Env env;
+    const QString path = dm::databasePath(env.home());
+    env.conn().setBusyTimeout(testkit::kWaitMs);
+    testkit::OtherRun program(QStringList{QStringLiteral("--program"), path, QStringLiteral("write"), QStringLiteral("told")},
+                              "holding", false);
+    QVERIFY(program.ready());
+    testkit::OtherRun copy(QStringList{QStringLiteral("--second"), path}, "ready", false);
+    QVERIFY(copy.ready());
+    // At the save's looks while it waits for the file: the other copy is
+    // told to save, and once it has said how it waits, the program lets
+    // the file go.
+    QByteArray said;
+    bool asked = false, letGo = false;
+    env.conn().setWaitWatch([&](const db::Connection::WaitLook &look) {
+        if (look.turn || letGo)
+            return;
+        if (!std::exchange(asked, true)) {
+            copy.p.write("go\n");
+            copy.p.waitForBytesWritten(testkit::kWaitMs);
+            return;
+        }
+        copy.p.waitForReadyRead(1);
+        said += copy.p.readAllStandardOutput();
+        if (said.contains('\n')) {
+            program.p.write("\n");
+            program.p.waitForBytesWritten(testkit::kWaitMs);
+            letGo = true;
+        }
+    });
+    const auto unwatch = qScopeGuard([&] { env.conn().setWaitWatch({}); });
+    bool saved = false;
+    env.conn().eachRow(QStringLiteral("SELECT ID FROM SW_CL LIMIT 1"), {}, [&](const db::Row &) {
+        db::Transaction tx(env.conn());
+        env.conn().exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('mine', '')"));
+        tx.commit();
+        saved = true;
+    });
+    QVERIFY(saved && asked && letGo);
+    QCOMPARE(saidLines(copy, said), (QList<QByteArray>{"ready", "queued", "saved"}));
+    QCOMPARE(program.said(), (QList<QByteArray>{"holding", "done"}));
+    QCOMPARE(env.rows(QStringLiteral("SELECT theName FROM SW_CL WHERE theName IN ('mine', 'second', 'program') ORDER BY ID")),
+             (QStringList{"mine", "second"}));
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--saver") == 0)
@@ -1236,6 +1398,8 @@ int main(int argc, char **argv)
         return asker(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--saving") == 0)
         return saving(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--second") == 0)
+        return second(argc, argv);
     QApplication app(argc, argv);
     TestTurns test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -249,6 +249,12 @@ private:
     // cell): true when it was taken care of here.
     bool figureEvent(QObject *watched, QEvent *event);
     void refuseEdit(const Edit &edit, const CellFault &fault);
+    // A price or quantity the clerk has left, its text taken: it shows as
+    // the save stores it.
+    void showAsSaved(int line, int column);
+    // A click into the open editor of a price or quantity: the first one
+    // picks the whole figure (true: the click is done with).
+    bool pickFigure(QLineEdit *editor, QEvent *event);
     // The refused edit is given back: its editor closes without its text,
     // the cell gets `before`, its amount and the totals follow.
     void giveBack();
@@ -287,6 +293,7 @@ private:
     Grid m_grid = Grid::StringGrid1;
     const char *m_from = nullptr;
     QPointer<QComboBox> m_warehouse;
+    QPointer<QLineEdit> m_picked;   // the editor whose figure a click has picked
     QStyledItemDelegate *m_delegate = nullptr;
     ui::PasteRoute m_pasteRoute;   // an editor's 粘贴 and middle click: through pasteInto
     int m_filling = 0;         // cells written by the program, not the user

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <exception>
 #include <optional>
@@ -407,12 +408,43 @@ void LineGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
         // Esc: the typed text already reached the cell, so the cell gets
         // back what it had.
         editReverted(edit);
-    } else if ((edit.column == col::Price || edit.column == col::Count) &&
-               cell(edit.column, edit.line) != basis(edit.column, edit.line)) {
+    } else if (edit.column == col::Price || edit.column == col::Count) {
         // Left otherwise (Tab, Enter, a click elsewhere) before the last
         // key's upkeep: the text is taken, or the edit refused, now.
-        upkeepInHandler(edit.line, edit);
+        if (cell(edit.column, edit.line) != basis(edit.column, edit.line))
+            upkeepInHandler(edit.line, edit);
+        if (!m_refused)
+            showAsSaved(edit.line, edit.column);
     }
+}
+
+void LineGrid::showAsSaved(int line, int column)
+{
+    // A figure the rule takes shows as the save stores it (".5" as "0.5",
+    // "12.50" as "12.5"); its amount and the totals already count it so.
+    const QString text = cell(column, line);
+    double value = 0;
+    if (text.isEmpty() || !figureCell(column) || !hasItem(line) || !dm::parseNum(text, &value)
+        || forms::judgeFigure(cellLabel(line, column), text, kSigned).refused || refusal(line))
+        return;
+    const QString saved = dm::numText(value);
+    if (saved != text)
+        setCell(column, line, saved);
+}
+
+bool LineGrid::pickFigure(QLineEdit *editor, QEvent *event)
+{
+    // The first click into the open editor of a price or quantity picks
+    // the whole figure, as a fresh cell has it: what is typed next takes
+    // its place. A click after that places the cursor, as in any field.
+    if (event->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+        return false;
+    const auto *d = static_cast<const CellDelegate *>(m_delegate);
+    if (editor != d->editor() || !figureCell(d->cellOf(editor).column()) || m_picked == editor)
+        return false;
+    m_picked = editor;
+    editor->selectAll();
+    return true;
 }
 
 bool LineGrid::holdsKey(QEvent *event)
@@ -455,6 +487,8 @@ bool LineGrid::eventFilter(QObject *watched, QEvent *event)
     if (ours && holdsKey(event))
         return true;
     if (auto *editor = qobject_cast<QLineEdit *>(watched); editor && ui::mousePaste(editor, event, m_pasteRoute))
+        return true;
+    if (auto *editor = qobject_cast<QLineEdit *>(watched); editor && pickFigure(editor, event))
         return true;
     if (ours && figureEvent(watched, event))
         return true;
