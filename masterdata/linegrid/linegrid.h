@@ -168,7 +168,11 @@ public:
     // the last character away; Ctrl+V (Shift+Insert) on a selected price or
     // quantity opens its editor and puts the pasted text in place of the
     // cell's, as typing it would; a text the rule refuses is refused with
-    // its box, and the cell keeps its number.
+    // its box, and the cell keeps its number. The first click into the
+    // open editor of a price or quantity picks its whole figure, which what
+    // is typed next replaces, as in a fresh cell (a second click places the
+    // cursor); a price or quantity the clerk leaves shows the figure as the
+    // save stores it (".5" as "0.5", "12.50" as "12.5").
     bool keyPress(QChar key);
     // After every key released in the grid: upkeep of the current line, then
     // the totals of the grid through the form.
