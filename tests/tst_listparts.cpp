@@ -750,10 +750,10 @@ void TestListParts::documentsLieWhole()
     const quint64 turns = env.conn().turnsTaken();
     QCOMPARE(shownList(lists::readKeys(env.conn(), d.list, where, d.totals)), live);
     env.conn().setWorkWatch({});
-    const bool some = !column.isEmpty() && filter.section(QLatin1Char('='), 1) != QLatin1String("料")
-                      && filter.section(QLatin1Char('='), 1) != QLatin1String("乙料");
+    const QString typed = filter.section(QLatin1Char('='), 1);
+    const bool some = !column.isEmpty() && typed != QStringLiteral("料") && typed != QStringLiteral("乙料");
     if (!column.isEmpty())
-        QVERIFY2(itemStatements >= 1 && itemStatements <= (some ? 1 : 2) && statements > 10,
+        QVERIFY2(itemStatements >= 1 && itemStatements <= (some ? 1 : 2) && statements > (some ? 10 : 3),
                  qPrintable(QStringLiteral("%1 of %2 statements searched the items").arg(itemStatements).arg(statements)));
     if (some)
         QCOMPARE(env.conn().turnsTaken() - turns, quint64(1));

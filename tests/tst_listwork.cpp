@@ -321,8 +321,11 @@ int saver(int argc, char **argv)
 
 // Other copies that save when asked (saver with a folder): ask() asks each
 // for one save and waits until one has queued (its flag on the turn file),
-// so that a read of `conn` that may give way stops for it before its next
-// row of a new place; false when none queued within a minute.
+// then as long as the read of `conn` holds the file before it looks for
+// saves, and the pause between two looks: the read's next look (within a
+// thousand instructions of the engine) finds the save queued, and it
+// stops for it before its next row of a new place. False when none queued
+// within a minute.
 class AskedSavers {
 public:
     AskedSavers(testkit::Env &env, int copies, int keptOpenMs) : m_conn(env.conn())
@@ -356,6 +359,7 @@ public:
         while (!m_conn.saveOfAnotherWaits())
             if (wait.elapsed() > 60000)
                 return false;
+        QThread::msleep(static_cast<unsigned long>(m_conn.holdMs()) + 2);
         return true;
     }
 
@@ -758,9 +762,11 @@ void TestListWork::fewRowsFarApartMoveOn()
     QCOMPARE(alone.stops, quint64(0));
     const qint64 part = *std::max_element(alone.partInstructions.begin(), alone.partInstructions.end());
 
-    // Beside the copies, each asked for a save at every row the read hands
-    // on, the read giving way as soon as it sees one queued (no time of its
-    // own first). Each read ends as alone, stopping at most once for each
+    // Beside the copies, each asked for a save at each of the first three
+    // rows of every statement (lines found, and documents read; not in the
+    // last read) and at the fourth document read, with 26 to come: the read
+    // gives way as soon as it sees a save queued (no time of its own
+    // first), and stops at least for the last. Each read ends as alone, stopping at most once for each
     // row it hands on (each line found, then each line again as its
     // document is read) and for each statement, and each stop costs it at
     // most the search of one part again.
@@ -768,9 +774,45 @@ void TestListWork::fewRowsFarApartMoveOn()
     QVERIFY2(savers.ready(), "the other copies did not save");
     db::Connection::setGiveWayAfterMs(0);
     bool asked = true;
-    env.conn().setRowWatch([&](qint64) { asked = asked && savers.ask(); });
+    quint64 gaveAtAsk = 0;
+    int afterAsk = 0;
+    qint64 cached = 0, cachedBefore = 0;
+    int judged = 0;      // stops the cache could be judged by
+    bool early = true;   // saves asked at the first rows of each statement
+    QStringList stale;
+    env.conn().setRowWatch([&](qint64 handed) {
+        db::Connection &c = env.conn();
+        if (afterAsk == 1 && c.gaveWay() != gaveAtAsk) {
+            // The first row after the stop for the fourth document's save:
+            // the pages the save made stale went before the read took the
+            // file again (letting a full cache go while holding the file
+            // would keep the next save waiting): the cache it held as it
+            // took the file is less than half what it held before the stop.
+            afterAsk = 2;
+            judged += cachedBefore >= 32 * 1024 ? 1 : 0;
+            if (cachedBefore >= 32 * 1024 && c.cacheAtLastHold() >= cachedBefore / 2)
+                stale << QStringLiteral("%1 bytes cached as the file was taken again, %2 before the stop")
+                             .arg(c.cacheAtLastHold())
+                             .arg(cachedBefore);
+        }
+        cachedBefore = cached;
+        int used = 0, highest = 0;
+        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        cached = used;
+        if ((early && handed <= 3) || (handed == 4 && afterAsk == 0)) {
+            if (handed == 4) {
+                afterAsk = 1;
+                gaveAtAsk = c.gaveWay();
+            }
+            asked = asked && savers.ask();
+        }
+    });
     const auto unwatch = qScopeGuard([&] { env.conn().setRowWatch({}); });
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
+        afterAsk = 0;
+        // The last read asks only at the fourth document, holding the pages
+        // of the lines it found (no save let them go before).
+        early = run < 2;
         const Read r = read();
         QVERIFY2(asked, "a save of the other copies never queued");
         const qint64 rows = kLines / kEvery, parts = qint64(r.partInstructions.size());
@@ -785,49 +827,16 @@ void TestListWork::fewRowsFarApartMoveOn()
                                   .arg(part);
         qInfo("%s", qPrintable(shown));
         QCOMPARE(r.shown, expected);
-        QVERIFY2(r.stops > 0 && qint64(r.stops) <= 2 * rows + parts + 1, qPrintable(shown));
+        QVERIFY2(afterAsk == 2, qPrintable(QStringLiteral("no stop after the fourth document's save; ") + shown));
+        QVERIFY2(qint64(r.stops) <= 2 * rows + parts + 1, qPrintable(shown));
         // Each part is searched once, and again after each stop from where
         // the read stood in it at most: no run of a part costs more than the
         // longest part alone (the copies' lines make parts of their own).
         QVERIFY2(instructions(r) <= (parts + qint64(r.stops)) * (part + part / 10 + 100), qPrintable(shown));
+        QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QLatin1Char('\n'))));
     }
-
-    // One save asked for while the read holds pages of its own (the lines
-    // found): as the read goes on after the stop, the pages the save made
-    // stale are gone before it takes the file again (letting a full cache
-    // go while holding the file would keep the next save waiting): the
-    // cache it holds as it takes the file is less than half what it held
-    // before the stop. Asked at the fourth document read, with a fifth to
-    // come, and the other copies keep each save open a moment, so the read
-    // waits for it.
-    AskedSavers slow(env, 1, 20);
-    QVERIFY2(slow.ready(), "the other copy did not save");
-    qint64 cachedAtAsk = -1;
-    quint64 gaveAtAsk = 0;
-    QString stale;
-    env.conn().setRowWatch([&](qint64 handed) {
-        db::Connection &c = env.conn();
-        int used = 0, highest = 0;
-        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
-        if (handed == 5 && cachedAtAsk >= 0 && stale.isEmpty()) {
-            // The first row after the stop.
-            if (c.gaveWay() != gaveAtAsk + 1 || c.cacheAtLastHold() >= cachedAtAsk / 2)
-                stale = QStringLiteral("%1 stops; %2 bytes cached as the file was taken again, %3 before the stop")
-                            .arg(c.gaveWay() - gaveAtAsk)
-                            .arg(c.cacheAtLastHold())
-                            .arg(cachedAtAsk);
-        }
-        if (handed == 4 && cachedAtAsk < 0) {
-            cachedAtAsk = used;
-            gaveAtAsk = c.gaveWay();
-            asked = asked && slow.ask();
-        }
-    });
-    QCOMPARE(read().shown, expected);
-    QVERIFY2(asked, "the save of the other copy never queued");
-    QVERIFY2(cachedAtAsk >= 32 * 1024, qPrintable(QStringLiteral("%1 bytes cached").arg(cachedAtAsk)));
-    QVERIFY2(stale.isEmpty(), qPrintable(stale));
-    QVERIFY2(savers.running() && slow.running(), "another copy ended");
+    QVERIFY2(judged >= 1, qPrintable(QStringLiteral("%1 stops with the pages of the lines found cached").arg(judged)));
+    QVERIFY2(savers.running(), "another copy ended");
 }
 
 // A long read (a material flow log, its rows handed on slowly) beside a
