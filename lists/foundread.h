@@ -80,10 +80,11 @@ struct LookupRead {
 // every read).
 int lookupPartKeys();
 // The most items whose IDs the search for their lines binds. It costs a
-// search in each group of 256 lines for each item, so that 200 items cost
-// about what a reading of every line of the file does: for more, the list
-// is read in parts of documents (listkeys.h), each line's item looked up in
-// memory.
+// search in each group of 256 lines for each item (200 items about half of
+// what a reading of every line of the file costs, on a file of 330,000
+// purchase lines and 10,000 materials): for more, the list is read in
+// parts of documents (listkeys.h), each line's item looked up in memory,
+// which costs a reading of every line whatever the items.
 constexpr int kBoundItems = 200;
 // The most documents whose keys one statement of the read of lines of some
 // items binds: with kBoundItems items well within the engine's 999
