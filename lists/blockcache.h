@@ -19,6 +19,15 @@
 
 namespace lists {
 
+// The rows a grid over a long list reads at a time (a list window's
+// cursor, a period report's run), the one block size of the program's
+// grids: a few screens of a tall grid, so that a grid's first look, and a
+// jump to any row, is one short read of one block; each of its rows may
+// cost a page or two of a file whose cache is stale (the rows of one item's
+// log lie apart), so more would make each look slower, fewer would read a
+// tall grid's screen in several reads.
+constexpr int kGridBlockRows = 200;
+
 class BlockCache {
 public:
     struct Block {

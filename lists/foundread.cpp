@@ -97,6 +97,11 @@ std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const 
     part.where = s.where;
     Where w;
     QString root, through;
+    // Lines of some items: the items' IDs (bound, or their statement) and
+    // their parameters.
+    bool grouped = false;
+    QString itemIds;
+    db::Params itemParams;
     qsizetype param = 0;
     for (const QString &clause : where.clauses) {
         const qsizetype count = clause.count(QLatin1Char('?'));
@@ -115,25 +120,22 @@ std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const 
             through = column;
             const QString items = QStringLiteral("SELECT ID FROM %1 WHERE (%2)").arg(t->name, clause.mid(open + 1, close - open - 1));
             if (schema::itemsGrouped(table) && same(schema::itemColumn(table), column)) {
-                // Lines of some items: their keys found group by group,
-                // from the key the read starts at to the last of its part;
-                // the items' IDs, where they were found beforehand, bound
-                // (each part would search the items again).
+                // Lines of some items: the lines of the items' IDs, where
+                // they were found beforehand, bound (each statement would
+                // search the items again).
+                grouped = true;
                 out.items = items;
                 out.itemsParams = params;
                 QStringList marks;
-                db::Params found;
                 for (const qint64 id : ids ? *ids : QVector<qint64>{}) {
                     marks << QStringLiteral("?");
-                    found << id;
+                    itemParams << id;
                 }
-                w.sql += QStringLiteral(" AND (%1.ID IN (%2)) ")
-                             .arg(table, schema::itemRowsSql(table, ids ? marks.join(QStringLiteral(", ")) : items));
-                out.from = w.params.size();
-                out.table = table;
-                w.params << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max()
-                         << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max()
-                         << (ids ? found : params);
+                itemIds = ids ? marks.join(QStringLiteral(", ")) : items;
+                if (!ids)
+                    itemParams = params;
+                w.sql += QStringLiteral(" AND (%1 IN (%2)) ").arg(key, itemIds);
+                w.params << itemParams;
             } else {
                 // The rows of some items or partners, from the item the read
                 // starts at (a bound the search of the items need not
@@ -155,16 +157,65 @@ std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const 
     QString text = part.where + w.sql;
     for (const Column &c : std::as_const(part.columns))
         text += QLatin1Char(' ') + c.expr;
+    if (grouped) {
+        // The documents of the lines, read whole: from their header, by
+        // its key, in the order of the keys; the lines joined to it by
+        // their index of documents.
+        const QString header = s.partTable;
+        if (header.isEmpty() || same(header, root))
+            return std::nullopt;
+        const QString document = header + QStringLiteral(".ID");
+        part.columns << col(QStringLiteral("resume1"), document, QString())
+                     << col(QStringLiteral("resume2"), document, QString());
+        part.from = rootedFrom(s.from, header, QStringLiteral(" NOT INDEXED"), {}, text + QLatin1Char(' ') + document);
+        part.orderBy = document;
+        QStringList marks;
+        for (int i = 0; i < kDocumentsBound; ++i)
+            marks << QStringLiteral("?");
+        w.sql += QStringLiteral(" AND (%1 IN (%2)) ").arg(document, marks.join(QStringLiteral(", ")));
+        out.documentsAt = w.params.size();
+        for (int i = 0; i < kDocumentsBound; ++i)
+            w.params << QVariant();
+        w.sql += resumeClause(document, document);
+        out.clause = w.params.size();
+        w.params << resumeParams();
+        out.sql = selectSql(part, w);
+        out.params = w.params;
+
+        // The search: the lines of the items group by group, from the key
+        // the search starts at to the last of its part, each with its
+        // document's key; no other condition (the read of the documents
+        // applies the whole filter as it reads each of them).
+        QStringList left{firstTable(s.from)};
+        for (const Join &j : joinsOf(s.from))
+            left << j.table;
+        left.removeIf([&](const QString &t) { return same(t, root) || same(t, header); });
+        const QString line = root + QStringLiteral(".ID");
+        Select find;
+        find.columns = {col(QStringLiteral("document"), document, QString()), col(QStringLiteral("resume1"), line, QString()),
+                        col(QStringLiteral("resume2"), line, QString())};
+        find.from = rootedFrom(s.from, root, QStringLiteral(" NOT INDEXED"), left, document);
+        find.orderBy = line;
+        Where f;
+        f.sql = QStringLiteral(" AND (%1 IN (%2)) ").arg(line, schema::itemRowsSql(root, itemIds));
+        f.params << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max()
+                 << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max() << itemParams;
+        f.sql += resumeClause(line, line);
+        out.findClause = f.params.size();
+        f.params << resumeParams();
+        out.find = selectSql(find, f);
+        out.findParams = f.params;
+        out.table = root;
+        return out;
+    }
     // The root's rows in the order of the items, each item's in the order
-    // of their keys; lines found group by group, in the order of their keys.
-    const bool grouped = schema::itemsGrouped(root) && same(schema::itemColumn(root), through);
+    // of their keys.
     const QString second = root + QStringLiteral(".ID");
-    const QString first = grouped ? second : root + QLatin1Char('.') + through;
+    const QString first = root + QLatin1Char('.') + through;
     part.columns << col(QStringLiteral("resume1"), first, QString()) << col(QStringLiteral("resume2"), second, QString());
-    const QString access = grouped ? QStringLiteral(" NOT INDEXED")
-                                   : QStringLiteral(" INDEXED BY ") + schema::indexLedBy(root, through, columnsOf(text, root))->name;
+    const QString access = QStringLiteral(" INDEXED BY ") + schema::indexLedBy(root, through, columnsOf(text, root))->name;
     part.from = rootedFrom(s.from, root, access, {}, text);
-    part.orderBy = grouped ? second : first + QStringLiteral(", ") + second;
+    part.orderBy = first + QStringLiteral(", ") + second;
     w.sql += resumeClause(first, second);
     out.clause = w.params.size();
     w.params << resumeParams();
@@ -178,13 +229,21 @@ int lookupPartKeys()
     return partKeys() * 4;
 }
 
-db::Params LookupRead::part(qint64 first, qint64 last) const
+db::Params LookupRead::findPart(qint64 first, qint64 last) const
+{
+    db::Params out = findParams;
+    out[0] = first;
+    out[1] = last;
+    out[2] = first;
+    out[3] = last;
+    return out;
+}
+
+db::Params LookupRead::documents(const std::vector<qint64> &keys, size_t at) const
 {
     db::Params out = params;
-    out[from] = first;
-    out[from + 1] = last;
-    out[from + 2] = first;
-    out[from + 3] = last;
+    for (qsizetype i = 0; i < kDocumentsBound; ++i)
+        out[documentsAt + i] = at + size_t(i) < keys.size() ? QVariant(qlonglong(keys[at + size_t(i)])) : QVariant();
     return out;
 }
 

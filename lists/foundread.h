@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace lists {
 
@@ -31,33 +32,64 @@ QString foundStatement(const Select &s, const Where &where, const QVector<Total>
 // index of the column that joins them, an item at a time in the order of
 // their keys. The read costs what it finds, whatever the years the file
 // holds, and goes on where it stopped when it gives way to a save.
+//
+// Lines of some items are found in the index of the lines' items by group
+// (schema::itemRowsSql), which holds no document: a read of the lines
+// themselves in the order of their keys would give way between two lines
+// of one document, and a save between them (a delete, a document marked
+// deleted and back) would leave it in part. So they are read in two
+// steps: the search (`find`) walks the lines' keys a part at a time and
+// gives each line found with the key of its document (it may stop
+// anywhere: it only learns which documents hold lines of the items); then
+// those documents are read whole (`sql`), kDocumentsBound at a time in the
+// order of their keys, each with its lines of the items under the whole
+// filter, and a stop, or the end of a part, falls only between two
+// documents. A document counts with all its lines of the items, as the
+// file held it when its turn came, or not at all.
 struct LookupRead {
     QString sql;
     db::Params params;
-    qsizetype from = -1;     // the parameter of the first item the read starts at
+    qsizetype from = -1;     // the parameter of the first item the read starts at (-1: none)
     qsizetype clause = -1;   // the parameters of the resume clause
     QVector<int> summed;
     int orderColumn = 0;
-    // Lines of some items, found group by group: the table whose ranges of
-    // keys the read walks a part at a time (empty: one read of `params`),
-    // and the parameters of the part from `first` to `last`. Each part
-    // searches its own groups, so a read that gives way pays again at most
-    // the search of the rest of its part, never that of the whole file.
+    // Lines of some items: the table whose ranges of keys the search walks
+    // (empty: one read of `params`), and the search, its rows each line's
+    // document key; its parameters for the part from `first` to `last`.
+    // Each part searches its own groups, so a search that gives way pays
+    // again at most the search of the rest of its part.
     QString table;
-    db::Params part(qint64 first, qint64 last) const;
+    QString find;
+    db::Params findParams;
+    qsizetype findClause = -1;
+    db::Params findPart(qint64 first, qint64 last) const;
+    // The parameters of `sql` for the documents keys[at] on, kDocumentsBound
+    // of them at most (`documentsAt`: where their parameters start).
+    qsizetype documentsAt = -1;
+    db::Params documents(const std::vector<qint64> &keys, size_t at) const;
     // The statement of the items' IDs (`items`, its parameters
-    // `itemsParams`), which a read in parts runs once beforehand and hands
-    // to lookupRead as `ids`: their IDs bound to each part.
+    // `itemsParams`), run once for the 查询 and handed to lookupRead as
+    // `ids`: their IDs bound to the search and to the read.
     QString items;
     db::Params itemsParams;
 };
 
-// The keys of a part of a read of lines of some items: sixty-four groups of
-// lines, a search of a few milliseconds with none of the file's pages at
-// hand (partKeys() scales it, as it does the parts of every read).
+// The keys of a part of the search for lines of some items: 16,000 keys,
+// some 62 groups of 256 lines, a search of a few milliseconds with none of
+// the file's pages at hand (partKeys() scales it, as it does the parts of
+// every read).
 int lookupPartKeys();
-// The most items whose IDs a read of their lines binds to each part.
+// The most items whose IDs the search for their lines binds. It costs a
+// search in each group of 256 lines for each item (200 items about half of
+// what a reading of every line of the file costs, on a file of 330,000
+// purchase lines and 10,000 materials): for more, the list is read in
+// parts of documents (listkeys.h), each line's item looked up in memory,
+// which costs a reading of every line whatever the items.
 constexpr int kBoundItems = 200;
+// The most documents whose keys one statement of the read of lines of some
+// items binds: with kBoundItems items well within the engine's 999
+// parameters, and few enough that a statement is a short read.
+constexpr int kDocumentsBound = 500;
 
 std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const QVector<Total> &totals,
                                      const QVector<Term> &terms, const QVector<qint64> *ids = nullptr);

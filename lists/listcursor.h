@@ -60,12 +60,9 @@ class ListCursor : public GridModel {
 public:
     explicit ListCursor(QObject *parent = nullptr);
 
-    // Rows read at a time, and blocks kept. A block is a few screens of a
-    // tall grid: a 查询's first look reads it whole, and each of its rows
-    // may cost a page or two of a file whose cache is stale (the rows of
-    // one item's log lie apart). However the grid is scrolled, it holds
-    // 10,000 rows at most.
-    static constexpr int kBlockRows = 200;
+    // Rows read at a time (kGridBlockRows), and blocks kept: however the
+    // grid is scrolled, it holds 10,000 rows at most.
+    static constexpr int kBlockRows = kGridBlockRows;
     static constexpr int kBlocksKept = 50;
     // The first shown cell of a row no longer in the list.
     static inline const QString kGone = QStringLiteral("（已删除）");

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -123,7 +124,7 @@ void setPartsOnly(bool on)
 FoundRead foundRead(const Select &s, const Where &where, const QVector<Total> &totals)
 {
     if (const std::optional<LookupRead> l = lookupRead(s, where, totals, orderOf(s)))
-        return {l->sql, l->params};
+        return l->table.isEmpty() ? FoundRead{l->sql, l->params} : FoundRead{l->find, l->findParams};
     QVector<int> summed;
     int orderColumn = 0;
     return {foundStatement(s, where, totals, orderOf(s), &summed, &orderColumn), where.params};
@@ -194,47 +195,64 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
             // through the index that joins them, an item after the other.
             if (!readGreatest())
                 return total();
+            bool manyItems = false;
             if (!l->table.isEmpty()) {
-                // Lines found group by group, a part at a time: the items
-                // looked up once, and the IDs of a few bound to each part.
+                // Lines of some items: the items found once for the 查询,
+                // their IDs bound to the search and to the read; more than
+                // kBoundItems of them, the parts of documents below, each
+                // line's item looked up as the part reads it.
                 QVector<qint64> ids;
-                conn.eachRow(l->items, l->itemsParams, [&](const db::Row &r) { ids << r.integer(0); });
+                conn.eachRow(l->items + QStringLiteral(" LIMIT ?"), db::Params(l->itemsParams) << kBoundItems + 1,
+                             [&](const db::Row &r) { ids << r.integer(0); });
                 if (ids.isEmpty())
                     return total();
-                if (ids.size() <= kBoundItems)
+                manyItems = ids.size() > kBoundItems;
+                if (!manyItems)
                     l = lookupRead(s, looked, totals, terms, &ids);
             }
-            Ordering order(terms, l->orderColumn, true);
-            auto read = [&](const db::Params &params) {
-                conn.eachRow(
-                    l->sql, params,
-                    [&](const db::Row &r) {
-                        if (r.integer(0) > greatest)
-                            return;
-                        order.add(r, r.integer(0));
-                        for (int i = 0; i < l->summed.size(); ++i)
-                            sums[i].add(r, l->summed.at(i));
-                    },
-                    resumeFrom(l->from, l->clause));
-            };
-            if (l->table.isEmpty()) {
-                read(l->params);
-            } else {
-                // Lines found group by group: a part of their keys at a
-                // time, each part's end a place the read has looked at.
-                // The parts keep the read's turn from one to the next while
-                // no save waits, and for the read's while (Connection::
-                // holdMs) once one does: a save comes between them then, not
-                // between each two of them, making the read wait for it at
-                // each part.
-                const db::TurnScope turns(conn);
-                forEachKeyRange(
-                    conn, l->table, [&](qint64 first, qint64 last, double) { read(l->part(first, last)); },
-                    lookupPartKeys());
+            if (!manyItems) {
+                Ordering order(terms, l->orderColumn, true);
+                auto add = [&](const db::Row &r) {
+                    if (r.integer(0) > greatest)
+                        return;
+                    order.add(r, r.integer(0));
+                    for (int i = 0; i < l->summed.size(); ++i)
+                        sums[i].add(r, l->summed.at(i));
+                };
+                if (l->table.isEmpty()) {
+                    conn.eachRow(l->sql, l->params, add, resumeFrom(l->from, l->clause));
+                } else {
+                    // The documents that hold lines of the items, found
+                    // group by group a part of the lines' keys at a time,
+                    // then read whole, a few hundred at a time: a stop, or
+                    // a save between two statements, falls between two
+                    // documents. The statements keep the read's turn from
+                    // one to the next while no save waits, and for the
+                    // read's while (Connection::holdMs) once one does: a
+                    // save comes between them then, not between each two
+                    // of them, making the read wait for it at each.
+                    const db::TurnScope turns(conn);
+                    std::vector<qint64> documents;
+                    forEachKeyRange(
+                        conn, l->table,
+                        [&](qint64 first, qint64 last, double) {
+                            conn.eachRow(
+                                l->find, l->findPart(first, last),
+                                [&](const db::Row &r) { documents.push_back(r.integer(0)); },
+                                resumeFrom(0, l->findClause));
+                        },
+                        lookupPartKeys());
+                    std::sort(documents.begin(), documents.end());
+                    documents.erase(std::unique(documents.begin(), documents.end()), documents.end());
+                    for (size_t at = 0; at < documents.size(); at += kDocumentsBound) {
+                        conn.checkFile();
+                        conn.eachRow(l->sql, l->documents(documents, at), add, resumeFrom(-1, l->clause));
+                    }
+                }
+                if (order.take(&out.keys))
+                    return total();
+                sums = QVector<Sum>(totals.size());
             }
-            if (order.take(&out.keys))
-                return total();
-            sums = QVector<Sum>(totals.size());
         }
     }
 

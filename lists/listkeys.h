@@ -19,22 +19,28 @@
 // with all its lines or, deleted before its part was read, not at all.
 // Documents saved after the 查询 began come in no part.
 //
-// A filter that an index answers is read otherwise, in one statement that
-// costs what it finds: the items or partners looked up by their own boxes
-// (a code, a name, a type), and the list's rows of those items read
-// through the index of the column that joins them, an item after the
-// other in the order of their keys; the documents of a few numbers typed
-// (looked for in the index of the numbers); a list of the items, partners
-// or stock rows themselves. A range of dates or an operation is read in
-// the parts above, through their index. Either way the rows, their order,
-// the count and the totals are the same, and every document lies whole in
-// the one read.
+// A filter that an index answers is read otherwise, in reads that cost
+// what they find: the items or partners looked up by their own boxes (a
+// code, a name, a type), and the list's rows of those items read through
+// the index of the column that joins them, an item after the other in the
+// order of their keys; the lines of up to kBoundItems items found group by
+// group (foundread.h), then the documents that hold them read whole, a few
+// hundred at a time; the documents of a few numbers typed (looked for in
+// the index of the numbers); a list of the items, partners or stock rows
+// themselves. A range of dates or an operation is read in the parts above,
+// through their index; so are the lines of more than kBoundItems items,
+// each line's item looked up in memory. Either way the rows, their order,
+// the count and the totals are the same.
 //
-// A read (a part, the one read) that gives way to another copy's save
-// goes on where it stopped, on the same index, from the row after the last
-// it had read (db::Connection::Resume), never again from the beginning nor
-// on another way; rows saved after the 查询 began (keys past the greatest
-// it found) are left out, as one statement would leave them.
+// A read (a part, one of the reads) that gives way to another copy's save
+// goes on where it stopped, on the same index, after the last place it
+// handed on (db::Connection::Resume: a document, for every read of a list
+// of lines or documents; an item or a date and, among its rows, a key),
+// never again from the beginning nor on another way. So a document lies
+// whole on one side of every stop and of every end of a part: it counts
+// with all its lines as the file held it when its turn came or, deleted
+// then, not at all. Rows saved after the 查询 began (keys past the
+// greatest it found) are left out, as one statement would leave them.
 //
 // Every way costs one pass over the rows it reads at most: each part
 // reads its own range of keys and reaches every other row by its key or

@@ -342,6 +342,10 @@ public:
     // The times a read stopped for another copy's save and went on
     // (tests, benchmarks).
     quint64 gaveWay() const { return m_giveWay.count(); }
+    // Tests: a save of another copy has queued or is under way now (its
+    // flag on the turn file), so a read of this connection that may give
+    // way stops before its next row of a new position.
+    bool saveOfAnotherWaits();
     // Tests: called after each row a read that may give way hands on, with
     // the rows it has handed on so far; an empty function removes it.
     void setRowWatch(std::function<void(qint64 handed)> watch) { m_giveWay.setRowWatch(std::move(watch)); }

@@ -32,6 +32,12 @@ bool Connection::heldLongEnough() const
     return clockMs() - m_turnSince >= holdMs();
 }
 
+bool Connection::saveOfAnotherWaits()
+{
+    TurnFile *turn = turnFile();
+    return turn && turn->saveWaiting();
+}
+
 void Connection::lookForSaves()
 {
     if (m_turn && m_lockLevel != SQLITE_LOCK_NONE)

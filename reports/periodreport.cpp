@@ -621,8 +621,9 @@ RunSheet::RunSheet(db::Connection &conn, qint64 run, ExactCells exact, qint64 ro
 void RunSheet::forEachRow(const std::function<void(const QVariantList &)> &row) const
 {
     // A block of rows read, then handed on: the file is not held while the
-    // sheet is written.
-    constexpr int kBlock = 500;
+    // sheet is written. A block is what one transaction of write() wrote
+    // (kWriteRows), each read of it as short as that transaction.
+    constexpr int kBlock = kWriteRows;
     const QString sql = QStringLiteral("SELECT ID, myDate, %1 FROM UBB WHERE (theRun = ?) AND (ID < ?) ORDER BY ID DESC LIMIT ?")
                             .arg(measureList(QStringLiteral("%1")));
     qint64 before = std::numeric_limits<qint64>::max();

@@ -46,7 +46,7 @@ public:
     // Rows held in memory at the moment (the blocks kept).
     int loadedRows() const { return int(m_blocks.heldRows()); }
 
-    static constexpr int kBlockRows = 200;
+    static constexpr int kBlockRows = lists::kGridBlockRows;
     static constexpr int kBlocksKept = 8;
 
 signals:

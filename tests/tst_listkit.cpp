@@ -440,7 +440,7 @@ void TestListKit::longListHasEveryRowFromTheQuery()
     QTableView *grid = w.headerGrid();
     QVERIFY(lines > 6 * ListCursor::kBlockRows);
     QCOMPARE(m->rowCount(), lines);
-    QCOMPARE(m->heldRows(), qint64(ListCursor::kBlockRows));
+    QCOMPARE(m->heldRows(), qint64(200));   // the first block, 200 rows
     const QString live = QStringLiteral(" FROM UCG_List INNER JOIN UCG ON UCG.theNum = UCG_List.theNum WHERE UCG.theDel = '否'");
     QCOMPARE(w.totalTexts().mid(0, 3), (QStringList{"记录：" + QString::number(lines),
                                                     "数量：" + env.scalar("SELECT SUM(UCG_List.theCount)" + live),

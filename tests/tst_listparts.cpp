@@ -15,15 +15,26 @@
 #include "reports/periodreport.h"
 #include "statistics/members.h"
 #include "statistics/statwindow.h"
+#include "shell/datamodule/runvalues.h"
+#include "shell/schema/registry.h"
+#include "shell/schema/schema.h"
 #include "tests/longpurchases.h"
+#include "tests/otherrun.h"
 #include "tests/testkit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -40,6 +51,8 @@ private slots:
     void totalsAreExact();
     void keysSetFarApart_data();
     void keysSetFarApart();
+    void documentsLieWhole_data();
+    void documentsLieWhole();
 };
 
 namespace {
@@ -107,6 +120,123 @@ void scrambled(testkit::Env &env)
 QString unitsText(qint64 units)
 {
     return db::valueToText(double(units) / 1e4);
+}
+
+// Items of one side for the document test: CL000001 (or SP000001) "独一料",
+// 200 named "甲料-…", 201 named "乙料-…" and 1,600 named "丙料-…", so
+// that a name finds 1, 200, 201 or all 2,002 of them.
+constexpr int kWholeItems = 2002;
+
+// A partner, the items, 400 documents of four lines each, and among them
+// (the 201st) one of 1,202 lines of every kind of item, numbered `big`:
+// the documents dated over 2023 and 2024, the big one in 2024. Straight
+// into the tables.
+void documentsOfEveryItem(testkit::Env &env, const reg::DocType &t, const QString &big)
+{
+    db::Connection &c = env.conn();
+    const QString h = QLatin1String(t.header), l = QLatin1String(t.lines[0]);
+    const bool material = t.itemSide == reg::Side::Material;
+    const QString items = material ? QStringLiteral("UCL") : QStringLiteral("USP");
+    db::Transaction tx(c);
+    c.exec(QStringLiteral("INSERT INTO SUnits (theName, thePY, theType, theDel) VALUES ('宏达', 'HD', '两者皆是', '否')"));
+    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO %2 (theNum, theName, thePY, theType, theUnit, theDel) "
+                          "SELECT printf('%3%06d', i), CASE WHEN i = 1 THEN '独一料' WHEN i <= 201 THEN '甲料-' || i "
+                          "WHEN i <= 402 THEN '乙料-' || i ELSE '丙料-' || i END, 'PY' || i, '原料', '个', '否' FROM n")
+               .arg(kWholeItems)
+               .arg(items, material ? QStringLiteral("CL") : QStringLiteral("SP")));
+    const schema::Table *header = schema::table(h);
+    const schema::Table *lines = schema::table(l);
+    const bool priced = lines->columnNames().contains(QStringLiteral("thePrice"), Qt::CaseInsensitive);
+    QStringList more, values;
+    const std::pair<const char *, const char *> optional[] = {{"theCK", "'仓库'"}, {"theJSR", "'张三'"}, {"theMoney", "0"}};
+    for (const auto &[column, value] : optional)
+        if (header->columnNames().contains(QLatin1String(column), Qt::CaseInsensitive)) {
+            more << QLatin1String(column);
+            values << QLatin1String(value);
+        }
+    auto document = [&](const QString &number, const QString &day, int first, int count, const QString &item) {
+        c.exec(QStringLiteral("INSERT INTO %1 (theNum, myDate, theDate, theDel, UID%2) VALUES (?, ?, ?, '否', 1%3)")
+                   .arg(h, more.isEmpty() ? QString() : QStringLiteral(", ") + more.join(QStringLiteral(", ")),
+                        values.isEmpty() ? QString() : QStringLiteral(", ") + values.join(QStringLiteral(", "))),
+               {number, day, day});
+        c.exec(QStringLiteral("WITH RECURSIVE n(j) AS (SELECT %1 UNION ALL SELECT j + 1 FROM n WHERE j < %2) "
+                              "INSERT INTO %3 (theNum, theID, theBH, theCount, theMoney%4) "
+                              "SELECT ?, %5, j - %1 + 1, 1 + j % 3, (1 + j % 3) * 2.5%6 FROM n")
+                   .arg(first)
+                   .arg(first + count - 1)
+                   .arg(l, priced ? QStringLiteral(", thePrice") : QString(), item, priced ? QStringLiteral(", 2.5") : QString()),
+               {number});
+    };
+    for (int d = 1; d <= 400; ++d) {
+        const QString day = QDate(2023, 1, 1).addDays(d * 730 / 400).toString(Qt::ISODate);
+        document(QStringLiteral("%1%2").arg(QLatin1String(t.prefix)).arg(2300000 + d), day, d * 4, 4,
+                 QStringLiteral("1 + (j * 7) % %1").arg(kWholeItems));
+        if (d == 200)
+            document(big, QStringLiteral("2024-06-01"), 0, 1202,
+                     QStringLiteral("CASE WHEN j % 6 = 0 THEN 1 ELSE 2 + (j * 7) % %1 END").arg(kWholeItems - 1));
+    }
+    tx.commit();
+}
+
+// The list under `where` as one plain statement gives it: its keys in its
+// order, then the text of each total.
+QStringList plainList(testkit::Env &env, const lists::ListDesc &d, const lists::Where &where)
+{
+    QStringList out;
+    lists::Select keys = d.list;
+    keys.columns = {lists::col(QStringLiteral("k"), d.list.keyTable + QStringLiteral(".ID"), QString())};
+    keys.orderBy = d.list.orderBy + QStringLiteral(", ") + d.list.keyTable + QStringLiteral(".ID");
+    out << env.rows(lists::selectSql(keys, where), where.params);
+    for (const lists::Total &t : d.totals) {
+        lists::Select one = d.list;
+        one.columns = {*d.list.column(t.column)};
+        one.orderBy.clear();
+        lists::Sum sum;
+        db::Query q(env.conn());
+        q.open(lists::selectSql(one, where), where.params);
+        for (const QVariantList &row : q.rows())
+            sum.add(row.at(0));
+        out << lists::totalText(sum.value());
+    }
+    return out;
+}
+
+QStringList shownList(const lists::ListKeys &keys)
+{
+    QStringList out;
+    for (const qint64 k : keys.keys)
+        out << QString::number(k);
+    for (const QVariant &t : keys.totals)
+        out << lists::totalText(t);
+    return out;
+}
+
+// --toggler <database> <header> <number> <folder>: another copy of the
+// program that marks the document <number> deleted, and back, one save
+// each, each save once the test asks for it by the file "<folder>/go<n>"
+// (n = 1, 2, …); it says "ready" first.
+int toggler(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 6)
+        return 2;
+    db::Connection conn;
+    conn.setDatabase(QString::fromLocal8Bit(argv[2]), QStringLiteral("pcw571"));
+    const QString header = QString::fromLatin1(argv[3]), number = QString::fromUtf8(argv[4]);
+    const QString folder = QString::fromLocal8Bit(argv[5]);
+    conn.eachRow(QStringLiteral("SELECT COUNT(*) FROM SUnits"), {}, [](const db::Row &) {});
+    std::puts("ready");
+    std::fflush(stdout);
+    for (qint64 n = 1;; ++n) {
+        while (!QFileInfo::exists(QStringLiteral("%1/go%2").arg(folder).arg(n)))
+            QThread::msleep(1);
+        db::Transaction tx(conn);
+        conn.exec(QStringLiteral("UPDATE %1 SET theDel = CASE theDel WHEN '否' THEN '是' ELSE '否' END WHERE theNum = ?")
+                      .arg(header),
+                  {number});
+        tx.commit();
+    }
 }
 
 } // namespace
@@ -526,5 +656,162 @@ void TestListParts::keysSetFarApart()
     QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
 }
 
-QTEST_MAIN(TestListParts)
+// Another copy of the program marks a document of 1,202 lines deleted and
+// back, one save each, again and again while a line list's 查询 reads,
+// each save asked for at a row the 查询 has just handed on (the test waits
+// until the save has queued, so that the read stops for it before its next
+// row of a new place): through every way a line list is read (an item's
+// code; a name that finds 1, 200, 201 or all 2,002 items; with a range of
+// dates or without; no filter, and the dates alone), every 查询 gives the
+// keys, the count and the totals one plain statement gives over the file
+// with that document live, or with it deleted: no stop, nor the end of a
+// part, falls inside a document. Alone, each 查询 of some items finds its
+// items once (one statement of the items' boxes, two where the list is
+// then read in parts of documents, whatever the parts), and its parts keep
+// the read's one turn.
+void TestListParts::documentsLieWhole_data()
+{
+    QTest::addColumn<int>("doc");
+    QTest::addColumn<QString>("filter");   // "caption=text", or empty
+    QTest::addColumn<bool>("dates");
+    for (const reg::Doc doc : {reg::Doc::CG, reg::Doc::XS}) {
+        const QString item = doc == reg::Doc::CG ? QStringLiteral("材料") : QStringLiteral("商品");
+        const QString list = doc == reg::Doc::CG ? QStringLiteral("材料采购明细") : QStringLiteral("商品销售明细");
+        const QString code = doc == reg::Doc::CG ? QStringLiteral("CL000001") : QStringLiteral("SP000001");
+        const std::pair<QString, QString> filters[] = {
+            {item + QStringLiteral("编号=") + code, QStringLiteral("by code")},
+            {item + QStringLiteral("名称=独一"), QStringLiteral("a name of 1 item")},
+            {item + QStringLiteral("名称=甲料"), QStringLiteral("a name of 200 items")},
+            {item + QStringLiteral("名称=乙料"), QStringLiteral("a name of 201 items")},
+            {item + QStringLiteral("名称=料"), QStringLiteral("a name of 2,002 items")},
+            {QString(), QStringLiteral("nothing ticked")}};
+        for (const auto &[filter, name] : filters)
+            for (const bool dates : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2%3").arg(list, name, dates ? QStringLiteral(", dates") : QString())))
+                    << int(doc) << filter << dates;
+    }
+}
+
+void TestListParts::documentsLieWhole()
+{
+    QFETCH(int, doc);
+    QFETCH(QString, filter);
+    QFETCH(bool, dates);
+    testkit::Env env;
+    const reg::DocType &t = reg::get(reg::Doc(doc));
+    const QString big = QStringLiteral("%1%2").arg(QLatin1String(t.prefix)).arg(2400001);
+    documentsOfEveryItem(env, t, big);
+    const lists::ListDesc d = detail::partnerDetail(reg::Doc(doc));
+    QVector<lists::FilterValue> values(d.filters.size());
+    QString column;   // the items' box the filter compares
+    for (int f = 0; f < d.filters.size(); ++f) {
+        const lists::Filter &p = d.filters.at(f);
+        if (!filter.isEmpty() && p.caption == filter.section(QLatin1Char('='), 0, 0)) {
+            values[f].ticked = true;
+            values[f].text = filter.section(QLatin1Char('='), 1);
+            column = p.columns.value(0);
+        }
+        if (dates && p.input == lists::Input::DateRange) {
+            values[f].ticked = true;
+            values[f].from = QDate(2024, 1, 1);
+            values[f].to = QDate(2024, 12, 31);
+        }
+    }
+    QVERIFY(filter.isEmpty() || !column.isEmpty());
+    const lists::Where where = lists::buildWhere(d.filters, values);
+
+    // One statement over the file with the document live, and deleted.
+    const QString mark = QStringLiteral("UPDATE %1 SET theDel = ? WHERE theNum = ?").arg(QLatin1String(t.header));
+    const QStringList live = plainList(env, d, where);
+    env.conn().exec(mark, {QStringLiteral("是"), big});
+    const QStringList deleted = plainList(env, d, where);
+    env.conn().exec(mark, {QStringLiteral("否"), big});
+    QVERIFY(live.size() > deleted.size() + 50);
+
+    // Parts of a group of lines, or of 64 documents.
+    lists::setPartKeys(64);
+    const auto restore = qScopeGuard([&] {
+        lists::setPartKeys(0);
+        db::Connection::setGiveWayAfterMs(-1);
+        env.conn().setRowWatch({});
+        env.conn().setWorkWatch({});
+    });
+
+    // Alone: the items' statement runs once (twice where their lines are
+    // then read in parts of documents, the items read once more for the
+    // look-up in memory), and the read of some items' lines takes its turn
+    // once for all its statements.
+    int itemStatements = 0, statements = 0;
+    env.conn().setWorkWatch([&](const QString &sql, const db::Connection::Work &) {
+        ++statements;
+        if (!column.isEmpty() && sql.contains(column + QStringLiteral(" LIKE")))
+            ++itemStatements;
+    });
+    const quint64 turns = env.conn().turnsTaken();
+    QCOMPARE(shownList(lists::readKeys(env.conn(), d.list, where, d.totals)), live);
+    env.conn().setWorkWatch({});
+    const QString typed = filter.section(QLatin1Char('='), 1);
+    const bool some = !column.isEmpty() && typed != QStringLiteral("料") && typed != QStringLiteral("乙料");
+    if (!column.isEmpty())
+        QVERIFY2(itemStatements >= 1 && itemStatements <= (some ? 1 : 2) && statements > (some ? 10 : 3),
+                 qPrintable(QStringLiteral("%1 of %2 statements searched the items").arg(itemStatements).arg(statements)));
+    if (some)
+        QCOMPARE(env.conn().turnsTaken() - turns, quint64(1));
+
+    // Beside the other copy: a save asked for at rows 2, 5, 20, 60, 150,
+    // 400 and 1,000 of each 查询 (of all its statements), the read giving
+    // way as soon as it sees it.
+    QTemporaryDir folder;
+    testkit::OtherRun other(QStringList{QStringLiteral("--toggler"), dm::databasePath(env.home()),
+                                        QLatin1String(t.header), big, folder.path()},
+                            "ready", false);
+    QVERIFY2(other.ready(), "the other copy did not start");
+    db::Connection::setGiveWayAfterMs(0);
+    int asked = 0;
+    qint64 rows = 0;
+    bool queued = true;
+    env.conn().setRowWatch([&](qint64) {
+        ++rows;
+        if (rows != 2 && rows != 5 && rows != 20 && rows != 60 && rows != 150 && rows != 400 && rows != 1000)
+            return;
+        QFile go(QStringLiteral("%1/go%2").arg(folder.path()).arg(++asked));
+        queued = queued && go.open(QIODevice::WriteOnly);
+        go.close();
+        QElapsedTimer wait;
+        wait.start();
+        while (queued && !env.conn().saveOfAnotherWaits())
+            queued = wait.elapsed() < 60000;
+    });
+    const quint64 gave = env.conn().gaveWay();
+    int wasLive = 0, wasDeleted = 0;
+    for (int run = 0; run < 4; ++run) {
+        rows = 0;
+        const QStringList shown = shownList(lists::readKeys(env.conn(), d.list, where, d.totals));
+        QVERIFY2(queued, "a save of the other copy never queued");
+        QVERIFY2(shown == live || shown == deleted,
+                 qPrintable(QStringLiteral("run %1: %2 keys, totals %3; live %4 keys, %5; deleted %6 keys, %7")
+                                .arg(run + 1)
+                                .arg(shown.size() - d.totals.size())
+                                .arg(shown.mid(shown.size() - d.totals.size()).join(QLatin1Char(' ')))
+                                .arg(live.size() - d.totals.size())
+                                .arg(live.mid(live.size() - d.totals.size()).join(QLatin1Char(' ')))
+                                .arg(deleted.size() - d.totals.size())
+                                .arg(deleted.mid(deleted.size() - d.totals.size()).join(QLatin1Char(' ')))));
+        (shown == live ? wasLive : wasDeleted)++;
+    }
+    qInfo("%d 查询 with the document live, %d with it deleted; %d saves asked for, %llu stops", wasLive, wasDeleted,
+          asked, static_cast<unsigned long long>(env.conn().gaveWay() - gave));
+    QVERIFY2(env.conn().gaveWay() > gave, "no read gave way to the other copy");
+    QVERIFY2(other.p.state() == QProcess::Running, "the other copy ended");
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--toggler") == 0)
+        return toggler(argc, argv);
+    QApplication app(argc, argv);
+    TestListParts test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_listparts.moc"

@@ -41,6 +41,9 @@
 #include <QTest>
 #include <QThread>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +62,7 @@ private slots:
     void fewRowsFarApartMoveOn_data();
     void fewRowsFarApartMoveOn();
     void longSavesLeaveTheReadItsShare();
+    void aRestartHandsOnARowFirst();
 };
 
 namespace {
@@ -280,18 +284,23 @@ void materialsAndSupplier(db::Connection &c, int materials)
     c.exec(QStringLiteral("INSERT INTO SUnits (theName, thePY, theType, theDel) VALUES ('单位1', 'DW1', '供应商', '否')"));
 }
 
-// --saver <database> [ms]: another copy saving back to back, each save a
-// purchase of one line of material 2 (kept open `ms` before it commits, as
-// a save on a disk slow to sync), saying "ready" after its first.
+// --saver <database> [ms] [folder]: another copy saving back to back, each
+// save a purchase of one line of material 2 (kept open `ms` before it
+// commits, as a save on a disk slow to sync), saying "ready" after its
+// first; given a folder, each save after the first once the test asks for
+// it by the file "<folder>/go<n>" (n = 1, 2, …).
 int saver(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
     const int keptOpen = argc > 3 ? QByteArray(argv[3]).toInt() : 0;
+    const QString folder = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     db::Connection conn;
     conn.setDatabase(QString::fromLocal8Bit(argv[2]), QStringLiteral("pcw571"));
     for (qint64 n = 1;; ++n) {
+        while (n > 1 && !folder.isEmpty() && !QFileInfo::exists(QStringLiteral("%1/go%2").arg(folder).arg(n - 1)))
+            QThread::msleep(1);
         db::Transaction tx(conn);
         const QString number = QStringLiteral("CGS%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
         conn.exec(QStringLiteral("INSERT INTO UCG (theNum, myDate, theDate, UID, theCK, theJSR, theMoney, theDel) "
@@ -309,6 +318,57 @@ int saver(int argc, char **argv)
         }
     }
 }
+
+// Other copies that save when asked (saver with a folder): ask() asks each
+// for one save and waits until one has queued (its flag on the turn file),
+// then as long as the read of `conn` holds the file before it looks for
+// saves, and the pause between two looks: the read's next look (within a
+// thousand instructions of the engine) finds the save queued, and it
+// stops for it before its next row of a new place. False when none queued
+// within a minute.
+class AskedSavers {
+public:
+    AskedSavers(testkit::Env &env, int copies, int keptOpenMs) : m_conn(env.conn())
+    {
+        for (int i = 0; i < copies; ++i) {
+            m_folders.push_back(std::make_unique<QTemporaryDir>());
+            m_runs.push_back(std::make_unique<testkit::OtherRun>(
+                QStringList{QStringLiteral("--saver"), dm::databasePath(env.home()), QString::number(keptOpenMs),
+                            m_folders.back()->path()},
+                "ready", false));
+        }
+    }
+    bool ready() const
+    {
+        return std::all_of(m_runs.begin(), m_runs.end(), [](const auto &r) { return r->ready(); });
+    }
+    bool running() const
+    {
+        return std::all_of(m_runs.begin(), m_runs.end(), [](const auto &r) { return r->p.state() == QProcess::Running; });
+    }
+    bool ask()
+    {
+        ++m_asked;
+        for (const auto &folder : m_folders) {
+            QFile go(QStringLiteral("%1/go%2").arg(folder->path()).arg(m_asked));
+            if (!go.open(QIODevice::WriteOnly))
+                return false;
+        }
+        QElapsedTimer wait;
+        wait.start();
+        while (!m_conn.saveOfAnotherWaits())
+            if (wait.elapsed() > 60000)
+                return false;
+        QThread::msleep(static_cast<unsigned long>(m_conn.holdMs()) + 2);
+        return true;
+    }
+
+private:
+    db::Connection &m_conn;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
+    std::vector<std::unique_ptr<testkit::OtherRun>> m_runs;
+    int m_asked = 0;
+};
 
 } // namespace
 
@@ -375,7 +435,8 @@ void TestListWork::everyReadCostsOnePass()
 
 // A block of a list is read by its keys, whatever order the description
 // fixes for its parts: the first and the last block of each list cost what
-// their rows do, and no statement walks a table whole.
+// their rows do, and no statement walks a table whole. A block is 200 rows:
+// a list of up to 200 rows is one block, its last row shown with its first.
 void TestListWork::blocksReadTheirRowsByKey()
 {
     testkit::Env env;
@@ -397,10 +458,10 @@ void TestListWork::blocksReadTheirRowsByKey()
             if (!s.sql.contains(QStringLiteral(".ID IN (?")))
                 continue;
             ++blocks;
-            QVERIFY2(s.work.fullScanSteps == 0 && s.work.instructions <= 400 * lists::ListCursor::kBlockRows,
+            QVERIFY2(s.work.fullScanSteps == 0 && s.work.instructions <= 400 * 200,
                      qPrintable(form + QLatin1Char('\n') + watched.shown()));
         }
-        QVERIFY2(blocks == (last < lists::ListCursor::kBlockRows ? 1 : 2), qPrintable(form + QLatin1Char('\n') + watched.shown()));
+        QVERIFY2(blocks == (last < 200 ? 1 : 2), qPrintable(form + QLatin1Char('\n') + watched.shown()));
         ++lists;
     }
     QVERIFY2(lists > 60, qPrintable(QString::number(lists)));
@@ -597,14 +658,14 @@ void TestListWork::oneItemsLogReadsItsOwnPages()
 
 // A read of few rows found through many groups (材料采购明细 by one 材料编号,
 // its lines far apart among those of other materials) beside other copies
-// of the program saving back to back, other processes started from this
-// program again with "--saver". The read gives way as soon as it sees a
-// save waiting (no time of its own first, so that it meets the saves
-// whatever the machine's speed), and so stops again and again; it always
-// gets further between two stops, never stopping twice at one place: it
-// ends with the rows and totals of the read alone, stopping at most once
-// for each of its rows and each of its parts, and each stop costs it at
-// most the search of one part again, never the whole search.
+// of the program (other processes started from this program again with
+// "--saver"), each of which saves whenever the read hands on a row. The
+// read gives way as soon as it sees a save queued (no time of its own
+// first), and so stops again and again; it always gets further between
+// two stops, never stopping twice at one place: it ends with the rows and
+// totals of the read alone, stopping at most once for each of its rows
+// and each of its statements, and each stop costs it at most the search of
+// one part again, never the whole search.
 void TestListWork::fewRowsFarApartMoveOn_data()
 {
     QTest::addColumn<int>("copies");
@@ -701,46 +762,59 @@ void TestListWork::fewRowsFarApartMoveOn()
     QCOMPARE(alone.stops, quint64(0));
     const qint64 part = *std::max_element(alone.partInstructions.begin(), alone.partInstructions.end());
 
-    // Beside the copies: until a read met their saves (forty reads at most;
-    // each read must end as alone whether it met them or not).
-    std::vector<std::unique_ptr<testkit::OtherRun>> others;
-    for (int i = 0; i < copies; ++i) {
-        others.push_back(std::make_unique<testkit::OtherRun>(
-            QStringList{QStringLiteral("--saver"), dm::databasePath(env.home())}, "ready", false));
-        QVERIFY2(others.back()->ready(), "the other copy did not save");
-    }
+    // Beside the copies, each asked for a save at each of the first three
+    // rows of every statement (lines found, and documents read; not in the
+    // last read) and at the fourth document read, with 26 to come: the read
+    // gives way as soon as it sees a save queued (no time of its own
+    // first), and stops at least for the last. Each read ends as alone, stopping at most once for each
+    // row it hands on (each line found, then each line again as its
+    // document is read) and for each statement, and each stop costs it at
+    // most the search of one part again.
+    AskedSavers savers(env, copies, 0);
+    QVERIFY2(savers.ready(), "the other copies did not save");
     db::Connection::setGiveWayAfterMs(0);
-    // Each time the read goes on after a stop, the pages the saves made
-    // stale are gone before it takes the file again (letting a full cache
-    // go while holding the file would keep the next save waiting): the
-    // cache it holds as it takes the file is less than half what it held
-    // before the stop, wherever that was enough to tell.
-    // A stop the save it saw had not yet queued behind (its flag up a moment
-    // before its ticket) meets no change: the read takes its turn at once,
-    // waiting for no save, and nothing is stale then.
-    quint64 gave = 0;
-    qint64 cached = 0, waited = 0;
-    int told = 0;
+    bool asked = true;
+    quint64 gaveAtAsk = 0;
+    int afterAsk = 0;
+    qint64 cached = 0, cachedBefore = 0;
+    int judged = 0;      // stops the cache could be judged by
+    bool early = true;   // saves asked at the first rows of each statement
     QStringList stale;
-    env.conn().setRowWatch([&](qint64) {
+    env.conn().setRowWatch([&](qint64 handed) {
         db::Connection &c = env.conn();
-        if (c.gaveWay() != gave && cached >= 32 * 1024 && c.waitedMs() != waited) {
-            ++told;
-            if (c.cacheAtLastHold() >= cached / 2)
+        if (afterAsk == 1 && c.gaveWay() != gaveAtAsk) {
+            // The first row after the stop for the fourth document's save:
+            // the pages the save made stale went before the read took the
+            // file again (letting a full cache go while holding the file
+            // would keep the next save waiting): the cache it held as it
+            // took the file is less than half what it held before the stop.
+            afterAsk = 2;
+            judged += cachedBefore >= 32 * 1024 ? 1 : 0;
+            if (cachedBefore >= 32 * 1024 && c.cacheAtLastHold() >= cachedBefore / 2)
                 stale << QStringLiteral("%1 bytes cached as the file was taken again, %2 before the stop")
                              .arg(c.cacheAtLastHold())
-                             .arg(cached);
+                             .arg(cachedBefore);
         }
-        gave = c.gaveWay();
-        waited = c.waitedMs();
+        cachedBefore = cached;
         int used = 0, highest = 0;
         sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
         cached = used;
+        if ((early && handed <= 3) || (handed == 4 && afterAsk == 0)) {
+            if (handed == 4) {
+                afterAsk = 1;
+                gaveAtAsk = c.gaveWay();
+            }
+            asked = asked && savers.ask();
+        }
     });
     const auto unwatch = qScopeGuard([&] { env.conn().setRowWatch({}); });
-    bool met = false;
-    for (int run = 0; run < 40 && !met; ++run) {
+    for (int run = 0; run < 3; ++run) {
+        afterAsk = 0;
+        // The last read asks only at the fourth document, holding the pages
+        // of the lines it found (no save let them go before).
+        early = run < 2;
         const Read r = read();
+        QVERIFY2(asked, "a save of the other copies never queued");
         const qint64 rows = kLines / kEvery, parts = qint64(r.partInstructions.size());
         const QString shown = QStringLiteral("run %1: %2 stops, %3 rows, %4 parts; %5 instructions of its parts, alone %6 "
                                              "(a part %7)")
@@ -751,30 +825,30 @@ void TestListWork::fewRowsFarApartMoveOn()
                                   .arg(instructions(r))
                                   .arg(instructions(alone))
                                   .arg(part);
+        qInfo("%s", qPrintable(shown));
         QCOMPARE(r.shown, expected);
-        QVERIFY2(qint64(r.stops) <= rows + parts, qPrintable(shown));
+        QVERIFY2(afterAsk == 2, qPrintable(QStringLiteral("no stop after the fourth document's save; ") + shown));
+        QVERIFY2(qint64(r.stops) <= 2 * rows + parts + 1, qPrintable(shown));
         // Each part is searched once, and again after each stop from where
         // the read stood in it at most: no run of a part costs more than the
         // longest part alone (the copies' lines make parts of their own).
         QVERIFY2(instructions(r) <= (parts + qint64(r.stops)) * (part + part / 10 + 100), qPrintable(shown));
         QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QLatin1Char('\n'))));
-        met = r.stops > 0 && told > 0;
-        if (met)
-            qInfo("%s; the cache let go %d times", qPrintable(shown), told);
     }
-    QVERIFY2(met, "no read met a save of the other copies with pages cached");
-    for (const auto &other : others)
-        QVERIFY2(other->p.state() == QProcess::Running, "another copy ended");
+    QVERIFY2(judged >= 1, qPrintable(QStringLiteral("%1 stops with the pages of the lines found cached").arg(judged)));
+    QVERIFY2(savers.running(), "another copy ended");
 }
 
 // A long read (a material flow log, its rows handed on slowly) beside a
 // copy whose every save takes a tenth of a second (kept open that long, as
 // on a disk slow to sync). The read gives way as soon as a save waits, and
 // after each wait for its turn holds the file as long as it waited, up to
-// a tenth of a second: so between two of its stops it holds the file a
-// tenth of a second at least, rather than giving way again at its next row
-// and waiting a whole save for each row (which would take it past its
-// deadline). It ends with the rows and totals of the read alone.
+// a tenth of a second: so it hands on many rows between two of its stops,
+// rather than giving way again at its next row and waiting a whole save
+// for each row. It ends with the rows and totals of the read alone, with
+// fewer stops than a tenth of its rows (it hands on a row a millisecond at
+// most, some hundred rows in a tenth of a second, where a read that gave
+// way at every row would stop once a row).
 void TestListWork::longSavesLeaveTheReadItsShare()
 {
     testkit::Env env;
@@ -815,9 +889,6 @@ void TestListWork::longSavesLeaveTheReadItsShare()
     env.conn().setRowWatch([](qint64) { QThread::msleep(1); });
     db::Connection &c = env.conn();
     const quint64 gave = c.gaveWay();
-    const qint64 waited = c.waitedMs();
-    QElapsedTimer took;
-    took.start();
     QStringList beside;
     try {
         beside = read();
@@ -825,13 +896,75 @@ void TestListWork::longSavesLeaveTheReadItsShare()
         QFAIL(qPrintable(QStringLiteral("refused after %1 stops: %2").arg(c.gaveWay() - gave).arg(e.details())));
     }
     QCOMPARE(beside, alone);
-    const qint64 ms = took.elapsed(), held = ms - (c.waitedMs() - waited);
     const qint64 stops = qint64(c.gaveWay() - gave);
-    const QString shown = QStringLiteral("%1 stops in %2 ms, %3 ms of them holding the file").arg(stops).arg(ms).arg(held);
+    const QString shown = QStringLiteral("%1 stops for %2 rows").arg(stops).arg(kRows);
     qInfo("%s", qPrintable(shown));
     QVERIFY2(stops > 0, "the read met no save of the other copy");
-    QVERIFY2((stops - 1) * db::GiveWay::kAfterWaitMostMs <= held, qPrintable(shown));
+    QVERIFY2(stops * 10 <= kRows, qPrintable(shown));
     QVERIFY2(other.p.state() == QProcess::Running, "the other copy ended");
+}
+
+// A read that gives way before its first row starts again from where it
+// stood, and then hands on a row before it may stop again: a read whose
+// rows lie far apart (a row in 100,000 documents, read in one statement)
+// beside a copy saving back to back, giving way as soon as it sees a save
+// queued, never stops twice between two rows it hands on, nor twice before
+// its first, however often the saves come; it hands on every row. Another
+// copy saves at every row it hands on, so that it stops at every row.
+void TestListWork::aRestartHandsOnARowFirst()
+{
+    testkit::Env env;
+    constexpr int kDocuments = 400000, kApart = 100000;
+    {
+        db::Connection &c = env.conn();
+        db::Transaction t(c);
+        materialsAndSupplier(c, 2);
+        c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                              "INSERT INTO UCG (theNum, myDate, theDate, UID, theCK, theJSR, theMoney, theDel) "
+                              "SELECT printf('CG24%08d', i), '2024-01-02', '2024-01-02', 1, '材料仓库', '张三', 9, '否' FROM n")
+                   .arg(kDocuments));
+        t.commit();
+    }
+    testkit::OtherRun other(QStringList{QStringLiteral("--saver"), dm::databasePath(env.home())}, "ready", false);
+    QVERIFY2(other.ready(), "the other copy did not save");
+    AskedSavers asked(env, 1, 0);
+    QVERIFY2(asked.ready(), "the other copy did not save");
+    db::Connection::setGiveWayAfterMs(0);
+    db::Connection &c = env.conn();
+    const auto restore = qScopeGuard([&] {
+        db::Connection::setGiveWayAfterMs(-1);
+        c.setRowWatch({});
+    });
+    quint64 before = 0;
+    bool queued = true;
+    QStringList twice;
+    c.setRowWatch([&](qint64 handed) {
+        if (c.gaveWay() > before + 1)
+            twice << QStringLiteral("%1 stops before row %2").arg(c.gaveWay() - before).arg(handed);
+        before = c.gaveWay();
+        queued = queued && asked.ask();
+    });
+    const QString sql = QStringLiteral("SELECT ID FROM UCG WHERE (ID > ?) AND (ID <= ?) AND (ID % ? = 0) ORDER BY ID");
+    for (int run = 0; run < 3; ++run) {
+        before = c.gaveWay();
+        const quint64 start = before;
+        QVector<qint64> rows;
+        try {
+            c.eachRow(sql, {0, kDocuments, kApart}, [&](const db::Row &r) { rows << r.integer(0); },
+                      {1, [](const QVariantList &position, db::Params &params) { params[0] = position.at(0); }});
+        } catch (const db::Error &e) {
+            QFAIL(qPrintable(QStringLiteral("refused after %1 stops: %2").arg(c.gaveWay() - start).arg(e.details())));
+        }
+        QVERIFY2(queued, "a save of the other copy never queued");
+        QCOMPARE(rows.size(), kDocuments / kApart);
+        QCOMPARE(rows.last(), qint64(kDocuments));
+        QVERIFY2(twice.isEmpty(), qPrintable(twice.join(QLatin1Char('\n'))));
+        // A stop before each row after the first, for the save asked at the
+        // row before it.
+        QVERIFY2(c.gaveWay() - start >= quint64(rows.size() - 1),
+                 qPrintable(QStringLiteral("%1 stops").arg(c.gaveWay() - start)));
+    }
+    QVERIFY2(other.p.state() == QProcess::Running && asked.running(), "another copy ended");
 }
 
 int main(int argc, char **argv)

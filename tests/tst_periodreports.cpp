@@ -793,7 +793,7 @@ void TestPeriodReports::centuryOfDays()
     QTRY_VERIFY_WITH_TIMEOUT(!period::RunCleaner::of(env.dm()).pending(), testkit::kWaitMs);
     QCOMPARE(env.count("UBB"), 305);   // the runs before taken out
     QCOMPARE(w.rows()->rowCount(), 305);
-    QCOMPARE(w.rows()->loadedRows(), period::RunRows::kBlockRows);
+    QCOMPARE(w.rows()->loadedRows(), 200);   // the first block, 200 rows
     testkit::replaceDatabaseFile(env, QStringLiteral("overwrite"));
     w.DBGrid1->setFocus();
     QTest::keyClick(w.DBGrid1, Qt::Key_End, Qt::ControlModifier);
