@@ -37,10 +37,8 @@ void Connection::fileLockChanged(int level)
     }
     // A lock got (not the pending one, taken on the way to the lock of a
     // commit): a wait for it is over.
-    if (level > m_lockLevel && level != SQLITE_LOCK_PENDING && m_turn) {
+    if (level > m_lockLevel && level != SQLITE_LOCK_PENDING && m_turn)
         m_turn->waiting(false);
-        m_programLooks = 0;
-    }
     m_lockLevel = level;
     if (TurnFile *turn = turnFile())
         turn->hold(level);
