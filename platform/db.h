@@ -499,8 +499,8 @@ private:
     // Who held the file at the last look of a wait, since the statement
     // running began (empty: no wait).
     std::optional<Holder> m_lockedBy;
-    // The looks in a row of the wait going on that found no copy of the
-    // program at work on the file (waitOn).
+    // The looks in a row of the waits of the statement running that found
+    // no copy of the program holding the file (waitOn).
     int m_programLooks = 0;
     // A copy ahead waited for another program during the last wait for a
     // turn, and during the one before it within the same action (with no
