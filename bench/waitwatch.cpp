@@ -35,7 +35,7 @@ void watchWaits(db::Connection &c)
         ++w.looks;
         if (look.end == End::GoesOn)
             return;
-        w.givenUp = QStringLiteral("a wait %1 gave up after %2 ms and %3 looks: %4; its deadline %5 ms %6, its action begun %7 ms before")
+        w.givenUp = QStringLiteral("a wait %1 gave up after %2 ms and %3 looks: %4; its deadline %5 ms %6, its action kept from the file %7 ms")
                         .arg(look.turn ? QStringLiteral("for the turn") : QStringLiteral("for the file"))
                         .arg(now - w.firstLook)
                         .arg(w.looks)

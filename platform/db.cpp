@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
-// The connection: made, closed, the keys it inserted, the words of what
-// the engine refused, and its transactions (see dbimpl.h for the rest).
+// The connection: made, closed, the keys it inserted, what the engine
+// refused as the fault it is (the shell words it), and its transactions;
+// dbimpl.h lists the files of the rest.
 
 namespace db {
-
 
 namespace {
 
@@ -153,10 +153,11 @@ void Connection::begin()
         // through this one.
         if (const FileNames names = fileNames(sqlite3_db_filename(m_db, "main")); names.count > 1)
             throw Error(Fault{.cause = Fault::Cause::OtherNames, .names = names});
-        // One wait for the whole action: for its turn, the write lock and
-        // its commit together, and whatever the action did before within
-        // the same deadline. A transaction begun outside any action is one.
-        if (!Action::start())
+        // The waits of the save count together: for its turn, the write
+        // lock and its commit, with whatever waits of the action came since
+        // it last got further. A transaction begun outside any action is
+        // one.
+        if (!Action::underWay())
             m_action.emplace();
         m_deadline = deadline();
         // Other copies' reads give way to this save from now on.
@@ -174,15 +175,17 @@ void Connection::begin()
                     exec(QStringLiteral("BEGIN IMMEDIATE"));
                     break;
                 } catch (const Error &e) {
+                    const qint64 refused = clockMs();
                     const bool goOn = e.busy() && waitOn(m_deadline);
                     if (m_lockedBy)
                         noticeWait(*m_lockedBy);
                     if (!goOn)
                         throw;
+                    const int ms = QRandomGenerator::global()->bounded(kRetryLeastMs, kRetryMostMs);
+                    std::this_thread::sleep_for(milliseconds(ms));
+                    m_waitedMs += ms;
+                    Action::kept(refused, clockMs());
                 }
-                const int ms = QRandomGenerator::global()->bounded(kRetryLeastMs, kRetryMostMs);
-                std::this_thread::sleep_for(milliseconds(ms));
-                m_waitedMs += ms;
             }
         } catch (...) {
             m_deadline = 0;
@@ -212,6 +215,8 @@ void Connection::commit()
         exec(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
     --m_depth;
     if (m_depth == 0) {
+        // The save is done: the action under way got further.
+        madeProgress();
         m_action.reset();
         if (m_turn)
             m_turn->saving(false);

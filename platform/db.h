@@ -138,34 +138,43 @@ private:
 };
 
 // One action of the user, a read or a save (a 查询 of a list in parts, a
-// period report, a 统计, an export, a save): many statements, and one
-// deadline for every wait of a connection within it, set once, at its
-// start: its turns, its locks, its give-ways to other copies' saves and
-// its commit all wait against it, whatever number of statements it runs
-// and however often it gives way. The deadline is the start and the
-// connection's busyTimeout() (Connection::deadline()); a wait that reaches
-// it ends, and the action is refused as a file kept locked (Fault::Locked),
-// naming who holds it.
+// period report, a 统计, an export, a save): many statements, and one count
+// of how long the file has been kept from it. Every wait of a connection
+// within it (for its turns, its locks, its give-ways to other copies'
+// saves, its commit) adds to that count, and every step it gets further
+// (a row read, a read statement or a save ended) starts it again at 0: an
+// action is refused as a file kept locked (Fault::Locked, naming who holds
+// it) once its waits with no progress between them reach the connection's
+// busyTimeout(), whatever number of statements it runs, however often it
+// gives way, and however long its own work takes between its waits. A
+// save gets no further before its commit: its wait for its turn, for the
+// write lock and at its commit count together.
 //
-// Actions nest on a thread: the outermost one sets the start, one inside
+// Actions nest on a thread: the outermost one starts the count, one inside
 // it adds nothing. A window's action is one through ui::guarded (and so
 // dm::runAction), a long action of many short ones through TurnScope, a
 // short read through ReadTransaction, a transaction begun outside any
 // action through the transaction itself; a statement run outside all of
-// them is an action of its own, from its start. While an event loop within
-// an action waits for the user (a box, a dialog), no wait for the file
-// runs: the time the user takes is not counted, the action's next
-// statement after it sets the start again.
+// them is an action of its own. While an event loop within an action
+// waits for the user (a box, a dialog), no wait for the file runs: the
+// action's next statement after it starts the count again.
 class Action {
 public:
     Action();
     ~Action();
     Action(const Action &) = delete;
     Action &operator=(const Action &) = delete;
-    // When the action under way on this thread started (clockMs; taken now
-    // when an event loop has waited for the user since its last statement);
-    // 0 when none is under way.
-    static qint64 start();
+    // An action is under way on this thread.
+    static bool underWay();
+    // How long the file has been kept from the action under way on this
+    // thread since it last got further (its waits since, in ms), and when
+    // the first of those waits began (clockMs; -1 when none has since).
+    static qint64 keptMs();
+    static qint64 keptSince();
+    // The connection's: a wait of the action from `from` to `to` (clockMs);
+    // the action got further, and the count starts again.
+    static void kept(qint64 from, qint64 to);
+    static void progress();
 };
 
 class Connection : private FileWatcher {
@@ -188,19 +197,24 @@ public:
     static constexpr int kDefaultBusyTimeoutMs = 30000;
     void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
     int busyTimeout() const { return m_busyTimeoutMs; }
-    // The one deadline of every wait of this connection within the action
-    // under way (Action): clockMs of its start and busyTimeout(); 0 when no
-    // action is under way.
+    // The deadline of a wait of this connection that starts now within the
+    // action under way (Action): the moment (clockMs) the action will have
+    // been kept from the file for busyTimeout() since it last got further,
+    // if it waits all along; 0 when no action is under way.
     qint64 deadline() const;
     // A look of a wait of this connection for the file or for its turn
     // (`turn`), as a test sees it (setWaitWatch): the deadline it waits
-    // against, and whether the wait goes on, or ends without what it waited
-    // for: a copy of the program it waits for has stalled (its sign of life
-    // unchanged since `stalledSince`, clockMs, from when this connection
-    // first saw it so), or the deadline has passed.
+    // against; since when the action has been kept from the file
+    // (`keptSince`, clockMs: the start of its first wait since it last got
+    // further; one for all its waits with no progress between them); and
+    // whether the wait goes on, or ends without what it waited for: a copy
+    // of the program it waits for has stalled (its sign of life unchanged
+    // since `stalledSince`, clockMs, from when this connection first saw it
+    // so), or the deadline has passed.
     struct WaitLook {
         enum class End { GoesOn, Stalled, Deadline };
         qint64 deadline = 0;
+        qint64 keptSince = -1;
         bool turn = false;
         End end = End::GoesOn;
         qint64 stalledSince = -1;
@@ -251,10 +265,10 @@ public:
     // up to a tenth; and beside saves that take long, the read still has a
     // fair share of the file. A read inside a transaction, or while another statement of the
     // connection holds the file, does not stop. Its waits for its turn after
-    // a stop count against the one deadline of the action it belongs to
-    // (deadline()); a read whose deadline passes while the saves ahead of it
-    // go is refused (Fault::Locked, for a read, naming who holds the
-    // file).
+    // a stop count as waits of the action it belongs to, each row it hands
+    // on as that action's progress (Action): a read kept from the file for
+    // busyTimeout() with no row between, while the saves ahead of it go, is
+    // refused (Fault::Locked, for a read, naming who holds the file).
     struct Resume {
         int columns = 1;
         std::function<void(const QVariantList &position, Params &params)> after;
@@ -445,17 +459,20 @@ private:
     // turns are not kept or the wait ended without it (`timedOut`: at the
     // deadline).
     bool takeTurn(qint64 deadline, bool *timedOut = nullptr);
+    // A row read or a statement ended, outside a save: the action under
+    // way got further (Action).
+    void madeProgress();
     // A look of a wait (for the turn: `turn`), told to the wait watch.
     void watchWait(qint64 deadline, bool turn, WaitLook::End end = WaitLook::End::GoesOn);
     // After a statement or a transaction: the turn goes unless a TurnScope
     // keeps it (and has kept it for less than kTurnMs).
     void passTurn();
     void releaseTurn();
-    // No transaction open, by this connection's count or the engine's.
-    bool outsideTransaction() const;
-    // The one rule of letting the file go between statements (a turn
-    // passed, a read stopped to give way): outside a transaction, and
-    // outside the wait of begin() for its turn and its write lock.
+    // The one rule of letting the file or the turn go between statements
+    // (a turn passed, a read stopped to give way, a long action's turn
+    // given up for a box or for work without statements): no transaction
+    // open, by this connection's count or the engine's, and outside the
+    // wait of begin() for its turn and its write lock.
     bool mayLetGo() const;
     void attach(sqlite3 *handle, const QString &path, const QString &key, bool mayBeEmpty);
 
@@ -472,6 +489,7 @@ private:
     quint64 m_statements = 0;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
     qint64 m_busySince = 0;   // ms clock when the current wait began
+    qint64 m_busyMark = 0;    // ms clock of the last look of that wait, counted as kept from the file
     qint64 m_deadline = 0;    // ms clock: the end of the wait of begin(), 0 outside it
     // The action of a transaction begun outside any (Action).
     std::optional<Action> m_action;
@@ -485,12 +503,15 @@ private:
     // Who held the file at the last look of a wait, since the statement
     // running began (empty: no wait).
     std::optional<Holder> m_lockedBy;
-    // A copy ahead waited for the file during the last wait for a turn, and
-    // during the one before it within the same action (its deadline
-    // m_queueDeadline).
+    // The looks in a row of the waits of the statement running that found
+    // no copy of the program holding the file (waitOn).
+    int m_programLooks = 0;
+    // A copy ahead waited for another program during the last wait for a
+    // turn, and during the one before it within the same action (with no
+    // progress between them: the same Action::keptSince, m_queueKeptSince).
     bool m_queueSawWaits = false;
     bool m_queueSawWaitsBefore = false;
-    qint64 m_queueDeadline = 0;
+    qint64 m_queueKeptSince = -1;
     // The engine's lock of the database file (SQLITE_LOCK_*), and the pages
     // it has read from it, since the connection opened.
     int m_lockLevel = 0;
@@ -538,7 +559,7 @@ private:
 // again), and the other copy waits at most a turn and a statement for it.
 // A box or dialog within it lets the turn go as soon as its event loop
 // waits for the user. It is one action (Action): its statements, turns and
-// transactions wait against one deadline.
+// transactions count their waits together.
 class TurnScope {
 public:
     // A tenth of a second: several statements of the action at one go,
@@ -661,7 +682,7 @@ private:
 // ends and another copy's save waits for it, so it holds a few statements
 // only. Inside a transaction it adds nothing (that one sees one state
 // already). Opening it checks the file (Connection::checkFile). It is one
-// action (Action): its statements wait against one deadline.
+// action (Action): its statements count their waits together.
 class ReadTransaction {
 public:
     explicit ReadTransaction(Connection &conn);

@@ -1,4 +1,5 @@
 #include "platform/dbgiveway.h"
+#include "platform/db.h"
 #include "platform/turns.h"
 
 // When a read that may give way looks for a waiting save, and what it found
@@ -8,23 +9,12 @@ namespace db {
 
 namespace {
 
-int g_afterMs = GiveWay::kAfterMs;
 // A read that may give way looks at the turn file for a waiting save at
 // most once in this long: often enough that the save waits no longer for
 // it, seldom enough that the looks cost nothing beside the read.
 constexpr qint64 kLookEveryMs = 1;
 
 } // namespace
-
-void GiveWay::setAfterMs(int ms)
-{
-    g_afterMs = ms < 0 ? kAfterMs : ms;
-}
-
-int GiveWay::afterMs()
-{
-    return g_afterMs;
-}
 
 GiveWay::Read::Read(GiveWay &giveWay, bool on) : m_giveWay(giveWay), m_on(on)
 {
@@ -39,7 +29,12 @@ GiveWay::Read::~Read()
 
 void GiveWay::Read::handedOn(qint64 handed) const
 {
-    if (m_on && m_giveWay.m_rowWatch)
+    if (!m_on)
+        return;
+    // A row handed on: the action the read belongs to got further (it is
+    // no save: a read that may give way runs outside one).
+    Action::progress();
+    if (m_giveWay.m_rowWatch)
         m_giveWay.m_rowWatch(handed);
 }
 

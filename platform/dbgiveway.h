@@ -31,10 +31,6 @@ public:
     // save waits no longer for it than a tenth of a second, nor much longer
     // than the saves queued before it took.
     static constexpr int kAfterWaitMostMs = 100;
-    // Tests: a read gives way after `ms` instead (0: at once); less than 0
-    // restores kAfterMs.
-    static void setAfterMs(int ms);
-    static int afterMs();
 
     // A read of the connection, while the scope lives: one that may give
     // way (`on`), or one that runs to its end whatever waits. No save
@@ -46,7 +42,8 @@ public:
         Read(const Read &) = delete;
         Read &operator=(const Read &) = delete;
         // The read that may give way has handed on `handed` rows so far:
-        // told to the row watch.
+        // progress of the action it belongs to (Action), told to the row
+        // watch.
         void handedOn(qint64 handed) const;
 
     private:
@@ -74,7 +71,7 @@ public:
     // its end without another look.
     void goOn();
     // The read stops for the save that waits (and goes on after it, with
-    // looks again once it has held the file for afterMs()).
+    // looks again once it has held the file for its hold again).
     void stop();
 
     // The times a read stopped for another copy's save, since the
@@ -86,7 +83,7 @@ public:
 
 private:
     bool m_on = false;            // a read that may give way runs
-    bool m_mayStopSoon = false;   // it has held the file for afterMs()
+    bool m_mayStopSoon = false;   // it has held the file for m_holdMs
     bool m_saveWaits = false;
     qint64 m_heldSince = 0;       // clockMs when the connection took the file
     qint64 m_holdMs = kAfterMs;   // how long it holds it before it may stop

@@ -10,7 +10,8 @@
 //   dbstatement.cpp  statements, their values, Row and Query
 //   dbread.cpp       the long read that gives way to a waiting save
 //   dbgiveway.cpp    ... its state: when it looks for a save, what it found
-//   dbturns.cpp      the connection's turns, TurnScope, Conversion
+//   dbturns.cpp      the connection's turns, how long it holds the file,
+//                    TurnScope, Conversion
 //   dbwait.cpp       waits for a file another holds, and their notice
 //   dbfilewatch.cpp  the file layer's news, stale cached pages
 //   dbplan.cpp       a statement's plan, the work of each read
@@ -29,6 +30,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <exception>
 
 namespace db {
 
@@ -112,16 +114,20 @@ int busyWait(void *connection, int count);
 // its signs of life as it runs.
 int progressBeat(void *connection);
 
-// Ends a statement: the turn goes, unless the connection keeps it.
-// Starts a statement with a sign of life of the connection (at most one
-// every TurnFile::kBeatMs). A statement outside every action is one: its
-// waits end at its own deadline.
+// One statement, from its start to its end. It starts with a sign of life
+// of the connection (at most one every TurnFile::kBeatMs), and is an
+// action of its own when none is under way (Action). Ended without an
+// error outside a save, it is progress of the action under way. It ends
+// letting the turn go, unless the connection keeps it, and ending its wait.
 struct StatementDone {
     const Action action;
     Connection &c;
+    const int exceptions = std::uncaught_exceptions();
     explicit StatementDone(Connection &conn) : c(conn) { c.startStatement(); }
     ~StatementDone()
     {
+        if (std::uncaught_exceptions() == exceptions)
+            c.madeProgress();
         c.passTurn();
         c.endWait();
     }

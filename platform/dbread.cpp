@@ -11,27 +11,6 @@
 
 namespace db {
 
-void Connection::setGiveWayAfterMs(int ms)
-{
-    GiveWay::setAfterMs(ms);
-}
-
-int Connection::giveWayAfterMs()
-{
-    return GiveWay::afterMs();
-}
-
-qint64 Connection::holdMs() const
-{
-    const qint64 waited = m_turn && m_turn->held() ? qMin<qint64>(m_turnWaitedMs, GiveWay::kAfterWaitMostMs) : 0;
-    return qMax<qint64>(giveWayAfterMs(), waited);
-}
-
-bool Connection::heldLongEnough() const
-{
-    return clockMs() - m_turnSince >= holdMs();
-}
-
 bool Connection::saveOfAnotherWaits()
 {
     TurnFile *turn = turnFile();

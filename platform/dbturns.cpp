@@ -7,10 +7,18 @@
 #include <utility>
 
 // The connection's turns on the turn file: taken, kept through a long
-// action (TurnScope), let go; its signs of life; and a conversion of the
-// file's layout (Conversion) as the other copies see it.
+// action (TurnScope), let go, and how long a turn or a read holds the file
+// before it lets it go for a save that waits; its signs of life; and a
+// conversion of the file's layout (Conversion) as the other copies see it.
 
 namespace db {
+
+namespace {
+
+// How long a read holds the file before it gives way (tests may set it).
+int g_giveWayAfterMs = GiveWay::kAfterMs;
+
+} // namespace
 
 int progressBeat(void *connection)
 {
@@ -77,19 +85,22 @@ bool Connection::takeTurn(qint64 deadline, bool *timedOut)
     if (turn->held())
         return true;
     qint64 waited = 0;
-    // Queued behind copies of the program.
+    // Queued behind copies of the program: a wait of the action under way.
+    const qint64 asked = clockMs();
+    Action::kept(asked, asked);
     watchWait(deadline, true);
-    m_queueSawWaitsBefore = deadline == m_queueDeadline && m_queueSawWaits;
-    m_queueDeadline = deadline;
+    m_queueSawWaitsBefore = Action::keptSince() >= 0 && Action::keptSince() == m_queueKeptSince && m_queueSawWaits;
+    m_queueKeptSince = Action::keptSince();
     m_queueSawWaits = false;
     const TurnFile::Result r = turn->take(deadline, &waited, [this, deadline, turn] {
         watchWait(deadline, true);
         noticeWait(Holder::Copy);
-        // Whether the copies ahead wait for the file themselves, for the
+        // Whether the copies ahead wait for another program, for the
         // words of a turn that never came (queueHolder).
-        if (!m_queueSawWaits && turn->othersWaiting())
+        if (!m_queueSawWaits && turn->othersWaitingForProgram())
             m_queueSawWaits = true;
     });
+    Action::kept(asked, clockMs());
     m_waitedMs += waited;
     m_turnWaitedMs = waited;
     if (turn->held())
@@ -126,14 +137,30 @@ void Connection::passTurn()
     m_turn->release();
 }
 
-bool Connection::outsideTransaction() const
-{
-    return m_depth == 0 && (!m_db || sqlite3_get_autocommit(m_db));
-}
-
 bool Connection::mayLetGo() const
 {
-    return outsideTransaction() && m_deadline == 0;
+    return m_depth == 0 && (!m_db || sqlite3_get_autocommit(m_db)) && m_deadline == 0;
+}
+
+void Connection::setGiveWayAfterMs(int ms)
+{
+    g_giveWayAfterMs = ms < 0 ? GiveWay::kAfterMs : ms;
+}
+
+int Connection::giveWayAfterMs()
+{
+    return g_giveWayAfterMs;
+}
+
+qint64 Connection::holdMs() const
+{
+    const qint64 waited = m_turn && m_turn->held() ? qMin<qint64>(m_turnWaitedMs, GiveWay::kAfterWaitMostMs) : 0;
+    return qMax<qint64>(giveWayAfterMs(), waited);
+}
+
+bool Connection::heldLongEnough() const
+{
+    return clockMs() - m_turnSince >= holdMs();
 }
 
 void Connection::releaseTurn()
@@ -150,14 +177,14 @@ TurnScope::TurnScope(Connection &conn) : m_conn(conn)
         // The action queues once, at its start: another copy's saves then
         // wait for the action's turn instead of writing between its
         // statements, each write making it read again what it had read.
-        if (m_conn.m_db && m_conn.outsideTransaction())
+        if (m_conn.m_db && m_conn.mayLetGo())
             m_conn.takeTurn(m_conn.deadline());
         // An event loop about to wait (a box, a dialog): no copy waits for
         // the user, the turn goes. Outside a transaction only: none is open
         // while a box shows.
         if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
             m_idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [c = &m_conn] {
-                if (c->outsideTransaction())
+                if (c->mayLetGo())
                     c->releaseTurn();
             });
     }
@@ -170,7 +197,7 @@ void TurnScope::pause()
     // goes on through the work: letting it go at every repaint of a short
     // report would make the report wait for one save of the other copy a
     // statement, each save making it read its pages again.
-    if (c.m_turn && c.m_turn->held() && c.outsideTransaction() && c.m_turn->saveWaiting()
+    if (c.m_turn && c.m_turn->held() && c.mayLetGo() && c.m_turn->saveWaiting()
         && c.heldLongEnough())
         c.releaseTurn();
 }

@@ -10,9 +10,9 @@
 #include <utility>
 
 // Waits for a database file another copy of the program or another
-// program holds: the one deadline of an action, the engine's busy handler,
-// who keeps the file, whether the wait goes on, and the notice of a long
-// wait.
+// program holds: how long the file has been kept from an action, the
+// engine's busy handler, who keeps the file, whether the wait goes on, and
+// the notice of a long wait.
 
 namespace db {
 
@@ -29,15 +29,24 @@ constexpr int kFirstPauses = 20;
 constexpr int kFirstPauseLeastMs = 1;
 constexpr int kFirstPauseMostMs = 5;
 
-// The action under way on this thread: how many scopes of it are open,
-// and when it started (clockMs; 0: at its next statement). An event loop
-// that waits for the user within it (aboutToBlock) puts the start off to
-// its next statement; the dispatcher of the thread is watched for that
-// once.
+// The action under way on this thread: how many scopes of it are open; how
+// long the file has been kept from it since it last got further (the
+// waits since, in ms) and when the first of them began (clockMs; -1: none
+// since). An event loop that waits for the user within it (aboutToBlock)
+// starts the count again at its next statement (`afterUser`); the
+// dispatcher of the thread is watched for that once.
 struct ActionClock {
     int depth = 0;
-    qint64 start = 0;
+    bool afterUser = false;
+    qint64 keptMs = 0;
+    qint64 keptSince = -1;
     QPointer<QAbstractEventDispatcher> watched;
+    void startAgain()
+    {
+        afterUser = false;
+        keptMs = 0;
+        keptSince = -1;
+    }
 };
 thread_local ActionClock t_action;
 
@@ -49,8 +58,17 @@ void watchLoops()
     t_action.watched = d;
     QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [] {
         if (t_action.depth > 0)
-            t_action.start = 0;
+            t_action.afterUser = true;
     });
+}
+
+// The action under way, its count started again when the user was waited
+// for since its last statement.
+ActionClock &actionClock()
+{
+    if (t_action.afterUser)
+        t_action.startAgain();
+    return t_action;
 }
 
 } // namespace
@@ -59,9 +77,9 @@ Action::Action()
 {
     // An action within one under way (a statement, a scope of a window's
     // action) starts nothing, unless an event loop has waited for the user
-    // since its last statement: then it starts the rest of the action.
-    if (t_action.depth++ == 0 || t_action.start == 0)
-        t_action.start = clockMs();
+    // since its last statement: then the count starts again.
+    if (t_action.depth++ == 0 || t_action.afterUser)
+        t_action.startAgain();
     if (t_action.depth == 1)
         watchLoops();
 }
@@ -69,29 +87,60 @@ Action::Action()
 Action::~Action()
 {
     if (--t_action.depth == 0)
-        t_action.start = 0;
+        t_action.startAgain();
 }
 
-qint64 Action::start()
+bool Action::underWay()
+{
+    return t_action.depth > 0;
+}
+
+qint64 Action::keptMs()
+{
+    return t_action.depth > 0 ? actionClock().keptMs : 0;
+}
+
+qint64 Action::keptSince()
+{
+    return t_action.depth > 0 ? actionClock().keptSince : -1;
+}
+
+void Action::kept(qint64 from, qint64 to)
 {
     if (t_action.depth == 0)
-        return 0;
-    if (t_action.start == 0)
-        t_action.start = clockMs();
-    return t_action.start;
+        return;
+    ActionClock &a = actionClock();
+    if (a.keptSince < 0)
+        a.keptSince = from;
+    a.keptMs += qMax<qint64>(0, to - from);
+}
+
+void Action::progress()
+{
+    if (t_action.depth > 0) {
+        t_action.keptMs = 0;
+        t_action.keptSince = -1;
+    }
 }
 
 qint64 Connection::deadline() const
 {
-    const qint64 start = Action::start();
-    return start ? start + m_busyTimeoutMs : 0;
+    if (!Action::underWay())
+        return 0;
+    return clockMs() + m_busyTimeoutMs - Action::keptMs();
+}
+
+void Connection::madeProgress()
+{
+    if (!writing(nullptr))
+        Action::progress();
 }
 
 void Connection::watchWait(qint64 deadline, bool turn, WaitLook::End end)
 {
     if (!m_waitWatch)
         return;
-    WaitLook look{.deadline = deadline, .turn = turn, .end = end};
+    WaitLook look{.deadline = deadline, .keptSince = Action::keptSince(), .turn = turn, .end = end};
     if (end == WaitLook::End::Stalled && m_turn)
         look.stalledSince = m_turn->stalledSince();
     m_waitWatch(look);
@@ -112,16 +161,22 @@ int busyWait(void *connection, int count)
     auto *c = static_cast<Connection *>(connection);
     const qint64 now = clockMs();
     if (count == 0)
-        c->m_busySince = now;
-    // The one deadline of the action under way (a save's for its turn, its
-    // write lock and its commit; a read's for each of its statements and
-    // give-ways); a call of the engine outside every statement, from its
+        c->m_busySince = c->m_busyMark = now;
+    // The time since the last look of this wait, the file kept from the
+    // action under way.
+    Action::kept(c->m_busyMark, now);
+    c->m_busyMark = now;
+    // The deadline of the action under way (a save's for its turn, its
+    // write lock and its commit together; a read's for the waits since its
+    // last row); a call of the engine outside every statement, from its
     // first wait on.
     const qint64 action = c->m_deadline ? c->m_deadline : c->deadline();
     const qint64 end = action ? action : c->m_busySince + c->m_busyTimeoutMs;
     if (c->m_db && !(c->m_turn && c->m_turn->held()) && c->m_lockLevel == SQLITE_LOCK_NONE && now < c->putOff(end)) {
         bool timedOut = false;
-        if (c->takeTurn(end, &timedOut))
+        const bool turn = c->takeTurn(end, &timedOut);   // counts its own wait
+        c->m_busyMark = clockMs();
+        if (turn)
             return 1;
         if (timedOut) {
             c->m_lockedBy = c->queueHolder();
@@ -137,6 +192,9 @@ int busyWait(void *connection, int count)
                                        : QRandomGenerator::global()->bounded(kRetryLeastMs, kRetryMostMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     c->m_waitedMs += ms;
+    const qint64 slept = clockMs();
+    Action::kept(c->m_busyMark, slept);
+    c->m_busyMark = slept;
     return 1;
 }
 
@@ -168,6 +226,7 @@ void Connection::endWait()
         return;
     if (m_turn)
         m_turn->waiting(false);
+    m_programLooks = 0;
     m_waitSince = -1;
     if (std::exchange(m_noticeAt, -1) >= 0 && g_waitNotice)
         g_waitNotice(nullptr);
@@ -185,6 +244,9 @@ namespace {
 struct Blocking {
     Holder who = Holder::Program;
     bool stalled = false;
+    // A copy of the program was seen holding the file as it keeps such a
+    // connection out (at a commit any holder, else a writer).
+    bool seen = false;
 };
 
 Blocking blocking(TurnFile &turn, int level, bool saving)
@@ -193,9 +255,11 @@ Blocking blocking(TurnFile &turn, int level, bool saving)
     const bool commits = level >= SQLITE_LOCK_RESERVED;
     Blocking b;
     b.stalled = saving ? h.stalled : h.writerStalled;
-    // A copy that waits for the file holds it only for whoever keeps it
-    // waiting: a copy at work, or else another program. A copy waiting at
-    // its commit keeps reads out, and waits itself for every reader.
+    b.seen = commits ? h.count > 0 : h.writers > 0;
+    // A copy that waits for another program holds the file only for that
+    // program; one that works, or waits for another copy, for copies. A
+    // copy waiting at its commit keeps reads out, and waits itself for
+    // every reader.
     if (b.stalled || h.workingWriters > 0)
         b.who = Holder::Copy;
     else if (commits || h.writers > 0)
@@ -219,7 +283,19 @@ bool Connection::waitOn(qint64 limit)
     turn->beat();
     turn->waiting(true);
     const Blocking b = blocking(*turn, m_lockLevel, writing(nullptr));
-    m_lockedBy = b.who;
+    // The engine found the file locked a moment before this look: a copy
+    // that held it then may have let it go since, and this look finds no
+    // copy of the program holding it. Another program keeps this wait
+    // going once two looks in a row have found none: the file was still
+    // locked after the first (the engine tried it again in between). Until
+    // then whoever the look before found does (a copy, at the first).
+    // Copies seen holding the file and all waiting for another program
+    // have each found that program so themselves.
+    const bool bare = b.who == Holder::Program && !b.seen;
+    m_programLooks = bare ? m_programLooks + 1 : 0;
+    const Holder who = bare && m_programLooks < 2 ? m_lockedBy.value_or(Holder::Copy) : b.who;
+    turn->waitingForProgram(who == Holder::Program);
+    m_lockedBy = who;
     const WaitLook::End end = b.stalled                      ? WaitLook::End::Stalled
                               : clockMs() < putOff(limit) ? WaitLook::End::GoesOn
                                                           : WaitLook::End::Deadline;
@@ -230,17 +306,20 @@ bool Connection::waitOn(qint64 limit)
 Holder Connection::queueHolder()
 {
     // The copies queued ahead kept this one out, unless they themselves
-    // waited for the file meanwhile: then whoever keeps them waiting did.
-    // Who holds the file at this one instant says little: a copy saving
-    // back to back may be between two saves, one waiting for another
-    // program between two tries. A last wait too short to tell (a read
-    // that held the file up to its deadline waits a moment, before the
-    // copy ahead, just come to its turn, has begun to wait for the file)
-    // leaves it to the wait before it in the same action.
+    // waited for another program meanwhile: then that program did. A copy
+    // ahead that only waited for a copy (this one, say, which held the file
+    // until it gave way to that copy's save, and whose wait flag stays up
+    // until that copy next tries the file) is a copy keeping it. Who holds
+    // the file at this one instant says little: a copy saving back to back
+    // may be between two saves, one waiting for another program between
+    // two tries. A last wait too short to tell (a read that held the file
+    // up to its deadline waits a moment, before the copy ahead, just come
+    // to its turn, has begun to wait for the file) leaves it to the wait
+    // before it, with no progress between them.
     TurnFile *turn = turnFile();
     const bool sawWaits =
         m_queueSawWaits || (m_turnWaitedMs < 2 * kRetryMostMs && m_queueSawWaitsBefore);
-    if (!turn || !turn->usable() || !(sawWaits || turn->othersWaiting()))
+    if (!turn || !turn->usable() || !(sawWaits || turn->othersWaitingForProgram()))
         return Holder::Copy;
     return blocking(*turn, m_lockLevel, writing(nullptr)).who;
 }

@@ -80,10 +80,20 @@ void TurnFile::saving(bool on)
 
 void TurnFile::waiting(bool on)
 {
+    if (!on)
+        waitingForProgram(false);
     if (on == m_waiting || (on && !open()) || m_fd < 0)
         return;
     lock(on ? F_RDLCK : F_UNLCK, kWaitBase + m_place, 1);
     m_waiting = on;
+}
+
+void TurnFile::waitingForProgram(bool on)
+{
+    if (on == m_waitingForProgram || (on && !m_waiting) || m_fd < 0)
+        return;
+    lock(on ? F_RDLCK : F_UNLCK, kProgramWaitBase + m_place, 1);
+    m_waitingForProgram = on;
 }
 
 bool TurnFile::saveWaiting()
@@ -133,11 +143,11 @@ void TurnFile::heldPlaces(off_t from, off_t to, off_t base, QList<int> &places)
     heldPlaces(end, to, base, places);
 }
 
-bool TurnFile::othersWaiting()
+bool TurnFile::othersWaitingForProgram()
 {
     QList<int> waits;
     if (usable())
-        heldPlaces(kWaitBase, kWaitBase + kPlaces, kWaitBase, waits);
+        heldPlaces(kProgramWaitBase, kProgramWaitBase + kPlaces, kProgramWaitBase, waits);
     return !waits.isEmpty();
 }
 
@@ -155,11 +165,12 @@ TurnFile::Holders TurnFile::holders()
     heldPlaces(kWriteHoldBase, kWriteHoldBase + kPlaces, kWriteHoldBase, writing);
     if (!places.isEmpty()) {
         heldPlaces(kConvertBase, kConvertBase + kPlaces, kConvertBase, converting);
-        heldPlaces(kWaitBase, kWaitBase + kPlaces, kWaitBase, waits);
+        heldPlaces(kProgramWaitBase, kProgramWaitBase + kPlaces, kProgramWaitBase, waits);
         sync();
     }
     for (int place : std::as_const(places)) {
         const bool quiet = stalled(place);
+        // A copy that waits for another program keeps the file for it.
         const bool works = !waits.contains(place);
         h.stalled = h.stalled || quiet;
         h.working += works ? 1 : 0;

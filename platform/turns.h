@@ -50,8 +50,11 @@ qint64 clockMs();
 //   it is committed or undone it holds its save flag (kSaveBase + place):
 //   a read of another copy that finds one held gives way
 //   (Connection::eachRow). While it waits for a lock of the database file
-//   another holds, it holds its wait flag (kWaitBase + place): it is then
-//   no holder to be named in a box, the one that keeps it waiting is.
+//   another holds, it holds its wait flag (kWaitBase + place), and once it
+//   has found the file locked twice in a row with no other copy of the
+//   program at work on it, its flag of a wait for another program
+//   (kProgramWaitBase + place): it is then no holder to be named in a box,
+//   that program is.
 //   While it converts the file to this build's layout (db::Conversion) it
 //   holds its conversion flag (kConvertBase + place), whose byte holds the
 //   layout it converts from: a copy waiting for it waits as long as it
@@ -140,9 +143,14 @@ public:
     // This connection converts the file from layout `from` (0: no longer).
     void converting(int from);
     // This connection waits for a lock of the database file that another
-    // holds (`on`), or got it: a copy that waits holds the file only for
-    // whoever keeps it waiting, and is no holder to be named.
+    // holds (`on`), or got it (which ends its wait for another program
+    // too).
     void waiting(bool on);
+    // While it waits: whoever keeps it waiting is another program (`on`),
+    // as two looks in a row found, or a copy of the program. A copy that
+    // waits for another program holds the file only for that program, and
+    // is no holder to be named.
+    void waitingForProgram(bool on);
     // The engine's lock of the database file for this connection is now
     // `level` (SQLITE_LOCK_*).
     void hold(int level);
@@ -165,16 +173,19 @@ public:
         bool stalled = false;
         int writers = 0;
         bool writerStalled = false;
-        // Of those, the copies that work (hold the file and wait for none).
+        // Of those, the copies that keep the file for copies of the
+        // program: that work, or wait for another copy (all but those that
+        // wait for another program).
         int working = 0, workingWriters = 0;
         // The layout a holder that converts the file, with signs of life,
         // converts it from; 0 when none does.
         int convertingFrom = 0;
     };
     Holders holders();
-    // Another connection waits for a lock of the database file (its wait
-    // flag), whether or not it holds the file.
-    bool othersWaiting();
+    // Another connection waits for a lock of the database file that
+    // another program holds (its flag of such a wait), whether or not it
+    // holds the file.
+    bool othersWaitingForProgram();
     // The last look at the holders (holders()) found one converting the
     // file with signs of life, and when a look last did (clockMs, -1:
     // never) and from which layout.
@@ -217,6 +228,7 @@ private:
     static constexpr off_t kSaveBase = kWriteHoldBase + kPlaces;
     static constexpr off_t kConvertBase = kSaveBase + kPlaces;
     static constexpr off_t kWaitBase = kConvertBase + kPlaces;
+    static constexpr off_t kProgramWaitBase = kWaitBase + kPlaces;
     static_assert(kCounterBase + kCounterBytes <= kSlotBase, "the counter lies apart from the slots");
     static_assert(kCounterBytes == off_t(sizeof(quint64)) && kLeaseBytes == off_t(sizeof(quint64))
                       && kOwnerBytes == off_t(sizeof(quint32)),
@@ -249,6 +261,7 @@ private:
     int m_holdLevel = 0;   // 0: no lock of the database file, 1: one to read, 2: one to write
     bool m_saving = false;   // the save flag held
     bool m_waiting = false;  // the wait flag held
+    bool m_waitingForProgram = false;   // the flag of a wait for another program held
     // Shared with the thread of keepAlive(), under m_lifeLock: the value of
     // the last sign of life this copy gave, and when (clockMs).
     std::mutex m_lifeLock;

@@ -1,15 +1,17 @@
-// One deadline for every action, reads included: a 查询, a period report,
-// a 统计, an export or a save waits for the database file against one
-// deadline, set once as it starts, however many statements it runs and
-// however often it gives way to another copy's save; once that has passed
-// it is refused, in a read's words for a read. The time a box waits for
-// the user is not counted.
+// How long an action waits, reads included: a 查询, a period report, a
+// 统计, an export or a save is refused once the file has been kept from it
+// for its whole wait: its waits with no progress between them (no row
+// read, no part ended), however many statements it runs and however often
+// it gives way to another copy's save, its own work never counted. The
+// time a box waits for the user is not counted either.
 //
-// The other copy and the other program are this test program started
-// again: "--queued" saves back to back, "--program" keeps a save of its own
-// open through the engine alone. No test bounds how long a wait took: each
-// checks the deadline the waits waited against and what they ended on, as
-// the connection tells the looks of its waits (Connection::setWaitWatch).
+// The other copies are this test program started again: "--queued" saves
+// back to back, "--working" holds the file in a save it keeps at work. No
+// test bounds how long a wait took: each checks what the waits ended on,
+// as the connection tells the looks of its waits (Connection::setWaitWatch);
+// the wait is shortened through the connection's own setting
+// (Connection::setBusyTimeout), and the read's own work made longer than it
+// by a pause at each row.
 #include "lists/keyranges.h"
 #include "platform/turns.h"
 #include "reports/flowlogs.h"
@@ -22,15 +24,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
-#include <stdexcept>
-
-#include <unistd.h>
 
 namespace {
 
@@ -65,36 +66,41 @@ int queued(int argc, char **argv)
     }
 }
 
-// --program <database>: another program on the file (the database shell,
-// a backup script), through the engine alone, that keeps a save of its own
-// open until it is killed: copies of the program still read the file, and
-// none of their saves begins.
-int program(int argc, char **argv)
+// --working <database>: a copy at work on a save that keeps the file
+// locked against reads too (written past what its cache keeps) until it is
+// killed, giving its signs of life all along; says "holding" once it does.
+int working(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    sqlite3 *handle = nullptr;
-    if (sqlite3_open_v2(argv[2], &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return 2;
-    const QByteArray key = kKey.toUtf8();
-    sqlite3_key(handle, key.constData(), int(key.size()));
-    if (sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_exec(handle, "INSERT INTO SW_CL (theName, Remark) VALUES ('program', '')", nullptr, nullptr, nullptr)
-               != SQLITE_OK)
+    db::Connection conn;
+    conn.setDatabase(QString::fromLocal8Bit(argv[2]), kKey);
+    conn.exec(QStringLiteral("PRAGMA cache_size = 8"));
+    db::Transaction tx(conn);
+    conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('working', '')"));
+    conn.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                             "INSERT INTO UBB (theRun, myDate) SELECT -2, 'copy' FROM n"));
+    int state = 0;
+    sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_LOCKSTATE, &state);
+    if (state != SQLITE_LOCK_EXCLUSIVE)
         return 3;
     say("holding");
-    for (;;)
-        ::pause();
+    for (;;) {
+        conn.exec(QStringLiteral("UPDATE SW_CL SET Remark = '' WHERE theName = 'working'"));
+        QThread::msleep(5);
+    }
 }
 
-// 40 materials and 20,000 rows of the material flow log.
-void fillLog(db::Connection &c)
+// 40 materials and `rows` rows of the material flow log.
+constexpr int kLogRows = 20000;
+void fillLog(db::Connection &c, int rows)
 {
     db::Transaction t(c);
     const QString count = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
     c.exec(count.arg(40) + QStringLiteral("INSERT INTO UCL (theNum, theName, theType, theUnit, theDel) "
                                           "SELECT printf('CL%06d', i), '材料' || i, '原料', '个', '否' FROM n"));
-    c.exec(count.arg(20000)
+    c.exec(count.arg(rows)
            + QStringLiteral("INSERT INTO SCL_List (theDate, theType, theNum, theCK, CLID, ICount, OCount, thePrice, "
                             "WCount, UName) SELECT date('2023-01-01', '+' || (i % 700) || ' days'), '材料采购单', "
                             "'CG' || i, '材料仓库', 1 + i % 40, i % 7 + 0.25, i % 5, 1, i, '管理员' FROM n"));
@@ -105,141 +111,196 @@ using testkit::Refusal;
 using testkit::WaitsSeen;
 using testkit::watchBoxes;
 
+// The 查询 of the material flow log (through its window) in parts of 500
+// keys, giving way as soon as another copy's save waits, with a pause of a
+// millisecond at each row it hands on: its own work lasts longer than its
+// wait (kWait) once it has handed on kWorkRows rows, and three times as
+// long as it over kLongRows rows.
+constexpr int kWait = 2000;
+constexpr int kWorkRows = 3000;
+constexpr int kLongRows = 6000;
+static_assert(kWorkRows > kWait && kLongRows >= 3 * kWait && kWorkRows < kLogRows / 2,
+              "the read works past its wait, and far beyond");
+
+class SlowLog {
+public:
+    SlowLog(testkit::Env &env, int rows) : m_env(env)
+    {
+        fillLog(env.conn(), rows);
+        lists::setPartKeys(500);
+        db::Connection::setGiveWayAfterMs(0);
+        env.conn().setBusyTimeout(kWait);
+        m_log = std::make_unique<TfrmCL_List>();
+        m_log->show();
+    }
+    ~SlowLog()
+    {
+        m_env.conn().setRowWatch({});
+        db::Connection::setGiveWayAfterMs(-1);
+        lists::setPartKeys(0);
+    }
+    SlowLog(const SlowLog &) = delete;
+    SlowLog &operator=(const SlowLog &) = delete;
+    // Each row a millisecond at least; `atRow` first, with the rows handed
+    // on so far.
+    void slowly(const std::function<void(qint64)> &atRow = {})
+    {
+        m_env.conn().setRowWatch([atRow](qint64 handed) {
+            if (atRow)
+                atRow(handed);
+            QThread::msleep(1);
+        });
+    }
+    TfrmCL_List &log() { return *m_log; }
+
+private:
+    testkit::Env &m_env;
+    std::unique_ptr<TfrmCL_List> m_log;
+};
+
 } // namespace
 
 class TestDeadline : public QObject {
     Q_OBJECT
 private slots:
-    void readWaitsAgainstOneDeadline_data();
-    void readWaitsAgainstOneDeadline();
-    void boxWithinAnActionStartsItAgain();
+    void readWorkingPastItsWaitEnds();
+    void readKeptFromTheFileIsRefused();
+    void boxStartsTheCountAgain();
 };
 
-// A 查询 in parts (the material flow log, through its window) that gives
-// way again and again to another copy's saves: every wait of the 查询, for
-// its turn after each give-way and for the file, waits against the one
-// deadline it set as it began, the same after every give-way; once that
-// has passed, its next wait ends there and the 查询 is refused with a
-// read's words naming who kept it waiting, in a box dismissed by its key,
-// the window keeping nothing of it: the other program, when the copy's
-// saves themselves wait for one that keeps a save of its own open; the
-// other copy, when it saves without pause (the file then held by nobody
-// for a moment between two of its saves). The read is slow (a millisecond
-// a row): it cannot finish before its deadline, on any machine.
-void TestDeadline::readWaitsAgainstOneDeadline_data()
+// Beside a copy saving back to back, the slow 查询 gives way again and
+// again, each time waiting for one of that copy's saves; its own work goes
+// on far past its wait, and it lists the whole log with no box: no wait
+// gave up.
+void TestDeadline::readWorkingPastItsWaitEnds()
 {
-    QTest::addColumn<bool>("program");
-    QTest::newRow("behind a copy waiting for another program") << true;
-    QTest::newRow("behind a copy saving without pause") << false;
+    testkit::Env env(QStringLiteral("2024-06-30"));
+    SlowLog slow(env, kLongRows);
+    QVERIFY(QTest::qWaitForWindowExposed(&slow.log()));
+    testkit::OtherRun copy(QStringList{QStringLiteral("--queued"), dm::databasePath(env.home()), QStringLiteral("200")},
+                           "ready", false);
+    QVERIFY(copy.ready());
+    slow.slowly();
+    WaitsSeen waits(env.conn());
+    const quint64 gave = env.conn().gaveWay();
+    slow.log().BitBtn1Click();
+    const quint64 gaveWay = env.conn().gaveWay() - gave;
+    qInfo("%llu times given way: %s", gaveWay, qPrintable(waits.shown()));
+    QVERIFY2(env.messages.boxes.isEmpty(), qPrintable(env.messages.last()));
+    QCOMPARE(slow.log().recordCount(), kLongRows);
+    QVERIFY2(gaveWay >= 2, qPrintable(QString::number(gaveWay)));
+    QVERIFY2(waits.looks >= qint64(gaveWay), qPrintable(waits.shown()));
+    QCOMPARE(waits.ended(), QString());
 }
 
-void TestDeadline::readWaitsAgainstOneDeadline()
+// The slow 查询 works past its wait alone; then another copy's save comes
+// and keeps the file, at work, for longer than the 查询 waits: the 查询
+// gives way to it, and is refused once it has waited its whole wait for
+// it, with a read's words naming a copy of the program, in a box dismissed
+// by its key, the window keeping nothing of it; all its waits one run,
+// ended there. The same 查询 lists the whole log once that copy is gone.
+void TestDeadline::readKeptFromTheFileIsRefused()
 {
-    QFETCH(bool, program);
     testkit::Env env(QStringLiteral("2024-06-30"));
-    fillLog(env.conn());
-    const auto restore = qScopeGuard([&] {
-        db::Connection::setGiveWayAfterMs(-1);
-        lists::setPartKeys(0);
-        env.conn().setRowWatch({});
-    });
-    lists::setPartKeys(500);
-    db::Connection::setGiveWayAfterMs(0);
-    constexpr int kWait = 3000;
-    env.conn().setBusyTimeout(kWait);
-    TfrmCL_List log;
-    log.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    SlowLog slow(env, kLogRows);
+    QVERIFY(QTest::qWaitForWindowExposed(&slow.log()));
     const QString path = dm::databasePath(env.home());
-    const int saves = env.count(QStringLiteral("SW_CL"));
     {
-        std::optional<testkit::OtherRun> other;
-        if (program) {
-            other.emplace(QStringList{QStringLiteral("--program"), path}, "holding", false);
-            QVERIFY(other->ready());
-        }
-        // Its saves each wait a fifth of a second for the program.
-        testkit::OtherRun copy(QStringList{QStringLiteral("--queued"), path, QStringLiteral("200")}, "ready", false);
-        QVERIFY(copy.ready());
-
-        qint64 atStart = 0;   // the 查询's deadline as it handed on its first row, if it did
-        std::optional<WaitsSeen> waits(std::in_place, env.conn());
-        env.conn().setRowWatch([&](qint64) {
-            if (!atStart)
-                atStart = env.conn().deadline();
-            // A wait against a deadline of its own: the 查询 ends here
-            // rather than go on through its slow rows.
-            if (waits->deadlines.size() > 1)
-                throw std::runtime_error("a wait against a second deadline");
-            QThread::msleep(1);
+        std::unique_ptr<testkit::OtherRun> holder;
+        qint64 handedAtHolder = 0;
+        slow.slowly([&](qint64 handed) {
+            if (handed < kWorkRows || holder)
+                return;
+            handedAtHolder = handed;
+            holder = std::make_unique<testkit::OtherRun>(QStringList{QStringLiteral("--working"), path}, "", false);
+            // The rows go on once the copy is on the file (it takes its
+            // place as it opens, before it queues its save behind this
+            // read), however long a busy machine takes to start it.
+            QDeadlineTimer until(testkit::kWaitMs);
+            while (!env.conn().otherConnectionsOnFile().value_or(true) && !until.hasExpired())
+                QThread::msleep(5);
         });
-        const quint64 gave = env.conn().gaveWay();
-        const qint64 before = db::clockMs();
+        WaitsSeen waits(env.conn());
         bool rowsAtBox = true;
-        const Refusal seen = watchBoxes(env, [&] { log.BitBtn1Click(); },
-                                        [&] { rowsAtBox = log.headerModel()->rowCount() > 0; });
-        const quint64 gaveWay = env.conn().gaveWay() - gave;
-        qInfo("refused after %lld ms, %llu times given way: %s", seen.tookMs, gaveWay, qPrintable(waits->shown()));
-        QVERIFY2(seen.boxSays(env, shell::lockedMessage(program ? db::Holder::Program : db::Holder::Copy, false)),
-                 qPrintable(seen.shownText));
+        const Refusal seen = watchBoxes(env, [&] { slow.log().BitBtn1Click(); },
+                                        [&] { rowsAtBox = slow.log().headerModel()->rowCount() > 0; });
+        qInfo("refused after %lld ms, the holder come at row %lld: %s", seen.tookMs, handedAtHolder,
+              qPrintable(waits.shown()));
+        QVERIFY(holder);
+        QCOMPARE(handedAtHolder, qint64(kWorkRows));
+        QVERIFY2(seen.boxSays(env, shell::lockedMessage(db::Holder::Copy, false)), qPrintable(seen.shownText));
         QVERIFY(!rowsAtBox);
-        // Set as it began, before its first row, and the one every wait
-        // waited against, after each give-way too, ending there.
-        // (It may have been refused before its first row, on a busy machine.)
-        QVERIFY2(gaveWay >= 2, qPrintable(QString::number(gaveWay)));
-        QVERIFY2(waits->deadlines.size() == 1, qPrintable(waits->shown()));
-        const qint64 deadline = waits->deadlines.first();
-        QVERIFY2(deadline >= before + kWait, qPrintable(QString::number(deadline - before)));
-        QVERIFY2(!atStart || atStart == deadline, qPrintable(QString::number(atStart - deadline)));
-        QVERIFY2(waits->looks >= qint64(gaveWay), qPrintable(waits->shown()));
-        QCOMPARE(waits->ended(), QStringLiteral("deadline"));
-        if (program)
-            QCOMPARE(env.count(QStringLiteral("SW_CL"), QStringLiteral("theName = 'queued'")), 0);
+        QCOMPARE(waits.ended(), QStringLiteral("deadline"));
+        QCOMPARE(waits.gaveUp.size(), 1);
     }
-    // The program and the copy gone, the same 查询 lists the whole log.
     env.conn().setRowWatch({});
     env.messages.clear();
-    log.BitBtn1Click();
+    slow.log().BitBtn1Click();
     QVERIFY(env.messages.boxes.isEmpty());
-    QCOMPARE(log.recordCount(), 20000);
-    if (program)
-        QCOMPARE(env.count(QStringLiteral("SW_CL")), saves);
+    QCOMPARE(slow.log().recordCount(), kLogRows);
 }
 
-// The time a box waits for the user is no wait for the file: an action
-// that shows one (a real box, dismissed by its key) takes its start again
-// with its next statement after it, while without a box every statement
-// of it keeps the deadline of its start; outside every action there is
-// none.
-void TestDeadline::boxWithinAnActionStartsItAgain()
+// The time a box waits for the user is no wait for the file, and the
+// action's count starts again after it. Another program keeps the file
+// from reads: a statement is refused once the action's waits reach its
+// wait; the next statement of the same action gives up at the first look
+// of its wait, while after a box (a real one, dismissed by its key) its
+// first look goes on (the program then lets the file go, and it reads).
+// Outside every action there is no count and no deadline.
+void TestDeadline::boxStartsTheCountAgain()
 {
     testkit::Env env;
     db::Connection &c = env.conn();
-    qint64 first = 0, again = 0, afterBox = 0;
+    c.setBusyTimeout(kWait);
+    sqlite3 *program = nullptr;
+    QCOMPARE(sqlite3_open_v2(qPrintable(dm::databasePath(env.home())), &program, SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    const auto close = qScopeGuard([&] { sqlite3_close(program); });
+    const QByteArray key = kKey.toUtf8();
+    sqlite3_key(program, key.constData(), int(key.size()));
+    QCOMPARE(sqlite3_exec(program, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // What the first look of a file's wait found, for each statement.
+    QStringList firstLooks;
+    bool looked = false;
+    c.setWaitWatch([&](const db::Connection::WaitLook &look) {
+        if (look.turn || std::exchange(looked, true))
+            return;
+        firstLooks << (look.end == db::Connection::WaitLook::End::GoesOn ? QStringLiteral("goes on")
+                                                                         : QStringLiteral("gives up"));
+        if (firstLooks.size() == 3)
+            sqlite3_exec(program, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    const auto unwatch = qScopeGuard([&] { c.setWaitWatch({}); });
+    QStringList ended;
+    const auto read = [&] {
+        looked = false;
+        try {
+            c.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
+            ended << QStringLiteral("read");
+        } catch (const db::Error &e) {
+            ended << (e.busy() ? QStringLiteral("refused") : e.engineText());
+        }
+    };
     testkit::RealBoxes boxes(env.messages);
     QVERIFY(ui::guarded(nullptr, [&] {
-        c.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
-        first = c.deadline();
-        QThread::msleep(2);
-        c.exec(QStringLiteral("SELECT COUNT(*) FROM SW_SP"));
-        again = c.deadline();
+        read();
+        read();
         ui::info(nullptr, QStringLiteral("请确认"));
-        c.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
-        afterBox = c.deadline();
+        read();
     }));
     QCOMPARE(boxes.dismissed, 1);
-    QVERIFY(first > 0);
-    QCOMPARE(again, first);
-    QVERIFY2(afterBox > first, qPrintable(QStringLiteral("%1 %2").arg(first).arg(afterBox)));
+    QCOMPARE(firstLooks, (QStringList{"goes on", "gives up", "goes on"}));
+    QCOMPARE(ended, (QStringList{"refused", "refused", "read"}));
     QCOMPARE(c.deadline(), qint64(0));
+    QCOMPARE(db::Action::keptMs(), qint64(0));
 }
 
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--queued") == 0)
         return queued(argc, argv);
-    if (argc > 1 && qstrcmp(argv[1], "--program") == 0)
-        return program(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--working") == 0)
+        return working(argc, argv);
     QApplication app(argc, argv);
     TestDeadline test;
     QTEST_SET_MAIN_SOURCE_PATH

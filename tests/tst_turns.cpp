@@ -22,9 +22,10 @@
 //
 // No test bounds how long a wait took: each checks what the wait waited
 // for, as the connection tells the looks of its waits
-// (Connection::setWaitWatch): the deadline it waited against (one for the
-// whole action), and whether it ended on a copy that had stalled (seen so
-// since when) or at that deadline, or got what it waited for.
+// (Connection::setWaitWatch): the run of waits it belonged to (one for
+// the whole action, when it got no further between them), and whether it
+// ended on a copy that had stalled (seen so since when) or at the deadline
+// of that run, or got what it waited for.
 #include "lists/groupread.h"
 #include "lists/listkeys.h"
 #include "lists/listquery.h"
@@ -329,7 +330,9 @@ void slowDisk(int ms)
 // stops at its first read of a page of the file as it opens it
 // ("opening"); or saves on a disk that takes two and a half seconds for
 // each sync, longer than a copy that lives shows no sign of life
-// ("slowdisk").
+// ("slowdisk"); or saves and waits at its commit for whoever holds the
+// file ("committing"), and stops itself once it has waited a second
+// ("stopping": its wait still flagged, the file still locked).
 int holder(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -371,13 +374,17 @@ int holder(int argc, char **argv)
         tx.commit();
         return 0;
     }
-    if (mode == "committing") {
+    if (mode == "committing" || mode == "stopping") {
         // Saves, and says "waiting" once its commit has waited a second
-        // for the file.
-        db::setWaitNotice([](const db::Waiting *w) {
+        // for the file; "stopping" then stops there, its wait flagged.
+        const bool stops = mode == "stopping";
+        db::setWaitNotice([stops](const db::Waiting *w) {
             static bool told = false;
-            if (w && !std::exchange(told, true))
+            if (w && !std::exchange(told, true)) {
                 say("waiting");
+                if (stops)
+                    std::raise(SIGSTOP);
+            }
         });
         db::Transaction tx(conn);
         conn.exec(QStringLiteral("INSERT INTO SW_CL (theName, Remark) VALUES ('committing', '')"));
@@ -584,6 +591,7 @@ private slots:
     void waitingCopyStoppedHoldsNothing();
     void oneWaitNamesWhoHolds_data();
     void oneWaitNamesWhoHolds();
+    void copyWaitingForACopyIsNoProgram();
     void readGivesWayAndGoesOn_data();
     void readGivesWayAndGoesOn();
     void longActionPausesForAQueuedSave();
@@ -679,8 +687,8 @@ void TestTurns::stalledCopy_data()
     // What the save's waits ended on (WaitsSeen::ended): "stalled", the
     // 2 s of quiet of a stopped copy, seen once for the whole save (a copy
     // stopped in a read keeps it waiting 2 s once, not once for its turn
-    // and again at the commit); "deadline", the save's one deadline; empty:
-    // the holder let the file go.
+    // and again at the commit); "deadline", the end of the save's waits
+    // together; empty: the holder let the file go.
     QTest::addColumn<QString>("ended");
     const QString copy = shell::kFileInUse, program = shell::lockedMessage(db::Holder::Program, true);
     QTest::newRow("another connection keeps the file") << "connection" << false << 0 << copy << "stalled";
@@ -748,8 +756,9 @@ void TestTurns::stalledCopy()
     const Refusal seen = saveMine(env);
     qInfo("%s after %lld ms: %s", seen.saved ? "saved" : "refused", seen.tookMs, qPrintable(waits->shown()));
     QCOMPARE(seen.saved, refused.isEmpty());
-    // It waited, against one deadline, and ended on what it waited for.
-    QVERIFY2(waits->looks > 0 && waits->deadlines.size() == 1, qPrintable(waits->shown()));
+    // It waited, in one run of waits (no progress between them: its turn,
+    // its write lock and its commit), and ended on what it waited for.
+    QVERIFY2(waits->looks > 0 && waits->runs.size() == 1, qPrintable(waits->shown()));
     QCOMPARE(waits->ended(), ended);
     waits.reset();
     QCOMPARE(env.conn().transactionDepth(), 0);
@@ -1001,10 +1010,10 @@ void TestTurns::waitingCopyStoppedHoldsNothing()
 // Who is named when a wait runs out, and how long an action waits in all.
 // A copy that itself waits for the file (at its commit, for another
 // program's read) is no holder: a read and a save of this copy behind it
-// name the other program. A copy at work on its save is named. An action
-// waits against one deadline in all, set as it starts: a save for its turn
-// behind another copy and for its commit together, not that time for
-// each; a 查询 for each of its statements together.
+// name the other program. A copy at work on its save is named. The waits
+// of an action with no progress between them count together: a save's for
+// its turn behind another copy and for its commit, not that time for
+// each.
 void TestTurns::oneWaitNamesWhoHolds_data()
 {
     QTest::addColumn<QStringList>("others");   // the other runs, in order: their arguments, the word each says
@@ -1019,7 +1028,7 @@ void TestTurns::oneWaitNamesWhoHolds_data()
     QTest::newRow("a save behind a copy at work on its save")
         << QStringList{"--holder working holding"} << true << db::Holder::Copy;
     // 1.5 s behind the copy that has its turn, then the commit waits for
-    // the program: against the one deadline of the save, not a wait more.
+    // the program: the rest of the save's wait, not a wait more.
     QTest::newRow("a save behind another copy's turn, its commit behind another program")
         << programReads + QStringList{"--holder reading holding 1500"} << true << db::Holder::Program;
 }
@@ -1056,11 +1065,42 @@ void TestTurns::oneWaitNamesWhoHolds()
                             .arg(env.messages.boxes.size())
                             .arg(seen.dismissed)
                             .arg(seen.shownText, seen.shownDetails)));
-    // Every wait of the action against one deadline, set as it began, and
-    // refused there.
-    QVERIFY2(waits->deadlines.size() == 1 && waits->deadlines.first() >= before + 3000, qPrintable(waits->shown()));
+    // Every wait of the action one run, with no progress between them,
+    // refused once they came to the whole wait: never sooner than that
+    // after it began.
     QCOMPARE(waits->ended(), QStringLiteral("deadline"));
-    QCOMPARE(waits->gaveUp.first().deadline, waits->deadlines.first());
+    QVERIFY2(waits->runs.size() == 1 && waits->gaveUp.first().keptSince == waits->runs.first()
+                 && waits->gaveUp.first().deadline >= before + 3000,
+             qPrintable(waits->shown()));
+}
+
+// A copy waiting at its commit for a copy of the program waits for no
+// other program, also once that copy has let the file go and the waiting
+// copy has not yet tried it again (stopped here before it could, as a
+// busy machine may keep it from running for a while): its wait is still
+// flagged, and a 查询 queued behind it that runs out of time names a copy,
+// not another program. The 查询 runs out of time before the stopped copy
+// could be taken for stalled.
+void TestTurns::copyWaitingForACopyIsNoProgram()
+{
+    testkit::Env env;
+    env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
+    const QString path = dm::databasePath(env.home());
+    env.conn().setBusyTimeout(1000);
+    TfrmCL_M list;   // its lookups read before the others come
+    // Another connection of the program reads, and holds the file.
+    db::Connection reader;
+    reader.setDatabase(path, kKey);
+    reader.exec(QStringLiteral("BEGIN"));
+    reader.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
+    testkit::OtherRun copy(QStringList{QStringLiteral("--holder"), path, QStringLiteral("stopping")}, "waiting", true);
+    QVERIFY(copy.ready());
+    reader.exec(QStringLiteral("COMMIT"));
+    std::optional<WaitsSeen> waits(std::in_place, env.conn());
+    const Refusal seen = watchBoxes(env, [&] { list.BitBtn1Click(); });
+    qInfo("refused after %lld ms: %s", seen.tookMs, qPrintable(waits->shown()));
+    QVERIFY2(seen.boxSays(env, shell::lockedMessage(db::Holder::Copy, false)), qPrintable(seen.shownText));
+    QCOMPARE(waits->ended(), QStringLiteral("deadline"));
 }
 
 namespace {

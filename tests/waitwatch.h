@@ -21,8 +21,10 @@
 namespace testkit {
 
 // The looks of the waits of a connection while it lives
-// (Connection::setWaitWatch): the deadlines they waited against, and the
-// looks that gave up, on a copy that had stalled or at the deadline.
+// (Connection::setWaitWatch): the runs of waits they belonged to (waits
+// with no progress of the action between them, each run known by when its
+// first wait began), and the looks that gave up, on a copy that had
+// stalled or at the deadline.
 class WaitsSeen {
 public:
     using Look = db::Connection::WaitLook;
@@ -30,8 +32,8 @@ public:
     {
         conn.setWaitWatch([this](const Look &look) {
             ++looks;
-            if (!deadlines.contains(look.deadline))
-                deadlines << look.deadline;
+            if (!runs.contains(look.keptSince))
+                runs << look.keptSince;
             if (look.end != Look::End::GoesOn)
                 gaveUp << look;
         });
@@ -42,7 +44,8 @@ public:
     // What the waits ended on: "" when none gave up (each got what it
     // waited for); "stalled" when each that did gave up on a copy whose
     // sign of life it saw unchanged since one and the same moment (one 2 s
-    // for the whole action); "deadline" when each did at the one deadline.
+    // for the whole action); "deadline" when each did at the deadline of
+    // one run of waits.
     QString ended() const
     {
         if (gaveUp.isEmpty())
@@ -50,7 +53,7 @@ public:
         const Look &first = gaveUp.first();
         for (const Look &l : gaveUp)
             if (l.end != first.end || (l.end == Look::End::Stalled ? l.stalledSince != first.stalledSince || l.stalledSince < 0
-                                                                   : l.deadline != first.deadline))
+                                                                   : l.keptSince != first.keptSince))
                 return QStringLiteral("mixed: ") + shown();
         return first.end == Look::End::Stalled ? QStringLiteral("stalled") : QStringLiteral("deadline");
     }
@@ -61,7 +64,7 @@ public:
     }
     QString shown() const
     {
-        QStringList out{QStringLiteral("%1 looks, %2 deadlines").arg(looks).arg(deadlines.size())};
+        QStringList out{QStringLiteral("%1 looks, %2 runs of waits").arg(looks).arg(runs.size())};
         for (const Look &l : gaveUp)
             out << (l.turn ? QStringLiteral("turn ") : QStringLiteral("file "))
                        + (l.end == Look::End::Stalled ? QStringLiteral("stalled since %1").arg(l.stalledSince)
@@ -69,7 +72,7 @@ public:
         return out.join(QStringLiteral(", "));
     }
     qint64 looks = 0;
-    QList<qint64> deadlines;   // each once, as first seen
+    QList<qint64> runs;   // the keptSince of each run of waits, once, as first seen
     QList<Look> gaveUp;
 
 private:
