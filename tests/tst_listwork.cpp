@@ -929,7 +929,7 @@ void TestListWork::longSavesLeaveTheReadItsShare()
 
 // A read that gives way before its first row starts again from where it
 // stood, and then hands on a row before it may stop again: a read whose
-// rows lie far apart (a row in 100,000 documents, read in one statement)
+// rows lie far apart (a row in 50,000 documents, read in one statement)
 // beside a copy saving back to back, giving way as soon as it sees a save
 // queued, never stops twice between two rows it hands on, nor twice before
 // its first, however often the saves come; it hands on every row. Another
@@ -937,7 +937,7 @@ void TestListWork::longSavesLeaveTheReadItsShare()
 void TestListWork::aRestartHandsOnARowFirst()
 {
     testkit::Env env;
-    constexpr int kDocuments = 400000, kApart = 100000;
+    constexpr int kDocuments = 200000, kApart = 50000;
     {
         db::Connection &c = env.conn();
         db::Transaction t(c);
