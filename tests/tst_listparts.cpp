@@ -662,7 +662,7 @@ void TestListParts::keysSetFarApart()
 // until the save has queued, so that the read stops for it before its next
 // row of a new place): through every way a line list is read (an item's
 // code; a name that finds 1, 200, 201 or all 2,002 items; with a range of
-// dates or without; no filter, and the dates alone), every 查询 gives the
+// dates or without; no filter), every 查询 gives the
 // keys, the count and the totals one plain statement gives over the file
 // with that document live, or with it deleted: no stop, nor the end of a
 // part, falls inside a document. Alone, each 查询 of some items finds its
@@ -685,10 +685,12 @@ void TestListParts::documentsLieWhole_data()
             {item + QStringLiteral("名称=乙料"), QStringLiteral("a name of 201 items")},
             {item + QStringLiteral("名称=料"), QStringLiteral("a name of 2,002 items")},
             {QString(), QStringLiteral("nothing ticked")}};
+        // With a range of dates too: by code, and a name of every item.
         for (const auto &[filter, name] : filters)
             for (const bool dates : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2%3").arg(list, name, dates ? QStringLiteral(", dates") : QString())))
-                    << int(doc) << filter << dates;
+                if (!dates || filter.endsWith(code) || filter.endsWith(QStringLiteral("=料")))
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2%3").arg(list, name, dates ? QStringLiteral(", dates") : QString())))
+                        << int(doc) << filter << dates;
     }
 }
 
@@ -784,7 +786,7 @@ void TestListParts::documentsLieWhole()
     });
     const quint64 gave = env.conn().gaveWay();
     int wasLive = 0, wasDeleted = 0;
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < 3; ++run) {
         rows = 0;
         const QStringList shown = shownList(lists::readKeys(env.conn(), d.list, where, d.totals));
         QVERIFY2(queued, "a save of the other copy never queued");

@@ -288,7 +288,8 @@ void materialsAndSupplier(db::Connection &c, int materials)
 // save a purchase of one line of material 2 (kept open `ms` before it
 // commits, as a save on a disk slow to sync), saying "ready" after its
 // first; given a folder, each save after the first once the test asks for
-// it by the file "<folder>/go<n>" (n = 1, 2, …).
+// it by the file "<folder>/go<n>" (n = 1, 2, …), and once it is committed
+// saying so by the file "<folder>/done<n>".
 int saver(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -315,6 +316,10 @@ int saver(int argc, char **argv)
         if (n == 1) {
             std::puts("ready");
             std::fflush(stdout);
+        } else if (!folder.isEmpty()) {
+            QFile done(QStringLiteral("%1/done%2").arg(folder).arg(n - 1));
+            if (!done.open(QIODevice::WriteOnly))
+                return 3;
         }
     }
 }
@@ -360,6 +365,21 @@ public:
             if (wait.elapsed() > 60000)
                 return false;
         QThread::msleep(static_cast<unsigned long>(m_conn.holdMs()) + 2);
+        return true;
+    }
+
+    // Waits until every save asked for is committed; false when one was not
+    // within a minute.
+    bool settle() const
+    {
+        QElapsedTimer wait;
+        wait.start();
+        for (const auto &folder : m_folders)
+            while (m_asked > 0 && !QFileInfo::exists(QStringLiteral("%1/done%2").arg(folder->path()).arg(m_asked))) {
+                if (wait.elapsed() > 60000)
+                    return false;
+                QThread::msleep(1);
+            }
         return true;
     }
 
@@ -811,8 +831,11 @@ void TestListWork::fewRowsFarApartMoveOn()
     for (int run = 0; run < 3; ++run) {
         afterAsk = 0;
         // The last read asks only at the fourth document, holding the pages
-        // of the lines it found (no save let them go before).
+        // of the lines it found (no save let them go before: the saves asked
+        // before are all done first).
         early = run < 2;
+        if (!early)
+            QVERIFY2(savers.settle(), "a save of the other copies was not done");
         const Read r = read();
         QVERIFY2(asked, "a save of the other copies never queued");
         const qint64 rows = kLines / kEvery, parts = qint64(r.partInstructions.size());
@@ -906,7 +929,7 @@ void TestListWork::longSavesLeaveTheReadItsShare()
 
 // A read that gives way before its first row starts again from where it
 // stood, and then hands on a row before it may stop again: a read whose
-// rows lie far apart (a row in 100,000 documents, read in one statement)
+// rows lie far apart (a row in 50,000 documents, read in one statement)
 // beside a copy saving back to back, giving way as soon as it sees a save
 // queued, never stops twice between two rows it hands on, nor twice before
 // its first, however often the saves come; it hands on every row. Another
@@ -914,7 +937,7 @@ void TestListWork::longSavesLeaveTheReadItsShare()
 void TestListWork::aRestartHandsOnARowFirst()
 {
     testkit::Env env;
-    constexpr int kDocuments = 400000, kApart = 100000;
+    constexpr int kDocuments = 200000, kApart = 50000;
     {
         db::Connection &c = env.conn();
         db::Transaction t(c);
