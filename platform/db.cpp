@@ -151,8 +151,15 @@ void Connection::begin()
         using namespace std::chrono;
         // A name the file took since it was opened: nothing is written
         // through this one.
-        if (const FileNames names = fileNames(sqlite3_db_filename(m_db, "main")); names.count > 1)
+        JournalProof proof = journalProof(m_db, m_key);
+        proof.oneName = false;
+        if (const FileNames names = fileNames(sqlite3_db_filename(m_db, "main"), proof); names.count > 1)
             throw Error(Fault{.cause = Fault::Cause::OtherNames, .names = names});
+        // A file moved, or another put at its name: nothing more is written
+        // to it, the journal would lie beside a name that is no longer the
+        // file's.
+        if (fileReplaced())
+            throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = SQLITE_CANTOPEN});
         // One wait for the whole action: for its turn, the write lock and
         // its commit together, and whatever the action did before within
         // the same deadline. A transaction begun outside any action is one.
@@ -206,6 +213,15 @@ void Connection::commit()
     if (m_depth <= 0)
         throw Error(Fault{.cause = Fault::Cause::NoTransaction});
     if (m_depth == 1) {
+        // The file moved while the save was made: it is not committed (its
+        // journal lies beside the name it no longer has), and is taken back
+        // with the transaction.
+        if (fileReplaced())
+            throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = SQLITE_CANTOPEN});
+        // Its journal named on the file before a page of it is written: a
+        // journal left by this save, were it cut short, is then known for
+        // this file's as the program next opens it.
+        markSave(sqlite3_db_filename(m_db, "main"));
         const KeptAlive alive(m_turn.get());
         exec(QStringLiteral("COMMIT"));
     } else
