@@ -11,6 +11,14 @@
 
 namespace db {
 
+namespace {
+
+// The details of a save refused because the file is no longer at its name.
+const QString kNotAtItsName = QStringLiteral("the database file is no longer the entry it was opened through "
+                                             "(moved, deleted, replaced, or a link now in its place)");
+
+} // namespace
+
 
 namespace {
 
@@ -159,7 +167,7 @@ void Connection::begin()
         // to it, the journal would lie beside a name that is no longer the
         // file's.
         if (fileReplaced())
-            throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = SQLITE_CANTOPEN});
+            throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = SQLITE_CANTOPEN, .engineText = kNotAtItsName});
         // One wait for the whole action: for its turn, the write lock and
         // its commit together, and whatever the action did before within
         // the same deadline. A transaction begun outside any action is one.
@@ -217,7 +225,7 @@ void Connection::commit()
         // journal lies beside the name it no longer has), and is taken back
         // with the transaction.
         if (fileReplaced())
-            throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = SQLITE_CANTOPEN});
+            throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = SQLITE_CANTOPEN, .engineText = kNotAtItsName});
         // Its journal named on the file before a page of it is written: a
         // journal left by this save, were it cut short, is then known for
         // this file's as the program next opens it.
