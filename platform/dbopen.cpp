@@ -244,6 +244,7 @@ void Connection::open()
         recordName(engineName.constData());
         if (names.unfinished && names.unfinishedOthers.isEmpty() && !names.keyWrong) {
             attach(handle, m_path, m_key, false);
+            // Taken back unless a copy at work on that save holds the file.
             JournalProof after = journalProof(m_db, m_key);
             names.takenBack = !fileNames(engineName.constData(), after).unfinished;
             close();

@@ -803,28 +803,35 @@ void TestFileNames::spellingsOfOneEntry()
 void TestFileNames::secondNameFound_data()
 {
     QTest::addColumn<bool>("sameFolder");
-    QTest::newRow("a second name in Data") << true;
-    QTest::newRow("a recorded name no longer the file") << false;
+    QTest::addColumn<QByteArray>("part");   // the second name in Data, as bytes
+    QTest::addColumn<QString>("shown");     // ... as the box shows it
+    QTest::newRow("a second name in Data") << true << QByteArray("other.edb") << QStringLiteral("other.edb");
+    QTest::newRow("a second name in Data, bytes no UTF-8") << true << QByteArray("P\xff" "3.edb")
+                                                           << QStringLiteral("P\\xFF3.edb");
+    QTest::newRow("a recorded name no longer the file") << false << QByteArray() << QString();
 }
 
 // A second name in Data/ is found without the file ever being opened
-// through it: the box names it as the one to delete, and the name the
-// program opens as the one to keep. A name recorded once that is no
+// through it: the box names it as the one to delete (bytes that are no
+// UTF-8 as \xNN), and the name the program opens as the one to keep. A name recorded once that is no
 // longer the file (its link deleted; the file has another name now,
 // never opened through) is named no more: the box says one name is not
 // known.
 void TestFileNames::secondNameFound()
 {
     QFETCH(bool, sameFolder);
+    QFETCH(QByteArray, part);
+    QFETCH(QString, shown);
     testkit::Env env;
     const QString working = dm::databasePath(env.home());
     env.conn().close();
     QTemporaryDir elsewhere;
     QString second;
+    const QByteArray secondBytes = QFile::encodeName(env.home()) + "Data/" + part;
     std::unique_ptr<EarlierFolder> earlierFolder;
     if (sameFolder) {
-        second = env.home() + QStringLiteral("Data/other.edb");
-        QVERIFY(hardLink(working, second));
+        second = env.home() + QStringLiteral("Data/") + shown;
+        QCOMPARE(::link(QFile::encodeName(working).constData(), secondBytes.constData()), 0);
     } else {
         earlierFolder = std::make_unique<EarlierFolder>(working);
         QVERIFY(earlierFolder->made());
@@ -846,7 +853,7 @@ void TestFileNames::secondNameFound()
         const Advice advice = adviceOf(s.box, working);
         QCOMPARE(advice.keep, working);
         QCOMPARE(advice.remove, QStringList{second});
-        QVERIFY(QFile::remove(second));
+        QCOMPARE(::unlink(secondBytes.constData()), 0);
         const Start again = startOn(env, working);
         QVERIFY2(again.fault.isEmpty() && again.started, qPrintable(again.fault + again.box));
     } else {
