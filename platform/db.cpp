@@ -226,10 +226,6 @@ void Connection::commit()
         // with the transaction.
         if (fileReplaced())
             throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = SQLITE_CANTOPEN, .engineText = kNotAtItsName});
-        // Its journal named on the file before a page of it is written: a
-        // journal left by this save, were it cut short, is then known for
-        // this file's as the program next opens it.
-        markSave(sqlite3_db_filename(m_db, "main"));
         const KeptAlive alive(m_turn.get());
         exec(QStringLiteral("COMMIT"));
     } else

@@ -112,8 +112,9 @@ Journal journalBeside(const QByteArray &name, const struct stat &file, const Jou
 // The proof for the database file of `handle`, opened with `key`.
 JournalProof journalProof(sqlite3 *handle, const QString &key);
 // Marks on the database file `file` (as the engine names it) the save its
-// journal holds now, about to be committed: the journal's nonce, in an
-// extended attribute of the file (dbjournal.cpp).
+// journal holds now, about to be written to the file: the journal's nonce,
+// in an extended attribute of the file (dbjournal.cpp). The engine's file
+// layer calls it as the engine takes the file whole (vfs.cpp).
 void markSave(const char *file);
 
 // The names of the database file (FileNames, dbfault.h) as they are now.
