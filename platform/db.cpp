@@ -14,6 +14,15 @@ namespace db {
 
 namespace {
 
+// The details of a save refused because the file is no longer at its name.
+const QString kNotAtItsName = QStringLiteral("the database file is no longer the entry it was opened through "
+                                             "(moved, deleted, replaced, or a link now in its place)");
+
+} // namespace
+
+
+namespace {
+
 // The end of a save: the system may take seconds to write it to the disk
 // (a busy disk), in calls that give the connection no chance to show that
 // it lives. Signs of life come from a thread of their own meanwhile: the
@@ -151,8 +160,15 @@ void Connection::begin()
         using namespace std::chrono;
         // A name the file took since it was opened: nothing is written
         // through this one.
-        if (const FileNames names = fileNames(sqlite3_db_filename(m_db, "main")); names.count > 1)
+        JournalProof proof = journalProof(m_db, m_key);
+        proof.oneName = false;
+        if (const FileNames names = fileNames(sqlite3_db_filename(m_db, "main"), proof); names.count > 1)
             throw Error(Fault{.cause = Fault::Cause::OtherNames, .names = names});
+        // A file moved, or another put at its name: nothing more is written
+        // to it, the journal would lie beside a name that is no longer the
+        // file's.
+        if (fileReplaced())
+            throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = SQLITE_CANTOPEN, .engineText = kNotAtItsName});
         // The waits of the save count together: for its turn, the write
         // lock and its commit, with whatever waits of the action came since
         // it last got further. A transaction begun outside any action is
@@ -209,6 +225,11 @@ void Connection::commit()
     if (m_depth <= 0)
         throw Error(Fault{.cause = Fault::Cause::NoTransaction});
     if (m_depth == 1) {
+        // The file moved while the save was made: it is not committed (its
+        // journal lies beside the name it no longer has), and is taken back
+        // with the transaction.
+        if (fileReplaced())
+            throw Error(Fault{.cause = Fault::Cause::FileReplaced, .code = SQLITE_CANTOPEN, .engineText = kNotAtItsName});
         const KeptAlive alive(m_turn.get());
         exec(QStringLiteral("COMMIT"));
     } else

@@ -485,6 +485,10 @@ private:
     QString m_path;
     QString m_key;
     QByteArray m_head;   // the file's first bytes (its encryption salt) when opened
+    // The file's directory entry, its name as the engine opened it, when
+    // known: the device and inode the name was then.
+    bool m_entryKnown = false;
+    quint64 m_entryDev = 0, m_entryIno = 0;
     int m_depth = 0;
     quint64 m_statements = 0;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;

@@ -63,6 +63,7 @@ const char *causeName(Fault::Cause cause)
     case Fault::Cause::Locked: return "the database file was kept locked";
     case Fault::Cause::KeysUsedUp: return "a table's keys are used up";
     case Fault::Cause::OtherNames: return "the database file has other names";
+    case Fault::Cause::OtherJournal: return "a journal beside the database file is not its own";
     case Fault::Cause::TurnFile: return "the turn file cannot be used";
     case Fault::Cause::NoTransaction: return "no transaction begun";
     case Fault::Cause::EmptyStatement: return "an empty statement";

@@ -15,18 +15,24 @@
 namespace db {
 
 // The names of the database file (hard links), and where a save left
-// unfinished lies: a journal beside a name whose header is that of a save
-// (not zeroed), which the engine takes back as it next reads the file
-// through that name, and only through it. The other names are those the
-// file was opened through before and still has (recorded on the file by
-// recordName); a name never opened through is not known (dbnames.cpp).
+// unfinished lies: a journal beside a name that holds a save of this very
+// file (dbjournal.cpp), which the engine takes back as it next reads the
+// file through that name, and only through it. A journal beside a name
+// that is not this file's is never taken back. The other names are those
+// the file was opened through before and still has (recorded on the file
+// by recordName), and those in the folder of this one; a name is a
+// directory entry, whatever spelling reaches it. Names are shown as the
+// clerk can find them: bytes that are no UTF-8 as \xNN.
 struct FileNames {
     qint64 count = 1;
     QString name;             // the name the engine opened
-    bool unfinished = false;  // beside this name
+    bool unfinished = false;  // beside this name, a save of this file left unfinished
     bool takenBack = false;   // ... and taken back as the file was opened through it
+    bool otherJournal = false;  // beside this name, a journal that is not this file's
+    bool keyWrong = false;      // the file's first page does not decrypt with the key
     QStringList others;            // the other names known, whole paths
     QStringList unfinishedOthers;  // those of them with an unfinished save beside them
+    QStringList otherJournals;     // those of them with a journal beside them that is not this file's
     qint64 unknown() const { return std::max<qint64>(0, count - 1 - others.size()); }
 };
 
@@ -37,6 +43,7 @@ struct Fault {
         Locked,           // the file was kept locked past the wait, by `holder`
         KeysUsedUp,       // an INSERT into `table` found the table's keys used up (2^63-1)
         OtherNames,       // the file has other names, hard links (`names`)
+        OtherJournal,     // beside the file's one name a journal that is not its own (`names`, `detail`: the journal)
         TurnFile,         // something other than a turn file of ours beside the database (`path`, `turnFault`)
         NoTransaction,    // a commit or rollback with no transaction begun
         EmptyStatement,   // a statement without SQL
@@ -68,7 +75,7 @@ struct Fault {
     QString engineText{};
     QString path{};     // the database file (Open, Create), the turn file (TurnFile)
     QString table{};    // KeysUsedUp
-    QString detail{};   // KeyRefused, NotMade
+    QString detail{};   // KeyRefused, NotMade, OtherJournal
     qint64 expected = 0, given = 0;
     TurnFile::Fault turnFault = TurnFile::Fault::None;
     FileNames names{};

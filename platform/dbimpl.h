@@ -31,6 +31,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+
+struct stat;
 
 namespace db {
 
@@ -92,10 +95,34 @@ QVariant columnValue(sqlite3_stmt *st, int i);
 // The first bytes of the open database file as they are on disk now (its
 // encryption salt), read through the engine's own handle of the file.
 // Empty when they cannot be read.
-QByteArray fileHead(sqlite3 *handle);
+QByteArray fileHead(sqlite3 *handle, int bytes = 16);
+
+// Whose a journal beside a name of the database file is (dbjournal.cpp):
+// none there, or nothing in it the engine would change the file by; this
+// file's; not this file's (another file's, or a link or another thing in
+// its place); or not known, the file's first page not decrypting with the
+// key.
+enum class Journal { None, Own, Other, KeyWrong };
+// What tells the file's own journal: the file's first bytes as they are
+// on disk now, read through the engine's handle (see fileHead), and its key.
+struct JournalProof {
+    std::function<QByteArray(int bytes)> head;
+    QString key;
+    bool oneName = true;   // looked at also when the file has one name
+};
+Journal journalBeside(const QByteArray &name, const struct stat &file, const JournalProof &proof);
+// The proof for the database file of `handle`, opened with `key`.
+JournalProof journalProof(sqlite3 *handle, const QString &key);
+// Marks on the database file `file` (as the engine names it) the save its
+// journal holds now, about to be written to the file: the journal's nonce,
+// in an extended attribute of the file (dbjournal.cpp). The engine's file
+// layer calls it as the engine takes the file whole (vfs.cpp).
+void markSave(const char *file);
 
 // The names of the database file (FileNames, dbfault.h) as they are now.
-FileNames fileNames(const char *file);
+FileNames fileNames(const char *file, const JournalProof &proof);
+// A name as the clerk can find it: bytes that are no UTF-8 as \xNN.
+QString shownName(const QByteArray &name);
 // Records the name `file` (as the engine names it) on the file, when it is
 // not there yet, and lets go of names that are no longer this file.
 void recordName(const char *file);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 // Opening the database file and making a new one: the checks at open (the
 // key, an empty file, a file of more than one name), the connection's
 // settings, and whether the file at the path is still the one opened.
@@ -18,20 +20,39 @@ constexpr int kSaltBytes = 16;
 } // namespace
 
 // The first bytes of the open database file as they are on disk now (its
-// encryption salt), read through the engine's own handle of the file:
-// opening the file a second time and closing that would drop the engine's
-// locks on it. Empty when they cannot be read.
-QByteArray fileHead(sqlite3 *handle)
+// encryption salt, or its whole first page), read through the engine's own
+// handle of the file: opening the file a second time and closing that
+// would drop the engine's locks on it. Empty when they cannot be read.
+QByteArray fileHead(sqlite3 *handle, int bytes)
 {
     sqlite3_file *file = nullptr;
     if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
         || !file->pMethods)
         return {};
-    QByteArray head(kSaltBytes, '\0');
+    QByteArray head(bytes, '\0');
     if (file->pMethods->xRead(file, head.data(), int(head.size()), 0) != SQLITE_OK)
         return {};
     return head;
 }
+
+JournalProof journalProof(sqlite3 *handle, const QString &key)
+{
+    return JournalProof{.head = [handle](int bytes) { return fileHead(handle, bytes); }, .key = key};
+}
+
+namespace {
+
+// Whether another connection holds the file's write lock now (its journal
+// is then its save at work, not one left unfinished).
+bool reservedByAnother(sqlite3 *handle)
+{
+    sqlite3_file *file = nullptr;
+    int reserved = 0;
+    return sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+           && file->pMethods && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
+}
+
+} // namespace
 
 namespace {
 
@@ -154,6 +175,17 @@ void Connection::attach(sqlite3 *handle, const QString &path, const QString &key
     configure(handle);
     m_db = handle;
     m_head = fileHead(handle);
+    // The file's own entry, its name as the engine opened it: a copy whose
+    // name is later a link, another file or nothing writes no more.
+    m_entryKnown = false;
+    struct stat named {};
+    int moved = 1;
+    if (::lstat(sqlite3_db_filename(handle, "main"), &named) == 0 && S_ISREG(named.st_mode)
+        && sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && !moved) {
+        m_entryKnown = true;
+        m_entryDev = quint64(named.st_dev);
+        m_entryIno = quint64(named.st_ino);
+    }
     m_depth = 0;
     m_inserted.clear();
     sqlite3_update_hook(m_db, &Connection::insertHook, this);
@@ -182,31 +214,53 @@ void Connection::open()
         sqlite3_close(handle);
         refuseOpen(m_path, Fault::Cause::Engine, rc, msg);
     }
+    // A journal beside the name is played back into the file as it is
+    // first read: only the file's own is (dbjournal.cpp). One that is not
+    // is left as it is, and the file is not read at all. A journal a copy
+    // at work keeps (it holds the file's write lock) is its save, not one
+    // left unfinished: looked at again once it is done.
+    const QByteArray engineName(sqlite3_db_filename(handle, "main"));
+    const JournalProof proof = journalProof(handle, m_key);
+    FileNames names = fileNames(engineName.constData(), proof);
+    if (names.count <= 1 && (names.otherJournal || names.keyWrong)) {
+        if (reservedByAnother(handle))
+            names.otherJournal = names.keyWrong = false;
+        else
+            names = fileNames(engineName.constData(), proof);
+    }
     // A file of two names (a hard link) has a journal and a turn file for
     // each: a copy through one name neither waits for a copy through the
     // other nor finds the journal of its unfinished save, and the file is
     // damaged. Such a file is not opened. A symbolic link leads to the one
     // file and its one journal (the engine follows it). The name to keep
-    // is the one a save was left unfinished by (its journal holds that
-    // save): through that name the file is opened once all the same, which
-    // takes that save back, and then refused; through another the file is
-    // not read at all. Where more than one name holds such a save, none is
-    // taken back: which one belongs to this file cannot be told. Each name
-    // the file is opened through is recorded on it, so that the box of a
-    // later open through another name can name it.
-    const QByteArray engineName(sqlite3_db_filename(handle, "main"));
-    FileNames names = fileNames(engineName.constData());
+    // is the one a save of this file was left unfinished by (its journal
+    // holds that save): through that name the file is opened once all the
+    // same, which takes that save back, and then refused; through another
+    // the file is not read at all. Where more than one name holds such a
+    // save, none is taken back: which one is the last cannot be told. Each
+    // name the file is opened through is recorded on it, so that the box of
+    // a later open through another name can name it.
     if (names.count > 1) {
         recordName(engineName.constData());
-        if (names.unfinished && names.unfinishedOthers.isEmpty()) {
+        if (names.unfinished && names.unfinishedOthers.isEmpty() && !names.keyWrong) {
             attach(handle, m_path, m_key, false);
-            close();
             // Taken back unless a copy at work on that save holds the file.
-            names.takenBack = !fileNames(engineName.constData()).unfinished;
+            JournalProof after = journalProof(m_db, m_key);
+            names.takenBack = !fileNames(engineName.constData(), after).unfinished;
+            close();
         } else {
             sqlite3_close(handle);
         }
         throw Error(Fault{.cause = Fault::Cause::OtherNames, .stage = Fault::Stage::Open, .path = m_path, .names = names});
+    }
+    if (names.keyWrong) {
+        sqlite3_close(handle);
+        refuseOpen(m_path, Fault::Cause::WrongKey, SQLITE_NOTADB);
+    }
+    if (names.otherJournal) {
+        sqlite3_close(handle);
+        throw Error(Fault{.cause = Fault::Cause::OtherJournal, .stage = Fault::Stage::Open, .path = m_path,
+                          .detail = shownName(engineName + "-journal"), .names = names});
     }
     attach(handle, m_path, m_key, false);
     recordName(engineName.constData());
@@ -251,6 +305,13 @@ bool Connection::fileReplaced() const
         return false;
     int moved = 0;
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        return true;
+    // The engine's look follows a link: the name must still be the file's
+    // own entry, not a link to where it was moved, another file, nothing.
+    struct stat named {};
+    if (m_entryKnown
+        && (::lstat(sqlite3_db_filename(m_db, "main"), &named) != 0 || !S_ISREG(named.st_mode)
+            || quint64(named.st_dev) != m_entryDev || quint64(named.st_ino) != m_entryIno))
         return true;
     return !m_head.isEmpty() && fileHead(m_db) != m_head;
 }

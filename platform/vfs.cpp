@@ -1,5 +1,7 @@
 #include "platform/vfs.h"
 
+#include "platform/dbimpl.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <cstring>
@@ -24,6 +26,9 @@ struct WatchedFile {
     sqlite3_file *real;
     FileWatcher *watcher;
     bool mainDb;
+    // The database file's name as the engine opened it (the engine keeps
+    // the string until the file is closed).
+    const char *name;
     // The change counter as it was when the engine last let go of the file
     // (counterKept: read then), to tell a change by another connection
     // before the engine takes the file again.
@@ -98,6 +103,11 @@ int xLock(sqlite3_file *f, int level)
 {
     WatchedFile *w = watched(f);
     const int rc = w->real->pMethods->xLock(w->real, level);
+    // The engine takes the file whole before it writes a page of a save
+    // (at its commit, or to make room in its cache): the save's journal
+    // is named on the file first, whoever runs the save.
+    if (level == SQLITE_LOCK_EXCLUSIVE && rc == SQLITE_OK && w->mainDb && w->name)
+        markSave(w->name);
     // A lock refused part-way (PENDING kept while readers finish) is a
     // lock held too.
     tellLock(w);
@@ -211,6 +221,7 @@ int vfsOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *ou
     w->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(f) + kRealAt);
     w->watcher = nullptr;
     w->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    w->name = name;
     w->counterKept = false;
     w->base.pMethods = nullptr;
     w->real->pMethods = nullptr;

@@ -46,13 +46,62 @@ bool owned(qint64 run)
     return g_own.contains(run);
 }
 
-// A positive key, random over 62 bits.
+// A positive key, random over 62 bits (as earlier builds made them all).
 qint64 unheldKey()
 {
     qint64 key = 0;
     while (key <= 0)
         key = qint64(QRandomGenerator::system()->generate64() >> 2);
     return key;
+}
+
+// Each key of this build names the folder the database lay in when its run
+// began, by a tag of 21 bits drawn from the folder's device and inode: a
+// run is taken for left over only by a look at the folder it began in (its
+// lock there, or the turn file beside the file there). Where the file lies
+// in another folder now (moved, its folder renamed and replaced), nothing
+// proves the run dead, and its rows stay.
+constexpr int kTagBits = 21;
+constexpr quint64 kTagMask = (quint64(1) << kTagBits) - 1;
+constexpr int kHeldRandomBits = 61 - kTagBits;
+constexpr int kUnheldRandomBits = 62 - kTagBits;
+constexpr qint64 kTaggedUnheldFirst = qint64(1) << 62;
+
+quint64 tagOf(const struct stat &folder)
+{
+    // splitmix64 of the two: the same tag in every process.
+    quint64 z = quint64(folder.st_dev) * 0x9E3779B97F4A7C15ull ^ quint64(folder.st_ino);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return (z ^ (z >> 31)) & kTagMask;
+}
+
+// The tag of the folder the database file lies in now (beside the file a
+// link leads to); none when it cannot be told.
+std::optional<quint64> folderTag(const db::Connection &conn)
+{
+    const QFileInfo file(QFileInfo(conn.path()).canonicalFilePath());
+    struct stat folder {};
+    if (file.fileName().isEmpty() || ::stat(QFile::encodeName(file.absolutePath()).constData(), &folder) != 0)
+        return std::nullopt;
+    return tagOf(folder);
+}
+
+// A key of no lock, of this build: above kTaggedUnheldFirst, with the tag.
+qint64 taggedUnheldKey(quint64 tag)
+{
+    const quint64 random = QRandomGenerator::system()->generate64() & ((quint64(1) << kUnheldRandomBits) - 1);
+    return kTaggedUnheldFirst + qint64((tag << kUnheldRandomBits) | random);
+}
+
+// The tag a run's key carries; none for a key of earlier builds.
+std::optional<quint64> tagOfRun(qint64 run)
+{
+    if (run >= kTaggedUnheldFirst)
+        return quint64(run - kTaggedUnheldFirst) >> kUnheldRandomBits;
+    if (run >= kHeldFirst && run <= kHeldLast)
+        return quint64(-run - (qint64(1) << 61)) >> kHeldRandomBits;
+    return std::nullopt;
 }
 
 // The file systems whose locks of a folder every copy that shares the
@@ -138,18 +187,24 @@ void setFolderHolds(bool usable)
 
 RunHold::RunHold(db::Connection &conn) : m_fd(openFolder(conn))
 {
-    if (m_fd >= 0) {
-        // A key of the held range: -key runs over [2^61, 2^62 - 1]. Read
-        // locks of one byte do not exclude each other (a folder opens for
-        // reading only): keys drawn at random from 2^61 are what keeps two
-        // runs apart.
-        m_key = kHeldLast - qint64(QRandomGenerator::system()->generate64() >> 3);
+    struct stat folder {};
+    if (m_fd >= 0 && ::fstat(m_fd, &folder) == 0) {
+        // A key of the held range: -key runs over [2^61, 2^62 - 1], the
+        // folder's tag first. Read locks of one byte do not exclude each
+        // other (a folder opens for reading only): keys drawn at random
+        // from 2^40 for each folder are what keeps two runs apart.
+        const quint64 random = QRandomGenerator::system()->generate64() & ((quint64(1) << kHeldRandomBits) - 1);
+        m_key = -((qint64(1) << 61) + qint64((tagOf(folder) << kHeldRandomBits) | random));
         struct flock l = byteOf(m_key, F_RDLCK);
         if (::fcntl(m_fd, F_OFD_SETLK, &l) != 0)
             release();   // no locks of a folder here
+    } else if (m_fd >= 0) {
+        release();
     }
-    if (m_fd < 0)
-        m_key = unheldKey();
+    if (m_fd < 0) {
+        const std::optional<quint64> tag = folderTag(conn);
+        m_key = tag ? taggedUnheldKey(*tag) : unheldKey();
+    }
     own(m_key, true);
 }
 
@@ -187,6 +242,7 @@ QVector<qint64> leftOverRuns(db::Connection &conn, int most)
 {
     QVector<qint64> out, ifAlone;
     const int folder = openFolder(conn);
+    const std::optional<quint64> here = folderTag(conn);
     const auto closed = qScopeGuard([folder] {
         if (folder >= 0)
             ::close(folder);
@@ -202,6 +258,10 @@ QVector<qint64> leftOverRuns(db::Connection &conn, int most)
             break;
         after = *run;
         if (owned(*run))
+            continue;
+        // A run of this build that began in another folder: no look here
+        // tells whether its copy lives.
+        if (const std::optional<quint64> tag = tagOfRun(*run); tag && (!here || *tag != *here))
             continue;
         if (folder >= 0 && heldRange(*run)) {
             struct flock l = byteOf(*run, F_WRLCK);

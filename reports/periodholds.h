@@ -28,10 +28,16 @@
 // The ranges of keys:
 //   kHeldFirst … kHeldLast  held by the lock of byte -key of the folder
 //   below kHeldFirst        held by a lock of earlier builds' holds file
-//   above 0                 held by no lock (newRunKey, and holds where the
-//                           folder cannot hold them)
-// A key of another range is left over only while the copy looking is the
-// only one on the file.
+//   1 … 2^62 - 1            held by no lock (newRunKey, earlier builds)
+//   2^62 and above          held by no lock: holds where the folder cannot
+//                           hold them
+// A key of another range than the first is left over only while the copy
+// looking is the only one on the file. The keys of holds name the folder
+// the file lay in when the run began (a tag of its device and inode): a
+// copy that finds the file in another folder now takes no such run for
+// left over, as nothing it can look at tells whether that run's copy
+// lives (its lock is on the other folder, its place on the turn file
+// there).
 
 #include <QVector>
 #include <QtGlobal>

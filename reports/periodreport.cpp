@@ -631,6 +631,8 @@ void RunSheet::forEachRow(const std::function<void(const QVariantList &)> &row) 
     QVector<QVariantList> block;
     for (;;) {
         block.clear();
+        // The file moved or replaced while the sheet is written: no file.
+        m_conn.checkFile();
         m_conn.each(sql, {m_run, before, kBlock}, [&](const QVariantList &values) { block << values; });
         // The last block (short) makes the run whole, or the walk ends here
         // and the sheet goes unwritten.

@@ -294,7 +294,12 @@ lists::ExportResult ReportWindow::myExcel(const QString &path)
     db::Connection &conn = frmDM->ADOConnection1;
     const qint64 rows = m_rows->rowCount();
     qint64 there = 0;
-    if (!ui::guarded(this, [&] { there = runRowCount(conn, m_run.key()); }))
+    // A file moved or replaced since the window's run was made is said to
+    // be so, and nothing is written: its rows are not the run shown.
+    if (!ui::guarded(this, [&] {
+            conn.checkFile();
+            there = runRowCount(conn, m_run.key());
+        }))
         return lists::ExportResult::Failed;
     if (there != rows) {
         ui::error(this, kRowsGone);

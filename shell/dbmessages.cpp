@@ -28,6 +28,14 @@ QString thoseNames(qint64 unknown)
     return unknown == 1 ? QStringLiteral("那个名字") : QStringLiteral("那些名字");
 }
 
+// The names not known, and why they are not: the same words in every box.
+QString unknownNames(const db::FileNames &names)
+{
+    return QStringLiteral("另外 %1 个名字不知道在哪里（本软件从没有通过%2打开过这个文件，或者这个文件所在的文件系统"
+                          "不能记下名字）")
+        .arg(QString::number(names.unknown()), thoseNames(names.unknown()));
+}
+
 // The sentences that say where the other names of the file are, those
 // besides `besides`, as far as they are known.
 QStringList otherNames(const db::FileNames &names, const QString &besides = QString())
@@ -38,9 +46,15 @@ QStringList otherNames(const db::FileNames &names, const QString &besides = QStr
     if (!others.isEmpty())
         words << QStringLiteral("其他名字：%1").arg(quoted(others));
     if (names.unknown() > 0)
-        words << QStringLiteral("另外 %1 个名字不知道在哪里（本软件从没有通过%2打开过这个文件）")
-                     .arg(QString::number(names.unknown()), thoseNames(names.unknown()));
+        words << unknownNames(names);
     return words;
+}
+
+// How whoever looks after the files finds the names not known.
+QString findUnknown(const db::FileNames &names)
+{
+    return QStringLiteral("不知道在哪里的名字，管理电脑的人可以用命令 find / -xdev -samefile “%1” 找到")
+        .arg(QDir::toNativeSeparators(names.name));
 }
 
 QString namesRefusal(const db::FileNames &names)
@@ -49,6 +63,16 @@ QString namesRefusal(const db::FileNames &names)
                           .arg(QDir::toNativeSeparators(names.name), QString::number(names.count)),
                       QStringLiteral("一个数据库文件只能有一个名字：通过不同的名字同时使用会损坏数据库")};
     const QString closeAll = QStringLiteral("关闭所有使用这个文件的本软件，");
+    const QString journalOf = QStringLiteral("%1-journal");
+    // Journals that are another file's: never taken back, whichever name
+    // is kept; the name kept is one without such a journal where one is.
+    QStringList foreign = names.otherJournals;
+    if (names.otherJournal)
+        foreign.prepend(names.name);
+    if (!foreign.isEmpty())
+        words << QStringLiteral("%1旁边的日志文件（%2）不是这个数据库文件的，里面是别的文件上次没有完成的保存，"
+                                "本软件不会用它撤销任何内容")
+                     .arg(quoted(foreign), journalOf.arg(QFileInfo(foreign.first()).fileName()));
     QStringList unfinished = names.unfinishedOthers;
     if (names.unfinished)
         unfinished.prepend(names.name);
@@ -62,30 +86,56 @@ QString namesRefusal(const db::FileNames &names)
             words << QStringLiteral("上次没有完成的保存已经通过这个名字撤销");
         else
             words << QStringLiteral("上次没有完成的保存在这个名字旁边的 %1 里，只能通过这个名字撤销")
-                         .arg(QFileInfo(names.name).fileName() + QStringLiteral("-journal"));
+                         .arg(journalOf.arg(QFileInfo(names.name).fileName()));
         words << otherNames(names) << QStringLiteral("请保留这个名字：%1删除其他名字后通过这个名字重新打开").arg(closeAll);
+        if (names.unknown() > 0)
+            words << findUnknown(names);
     } else if (!unfinished.isEmpty()) {
         const QString keep = quoted({unfinished.first()});
         words << QStringLiteral("上次没有完成的保存在另一个名字%1旁边的 %2 里，只能通过那个名字撤销")
-                     .arg(keep, QFileInfo(unfinished.first()).fileName() + QStringLiteral("-journal"))
+                     .arg(keep, journalOf.arg(QFileInfo(unfinished.first()).fileName()))
               << otherNames(names, unfinished.first())
               << QStringLiteral("请保留%1，在通过它打开这个文件之前不要删除它：%2删除其他名字（包括这个名字）后通过%1重新打开")
                      .arg(keep, closeAll);
-    } else if (names.unknown() == 0) {
-        words << QStringLiteral("这些名字旁边都没有上次没有完成的保存，可以保留其中任意一个") << otherNames(names)
-              << QStringLiteral("请%1删除其他名字后通过保留的名字重新打开").arg(closeAll);
     } else {
-        words << QStringLiteral("这个名字旁边没有上次没有完成的保存")
-              << QStringLiteral("另外 %1 个名字不知道在哪里（本软件从没有通过%2打开过这个文件，或者这个文件所在的文件系统"
-                                "不能记下名字），上次没有完成的保存可能在%2旁边")
-                     .arg(QString::number(names.unknown()), thoseNames(names.unknown()));
-        if (!names.others.isEmpty())
-            words << QStringLiteral("已知的其他名字：%1").arg(quoted(names.others));
-        words << QStringLiteral("请先不要删除任何名字：通过每个名字各打开一次，旁边有上次没有完成的保存的名字会撤销它，"
-                                "并说明要保留它；都没有这样说时，可以保留其中任意一个，%1删除其他名字后通过保留的名字重新打开")
-                     .arg(closeAll);
+        // No save of this file left unfinished beside a name known: the name
+        // to keep is the one the program opens the file through (the
+        // program opens only Data/db.edb of its folder), unless another
+        // journal lies beside it and a known name has none.
+        QString keep;
+        if (names.otherJournal)
+            for (const QString &other : names.others)
+                if (!names.otherJournals.contains(other)) {
+                    keep = other;
+                    break;
+                }
+        if (names.unknown() == 0)
+            words << QStringLiteral("这些名字旁边都没有这个文件上次没有完成的保存") << otherNames(names, keep);
+        else
+            words << QStringLiteral("这个名字旁边没有这个文件上次没有完成的保存") << otherNames(names, keep)
+                  << QStringLiteral("不知道在哪里的名字如果是另一个程序文件夹里的 Data%1db.edb，上次没有完成的保存可能在它旁边："
+                                    "请先%2在那个程序文件夹里启动一次本软件，它会撤销这样的保存并说明要保留那个名字")
+                         .arg(QDir::separator(), closeAll);
+        const QString otherwise = names.unknown() > 0 ? QStringLiteral("否则") : QString();
+        if (keep.isEmpty())
+            words << QStringLiteral("%1请保留这个名字（本软件通过它打开这个文件）：%2删除其他名字后重新打开")
+                         .arg(otherwise, closeAll);
+        else
+            words << QStringLiteral("%1请保留%2：%3删除其他名字（包括这个名字和它旁边的 %4）后通过%2重新打开")
+                         .arg(otherwise, quoted({keep}), closeAll, journalOf.arg(QFileInfo(names.name).fileName()));
+        if (names.unknown() > 0)
+            words << findUnknown(names);
     }
     return words.join(QStringLiteral("。"));
+}
+
+// A journal beside the file's one name that is not its own.
+QString otherJournalRefusal(const db::Fault &fault)
+{
+    return QStringLiteral("数据库文件旁的日志文件“%1”不是这个数据库文件的：里面是别的文件上次没有完成的保存（例如这个名字"
+                          "原来的文件留下的），或者它是一个链接、不是普通文件。用它撤销会损坏数据库，所以本软件没有撤销它，"
+                          "也没有读取数据库。请关闭所有使用这个文件的本软件，把“%1”移到别的文件夹后重新打开")
+        .arg(QDir::toNativeSeparators(fault.detail));
 }
 
 // What is in the place of the turn file, as the sentence names it.
@@ -137,6 +187,7 @@ QString openWhy(const db::Fault &fault)
             .arg(QDir::toNativeSeparators(QFileInfo(fault.path).absolutePath()));
     case Cause::Locked: return lockedMessage(fault.holder, false);
     case Cause::OtherNames: return namesRefusal(fault.names);
+    case Cause::OtherJournal: return otherJournalRefusal(fault);
     default: break;
     }
     return engineMessage(fault.code, fault.engineText);

@@ -9,11 +9,23 @@
 // the folder of the name it says to keep): the file opens whole, with
 // every save that said it was done and without the one that was killed.
 //
+//
+// A journal is played back only into its own file: the file's own journal
+// is taken back (a copy killed before, inside and at the end of its
+// commit's page writes); an earlier file's journal beside a name that is
+// now a link to the working file, or beside a copy of it put back, is
+// never played in. A name is a directory entry: two spellings of one
+// (a shared Data folder reached through links) are one name, and a second
+// name in Data/ is found and named. A file moved under a copy inside its
+// save (a link left at its name, another file there, nothing) is written
+// to no more.
+//
 // The copy is this test program again with "--killed", killed by itself
 // at a chosen write of its commit (through the system calls the engine's
 // own layer makes). Each start is the program's own (shell::Shell) in the
 // folder of a name, its box real and dismissed by a key.
 #include "shell/dbmessages.h"
+#include "tests/otherrun.h"
 #include "tests/testkit.h"
 #include "platform/db.h"
 #include "platform/msgbox.h"
@@ -35,8 +47,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +86,8 @@ bool writesTo(int fd, const struct stat &file)
 
 void beforeWrite(int fd)
 {
+    if (g_armed && g_killAfter < 0 && writesTo(fd, g_database))
+        std::raise(SIGKILL);
     if (g_armed && g_killAfter == 0 && g_written > 0 && writesTo(fd, g_journal)) {
         say("pages " + QByteArray::number(g_written));
         std::raise(SIGKILL);
@@ -133,12 +149,13 @@ void addRows(db::Connection &conn, int save)
               {QStringLiteral("save %1").arg(save)});
 }
 
-// --killed <database> <write>|last: a copy that makes three saves of 600
-// rows each, saying "saved N" as each is done; then a fourth that changes
-// every row of the three and adds 600 more, says "committing", waits for
-// a line on its input, and is killed inside its commit, right after the
-// page write of the file that <write> counts, or ("last") once every page
-// is written, saying "pages N" first.
+// --killed <database> <write>|last|none: a copy that makes three saves of
+// 600 rows each, saying "saved N" as each is done; then a fourth that
+// changes every row of the three and adds 600 more, says "committing",
+// waits for a line on its input, and is killed inside its commit, right
+// after the page write of the file that <write> counts, or ("last") once
+// every page is written, saying "pages N" first, or ("none") as it is
+// about to write the first page: its journal whole, the file untouched.
 int killed(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -155,7 +172,7 @@ int killed(int argc, char **argv)
     const QByteArray database(argv[2]), at(argv[3]);
     if (::stat(database.constData(), &g_database) != 0 || ::stat((database + "-journal").constData(), &g_journal) != 0)
         return 3;
-    g_killAfter = at == "last" ? 0 : at.toInt();
+    g_killAfter = at == "last" ? 0 : at == "none" ? -1 : at.toInt();
     killInCommit();
     db::Transaction tx(conn);
     conn.exec(QStringLiteral("UPDATE SW_CL SET Remark = replace(Remark, 'x', 'y') WHERE theName LIKE 'save %'"));
@@ -170,17 +187,55 @@ int killed(int argc, char **argv)
     return 4;
 }
 
+// --moving <database>: a copy that saves once ("saved"), waits for a line,
+// begins a save and says "inside", waits for a line, commits, then tries
+// one more save; it says of each save "committed" or the box's words.
+int moving(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    db::Connection conn;
+    conn.setDatabase(QString::fromLocal8Bit(argv[2]), kKey);
+    const auto insert = [&](const char *name) {
+        conn.exec(QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES (?, '')"), {QString::fromLatin1(name)});
+    };
+    {
+        db::Transaction tx(conn);
+        insert("before");
+        tx.commit();
+    }
+    say("saved");
+    char line[8];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 3;
+    try {
+        db::Transaction tx(conn);
+        insert("inside");
+        say("inside");
+        if (!std::fgets(line, sizeof line, stdin))
+            return 3;
+        tx.commit();
+        say("committed");
+    } catch (const db::Error &e) {
+        say(shell::errorText(e).toUtf8());
+    }
+    try {
+        db::Transaction tx(conn);
+        insert("after");
+        tx.commit();
+        say("committed");
+    } catch (const db::Error &e) {
+        say(shell::errorText(e).toUtf8());
+    }
+    return 0;
+}
+
 // The first bytes of a file; empty when it cannot be read.
 QByteArray head(const QString &path, int bytes = 8)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.read(bytes) : QByteArray();
-}
-
-bool writeHead(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadWrite) && f.write(bytes) == bytes.size();
 }
 
 QByteArray wholeFile(const QString &path)
@@ -329,6 +384,38 @@ QStringList savesIn(const QString &database)
     }
 }
 
+// A copy (this test program with --killed) on `database`, killed inside
+// its fourth save's commit at `at`: what it said, and whether it was
+// killed there. `meanwhile` runs while it waits to commit.
+bool killedCopy(const QString &database, const QString &at, QByteArray *said,
+                const std::function<bool()> &meanwhile = {})
+{
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--killed"), database, at});
+    while (!said->contains("committing") && copy.state() != QProcess::NotRunning && copy.waitForReadyRead(testkit::kWaitMs))
+        *said += copy.readAllStandardOutput();
+    if (!said->contains("saved 3\ncommitting") || (meanwhile && !meanwhile()))
+        return false;
+    copy.write("\n");
+    if (!copy.waitForFinished(testkit::kWaitMs))
+        return false;
+    *said += copy.readAllStandardOutput();
+    return !said->contains("not killed") && copy.exitStatus() == QProcess::CrashExit;
+}
+
+// Saves `n` of SW_SP through a connection of its own on `database`.
+void saveItems(const QString &database, const QStringList &names)
+{
+    db::Connection c;
+    c.setDatabase(database, kKey);
+    for (const QString &n : names) {
+        db::Transaction tx(c);
+        c.exec(QStringLiteral("INSERT INTO SW_SP (theName, Remark) VALUES (?, '')"), {n});
+        tx.commit();
+    }
+}
+
 const QStringList kSavesDone{QStringLiteral("ok"), QStringLiteral("save 1|600|600"), QStringLiteral("save 2|600|600"),
                              QStringLiteral("save 3|600|600")};
 
@@ -348,6 +435,15 @@ private slots:
     void unfinishedSaveBesideOneName_data();
     void unfinishedSaveBesideOneName();
     void noUnfinishedSave();
+    void ownJournalTakenBack_data();
+    void ownJournalTakenBack();
+    void otherFileJournal_data();
+    void otherFileJournal();
+    void spellingsOfOneEntry();
+    void secondNameFound_data();
+    void secondNameFound();
+    void fileMovedUnderCopy_data();
+    void fileMovedUnderCopy();
 };
 
 void TestFileNames::unfinishedSaveBesideOneName_data()
@@ -361,6 +457,8 @@ void TestFileNames::unfinishedSaveBesideOneName_data()
         for (const QStringList &order : orders)
             QTest::addRow("killed after page write %s, started on %s", at, qPrintable(order.join(QStringLiteral(", "))))
                 << QString::fromLatin1(at) << order;
+    QTest::newRow("killed after page write 1, its journal beside both names") << QStringLiteral("1")
+                                                                             << QStringList{QStringLiteral("both")};
 }
 
 // The copy is killed after the first page write of its commit, after one
@@ -406,6 +504,31 @@ void TestFileNames::unfinishedSaveBesideOneName()
     QCOMPARE(head(earlier + QStringLiteral("-journal")), QByteArray(8, '\0'));
     const QByteArray killedFile = wholeFile(working);
 
+    if (openedOn == QStringList{QStringLiteral("both")}) {
+        // The file's own journal beside both names: neither is taken back,
+        // the file and the journals stay as they are, no name is to be
+        // deleted.
+        QVERIFY(!startOn(env, earlier).started);   // known on the file since
+        QCOMPARE(wholeFile(working), killedFile);
+        QVERIFY(QFile::remove(earlier + QStringLiteral("-journal")));
+        QVERIFY(QFile::copy(working + QStringLiteral("-journal"), earlier + QStringLiteral("-journal")));
+        const QByteArray journal = wholeFile(working + QStringLiteral("-journal"));
+        for (const QString &name : {working, earlier}) {
+            const Start s = startOn(env, name);
+            QVERIFY2(s.fault.isEmpty()
+                         && s.box.contains(QStringLiteral("几个名字旁边都有上次没有完成的保存（“%1”、“%2”），无法判断哪一个属于这个文件")
+                                               .arg(QDir::toNativeSeparators(name),
+                                                    QDir::toNativeSeparators(name == working ? earlier : working)))
+                         && s.box.contains(QStringLiteral("请不要删除任何名字")),
+                     qPrintable(s.fault + s.box));
+            QVERIFY(adviceOf(s.box, name).keep.isEmpty());
+            QCOMPARE(wholeFile(working), killedFile);
+            QCOMPARE(wholeFile(working + QStringLiteral("-journal")), journal);
+            QCOMPARE(wholeFile(earlier + QStringLiteral("-journal")), journal);
+        }
+        return;
+    }
+
     const QString workingShown = QDir::toNativeSeparators(working), earlierShown = QDir::toNativeSeparators(earlier);
     const QString twoNames = QStringLiteral("还有别的名字（硬链接，共 2 个名字）");
     const QString takenBack = QStringLiteral("上次没有完成的保存已经通过这个名字撤销");
@@ -435,8 +558,9 @@ void TestFileNames::unfinishedSaveBesideOneName()
                                       : QStringLiteral("另外 1 个名字不知道在哪里");
             QVERIFY2(s.box.contains(other), qPrintable(s.box));
         } else {
-            QVERIFY2(s.box.contains(QStringLiteral("这些名字旁边都没有上次没有完成的保存，可以保留其中任意一个"))
-                         && s.box.contains(QStringLiteral("其他名字：“%1”").arg(workingShown)),
+            QVERIFY2(s.box.contains(QStringLiteral("这些名字旁边都没有这个文件上次没有完成的保存"))
+                         && s.box.contains(QStringLiteral("其他名字：“%1”").arg(workingShown))
+                         && s.box.contains(QStringLiteral("请保留这个名字")),
                      qPrintable(s.box));
         }
         advice = adviceOf(s.box, name);
@@ -452,11 +576,11 @@ void TestFileNames::unfinishedSaveBesideOneName()
 }
 
 // No name holds an unfinished save. A copy at work when the earlier
-// folder's name is linked to its file writes nothing more; a name the
-// file was never opened through is not known, and the box says to delete
-// no name but to open the file once through each; then either may be
-// kept. Where both names hold an unfinished save, neither is taken back
-// and the file is left as it is.
+// folder's name is linked to its file saves nothing while it lasts; a name
+// the file was never opened through is not known, and the box says to
+// start the program once in another program folder whose name it may be,
+// else to keep the name opened; once each is known, the box through
+// either says to keep that one.
 void TestFileNames::noUnfinishedSave()
 {
     testkit::Env env;
@@ -476,48 +600,35 @@ void TestFileNames::noUnfinishedSave()
     QVERIFY(earlierFolder.linkTo(working));
     env.messages.clear();
     QVERIFY(!save(QStringLiteral("refused")));
-    const QString unknown = QStringLiteral("这个名字旁边没有上次没有完成的保存。另外 1 个名字不知道在哪里（本软件从没有通过那个名字"
-                                           "打开过这个文件，或者这个文件所在的文件系统不能记下名字），上次没有完成的保存可能在那个名字旁边。"
-                                           "请先不要删除任何名字：通过每个名字各打开一次");
+    const QString unknown =
+        QStringLiteral("这个名字旁边没有这个文件上次没有完成的保存。另外 1 个名字不知道在哪里（本软件从没有通过那个名字"
+                       "打开过这个文件，或者这个文件所在的文件系统不能记下名字）。不知道在哪里的名字如果是另一个程序文件夹里的 "
+                       "Data%1db.edb，上次没有完成的保存可能在它旁边：请先关闭所有使用这个文件的本软件，在那个程序文件夹里"
+                       "启动一次本软件，它会撤销这样的保存并说明要保留那个名字。否则请保留这个名字")
+            .arg(QDir::separator());
     QVERIFY2(env.messages.last().startsWith(QStringLiteral("数据库文件“%1”还有别的名字（硬链接，共 2 个名字）").arg(workingShown))
                  && env.messages.last().contains(unknown),
              qPrintable(env.messages.last()));
+    // The second name gone, the copy saves again; back, it saves nothing.
+    QVERIFY(QFile::remove(earlier));
+    QVERIFY(save(QStringLiteral("again")));
+    QVERIFY(hardLink(working, earlier));
+    QVERIFY(!save(QStringLiteral("refused")));
     env.conn().close();
 
     // Started on the working name: the other is not known yet.
     Start s = startOn(env, working);
     QVERIFY2(s.fault.isEmpty() && s.box.contains(unknown), qPrintable(s.fault + s.box));
-    QVERIFY(adviceOf(s.box, working).keep.isEmpty());
+    QCOMPARE(adviceOf(s.box, working).keep, working);
     // On the earlier folder's name, then the working one again: each knows
     // the other, and either may be kept.
-    const QString eitherMay = QStringLiteral("这些名字旁边都没有上次没有完成的保存，可以保留其中任意一个。其他名字：“%1”。"
-                                             "请关闭所有使用这个文件的本软件，删除其他名字后通过保留的名字重新打开.");
+    const QString eitherMay = QStringLiteral("这些名字旁边都没有这个文件上次没有完成的保存。其他名字：“%1”。"
+                                             "请保留这个名字（本软件通过它打开这个文件）：关闭所有使用这个文件的本软件，"
+                                             "删除其他名字后重新打开.");
     s = startOn(env, earlier);
     QVERIFY2(s.fault.isEmpty() && s.box.endsWith(eitherMay.arg(workingShown)), qPrintable(s.fault + s.box));
     s = startOn(env, working);
     QVERIFY2(s.fault.isEmpty() && s.box.endsWith(eitherMay.arg(earlierShown)), qPrintable(s.fault + s.box));
-
-    // Both journals made to hold a save: neither is taken back, the file
-    // and its journals stay as they are, and no name is to be deleted.
-    const QString journals[] = {working + QStringLiteral("-journal"), earlier + QStringLiteral("-journal")};
-    for (const QString &j : journals)
-        QVERIFY(writeHead(j, kJournalMagic));
-    const QByteArray file = wholeFile(working);
-    for (const QString &name : {working, earlier}) {
-        s = startOn(env, name);
-        QVERIFY2(s.fault.isEmpty()
-                     && s.box.contains(QStringLiteral("几个名字旁边都有上次没有完成的保存（“%1”、“%2”），无法判断哪一个属于这个文件")
-                                           .arg(QDir::toNativeSeparators(name),
-                                                QDir::toNativeSeparators(name == working ? earlier : working)))
-                     && s.box.contains(QStringLiteral("请不要删除任何名字")),
-                 qPrintable(s.fault + s.box));
-        QVERIFY(adviceOf(s.box, name).keep.isEmpty());
-        QCOMPARE(wholeFile(working), file);
-        for (const QString &j : journals)
-            QCOMPARE(head(j), kJournalMagic);
-    }
-    for (const QString &j : journals)
-        QVERIFY(writeHead(j, QByteArray(8, '\0')));
 
     // The earlier folder's name kept, as its box allows.
     s = startOn(env, earlier);
@@ -534,10 +645,273 @@ void TestFileNames::noUnfinishedSave()
              QStringList{QStringLiteral("done")});
 }
 
+
+void TestFileNames::ownJournalTakenBack_data()
+{
+    QTest::addColumn<QString>("killedAt");
+    for (const char *at : {"none", "1", "last"})
+        QTest::newRow(at) << QString::fromLatin1(at);
+}
+
+// A copy killed inside its commit before it wrote a page, after its first
+// page write (the file's first page, its change counter one up), and
+// after its last: the journal beside the file is the file's own, and the
+// next start takes it back: every save that said it was done, none of the
+// killed one.
+void TestFileNames::ownJournalTakenBack()
+{
+    QFETCH(QString, killedAt);
+    testkit::Env env;
+    const QString working = dm::databasePath(env.home());
+    env.conn().close();
+    QByteArray said;
+    QVERIFY2(killedCopy(working, killedAt, &said), said.constData());
+    QCOMPARE(head(working + QStringLiteral("-journal")), kJournalMagic);
+    const Start s = startOn(env, working);
+    QVERIFY2(s.fault.isEmpty() && s.started, qPrintable(s.fault + s.box));
+    QVERIFY(head(working + QStringLiteral("-journal")) != kJournalMagic);
+    QCOMPARE(savesIn(working), kSavesDone);
+}
+
+void TestFileNames::otherFileJournal_data()
+{
+    QTest::addColumn<QString>("killedAt");
+    QTest::addColumn<bool>("linked");   // the name made a hard link to the working file, else a copy of it put back
+    for (const char *at : {"none", "1"}) {
+        QTest::addRow("killed at %s, name linked to the working file", at) << QString::fromLatin1(at) << true;
+        QTest::addRow("killed at %s, a copy put back at the name", at) << QString::fromLatin1(at) << false;
+    }
+}
+
+// An earlier program folder (its file a copy of the working one: the same
+// salt) whose copy was killed inside a commit keeps that file's journal
+// beside its name; its db.edb is then a hard link to the working file
+// (which saved on meanwhile), or a copy of the working file put back over
+// it. Started there, the program plays nothing into the file and reads
+// nothing of it: the box says the journal is not this file's, and what to
+// keep. Followed, the file opens whole with every save it had.
+void TestFileNames::otherFileJournal()
+{
+    QFETCH(QString, killedAt);
+    QFETCH(bool, linked);
+    testkit::Env env;
+    const QString working = dm::databasePath(env.home());
+    env.conn().close();
+    EarlierFolder earlierFolder(working);
+    QVERIFY(earlierFolder.made());
+    const QString earlier = earlierFolder.database();
+    QByteArray said;
+    QVERIFY2(killedCopy(earlier, killedAt, &said), said.constData());
+    QCOMPARE(head(earlier + QStringLiteral("-journal")), kJournalMagic);
+    saveItems(working, {QStringLiteral("working 1"), QStringLiteral("working 2")});
+    if (linked) {
+        QVERIFY(earlierFolder.linkTo(working));
+    } else {
+        QVERIFY(QFile::remove(earlier));
+        QVERIFY(QFile::copy(working, earlier));
+    }
+    const QByteArray file = wholeFile(earlier);
+    const QString journal = earlier + QStringLiteral("-journal");
+    const QByteArray journalBytes = wholeFile(journal);
+
+    const Start s = startOn(env, earlier);
+    QVERIFY2(s.fault.isEmpty() && !s.started, qPrintable(s.fault + s.box));
+    QCOMPARE(wholeFile(earlier), file);
+    QCOMPARE(wholeFile(journal), journalBytes);
+    const QString earlierShown = QDir::toNativeSeparators(earlier), workingShown = QDir::toNativeSeparators(working);
+    QString kept;
+    if (linked) {
+        QVERIFY2(s.box.contains(QStringLiteral("“%1”旁边的日志文件（db.edb-journal）不是这个数据库文件的").arg(earlierShown))
+                     && !s.box.contains(QStringLiteral("撤销，"))
+                     && s.box.contains(QStringLiteral("请保留“%1”").arg(workingShown)),
+                 qPrintable(s.box));
+        const Advice advice = adviceOf(s.box, earlier);
+        QCOMPARE(advice.keep, working);
+        QCOMPARE(advice.remove, QStringList{earlier});
+        QVERIFY(QFile::remove(earlier));
+        QVERIFY(QFile::remove(journal));
+        kept = working;
+    } else {
+        QCOMPARE(s.box, QStringLiteral("无法打开数据库“%1”：数据库文件旁的日志文件“%1-journal”不是这个数据库文件的：里面是别的文件"
+                                       "上次没有完成的保存（例如这个名字原来的文件留下的），或者它是一个链接、不是普通文件。"
+                                       "用它撤销会损坏数据库，所以本软件没有撤销它，也没有读取数据库。请关闭所有使用这个文件的本软件，"
+                                       "把“%1-journal”移到别的文件夹后重新打开.")
+                            .arg(earlierShown));
+        QVERIFY(QFile::rename(journal, env.home() + QStringLiteral("moved-journal")));
+        kept = earlier;
+    }
+    const Start again = startOn(env, kept);
+    QVERIFY2(again.fault.isEmpty() && again.started, qPrintable(again.fault + again.box));
+    QCOMPARE(savesIn(kept), QStringList{QStringLiteral("ok")});
+    db::Connection c;
+    c.setDatabase(kept, kKey);
+    QCOMPARE(rowsOf(c, QStringLiteral("SELECT theName FROM SW_SP WHERE theName LIKE 'working %' OR theName = 'earlier' "
+                                      "ORDER BY theName")),
+             (QStringList{QStringLiteral("working 1"), QStringLiteral("working 2")}));
+}
+
+// Two program folders share one Data folder through links; the file has a
+// second name in a backup folder. The two spellings are one name: the box
+// through one never names the other as a name to delete (it names the
+// backup's name once the file was opened through it), and an unfinished
+// save left through one spelling is taken back through the other.
+void TestFileNames::spellingsOfOneEntry()
+{
+    testkit::Env env;
+    const QString working = dm::databasePath(env.home());
+    env.conn().close();
+    QTemporaryDir shared, first, second, backup;
+    const QString data = shared.filePath(QStringLiteral("Data"));
+    QVERIFY(QDir().rename(env.home() + QStringLiteral("Data"), data));
+    QVERIFY(QFile::link(data, first.filePath(QStringLiteral("Data"))));
+    QVERIFY(QFile::link(data, second.filePath(QStringLiteral("Data"))));
+    const QString one = first.filePath(QStringLiteral("Data/db.edb")), other = second.filePath(QStringLiteral("Data/db.edb"));
+    QByteArray said;
+    QVERIFY2(killedCopy(other, QStringLiteral("1"), &said), said.constData());
+    // As an earlier build recorded them: each spelling on its own.
+    const QByteArray both = QFile::encodeName(one) + '\0' + QFile::encodeName(other);
+    QCOMPARE(::setxattr(QFile::encodeName(one).constData(), "user.tovanel.names", both.constData(), size_t(both.size()), 0), 0);
+    QVERIFY(QDir(backup.path()).mkdir(QStringLiteral("Data")));
+    const QString backupName = backup.filePath(QStringLiteral("Data/db.edb"));
+    QVERIFY(hardLink(one, backupName));
+
+    Start s = startOn(env, one);
+    QVERIFY2(s.fault.isEmpty() && !s.started, qPrintable(s.fault + s.box));
+    QVERIFY2(s.box.contains(QStringLiteral("上次没有完成的保存已经通过这个名字撤销"))
+                 && s.box.contains(QStringLiteral("另外 1 个名字不知道在哪里（本软件从没有通过那个名字打开过这个文件，"
+                                                  "或者这个文件所在的文件系统不能记下名字）"))
+                 && !s.box.contains(QDir::toNativeSeparators(other)) && !s.box.contains(QStringLiteral("从备份恢复")),
+             qPrintable(s.box));
+    QCOMPARE(adviceOf(s.box, one).keep, one);
+    // Through the backup's name, then the other spelling: the box names the
+    // backup's name, never the entry the program works through.
+    s = startOn(env, backupName);
+    QVERIFY(!s.started);
+    s = startOn(env, other);
+    QVERIFY2(s.fault.isEmpty() && !s.started && s.box.contains(QStringLiteral("其他名字：“%1”").arg(QDir::toNativeSeparators(backupName)))
+                 && !s.box.contains(QDir::toNativeSeparators(one)),
+             qPrintable(s.fault + s.box));
+    const Advice advice = adviceOf(s.box, other);
+    QCOMPARE(advice.keep, other);
+    QCOMPARE(advice.remove, QStringList{backupName});
+    QVERIFY(QFile::remove(backupName));
+    s = startOn(env, one);
+    QVERIFY2(s.fault.isEmpty() && s.started, qPrintable(s.fault + s.box));
+    QCOMPARE(savesIn(other), kSavesDone);
+}
+
+void TestFileNames::secondNameFound_data()
+{
+    QTest::addColumn<bool>("sameFolder");
+    QTest::addColumn<QByteArray>("part");   // the second name in Data, as bytes
+    QTest::addColumn<QString>("shown");     // ... as the box shows it
+    QTest::newRow("a second name in Data") << true << QByteArray("other.edb") << QStringLiteral("other.edb");
+    QTest::newRow("a second name in Data, bytes no UTF-8") << true << QByteArray("P\xff" "3.edb")
+                                                           << QStringLiteral("P\\xFF3.edb");
+    QTest::newRow("a recorded name no longer the file") << false << QByteArray() << QString();
+}
+
+// A second name in Data/ is found without the file ever being opened
+// through it: the box names it as the one to delete (bytes that are no
+// UTF-8 as \xNN), and the name the program opens as the one to keep. A name recorded once that is no
+// longer the file (its link deleted; the file has another name now,
+// never opened through) is named no more: the box says one name is not
+// known.
+void TestFileNames::secondNameFound()
+{
+    QFETCH(bool, sameFolder);
+    QFETCH(QByteArray, part);
+    QFETCH(QString, shown);
+    testkit::Env env;
+    const QString working = dm::databasePath(env.home());
+    env.conn().close();
+    QTemporaryDir elsewhere;
+    QString second;
+    const QByteArray secondBytes = QFile::encodeName(env.home()) + "Data/" + part;
+    std::unique_ptr<EarlierFolder> earlierFolder;
+    if (sameFolder) {
+        second = env.home() + QStringLiteral("Data/") + shown;
+        QCOMPARE(::link(QFile::encodeName(working).constData(), secondBytes.constData()), 0);
+    } else {
+        earlierFolder = std::make_unique<EarlierFolder>(working);
+        QVERIFY(earlierFolder->made());
+        QVERIFY(earlierFolder->linkTo(working));
+        QVERIFY(!startOn(env, earlierFolder->database()).started);   // recorded
+        QVERIFY(QFile::remove(earlierFolder->database()));
+        QVERIFY(hardLink(working, elsewhere.filePath(QStringLiteral("db.edb"))));
+        second = earlierFolder->database();
+    }
+    const Start s = startOn(env, working);
+    QVERIFY2(s.fault.isEmpty() && !s.started, qPrintable(s.fault + s.box));
+    const QString secondShown = QDir::toNativeSeparators(second);
+    if (sameFolder) {
+        QVERIFY2(s.box.endsWith(QStringLiteral("这些名字旁边都没有这个文件上次没有完成的保存。其他名字：“%1”。"
+                                               "请保留这个名字（本软件通过它打开这个文件）：关闭所有使用这个文件的本软件，"
+                                               "删除其他名字后重新打开.")
+                                    .arg(secondShown)),
+                 qPrintable(s.box));
+        const Advice advice = adviceOf(s.box, working);
+        QCOMPARE(advice.keep, working);
+        QCOMPARE(advice.remove, QStringList{second});
+        QCOMPARE(::unlink(secondBytes.constData()), 0);
+        const Start again = startOn(env, working);
+        QVERIFY2(again.fault.isEmpty() && again.started, qPrintable(again.fault + again.box));
+    } else {
+        QVERIFY2(!s.box.contains(secondShown) && s.box.contains(QStringLiteral("另外 1 个名字不知道在哪里"))
+                     && s.box.contains(QStringLiteral("find / -xdev -samefile “%1”").arg(QDir::toNativeSeparators(working))),
+                 qPrintable(s.box));
+    }
+}
+
+
+void TestFileNames::fileMovedUnderCopy_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"moved, a link left at its name", "another file put at its name", "removed"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+// While a copy is inside a save, its file is moved to another folder and a
+// symbolic link left at its name (or another file put there, or nothing):
+// the copy commits nothing and saves nothing more, with the moved-file
+// box; the file, opened through its name now, is whole without them.
+void TestFileNames::fileMovedUnderCopy()
+{
+    QFETCH(QString, how);
+    testkit::Env env;
+    const QString working = dm::databasePath(env.home());
+    env.conn().close();
+    testkit::OtherRun copy({QStringLiteral("--moving"), working}, "saved", false);
+    QVERIFY(copy.ready());
+    copy.p.write("\n");
+    QByteArray said;
+    while (!said.contains("inside") && copy.p.waitForReadyRead(testkit::kWaitMs))
+        said += copy.p.readAllStandardOutput();
+    QVERIFY2(said.contains("inside"), said.constData());
+    QTemporaryDir elsewhere;
+    const QString moved = elsewhere.filePath(QStringLiteral("db.edb"));
+    QVERIFY(::rename(QFile::encodeName(working).constData(), QFile::encodeName(moved).constData()) == 0);
+    if (how.startsWith(QLatin1String("moved")))
+        QVERIFY(QFile::link(moved, working));
+    else if (how.startsWith(QLatin1String("another")))
+        QVERIFY(QFile::copy(moved, working));
+    copy.p.write("\n");
+    const QList<QByteArray> words = copy.said();
+    const QByteArray replaced = shell::kFileReplaced.toUtf8();
+    QCOMPARE(words, (QList<QByteArray>{"saved", replaced, replaced}));
+    db::Connection c;
+    c.setDatabase(moved, kKey);
+    QCOMPARE(rowsOf(c, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    QCOMPARE(rowsOf(c, QStringLiteral("SELECT theName FROM SW_SP WHERE theName IN ('before', 'inside', 'after')")),
+             QStringList{QStringLiteral("before")});
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--killed") == 0)
         return killed(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--moving") == 0)
+        return moving(argc, argv);
     QApplication app(argc, argv);
     TestFileNames test;
     QTEST_SET_MAIN_SOURCE_PATH

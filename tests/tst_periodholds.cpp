@@ -8,7 +8,9 @@
 // them (other runs of this program: --window, --writing).
 #include "documents/effects.h"
 #include "reports/periodwindow.h"
+#include "shell/datamodule/dm.h"
 #include "shell/datamodule/runvalues.h"
+#include "shell/dbmessages.h"
 #include "shell/runtime.h"
 #include "tests/fakecallers.h"
 #include "tests/otherrun.h"
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -48,6 +51,9 @@ private slots:
     void runsNoLockHolds();
     void exportOfRowsTakenOut_data();
     void exportOfRowsTakenOut();
+    void fileMovedUnderWindow_data();
+    void fileMovedUnderWindow();
+    void aloneNotTold();
 };
 
 namespace {
@@ -470,6 +476,98 @@ void TestPeriodHolds::exportOfRowsTakenOut()
         QTRY_VERIFY_WITH_TIMEOUT(env.messages.last() == ui::errorText(period::kRowsGoneShown), testkit::kWaitMs);
     });
     QCOMPARE(shown, QStringList{ui::errorText(period::kRowsGoneShown)});
+}
+
+
+void TestPeriodHolds::fileMovedUnderWindow_data()
+{
+    QTest::addColumn<bool>("link");   // the file moved behind a link, else Data/ renamed and the file in a new Data/
+    QTest::newRow("the file moved behind a link") << true;
+    QTest::newRow("Data renamed, the file in a new Data") << false;
+}
+
+// A 月报表 open in this copy while its file comes to lie in another folder:
+// moved there with a link left at its name, or its folder renamed and the
+// file put in a new Data/. Another copy's report, in the folder the file
+// lies in now, leaves the window's rows. The window's export, its file
+// moved behind a link, says so and writes nothing; the file at its own
+// name still, it exports.
+void TestPeriodHolds::fileMovedUnderWindow()
+{
+    QFETCH(bool, link);
+    testkit::Env env("2024-03-31");
+    seedSales(env, {{"2024-03-05", 2}});
+    TfrmBB_M w;
+    w.BitBtn1Click();
+    QCOMPARE(w.rows()->rowCount(), 12);
+    QTRY_VERIFY_WITH_TIMEOUT(!period::RunCleaner::of(env.dm()).pending(), testkit::kWaitMs);
+    const qint64 run = w.runKey();
+    const QString data = env.home() + "Data", name = data + "/db.edb";
+    QTemporaryDir elsewhere;
+    QString lies = name;
+    if (link) {
+        lies = elsewhere.filePath("db.edb");
+        QCOMPARE(::rename(QFile::encodeName(name).constData(), QFile::encodeName(lies).constData()), 0);
+        QVERIFY(QFile::link(lies, name));
+    } else {
+        QVERIFY(QDir().rename(data, data + ".old"));
+        QVERIFY(QDir().mkdir(data));
+        QCOMPARE(::rename(QFile::encodeName(data + ".old/db.edb").constData(), QFile::encodeName(name).constData()), 0);
+    }
+    const auto year = otherRun(env, "--window year");
+    QVERIFY(year->ready());
+    db::Connection file;
+    file.setDatabase(lies, dm::databaseKey(dm::programFolder()));
+    qint64 rows = -1;
+    file.eachRow("SELECT COUNT(*) FROM UBB WHERE theRun = ?", {run}, [&](const db::Row &r) { rows = r.integer(0); });
+    QCOMPARE(rows, 12);
+
+    const QString folder = env.home() + "Export";
+    QDir().mkpath(folder);
+    lists::ExportResult result = lists::ExportResult::Failed;
+    const QStringList shown = testkit::boxesShown(env, [&] { result = w.myExcel(folder + "/months.xlsx"); });
+    if (link) {
+        QCOMPARE(shown, QStringList{ui::errorText(shell::kFileReplaced)});
+        QCOMPARE(result, lists::ExportResult::Failed);
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    } else {
+        QCOMPARE(shown, QStringList{});
+        QCOMPARE(result, lists::ExportResult::Written);
+    }
+}
+
+
+// Where the folder cannot hold runs, a run is held by its copy living: its
+// rows go only once the copy looking is known to be alone on the file.
+// The turn file replaced under both copies, this copy cannot tell who else
+// is on the file (its place is on the file that had the name): its next
+// report leaves the other copy's rows.
+void TestPeriodHolds::aloneNotTold()
+{
+    testkit::Env env("2024-03-31");
+    seedSales(env, {{"2024-03-05", 2}});
+    period::setFolderHolds(false);
+    const auto restored = qScopeGuard([] { period::setFolderHolds(true); });
+    TfrmBB_M w;
+    w.BitBtn1Click();
+    QCOMPARE(w.rows()->rowCount(), 12);
+    QTRY_VERIFY_WITH_TIMEOUT(!period::RunCleaner::of(env.dm()).pending(), testkit::kWaitMs);
+    QList<qint64> runs{w.runKey()};
+    std::vector<std::unique_ptr<testkit::OtherRun>> copies;
+    const qint64 other = started(env, "--window day unheld", runs, copies);
+    QVERIFY(other > 0);
+    const QString turn = env.home() + "Data/db.edb-turn";
+    {
+        QFile fresh(turn + ".new");
+        QVERIFY(fresh.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(::rename(QFile::encodeName(turn + ".new").constData(), QFile::encodeName(turn).constData()), 0);
+    w.DateTimePicker1->setDate(QDate(2024, 1, 1));
+    w.BitBtn1Click();
+    QCOMPARE(w.rows()->rowCount(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!period::RunCleaner::of(env.dm()).pending(), testkit::kWaitMs);
+    QCOMPARE(ubbRows(env, other), 31);
+    QVERIFY(env.messages.boxes.isEmpty());
 }
 
 int main(int argc, char **argv)
