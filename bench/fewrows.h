@@ -36,3 +36,15 @@ namespace db { class Connection; }
 
 // Runs on the data module's connection (frmDM must be set).
 void benchFewRows(db::Connection &conn, QTextStream &out);
+
+// The line lists by item (bench section itemlines): every line-detail
+// window (the documents' 明细 with a partner and the stock documents'
+// details) by an item's code and by names that find 1, 200, 201 and every
+// item (the bench marks 201 materials and 201 products for the run with
+// names of their own, and gives them their names back after it), each read
+// on the data module's connection with its pages cached: three times alone,
+// then beside one copy saving back to back (within twice its time alone,
+// bench::besideLimitMs) and beside three, every run with the rows and
+// totals of the read alone. TOVANEL_BENCH_LINE_LISTS=TfrmCG_MX,... runs only
+// those windows.
+void benchItemLines(db::Connection &conn, QTextStream &out);
