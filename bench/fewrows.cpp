@@ -155,7 +155,7 @@ QString runText(const Run &r, qint64 endAfterMs)
             .arg(r.handed);
     if (!r.error.isEmpty())
         return QStringLiteral("failed after %1 ms (%2 stops): %3").arg(r.ms, 0, 'f', 0).arg(r.stops).arg(r.error);
-    return QStringLiteral("%1 ms, %2 stops").arg(r.ms, 0, 'f', 0).arg(r.stops);
+    return QStringLiteral("%1 ms, %2 stops, %3 pages").arg(r.ms, 0, 'f', 0).arg(r.stops).arg(r.pages);
 }
 
 // A window's 查询 and what it is.
@@ -367,15 +367,18 @@ private:
 // read alone, and no more stops than its rows and parts.
 void benchItemLineCase(db::Connection &conn, QTextStream &out, const Case &k)
 {
-    readOnce(conn, k.d, k.where, kEndAfterMs, false);   // its pages in the cache
+    // Alone a read of every item's lines may take many seconds: it is ended
+    // only after a minute.
+    constexpr qint64 kAloneEndAfterMs = 60000;
+    readOnce(conn, k.d, k.where, kAloneEndAfterMs, false);   // its pages in the cache
     QVector<Run> alone;
     QVector<double> aloneMs;
     for (int i = 0; i < kRuns; ++i) {
-        alone << readOnce(conn, k.d, k.where, kEndAfterMs, false);
+        alone << readOnce(conn, k.d, k.where, kAloneEndAfterMs, false);
         aloneMs << alone.last().ms;
         if (!alone.last().done()) {
             out << QStringLiteral("%1 查询 %2 alone: %3 [SLOW: alone did not end]\n")
-                       .arg(k.window, k.filter, runText(alone.last(), kEndAfterMs))
+                       .arg(k.window, k.filter, runText(alone.last(), kAloneEndAfterMs))
                 << Qt::flush;
             return;
         }
@@ -444,8 +447,8 @@ void benchItemLineCase(db::Connection &conn, QTextStream &out, const Case &k)
 void benchItemLines(db::Connection &conn, QTextStream &out)
 {
     out << QStringLiteral("Line lists by item, alone and beside copies saving back to back (limits: beside one copy %1 "
-                          "x alone, %2 ms more under %2 ms; rows and totals as alone; stops rows + parts; a run ended "
-                          "by the bench after %3 s or four times its limit):\n")
+                          "x alone, %2 ms more under %2 ms; rows and totals as alone; stops rows + parts; a run beside "
+                          "the copies ended by the bench after %3 s or four times its limit, alone after a minute):\n")
                .arg(bench::kBesideTimesAlone, 0, 'f', 0)
                .arg(bench::kBesideShortMs, 0, 'f', 0)
                .arg(kEndAfterMs / 1000)

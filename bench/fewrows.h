@@ -24,7 +24,7 @@
 //   TfrmCG_MX 查询 材料编号 CL000123 (the fewest lines: 9): 9 rows, 3 reads,
 //   2316 pages; alone 55.0 ms cold (runs 54, 55, 57 ms)
 //     beside 1 saving copy: 98.0 ms (x1.78, limit x4.00); rows and totals
-//     as alone; runs: 90 ms, 3 stops; 98 ms, 2 stops; 120 ms, 3 stops
+//     as alone; runs: 90 ms, 3 stops, 120 pages; 98 ms, 2 stops, 80 pages; …
 //     (stops limit rows + parts: 11, 11, 11); their saves waited at most
 //     40 ms (limit 100 ms)
 //     beside 3 saving copies: …; runs: did not end within 10 s (315 stops,

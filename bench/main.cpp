@@ -186,6 +186,13 @@ int main(int argc, char **argv)
         db::Connection::setGiveWayAfterMs(hold);
         out << "A read gives way after holding the file " << hold << " ms (TOVANEL_BENCH_HOLD_MS)\n" << Qt::flush;
     }
+    // TOVANEL_BENCH_PAGE_CHECK=0: every cached page goes after another
+    // copy's save, as the engine does by itself (db::setPageChecks), to
+    // measure what the checks save.
+    if (qEnvironmentVariable("TOVANEL_BENCH_PAGE_CHECK") == QLatin1String("0")) {
+        db::setPageChecks(false);
+        out << "Cached pages are let go after another copy's save (TOVANEL_BENCH_PAGE_CHECK=0)\n" << Qt::flush;
+    }
     const QStringList only = qEnvironmentVariable("TOVANEL_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (only.isEmpty() || only.contains(QStringLiteral("saves"))) {
         out << QStringLiteral("myRetNum (UCG):                    %1 ms\n").arg(bench::meanMs(1000, [&] { dm::myRetNum(dmod.ADOConnection1, QStringLiteral("UCG"), QStringLiteral("CG")); }), 0, 'f', 3);

@@ -714,11 +714,13 @@ void TestListWork::fewRowsFarApartMoveOn()
     // stale are gone before it takes the file again (letting a full cache
     // go while holding the file would keep the next save waiting): the
     // cache it holds as it takes the file is less than half what it held
-    // before the stop, wherever that was enough to tell.
+    // before the stop, wherever that was enough to tell; or, where its
+    // pages are checked one by one as they are used again (db::
+    // checkPages), the take was such a checked one.
     // A stop the save it saw had not yet queued behind (its flag up a moment
     // before its ticket) meets no change: the read takes its turn at once,
     // waiting for no save, and nothing is stale then.
-    quint64 gave = 0;
+    quint64 gave = 0, checkedTakes = 0;
     qint64 cached = 0, waited = 0;
     int told = 0;
     QStringList stale;
@@ -726,13 +728,14 @@ void TestListWork::fewRowsFarApartMoveOn()
         db::Connection &c = env.conn();
         if (c.gaveWay() != gave && cached >= 32 * 1024 && c.waitedMs() != waited) {
             ++told;
-            if (c.cacheAtLastHold() >= cached / 2)
+            if (c.cacheAtLastHold() >= cached / 2 && db::pageCheckCounts(c.handle()).takesChecked == checkedTakes)
                 stale << QStringLiteral("%1 bytes cached as the file was taken again, %2 before the stop")
                              .arg(c.cacheAtLastHold())
                              .arg(cached);
         }
         gave = c.gaveWay();
         waited = c.waitedMs();
+        checkedTakes = db::pageCheckCounts(c.handle()).takesChecked;
         int used = 0, highest = 0;
         sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
         cached = used;
