@@ -51,7 +51,9 @@ int saverMain(int argc, char **argv)
     db::Query q(dm.ADOConnection1);
     q.open(QStringLiteral("SELECT MIN(ID) FROM SUnits WHERE theType = '供应商'"));
     const qint64 supplier = q.value(0, 0).toLongLong();
-    q.open(QStringLiteral("SELECT MIN(ID) FROM UCL"));
+    // The material of the saver's own, when a section made it; else the first.
+    q.open(QStringLiteral("SELECT COALESCE((SELECT ID FROM UCL WHERE theNum = ?), (SELECT MIN(ID) FROM UCL))"),
+           {kSaverMaterialCode});
     const qint64 material = q.value(0, 0).toLongLong();
 
     docs::NewDocument d;
@@ -68,6 +70,20 @@ int saverMain(int argc, char **argv)
                     ok ? "OK" : "FAIL");
         std::fflush(stdout);
     }
+}
+
+void ensureSaverMaterial(db::Connection &conn)
+{
+    db::Query q(conn);
+    q.open(QStringLiteral("SELECT COUNT(*) FROM UCL WHERE theNum = ?"), {kSaverMaterialCode});
+    if (q.value(0, 0).toLongLong() > 0)
+        return;
+    db::Transaction tx(conn);
+    conn.exec(QStringLiteral("INSERT INTO UCL (theType, theNum, theName, theF3, theF4, theUnit, thePrice, Remark, theDel, "
+                             "thePY, theDate, UName) VALUES ('原料', ?, ?, '', '', '个', 1, '', '否', '', '2020-01-01', "
+                             "'管理员')"),
+              {kSaverMaterialCode, QStringLiteral("并发保存用料")});
+    tx.commit();
 }
 
 ConcurrentSaver::ConcurrentSaver(const QString &folder)

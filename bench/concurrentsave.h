@@ -11,7 +11,16 @@
 
 #include <functional>
 
+namespace db { class Connection; }
+
 namespace bench {
+
+// The copy saves purchases of the material with this code, when the file
+// has it (ensureSaverMaterial; its name holds neither 材料 nor any code or
+// mark a line list is filtered by in the bench), else of the first
+// material.
+inline const QString kSaverMaterialCode = QStringLiteral("BENCHSAVER");
+void ensureSaverMaterial(db::Connection &conn);
 
 // The copy's own main (argv[1] is "--saver").
 int saverMain(int argc, char **argv);

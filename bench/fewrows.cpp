@@ -6,6 +6,7 @@
 #include "bench/listrun.h"
 #include "bench/timing.h"
 #include "documents/detail/linedetail.h"
+#include "documents/detail/stockdetail.h"
 #include "lists/listcursor.h"
 #include "lists/listquery.h"
 #include "platform/db.h"
@@ -15,6 +16,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QTextStream>
 #include <QVector>
 
@@ -99,10 +102,13 @@ struct Run {
     qint64 stopLimit() const { return (done() ? rows : handed) + parts; }
 };
 
-Run readOnce(db::Connection &conn, const lists::ListDesc &d, const lists::Where &where, qint64 endAfterMs)
+// One 查询: as a copy's first read (`cold`), or on `conn` itself with the
+// pages it cached before.
+Run readOnce(db::Connection &conn, const lists::ListDesc &d, const lists::Where &where, qint64 endAfterMs,
+             bool cold = true)
 {
     Run r;
-    const bench::ColdRead cold = bench::coldRead(conn, [&](db::Connection &c) {
+    const auto read = [&](db::Connection &c) {
         const quint64 before = c.gaveWay();
         c.setRowWatch([&r](qint64) { ++r.handed; });
         {
@@ -120,10 +126,23 @@ Run readOnce(db::Connection &conn, const lists::ListDesc &d, const lists::Where 
         }
         c.setRowWatch({});
         r.stops = c.gaveWay() - before;
+    };
+    if (cold) {
+        const bench::ColdRead read1 = bench::coldRead(conn, read);
+        r.ms = read1.ms;
+        r.pages = read1.pages;
+        r.parts = read1.statements;
+        return r;
+    }
+    conn.setWorkWatch([&r](const QString &, const db::Connection::Work &work) {
+        r.pages += work.pages;
+        ++r.parts;
     });
-    r.ms = cold.ms;
-    r.pages = cold.pages;
-    r.parts = cold.statements;
+    QElapsedTimer t;
+    t.start();
+    read(conn);
+    r.ms = bench::ms(t);
+    conn.setWorkWatch({});
     return r;
 }
 
@@ -136,7 +155,7 @@ QString runText(const Run &r, qint64 endAfterMs)
             .arg(r.handed);
     if (!r.error.isEmpty())
         return QStringLiteral("failed after %1 ms (%2 stops): %3").arg(r.ms, 0, 'f', 0).arg(r.stops).arg(r.error);
-    return QStringLiteral("%1 ms, %2 stops").arg(r.ms, 0, 'f', 0).arg(r.stops);
+    return QStringLiteral("%1 ms, %2 stops, %3 pages").arg(r.ms, 0, 'f', 0).arg(r.stops).arg(r.pages);
 }
 
 // A window's 查询 and what it is.
@@ -271,5 +290,209 @@ void benchFewRows(db::Connection &conn, QTextStream &out)
                        .arg(box, code, c.median ? QStringLiteral("the median") : QStringLiteral("the fewest"))
                        .arg(lines),
                    d, bench::ticked(d, box, code)});
+    }
+}
+
+namespace {
+
+// Names the bench gives items for the line lists by a name: a mark typed
+// in the name box finds just the items that carry it.
+const QString kOneMark = QStringLiteral("丙");
+const QString kTwoHundredMark = QStringLiteral("甲乙");   // 200 items
+const QString kTwoHundredOneMark = QStringLiteral("甲");  // those and one more
+constexpr int kMarked = 200;
+
+// The marks on the items of `table` (UCL, USP) for the section's run: 201
+// live items spread over their IDs carry a mark, the last of them the
+// shorter one only, and one item more the mark of one; their names as they
+// were come back when the section ends (each change a save of its own).
+class Marks {
+public:
+    Marks(db::Connection &conn, const QString &table) : m_conn(conn), m_table(table)
+    {
+        QVector<std::pair<qint64, QString>> items;
+        conn.eachRow(QStringLiteral("SELECT ID, theName, theNum FROM %1 WHERE theDel = '否' ORDER BY ID").arg(table), {},
+                     [&](const db::Row &r) {
+                         items.append({r.integer(0), QString::fromUtf8(r.utf8(1))});
+                         m_codes.insert(r.integer(0), QString::fromUtf8(r.utf8(2)));
+                     });
+        if (items.size() < kMarked + 2)
+            return;
+        const qsizetype step = items.size() / (kMarked + 2);
+        db::Transaction tx(conn);
+        for (int i = 0; i <= kMarked + 1; ++i) {
+            const auto &[id, name] = items.at(i * step + step / 2);
+            const QString mark = i < kMarked ? kTwoHundredMark : i == kMarked ? kTwoHundredOneMark : kOneMark;
+            conn.exec(QStringLiteral("UPDATE %1 SET theName = ? WHERE ID = ?").arg(table), {name + mark, id});
+            m_names.append({id, name});
+            if (i == kMarked + 1) {
+                m_one = name + mark;
+                m_oneCode = m_codes.value(id);
+            }
+        }
+        tx.commit();
+    }
+    ~Marks()
+    {
+        if (m_names.isEmpty())
+            return;
+        try {
+            db::Transaction tx(m_conn);
+            for (const auto &[id, name] : m_names)
+                m_conn.exec(QStringLiteral("UPDATE %1 SET theName = ? WHERE ID = ?").arg(m_table), {name, id});
+            tx.commit();
+        } catch (const db::Error &) {
+            // The names stay marked: the file is the bench's own copy.
+        }
+    }
+    Marks(const Marks &) = delete;
+    Marks &operator=(const Marks &) = delete;
+    bool made() const { return !m_names.isEmpty(); }
+    QString one() const { return m_one; }          // the whole name of the one item
+    QString oneCode() const { return m_oneCode; }  // its code
+
+private:
+    db::Connection &m_conn;
+    QString m_table;
+    QVector<std::pair<qint64, QString>> m_names;
+    QHash<qint64, QString> m_codes;
+    QString m_one, m_oneCode;
+};
+
+// A line list read alone three times (the pages it read cached, as for a
+// clerk who ran it before), then beside one and beside three copies saving
+// back to back: beside one within twice its time alone (a quarter second
+// more for a short read, bench::besideLimitMs), beside three with its time
+// printed; every run beside the copies with the rows and totals of the
+// read alone, and no more stops than its rows and parts.
+void benchItemLineCase(db::Connection &conn, QTextStream &out, const Case &k)
+{
+    // Alone a read of every item's lines may take many seconds: it is ended
+    // only after a minute.
+    constexpr qint64 kAloneEndAfterMs = 60000;
+    readOnce(conn, k.d, k.where, kAloneEndAfterMs, false);   // its pages in the cache
+    QVector<Run> alone;
+    QVector<double> aloneMs;
+    for (int i = 0; i < kRuns; ++i) {
+        alone << readOnce(conn, k.d, k.where, kAloneEndAfterMs, false);
+        aloneMs << alone.last().ms;
+        if (!alone.last().done()) {
+            out << QStringLiteral("%1 查询 %2 alone: %3 [SLOW: alone did not end]\n")
+                       .arg(k.window, k.filter, runText(alone.last(), kAloneEndAfterMs))
+                << Qt::flush;
+            return;
+        }
+    }
+    const Run &a = alone.first();
+    const double aloneMedian = bench::median(aloneMs);
+    const qint64 endAfter = qMax(kEndAfterMs, qint64(4 * bench::besideLimitMs(aloneMedian)));
+    // A long read beside the copies is run fewer times: each run is long.
+    const int runs = aloneMedian > 2000 ? 1 : kRuns;
+    out << QStringLiteral("%1 查询 %2: %3 rows, %4 reads, %5 pages; alone %6 ms (runs %7 ms), totals %8\n")
+               .arg(k.window, k.filter)
+               .arg(a.rows)
+               .arg(a.parts)
+               .arg(a.pages)
+               .arg(aloneMedian, 0, 'f', 1)
+               .arg(bench::runsText(aloneMs))
+               .arg(a.totals.join(QStringLiteral(", ")))
+        << Qt::flush;
+    for (const int copies : {1, 3}) {
+        QVector<Run> done;
+        const bench::BesideSaver b = bench::runBesideSavers(rt.theAppPath, copies, runs, [&] {
+            done << readOnce(conn, k.d, k.where, endAfter, false);
+            return done.last().done();
+        });
+        bench::Verdict verdict;
+        QVector<double> times;
+        QStringList texts;
+        bool asAlone = true;
+        int compared = 0;
+        for (int i = 0; i < done.size(); ++i) {
+            const Run &r = done.at(i);
+            times << r.ms;
+            texts << runText(r, endAfter);
+            verdict.count(QStringLiteral("run %1 stops").arg(i + 1), qint64(r.stops), r.stopLimit());
+            if (!r.ended)
+                verdict.holds(false, QStringLiteral("run %1 did not end").arg(i + 1));
+            else if (!r.error.isEmpty())
+                verdict.holds(false, QStringLiteral("run %1 failed").arg(i + 1));
+            else {
+                asAlone = asAlone && r.rows == a.rows && r.totals == a.totals;
+                ++compared;
+            }
+        }
+        const double median = bench::median(times);
+        if (copies == 1)
+            verdict.beside(QStringLiteral("time"), median, aloneMedian);
+        verdict.holds(asAlone, QStringLiteral("rows or totals differ from alone")).saves(b.saves.waited, b.saves.allOk);
+        out << QStringLiteral("  beside %1 saving %2: %3 ms (%4%5); rows and totals %6; runs: %7; their saves %8%9\n")
+                   .arg(copies)
+                   .arg(copies == 1 ? QStringLiteral("copy") : QStringLiteral("copies"))
+                   .arg(median, 0, 'f', 1)
+                   .arg(bench::ratioText(median / qMax(aloneMedian, 1.0)))
+                   .arg(copies == 1 ? QStringLiteral(", ") + bench::besideLimitText(aloneMedian) : QString())
+                   .arg(!compared  ? QStringLiteral("not compared (no run ended)")
+                        : asAlone ? QStringLiteral("as alone")
+                                  : QStringLiteral("NOT as alone"))
+                   .arg(texts.join(QStringLiteral("; ")))
+                   .arg(bench::waitedText(b.saves.waited) + (b.saves.allOk ? QString() : QStringLiteral(", SOME REFUSED")))
+                   .arg(verdict.mark())
+            << Qt::flush;
+    }
+}
+
+} // namespace
+
+void benchItemLines(db::Connection &conn, QTextStream &out)
+{
+    out << QStringLiteral("Line lists by item, alone and beside copies saving back to back (limits: beside one copy %1 "
+                          "x alone, %2 ms more under %2 ms; rows and totals as alone; stops rows + parts; a run beside "
+                          "the copies ended by the bench after %3 s or four times its limit, alone after a minute):\n")
+               .arg(bench::kBesideTimesAlone, 0, 'f', 0)
+               .arg(bench::kBesideShortMs, 0, 'f', 0)
+               .arg(kEndAfterMs / 1000)
+        << Qt::flush;
+    // The saving copies save purchases of a material no name or code below
+    // finds (bench/concurrentsave.h): what they add is in none of the lists.
+    bench::ensureSaverMaterial(conn);
+    const Marks materials(conn, QStringLiteral("UCL")), products(conn, QStringLiteral("USP"));
+    // Only the windows named in TOVANEL_BENCH_LINE_LISTS (TfrmCG_MX,...), when set.
+    const QStringList only =
+        qEnvironmentVariable("TOVANEL_BENCH_LINE_LISTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QVector<std::pair<QString, lists::ListDesc>> windows;
+    for (reg::Doc doc : {reg::Doc::CG, reg::Doc::CT, reg::Doc::SCG, reg::Doc::SCT, reg::Doc::XS, reg::Doc::XT,
+                         reg::Doc::CXS, reg::Doc::CXT, reg::Doc::DD, reg::Doc::CDD})
+        windows.append({QStringLiteral("Tfrm%1_MX").arg(QLatin1String(reg::get(doc).code)), detail::partnerDetail(doc)});
+    for (const detail::StockDetailMember &m : detail::stockDetailMembers())
+        windows.append({QString::fromLatin1(m.cls), detail::lineDetail(m)});
+    for (const auto &[window, d] : windows) {
+        if (!only.isEmpty() && !only.contains(window))
+            continue;
+        QString side;
+        for (const lists::Filter &f : d.filters)
+            if (f.caption == QStringLiteral("材料编号") || f.caption == QStringLiteral("商品编号"))
+                side = f.caption.left(2);
+        if (side.isEmpty())
+            continue;
+        const Marks &marks = side == QStringLiteral("材料") ? materials : products;
+        if (!marks.made()) {
+            out << QStringLiteral("%1: too few items to mark\n").arg(window) << Qt::flush;
+            continue;
+        }
+        const QString code = side + QStringLiteral("编号"), name = side + QStringLiteral("名称");
+        const std::pair<QString, QString> cases[] = {
+            {code, marks.oneCode()},
+            {name, marks.one()},
+            {name, kTwoHundredMark},
+            {name, kTwoHundredOneMark},
+            {name, side},
+        };
+        const QString finds[] = {QStringLiteral("1 item"), QStringLiteral("1 item"), QStringLiteral("200 items"),
+                                 QStringLiteral("201 items"), QStringLiteral("every item")};
+        for (int i = 0; i < 5; ++i)
+            benchItemLineCase(conn, out,
+                              {window, QStringLiteral("%1 %2 (%3)").arg(cases[i].first, cases[i].second, finds[i]), d,
+                               bench::ticked(d, cases[i].first, cases[i].second)});
     }
 }

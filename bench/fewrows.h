@@ -24,7 +24,7 @@
 //   TfrmCG_MX 查询 材料编号 CL000123 (the fewest lines: 9): 9 rows, 3 reads,
 //   2316 pages; alone 55.0 ms cold (runs 54, 55, 57 ms)
 //     beside 1 saving copy: 98.0 ms (x1.78, limit x4.00); rows and totals
-//     as alone; runs: 90 ms, 3 stops; 98 ms, 2 stops; 120 ms, 3 stops
+//     as alone; runs: 90 ms, 3 stops, 120 pages; 98 ms, 2 stops, 80 pages; …
 //     (stops limit rows + parts: 11, 11, 11); their saves waited at most
 //     40 ms (limit 100 ms)
 //     beside 3 saving copies: …; runs: did not end within 10 s (315 stops,
@@ -36,3 +36,15 @@ namespace db { class Connection; }
 
 // Runs on the data module's connection (frmDM must be set).
 void benchFewRows(db::Connection &conn, QTextStream &out);
+
+// The line lists by item (bench section itemlines): every line-detail
+// window (the documents' 明细 with a partner and the stock documents'
+// details) by an item's code and by names that find 1, 200, 201 and every
+// item (the bench marks 201 materials and 201 products for the run with
+// names of their own, and gives them their names back after it), each read
+// on the data module's connection with its pages cached: three times alone,
+// then beside one copy saving back to back (within twice its time alone,
+// bench::besideLimitMs) and beside three, every run with the rows and
+// totals of the read alone. TOVANEL_BENCH_LINE_LISTS=TfrmCG_MX,... runs only
+// those windows.
+void benchItemLines(db::Connection &conn, QTextStream &out);

@@ -78,7 +78,7 @@ void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &windo
                .arg(rows.count())
                .arg(bench::againstText(firstQuery, select, firstOne))
                .arg(bench::againstText(warm.ours, select, warm.reference, ratio))
-               .arg(bench::besideEnd(b, bench::Verdict()
+               .arg(bench::besideEnd(b, warm.ours, bench::Verdict()
                                             .ratio(QStringLiteral("first"), bench::ratioOf(firstQuery, firstOne), ratio)
                                             .ratio(QStringLiteral("warm"), warm.ratio(), ratio)))
         << Qt::flush;

@@ -52,7 +52,7 @@ void timeItemLog(db::Connection &conn, QTextStream &out, const QString &window, 
                .arg(cold.first().statements)
                .arg(again.join(QStringLiteral(", ")))
                .arg(kItemLogPages)
-               .arg(bench::besideEnd(b, bench::Verdict()
+               .arg(bench::besideEnd(b, t.median, bench::Verdict()
                                             .ms(QStringLiteral("median"), t.median, kFewRowsMs)
                                             .ms(QStringLiteral("first"), cold.first().ms, kFewRowsMs)
                                             .pages(QStringLiteral("cold"), cold.first().pages, kItemLogPages)

@@ -41,6 +41,35 @@ Verdict &Verdict::pages(const QString &what, qint64 value, qint64 limit)
     return judge(what, double(value), double(limit), 0, QString(), QStringLiteral(" pages"));
 }
 
+double besideLimitMs(double aloneMs)
+{
+    return kBesideTimesAlone * aloneMs + (aloneMs < kBesideShortMs ? kBesideShortMs : 0);
+}
+
+QString besideLimitText(double aloneMs)
+{
+    return QStringLiteral("limit %1 ms: %2 x alone%3")
+        .arg(besideLimitMs(aloneMs), 0, 'f', 0)
+        .arg(kBesideTimesAlone, 0, 'f', 0)
+        .arg(aloneMs < kBesideShortMs ? QStringLiteral(" + %1 ms").arg(kBesideShortMs, 0, 'f', 0) : QString());
+}
+
+Verdict &Verdict::beside(const QString &what, double besideMs, double aloneMs)
+{
+    const double limit = besideLimitMs(aloneMs);
+    if (std::round(besideMs) > std::round(limit))
+        m_over << QStringLiteral("%1 %2 ms > %3")
+                      .arg(what)
+                      .arg(besideMs, 0, 'f', 0)
+                      .arg(aloneMs < kBesideShortMs
+                               ? QStringLiteral("%1 x alone %2 ms + %3 ms")
+                                     .arg(kBesideTimesAlone, 0, 'f', 0)
+                                     .arg(aloneMs, 0, 'f', 0)
+                                     .arg(kBesideShortMs, 0, 'f', 0)
+                               : QStringLiteral("%1 x alone %2 ms").arg(kBesideTimesAlone, 0, 'f', 0).arg(aloneMs, 0, 'f', 0));
+    return *this;
+}
+
 Verdict &Verdict::count(const QString &what, qint64 value, qint64 limit)
 {
     return judge(what, double(value), double(limit), 0, QString(), QString());
@@ -95,6 +124,17 @@ QString rowsTimedText(qint64 rows, double median, double limit, double first, co
 QString besideEnd(const BesideSaver &b, Verdict verdict)
 {
     return QStringLiteral("; %1%2\n").arg(besideText(b), verdict.saves(b.saves.waited, b.saves.allOk).mark());
+}
+
+QString besideEnd(const BesideSaver &b, double aloneMs, Verdict verdict)
+{
+    const double beside = median(b.runs);
+    return QStringLiteral("; beside a saving copy %1 ms (%2), its saves %3%4%5\n")
+        .arg(beside, 0, 'f', 1)
+        .arg(besideLimitText(aloneMs))
+        .arg(waitedText(b.saves.waited))
+        .arg(b.saves.allOk ? QString() : QStringLiteral(", SOME REFUSED"))
+        .arg(verdict.beside(QStringLiteral("beside"), beside, aloneMs).saves(b.saves.waited, b.saves.allOk).mark());
 }
 
 } // namespace bench

@@ -28,6 +28,19 @@ struct BesideSaver;
 // copy's first read decrypts each of those pages once more.
 constexpr double kFewRowsMs = 30;
 
+// A read beside one copy saving back to back ends within twice its time
+// alone, and a read shorter than a quarter second within twice that plus a
+// quarter second (the saves queued as it starts, and its first rows read
+// again after them, are what such a read feels): the limit of every line
+// that times a read alone and beside a saving copy. It is a ratio to a time
+// measured on the same machine in the same run, so a busy machine does not
+// widen it.
+constexpr double kBesideTimesAlone = 2;
+constexpr double kBesideShortMs = 250;
+double besideLimitMs(double aloneMs);
+// "limit <ms> ms: 2 × alone[ + 250 ms]"
+QString besideLimitText(double aloneMs);
+
 class Verdict {
 public:
     // A figure that may be at most `limit`: milliseconds, megabytes, a
@@ -38,6 +51,9 @@ public:
     Verdict &ratio(const QString &what, double value, double limit);
     // Pages read from the file ("cold 1203 pages > 1000 pages").
     Verdict &pages(const QString &what, qint64 value, qint64 limit);
+    // A read beside a saving copy against its time alone (besideLimitMs):
+    // "beside 1210 ms > 2 x alone 500 ms".
+    Verdict &beside(const QString &what, double besideMs, double aloneMs);
     // A count of anything else, named by `what` ("stops 727 > 118").
     Verdict &count(const QString &what, qint64 value, qint64 limit);
     // What the line states of its figures, named by `failure` when it does
@@ -71,5 +87,9 @@ QString rowsTimedText(qint64 rows, double median, double limit, double first, co
 // "; " and besideText(b), the mark of `verdict` with the longest wait of
 // the saves judged last, and the line's end.
 QString besideEnd(const BesideSaver &b, Verdict verdict);
+// The same for runs judged against their time alone too (besideLimitMs):
+// "; beside a saving copy <median> ms (limit <ms> ms: 2 x alone), its saves
+// waited at most …".
+QString besideEnd(const BesideSaver &b, double aloneMs, Verdict verdict);
 
 } // namespace bench

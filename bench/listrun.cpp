@@ -76,10 +76,15 @@ void printPlan(db::Connection &c, QTextStream &out, const lists::ListWindow &w)
 WhileSaving whileSaving(int times, const std::function<void()> &run)
 {
     WhileSaving w;
-    QElapsedTimer clock;
-    clock.start();
-    run();
-    w.alone = ms(clock);
+    run();   // the pages in the cache, as for a user who ran it before
+    QVector<double> alone;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        run();
+        alone << ms(clock);
+    }
+    w.alone = median(alone);
     static_cast<BesideSaver &>(w) = runBesideSaver(rt.theAppPath, times, run);
     return w;
 }
@@ -93,11 +98,13 @@ QString scalar(db::Connection &c, const QString &sql, const db::Params &params)
 
 void printWhileSaving(QTextStream &out, const QString &label, const WhileSaving &s, const QString &figures)
 {
-    out << QStringLiteral("%1 while another copy saves: %2 ms; a concurrent save %3%4\n")
+    const double beside = median(s.runs);
+    out << QStringLiteral("%1 while another copy saves: %2 ms (%5); a concurrent save %3%4\n")
                .arg(label)
-               .arg(median(s.runs), 0, 'f', 0)
+               .arg(beside, 0, 'f', 0)
                .arg(waitedText(s.saves.waited))
-               .arg(Verdict().saves(s.saves.waited, s.saves.allOk).mark())
+               .arg(Verdict().beside(QStringLiteral("beside"), beside, s.alone).saves(s.saves.waited, s.saves.allOk).mark())
+               .arg(besideLimitText(s.alone))
         << QStringLiteral("  %1; alone %2 ms; runs %3 ms; %4 saves by the other copy during them%5, at most %6 ms with "
                           "their own work\n")
                .arg(figures)

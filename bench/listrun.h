@@ -44,15 +44,17 @@ void printPlan(db::Connection &c, QTextStream &out, const lists::ListWindow &w);
 // The first value of the first row of `sql`, as text ("" without rows).
 QString scalar(db::Connection &c, const QString &sql, const db::Params &params = {});
 
-// `run` once alone (the pages in the cache, as for a user who ran it
-// before), then `times` times while another copy of the program saves a
-// small purchase again and again (runBesideSaver on the program folder).
+// `run` once to have its pages in the cache (as for a user who ran it
+// before), `times` times alone (their median), then `times` times while
+// another copy of the program saves a small purchase again and again
+// (runBesideSaver on the program folder).
 struct WhileSaving : BesideSaver {
     double alone = 0;
 };
 WhileSaving whileSaving(int times, const std::function<void()> &run);
 // The two lines of such runs on `out`: "<label> while another copy saves:
-// <median> ms; a concurrent save waited at most …", marked when a save
+// <median> ms (limit …); a concurrent save waited at most …", marked when
+// the median is over twice the time alone (bench::besideLimitMs), or a save
 // waited too long or was refused, then "  <figures>; alone <ms> ms; runs …"
 // with what the other copy's saves took.
 void printWhileSaving(QTextStream &out, const QString &label, const WhileSaving &s, const QString &figures);

@@ -11,7 +11,7 @@
 // comma-separated list of section names (saves, completion, lists,
 // filtered, itemlogs, saleslists, reports, statistics, statsaves,
 // periodreports, imports, stocklists, operations, windows, groupings,
-// fewrows, converted), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
+// fewrows, itemlines, converted), runs only those; TOVANEL_BENCH_DETAIL_LINES sets the least
 // lines of the sales line details (bench/saleslists.cpp); TOVANEL_BENCH_BUSY
 // says how loaded the machine is, or loads it (bench/busy.h).
 //
@@ -179,6 +179,20 @@ int main(int argc, char **argv)
         << Qt::flush;
 
     rt.theWorkDate = QStringLiteral("2024-06-30");
+    // TOVANEL_BENCH_HOLD_MS: how long a read holds the file before it gives
+    // way to a waiting save (db::Connection::setGiveWayAfterMs), to measure
+    // what another hold would give; unset, the program's own.
+    if (const int hold = qEnvironmentVariableIntValue("TOVANEL_BENCH_HOLD_MS"); hold > 0) {
+        db::Connection::setGiveWayAfterMs(hold);
+        out << "A read gives way after holding the file " << hold << " ms (TOVANEL_BENCH_HOLD_MS)\n" << Qt::flush;
+    }
+    // TOVANEL_BENCH_PAGE_CHECK=0: every cached page goes after another
+    // copy's save, as the engine does by itself (db::setPageChecks), to
+    // measure what the checks save.
+    if (qEnvironmentVariable("TOVANEL_BENCH_PAGE_CHECK") == QLatin1String("0")) {
+        db::setPageChecks(false);
+        out << "Cached pages are let go after another copy's save (TOVANEL_BENCH_PAGE_CHECK=0)\n" << Qt::flush;
+    }
     const QStringList only = qEnvironmentVariable("TOVANEL_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (only.isEmpty() || only.contains(QStringLiteral("saves"))) {
         out << QStringLiteral("myRetNum (UCG):                    %1 ms\n").arg(bench::meanMs(1000, [&] { dm::myRetNum(dmod.ADOConnection1, QStringLiteral("UCG"), QStringLiteral("CG")); }), 0, 'f', 3);
@@ -228,6 +242,9 @@ int main(int argc, char **argv)
         {"windows", [&] { benchWindows(c, out); }},
         {"groupings", [&] { benchGroupings(c, out); }},
         {"fewrows", [&] { benchFewRows(c, out); }},
+        // Every line list by an item's code and by names that find 1, 200,
+        // 201 and every item, alone and beside one and three saving copies.
+        {"itemlines", [&] { benchItemLines(c, out); }},
         // The saves on the file copied and just converted to this layout.
         {"converted", [&] { benchConverted(c, f, out); }},
     };

@@ -98,8 +98,9 @@ void widestDailyRun(QTextStream &out)
 }
 
 // The daily window over the pickers' whole range, every group ticked,
-// three times while another copy saves back to back: how long it takes and
-// how long any save of the other copy waited for the file meanwhile.
+// three times alone and three times while another copy saves back to back:
+// how long it takes against its time alone (bench::besideLimitMs) and how
+// long any save of the other copy waited for the file meanwhile.
 void centuryBesideSaver(QTextStream &out)
 {
     TfrmBB_D w;
@@ -108,11 +109,25 @@ void centuryBesideSaver(QTextStream &out)
     for (int g = 0; g < period::kGroups; ++g)
         w.groupBox(g)->setChecked(true);
     w.BitBtn1Click();   // the pages in the cache, as for a user who ran it before
+    QVector<double> runs;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        w.BitBtn1Click();
+        runs << bench::ms(t);
+    }
+    const double alone = bench::median(runs);
     const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, [&] { w.BitBtn1Click(); });
-    out << QStringLiteral("TfrmBB_D century while another copy saves: %1 ms; a concurrent save %2%3\n")
-               .arg(bench::median(b.runs), 0, 'f', 0)
+    const double beside = bench::median(b.runs);
+    out << QStringLiteral("TfrmBB_D century while another copy saves: %1 ms (alone %4 ms; %5); a concurrent save %2%3\n")
+               .arg(beside, 0, 'f', 0)
                .arg(bench::waitedText(b.saves.waited))
-               .arg(bench::Verdict().saves(b.saves.waited, b.saves.allOk).mark())
+               .arg(bench::Verdict()
+                        .beside(QStringLiteral("beside"), beside, alone)
+                        .saves(b.saves.waited, b.saves.allOk)
+                        .mark())
+               .arg(alone, 0, 'f', 0)
+               .arg(bench::besideLimitText(alone))
         << QStringLiteral("  2000-01-01..2099-12-31, every group, %1 days; runs %2 ms; %3 saves by the other copy during "
                           "them%4, each %5 ms (median), at most %6 ms with its own work\n")
                .arg(w.rows()->rowCount())
@@ -171,43 +186,41 @@ Beside besideSaver(period::ReportWindow &w)
 // The monthly window as it opens (the twelve months to the work date's,
 // 销售), then with every group ticked, and the yearly window as it opens,
 // each alone and beside a copy that saves back to back. The copies take
-// turns: a 月报表 beside the copy takes at most two and a half times its
-// time alone (each of its goes at the file waits for one of the copy's
-// saves, and reads its pages again after it), as docs/sharing.md says, and
-// the copy's saves wait little. On a busy machine the copy's saves take
-// about twice as long, and the limit is twice as high (timeLimitScale).
-// The docs give the 年报表 no such figure: its line is not judged by its
-// time alone.
+// turns: each report beside the copy takes at most twice its time alone,
+// plus a quarter second when it is shorter than that (bench::
+// besideLimitMs: each of a short report's goes at the file waits for one of
+// the copy's saves, and reads its pages again after it), and the copy's
+// saves wait little.
 void monthBesideSaver(QTextStream &out)
 {
-    const double kTimesAlone = 2.5 * bench::timeLimitScale();
-    const auto judged = [kTimesAlone](const Beside &b) {
-        return bench::Verdict().ratio(QStringLiteral("beside/alone"), b.beside / qMax(b.alone, 0.1), kTimesAlone);
+    const auto judged = [](const Beside &b) {
+        return bench::Verdict().beside(QStringLiteral("beside"), b.beside, b.alone);
     };
     TfrmBB_M m;
     const QString range = m.DateTimePicker1->date().toString(Qt::ISODate) + QStringLiteral("..")
                           + m.DateTimePicker2->date().toString(Qt::ISODate);
     const Beside opened = besideSaver(m);
-    out << QStringLiteral("TfrmBB_M beside a copy saving back to back: %1 ms (alone %2 ms; limit: %3 times alone); "
+    out << QStringLiteral("TfrmBB_M beside a copy saving back to back: %1 ms (alone %2 ms; %3); "
                           "its saves %4%5\n")
                .arg(opened.beside, 0, 'f', 0)
                .arg(opened.alone, 0, 'f', 0)
-               .arg(kTimesAlone)
+               .arg(bench::besideLimitText(opened.alone))
                .arg(bench::waitedText(opened.b.saves.waited))
                .arg(judged(opened).saves(opened.b.saves.waited, opened.b.saves.allOk).mark())
         << QStringLiteral("  %1, 销售: %2\n").arg(range, opened.text(judged(opened))) << Qt::flush;
     for (int g = 0; g < period::kGroups; ++g)
         m.groupBox(g)->setChecked(true);
     const Beside every = besideSaver(m);
-    out << QStringLiteral("  %1, every group (limit: %2 times alone): %3\n")
+    out << QStringLiteral("  %1, every group (%2): %3\n")
                .arg(range)
-               .arg(kTimesAlone)
+               .arg(bench::besideLimitText(every.alone))
                .arg(every.text(judged(every)))
         << Qt::flush;
     TfrmBB_Y y;
-    out << QStringLiteral("  TfrmBB_Y as it opens (%1..%2, 销售): %3\n")
+    const Beside year = besideSaver(y);
+    out << QStringLiteral("  TfrmBB_Y as it opens (%1..%2, 销售; %3): %4\n")
                .arg(y.DateTimePicker1->date().toString(Qt::ISODate), y.DateTimePicker2->date().toString(Qt::ISODate),
-                    besideSaver(y).text())
+                    bench::besideLimitText(year.alone), year.text(judged(year)))
         << Qt::flush;
 }
 

@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -73,21 +74,20 @@ void timeManage(QTextStream &out, const QString &label, bool month)
         << Qt::flush;
 }
 
-// The export of the unfiltered detail list sorted by 金额, while another
-// copy saves a small document again and again: each block of the list is a
-// short read of its own, so no save waits for the export.
+// The export of the unfiltered detail list sorted by 金额, alone, then while
+// another copy saves a small document again and again.
 //
 // The README states no time for an export. It reads every row again in the
-// grid's order, a block of 500 by their keys (spread over the file once
+// grid's order, a block at a time by their keys (spread over the file once
 // sorted), writes each cell into the workbook and packs it: on the bench's
 // machine alone about 3 s a hundred thousand lines on the file of 200,000
 // documents (11.5 s for 374,000 sorted lines, a workbook of 28 MB), 3.4 s
 // on the file of 700,000 (44 s for 1,285,000, their rows spread over a
-// larger file); the limit is a little above that. Beside a copy saving
-// back to back its reads take turns with the saves, as a period report's
-// do, which the README gives as about twice the time alone.
+// larger file); the limit alone is a little above that. Beside a copy
+// saving back to back it takes at most twice its time alone, as every read
+// (bench::besideLimitMs). An export that wrote no workbook is over its
+// limits whatever its time.
 constexpr double kExportMsPer100kLines = 4000;
-constexpr double kExportBesideMsPer100kLines = 2 * kExportMsPer100kLines;
 void timeSortedExport(QTextStream &out)
 {
     auto w = window(detail::partnerDetail(reg::Doc::XS));
@@ -134,13 +134,14 @@ void timeSortedExport(QTextStream &out)
         c.setWorkWatch([&](const QString &, const db::Connection::Work &work) { pages += work.pages; });
         QElapsedTimer t;
         t.start();
-        const bool written = w->myExcel(path) == lists::ExportResult::Written;
+        QFile::remove(path);
+        const bool written = w->myExcel(path) == lists::ExportResult::Written && QFileInfo(path).size() > 0;
         const double took = ms(t);
         c.setWorkWatch({});
-        return written ? took : -1.0;
+        return std::pair{took, written};
     };
     // Alone first, then while the other copy saves.
-    const double alone = exportMs();
+    const auto [alone, writtenAlone] = exportMs();
     const qint64 pagesAlone = pages;
     // 取消 half way: how long the export takes to return once cancelled
     // (the workbook begun is dropped; the file stays as it was).
@@ -165,23 +166,26 @@ void timeSortedExport(QTextStream &out)
     const double cancelled = ms(cancel.since);
     bench::ConcurrentSaver saver(rt.theAppPath);
     const qint64 from = QDateTime::currentMSecsSinceEpoch();
-    const double took = exportMs();
+    const auto [took, writtenBeside] = exportMs();
     const bench::ConcurrentSaver::During d =
         bench::ConcurrentSaver::during(saver.stop(), from, QDateTime::currentMSecsSinceEpoch());
     const double lines100k = double(w->recordCount()) / 100000;
-    const double aloneLimit = kExportMsPer100kLines * lines100k, besideLimit = kExportBesideMsPer100kLines * lines100k;
-    out << QStringLiteral("export of %1 sorted lines: %2 ms (limit %3 ms), %6 pages; a concurrent save %4%5\n")
+    const double aloneLimit = kExportMsPer100kLines * lines100k;
+    out << QStringLiteral("export of %1 sorted lines: %2 ms%7 (%3), %6 pages; a concurrent save %4%5\n")
                .arg(w->recordCount())
                .arg(took, 0, 'f', 0)
-               .arg(besideLimit, 0, 'f', 0)
+               .arg(bench::besideLimitText(alone))
                .arg(bench::waitedText(d.waited))
                .arg(bench::Verdict()
+                        .holds(writtenAlone, QStringLiteral("alone not written"))
+                        .holds(writtenBeside, QStringLiteral("beside not written"))
                         .ms(QStringLiteral("alone"), alone, aloneLimit, 0)
-                        .ms(QStringLiteral("beside"), took, besideLimit, 0)
+                        .beside(QStringLiteral("beside"), took, alone)
                         .saves(d.waited, d.allOk)
                         .mark())
                .arg(pages)
-        << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms (limit %3 ms), %8 pages; %4 saves by the other copy during it%5, "
+               .arg(writtenBeside ? QString() : QStringLiteral(", NOT WRITTEN"))
+        << QStringLiteral("  TfrmXS_MX by 金额, %1 KB; alone %2 ms%9 (limit %3 ms), %8 pages; %4 saves by the other copy during it%5, "
                           "each %6 ms (median), at most %7 ms with its own work\n")
                .arg(QFileInfo(path).size() / 1024)
                .arg(alone, 0, 'f', 0)
@@ -191,6 +195,7 @@ void timeSortedExport(QTextStream &out)
                .arg(d.median)
                .arg(d.longest)
                .arg(pagesAlone)
+               .arg(writtenAlone ? QString() : QStringLiteral(", NOT WRITTEN"))
         << QStringLiteral("  取消 after %1 rows: the export returned %2 ms later, the file as it was\n")
                .arg(cancel.half)
                .arg(cancelled, 0, 'f', 0)

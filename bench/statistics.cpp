@@ -142,6 +142,7 @@ void benchStatisticsWhileSaving(db::Connection &conn, QTextStream &out)
     QTemporaryDir dir;
     whileSaving(out, QStringLiteral("TfrmTJ_XS 统计 by 客户"), statistics("TfrmTJ_XS", QStringLiteral("客户")));
     whileSaving(out, QStringLiteral("TfrmTJ_CG 统计 by 供应商"), statistics("TfrmTJ_CG", QStringLiteral("供应商")));
+    whileSaving(out, QStringLiteral("TfrmTJ_CG 统计 by 单号"), statistics("TfrmTJ_CG", QStringLiteral("单号")));
     // Grouped by the document itself: a group for each of its numbers.
     whileSaving(out, QStringLiteral("TfrmTJ_CDD 统计 by 单号"), statistics("TfrmTJ_CDD", QStringLiteral("单号")));
     // Grouped by the document's date, the default of five windows.
@@ -190,7 +191,8 @@ void benchGroupings(db::Connection &conn, QTextStream &out)
                        .arg(QString::fromLatin1(m.form), w.myGroupCap())
                        .arg(w.recordCount())
                        .arg(bench::againstText(alone.ours, QStringLiteral("GROUP BY"), alone.reference, kRatio))
-                       .arg(bench::besideEnd(b, bench::Verdict().ratio(QStringLiteral("ratio"), alone.ratio(), kRatio)))
+                       .arg(bench::besideEnd(b, alone.ours,
+                                             bench::Verdict().ratio(QStringLiteral("ratio"), alone.ratio(), kRatio)))
                 << Qt::flush;
             printPartPlan(conn, out, w);
         }

@@ -22,8 +22,10 @@ void Connection::letStalePagesGo()
     // it: once it holds the file again the engine throws away every page
     // it has cached, which for a full cache takes long enough (a quarter
     // of a second on a busy machine) to keep another copy's save waiting.
-    // The stale pages go now, before the file is taken.
-    if (m_lockLevel == SQLITE_LOCK_NONE && changedSinceHeld(m_db))
+    // The stale pages go now, before the file is taken. Where the pages are
+    // checked one by one as they are used again (vfs.h, pagesChecked) they
+    // stay: only those the other copy wrote go, each as it is met.
+    if (m_lockLevel == SQLITE_LOCK_NONE && !pagesChecked(m_db) && changedSinceHeld(m_db))
         sqlite3_db_release_memory(m_db);
 }
 

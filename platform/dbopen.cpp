@@ -173,6 +173,9 @@ void Connection::attach(sqlite3 *handle, const QString &path, const QString &key
         throw;
     }
     configure(handle);
+    // An encrypted file's cached pages stay across other copies' saves,
+    // each checked as it is used again (vfs.h).
+    checkPages(handle, !key.isEmpty());
     m_db = handle;
     m_head = fileHead(handle);
     // The file's own entry, its name as the engine opened it: a copy whose

@@ -4,6 +4,11 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QHash>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -34,7 +39,64 @@ struct WatchedFile {
     // before the engine takes the file again.
     unsigned char counter[kChangeCounterBytes];
     bool counterKept;
+    // The check of its cached pages (the database file only; null else).
+    struct PageCheck *check;
 };
+
+// What the engine reads of a page and what tells its version apart: the
+// last bytes of an encrypted page lie in the space the encryption keeps at
+// its end (its random initialisation vector and the code that proves the
+// page whole), written afresh, at random, each time the page is written.
+// Equal, they are the bytes the page was read from; the page as cached is
+// the page on the file.
+constexpr int kTagBytes = 16;
+// The most pages written by a connection whose tags it keeps (about 2 MB).
+constexpr qsizetype kOwnTagsKept = 65536;
+
+// The cache of one connection's pages (the engine's own page cache, under
+// it): each page carries, after the engine's own extra space, the tag of
+// the bytes it was read from and the check it last passed.
+struct PageTag {
+    quint64 checked;   // the check (CheckedCache::epoch) it last passed
+    bool valid;        // read from the file by this connection: tag holds
+    unsigned char tag[kTagBytes];
+};
+
+struct CheckedCache {
+    sqlite3_pcache *inner;
+    int szPage;
+    int tagAt;                  // offset of the PageTag in a page's extra space
+    struct WatchedFile *file;   // the database file whose pages it holds, once seen
+    // Bumped at each take of the file after another connection's change: a
+    // page is checked at its first use since (no page is in use as the file
+    // is taken; every page taken from the cache after carries this).
+    quint64 epoch;
+    quint64 validFrom;          // tags checked before this tell nothing
+};
+
+// A database file's cached pages kept across another connection's saves:
+// rather than let every page go when the file's change counter has moved
+// (what the engine does by itself), the engine is told that nothing
+// changed, and each page is checked as the engine first uses it again:
+// its tag read from the file, kept when equal, dropped (and read again)
+// when not. A stop beside another copy's save then reads again only the
+// pages that save wrote, where every page read is decrypted once more.
+struct PageCheck {
+    bool on = false;              // the connection asked for it (an encrypted file)
+    CheckedCache *cache = nullptr;
+    int level = SQLITE_LOCK_NONE; // the lock held, as last told
+    bool wroteThisHold = false;   // this handle wrote (or took a writer's lock) since it took the file
+    // The pages this handle wrote since it last read them, with the tags it
+    // wrote: the engine's copy of such a page is the one it wrote (after a
+    // commit, and after a save undone, whose journal was written back).
+    QHash<unsigned, std::array<unsigned char, kTagBytes>> ownTags;
+    // This handle wrote what is no whole page, or more pages than are kept
+    // above: at the next check every tag is taken as telling nothing.
+    bool wrote = false;
+    PageCheckCounts counts;
+};
+
+std::atomic<bool> g_pageChecks{true};
 
 // The system's file sits right after ours, 8-byte aligned.
 constexpr int kRealAt = int((sizeof(WatchedFile) + 7) / 8 * 8);
@@ -68,7 +130,68 @@ int xClose(sqlite3_file *f)
     WatchedFile *w = watched(f);
     const int rc = w->real->pMethods ? w->real->pMethods->xClose(w->real) : SQLITE_OK;
     w->watcher = nullptr;
+    if (w->check) {
+        if (w->check->cache)
+            w->check->cache->file = nullptr;
+        delete w->check;
+        w->check = nullptr;
+    }
     return rc;
+}
+
+// The page the engine last took from a checked cache on this thread: the
+// page it reads from the file next, when it reads into that page's buffer.
+struct LastFetch {
+    CheckedCache *cache = nullptr;
+    void *buffer = nullptr;
+    void *extra = nullptr;
+    unsigned key = 0;
+};
+thread_local LastFetch t_lastFetch;
+
+PageTag *tagOf(const CheckedCache *c, void *extra)
+{
+    return reinterpret_cast<PageTag *>(static_cast<char *>(extra) + c->tagAt);
+}
+
+// The engine checks the file's change counter as it takes the file. When
+// another connection has changed the file since this one let go of it, and
+// every page it caches carries its tag, the counter it last saw is what it
+// is told: it keeps its pages, and each is checked as it is used again.
+// Never while this handle writes or has written in this hold (a journal
+// played back as the file is taken): the engine's pages are then its own
+// and it judges them itself.
+void checkVersion(WatchedFile *w, void *buffer)
+{
+    PageCheck *p = w->check;
+    if (!p || !p->on || !g_pageChecks.load(std::memory_order_relaxed) || !p->cache || !w->counterKept
+        || p->wroteThisHold || p->level != SQLITE_LOCK_SHARED)
+        return;
+    if (memcmp(buffer, w->counter, kChangeCounterBytes) == 0)
+        return;
+    memcpy(buffer, w->counter, kChangeCounterBytes);
+    ++p->cache->epoch;
+    if (p->wrote) {
+        p->cache->validFrom = p->cache->epoch;
+        p->wrote = false;
+        p->ownTags.clear();
+    }
+    ++p->counts.takesChecked;
+}
+
+// Whether page `key`, cached with `t`, is still the page on the file.
+bool stillOnFile(WatchedFile *w, const CheckedCache *c, unsigned key, const PageTag *t)
+{
+    PageCheck *p = w->check;
+    if (t->checked < c->validFrom)
+        return false;
+    const auto own = p->ownTags.constFind(key);
+    if (own == p->ownTags.cend() && !t->valid)
+        return false;
+    const unsigned char *tag = own != p->ownTags.cend() ? own->data() : t->tag;
+    unsigned char now[kTagBytes];
+    const sqlite3_int64 at = sqlite3_int64(key) * c->szPage - kTagBytes;
+    return w->real->pMethods->xRead(w->real, now, kTagBytes, at) == SQLITE_OK && memcmp(now, tag, kTagBytes) == 0;
 }
 
 int xRead(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
@@ -76,17 +199,64 @@ int xRead(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     WatchedFile *w = watched(f);
     if (w->watcher)
         w->watcher->filePageRead();
-    return w->real->pMethods->xRead(w->real, buffer, amount, offset);
+    const int rc = w->real->pMethods->xRead(w->real, buffer, amount, offset);
+    if (!w->check || rc != SQLITE_OK)
+        return rc;
+    if (offset == kChangeCounterAt && amount == kChangeCounterBytes) {
+        checkVersion(w, buffer);
+        return rc;
+    }
+    // A page read into the cache's page the engine took last: its tag, as
+    // read, before the engine decrypts it in place.
+    const LastFetch last = t_lastFetch;
+    if (last.buffer != buffer || !last.cache || amount != last.cache->szPage || amount < kTagBytes
+        || offset != sqlite3_int64(last.key - 1) * amount)
+        return rc;
+    t_lastFetch.buffer = nullptr;
+    PageCheck *p = w->check;
+    if (p->cache != last.cache) {
+        if (p->cache)
+            p->cache->file = nullptr;
+        if (last.cache->file && last.cache->file != w)
+            last.cache->file->check->cache = nullptr;
+        p->cache = last.cache;
+        last.cache->file = w;
+    }
+    PageTag *t = tagOf(last.cache, last.extra);
+    memcpy(t->tag, static_cast<const unsigned char *>(buffer) + amount - kTagBytes, kTagBytes);
+    t->valid = true;
+    t->checked = last.cache->epoch;
+    p->ownTags.remove(last.key);
+    return rc;
 }
 
 int xWrite(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
 {
-    return real(f)->pMethods->xWrite(real(f), buffer, amount, offset);
+    WatchedFile *w = watched(f);
+    if (PageCheck *p = w->check) {
+        // The engine's copy of a page it writes is the one it writes: its
+        // tag is the written page's last bytes.
+        p->wroteThisHold = true;
+        const int size = p->cache ? p->cache->szPage : amount;
+        if (amount == size && amount >= kTagBytes && offset % amount == 0 && p->ownTags.size() < kOwnTagsKept) {
+            std::array<unsigned char, kTagBytes> &tag = p->ownTags[unsigned(offset / amount + 1)];
+            memcpy(tag.data(), static_cast<const unsigned char *>(buffer) + amount - kTagBytes, kTagBytes);
+        } else {
+            p->wrote = true;
+            p->ownTags.clear();
+        }
+    }
+    return w->real->pMethods->xWrite(w->real, buffer, amount, offset);
 }
 
 int xTruncate(sqlite3_file *f, sqlite3_int64 size)
 {
-    return real(f)->pMethods->xTruncate(real(f), size);
+    WatchedFile *w = watched(f);
+    if (PageCheck *p = w->check) {
+        p->wroteThisHold = true;
+        p->wrote = true;
+    }
+    return w->real->pMethods->xTruncate(w->real, size);
 }
 
 int xSync(sqlite3_file *f, int flags)
@@ -99,6 +269,21 @@ int xFileSize(sqlite3_file *f, sqlite3_int64 *size)
     return real(f)->pMethods->xFileSize(real(f), size);
 }
 
+// The lock the system's file holds now, for the page check.
+void keepLevel(WatchedFile *w)
+{
+    if (!w->check)
+        return;
+    int level = SQLITE_LOCK_NONE;
+    if (w->real->pMethods->xFileControl(w->real, SQLITE_FCNTL_LOCKSTATE, &level) != SQLITE_OK)
+        level = SQLITE_LOCK_EXCLUSIVE;   // not known: as if writing
+    if (w->check->level == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE)
+        w->check->wroteThisHold = false;   // a new hold
+    if (level >= SQLITE_LOCK_RESERVED)
+        w->check->wroteThisHold = true;
+    w->check->level = level;
+}
+
 int xLock(sqlite3_file *f, int level)
 {
     WatchedFile *w = watched(f);
@@ -108,6 +293,7 @@ int xLock(sqlite3_file *f, int level)
     // is named on the file first, whoever runs the save.
     if (level == SQLITE_LOCK_EXCLUSIVE && rc == SQLITE_OK && w->mainDb && w->name)
         markSave(w->name);
+    keepLevel(w);
     // A lock refused part-way (PENDING kept while readers finish) is a
     // lock held too.
     tellLock(w);
@@ -123,6 +309,7 @@ int xUnlock(sqlite3_file *f, int level)
     if (level == SQLITE_LOCK_NONE && w->watcher && rc == SQLITE_OK)
         w->counterKept =
             w->real->pMethods->xRead(w->real, w->counter, kChangeCounterBytes, kChangeCounterAt) == SQLITE_OK;
+    keepLevel(w);
     tellLock(w);
     return rc;
 }
@@ -223,6 +410,7 @@ int vfsOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *ou
     w->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     w->name = name;
     w->counterKept = false;
+    w->check = nullptr;
     w->base.pMethods = nullptr;
     w->real->pMethods = nullptr;
     const int rc = g_real->xOpen(g_real, name, w->real, flags, outFlags);
@@ -232,6 +420,8 @@ int vfsOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *ou
         return rc;
     }
     w->base.pMethods = &kMethods;
+    if (w->mainDb)
+        w->check = new PageCheck;
     return SQLITE_OK;
 }
 
@@ -310,6 +500,148 @@ const char *vfsNextSystemCall(sqlite3_vfs *, const char *name)
     return g_real->xNextSystemCall(g_real, name);
 }
 
+// The engine's own page cache, under ours.
+sqlite3_pcache_methods2 g_innerCache {};
+sqlite3_pcache_methods2 g_checkedCache {};
+
+CheckedCache *checked(sqlite3_pcache *p)
+{
+    return reinterpret_cast<CheckedCache *>(p);
+}
+
+int cacheInit(void *)
+{
+    return g_innerCache.xInit ? g_innerCache.xInit(g_innerCache.pArg) : SQLITE_OK;
+}
+
+void cacheShutdown(void *)
+{
+    if (g_innerCache.xShutdown)
+        g_innerCache.xShutdown(g_innerCache.pArg);
+}
+
+sqlite3_pcache *cacheCreate(int szPage, int szExtra, int purgeable)
+{
+    auto *c = new CheckedCache{nullptr, szPage, (szExtra + 7) / 8 * 8, nullptr, 1, 1};
+    c->inner = g_innerCache.xCreate(szPage, c->tagAt + int(sizeof(PageTag)), purgeable);
+    if (!c->inner) {
+        delete c;
+        return nullptr;
+    }
+    return reinterpret_cast<sqlite3_pcache *>(c);
+}
+
+void cacheCachesize(sqlite3_pcache *p, int n)
+{
+    g_innerCache.xCachesize(checked(p)->inner, n);
+}
+
+int cachePagecount(sqlite3_pcache *p)
+{
+    return g_innerCache.xPagecount(checked(p)->inner);
+}
+
+sqlite3_pcache_page *cacheFetch(sqlite3_pcache *p, unsigned key, int create)
+{
+    CheckedCache *c = checked(p);
+    sqlite3_pcache_page *page = g_innerCache.xFetch(c->inner, key, create);
+    if (!page)
+        return nullptr;
+    // A page new to the cache (the engine has not yet made it its own:
+    // the first pointer of its extra space is null) carries no tag yet.
+    if (!*static_cast<void **>(page->pExtra)) {
+        PageTag *t = tagOf(c, page->pExtra);
+        t->valid = false;
+        t->checked = c->epoch;
+    } else if (WatchedFile *w = c->file; w && w->check->on) {
+        PageTag *t = tagOf(c, page->pExtra);
+        PageCheck *check = w->check;
+        if (t->checked != c->epoch) {
+            // First used since another connection changed the file: the
+            // page goes unless its tag is still the file's. No page of the
+            // cache is in use then (each is checked at its first use after
+            // the file was taken), so it may go.
+            if (stillOnFile(w, c, key, t)) {
+                if (const auto own = check->ownTags.constFind(key); own != check->ownTags.cend()) {
+                    memcpy(t->tag, own->data(), kTagBytes);
+                    t->valid = true;
+                    check->ownTags.erase(own);
+                }
+                t->checked = c->epoch;
+                ++check->counts.pagesKept;
+            } else {
+                ++check->counts.pagesDropped;
+                g_innerCache.xUnpin(c->inner, page, 1);
+                page = g_innerCache.xFetch(c->inner, key, create);
+                if (!page)
+                    return nullptr;
+                tagOf(c, page->pExtra)->valid = false;
+                tagOf(c, page->pExtra)->checked = c->epoch;
+            }
+        }
+    }
+    t_lastFetch = {c, page->pBuf, page->pExtra, key};
+    return page;
+}
+
+void cacheUnpin(sqlite3_pcache *p, sqlite3_pcache_page *page, int discard)
+{
+    g_innerCache.xUnpin(checked(p)->inner, page, discard);
+}
+
+void cacheRekey(sqlite3_pcache *p, sqlite3_pcache_page *page, unsigned oldKey, unsigned newKey)
+{
+    CheckedCache *c = checked(p);
+    tagOf(c, page->pExtra)->valid = false;
+    g_innerCache.xRekey(c->inner, page, oldKey, newKey);
+}
+
+void cacheTruncate(sqlite3_pcache *p, unsigned limit)
+{
+    g_innerCache.xTruncate(checked(p)->inner, limit);
+}
+
+void cacheDestroy(sqlite3_pcache *p)
+{
+    CheckedCache *c = checked(p);
+    if (c->file)
+        c->file->check->cache = nullptr;
+    if (t_lastFetch.cache == c)
+        t_lastFetch = {};
+    g_innerCache.xDestroy(c->inner);
+    delete c;
+}
+
+void cacheShrink(sqlite3_pcache *p)
+{
+    if (g_innerCache.xShrink)
+        g_innerCache.xShrink(checked(p)->inner);
+}
+
+// Our page cache over the engine's own, set before the engine starts (it
+// cannot be set later: then pages are never checked, and go as before).
+void checkCachedPages()
+{
+    if (sqlite3_config(SQLITE_CONFIG_GETPCACHE2, &g_innerCache) != SQLITE_OK || !g_innerCache.xCreate
+        || !g_innerCache.xFetch)
+        return;
+    g_checkedCache.iVersion = 1;
+    g_checkedCache.pArg = nullptr;
+    g_checkedCache.xInit = cacheInit;
+    g_checkedCache.xShutdown = cacheShutdown;
+    g_checkedCache.xCreate = cacheCreate;
+    g_checkedCache.xCachesize = cacheCachesize;
+    g_checkedCache.xPagecount = cachePagecount;
+    g_checkedCache.xFetch = cacheFetch;
+    g_checkedCache.xUnpin = cacheUnpin;
+    g_checkedCache.xRekey = cacheRekey;
+    g_checkedCache.xTruncate = cacheTruncate;
+    g_checkedCache.xDestroy = cacheDestroy;
+    g_checkedCache.xShrink = cacheShrink;
+    if (sqlite3_config(SQLITE_CONFIG_PCACHE2, &g_checkedCache) != SQLITE_OK)
+        g_innerCache = {};
+}
+
 } // namespace
 
 const char *watchedVfs()
@@ -317,6 +649,7 @@ const char *watchedVfs()
     static std::once_flag once;
     static bool registered = false;
     std::call_once(once, [] {
+        checkCachedPages();
         sqlite3_initialize();
         g_real = sqlite3_vfs_find(nullptr);
         // The system's own VFS of the version this layer was written for:
@@ -371,6 +704,29 @@ bool watchFile(sqlite3 *handle, FileWatcher *watcher)
     if (watcher)
         tellLock(w);
     return true;
+}
+
+void checkPages(sqlite3 *handle, bool on)
+{
+    if (WatchedFile *w = databaseFile(handle); w && w->check)
+        w->check->on = on && g_innerCache.xFetch;
+}
+
+bool pagesChecked(sqlite3 *handle)
+{
+    const WatchedFile *w = databaseFile(handle);
+    return w && w->check && w->check->on && w->check->cache && g_pageChecks.load(std::memory_order_relaxed);
+}
+
+PageCheckCounts pageCheckCounts(sqlite3 *handle)
+{
+    const WatchedFile *w = databaseFile(handle);
+    return w && w->check ? w->check->counts : PageCheckCounts{};
+}
+
+void setPageChecks(bool on)
+{
+    g_pageChecks.store(on, std::memory_order_relaxed);
 }
 
 bool changedSinceHeld(sqlite3 *handle)

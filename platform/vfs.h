@@ -6,6 +6,8 @@
 // connection flags its hold of the file by that (turns.h), not by guesses
 // around its statements, and bounds a read by the pages it reads.
 
+#include <QtGlobal>
+
 struct sqlite3;
 
 namespace db {
@@ -35,5 +37,29 @@ bool watchFile(sqlite3 *handle, FileWatcher *watcher);
 // cached. False when not known (a file not opened through watchedVfs(),
 // never held yet).
 bool changedSinceHeld(sqlite3 *handle);
+
+// The pages of an encrypted file a connection caches stay across another
+// connection's saves, each checked as the engine first uses it again after
+// one: the last bytes of an encrypted page are written afresh, at random,
+// with every write of it, so a page whose last bytes on the file are those
+// it was read from is the page the engine holds; any other goes and is read
+// again. Only the pages a save wrote are read again, where the engine lets
+// every page go. `on` for the database file of `handle` (an encrypted one
+// only: the last bytes of a plain page tell nothing).
+void checkPages(sqlite3 *handle, bool on);
+// Whether the pages of `handle`'s file are checked so (asked for, the cache
+// under the engine ours, and its pages seen): then stale pages need not be
+// let go before the file is taken.
+bool pagesChecked(sqlite3 *handle);
+struct PageCheckCounts {
+    quint64 takesChecked = 0;   // takes of the file after another connection's change, pages kept
+    quint64 pagesKept = 0;      // pages checked and kept
+    quint64 pagesDropped = 0;   // pages checked and read again
+};
+PageCheckCounts pageCheckCounts(sqlite3 *handle);
+// Tests and the bench: whether pages are checked at all in this process
+// (true unless said otherwise); off, every page goes after another
+// connection's change, as the engine does by itself.
+void setPageChecks(bool on);
 
 } // namespace db

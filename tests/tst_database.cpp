@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -42,7 +43,8 @@ private slots:
     void turnFileNeverFollowed_data();
     void turnFileNeverFollowed();
     void journalStaysSmallAfterALargeAction();
-    void staleCacheGoesBeforeTheFileIsTaken();
+    void cachedPagesStayAcrossAnotherCopysSave();
+    void keptPagesAreNeverStale();
     void quotesAndCaseInTexts();
     void amountsKeepDecimalsAndSumWithoutNoise();
     void exactFiguresDigitByDigit();
@@ -419,48 +421,123 @@ void TestDatabase::journalStaysSmallAfterALargeAction()
     QCOMPARE(q.text(0, 0) + QLatin1Char('|') + q.text(0, 1), QStringLiteral("30000|30000"));
 }
 
-// A copy that read much keeps the pages in its cache. Once another copy
-// has saved, the engine throws them all away when it next takes the file,
-// and while it does so (long, for a full cache on a busy machine) that
-// other copy's next save waits: the stale pages go before the file is
-// taken. The copy's own saves make nothing stale: its cache stays. Seen
-// by the cache the engine held as it took the file.
-void TestDatabase::staleCacheGoesBeforeTheFileIsTaken()
+// A copy's cached pages stay across another copy's save: the pages that
+// save wrote are read again, each as it is used, and no other (a read beside
+// a copy saving back to back would otherwise read every page again after
+// each of its saves). The copy's own saves make nothing stale either. Seen
+// by the cache the engine held as it took the file and by the pages read.
+void TestDatabase::cachedPagesStayAcrossAnotherCopysSave()
 {
     testkit::Env env;
     db::Connection &c = env.conn();
     c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
                           "INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, thePY, theDel) "
                           "SELECT '客户', '单位' || i, '', '', '', replace(hex(zeroblob(100)), '00', '备'), 0, 0, '', '否' FROM n"));
+    qint64 pages = 0;
+    c.setWorkWatch([&](const QString &, const db::Connection::Work &work) { pages += work.pages; });
     const auto readAll = [&] {
+        pages = 0;
         db::Query q(c);
-        q.open(QStringLiteral("SELECT COUNT(*), SUM(length(Remark)) FROM SUnits"));
-        return q.text(0, 0) + QLatin1Char('|') + q.text(0, 1);
+        q.open(QStringLiteral("SELECT COUNT(*), SUM(length(Remark)), SUM(theYS) FROM SUnits"));
+        return q.text(0, 0) + QLatin1Char('|') + q.text(0, 1) + QLatin1Char('|') + q.text(0, 2);
     };
-    const QString all = QStringLiteral("10000|1000000");
-    QCOMPARE(readAll(), all);
-    QCOMPARE(readAll(), all);
-    constexpr qint64 kFull = 2'000'000, kLetGo = 200'000;   // bytes of cached pages
+    QCOMPARE(readAll(), QStringLiteral("10000|1000000|0"));
+    QCOMPARE(readAll(), QStringLiteral("10000|1000000|0"));
+    // Every page cached: the engine reads only the file's change counter.
+    constexpr qint64 kCounter = 1;
+    QCOMPARE(pages, kCounter);
+    constexpr qint64 kFull = 2'000'000;   // bytes of cached pages
     QVERIFY2(c.cacheAtLastHold() > kFull, qPrintable(QString::number(c.cacheAtLastHold())));
 
-    struct Case {
-        const char *who;
-        bool stale;
-    };
-    for (const Case &k : {Case{"this copy", false}, Case{"another copy", true}, Case{"this copy", false}}) {
-        db::Connection other;
-        db::Connection &saver = k.stale ? other : c;
-        if (k.stale)
-            other.setDatabase(dm::databasePath(env.home()), dm::databaseKey(env.home()));
+    int saves = 0;
+    for (const char *who : {"this copy", "another copy", "this copy", "another copy"}) {
+        const bool other = qstrcmp(who, "another copy") == 0;
+        db::Connection copy;
+        db::Connection &saver = other ? copy : c;
+        if (other)
+            copy.setDatabase(dm::databasePath(env.home()), dm::databaseKey(env.home()));
         saver.exec(QStringLiteral("UPDATE SUnits SET theYS = theYS + 1 WHERE ID = (SELECT MIN(ID) FROM SUnits)"));
-        QCOMPARE(readAll(), all);   // the file taken again after the save
-        const QString shown = QStringLiteral("saved by %1: %2 bytes cached as the file was taken")
-                                  .arg(QString::fromLatin1(k.who))
-                                  .arg(c.cacheAtLastHold());
-        QVERIFY2(k.stale ? c.cacheAtLastHold() < kLetGo : c.cacheAtLastHold() > kFull, qPrintable(shown));
-        QCOMPARE(readAll(), all);   // and read again: the pages are cached once more
+        ++saves;
+        const db::PageCheckCounts before = db::pageCheckCounts(c.handle());
+        QCOMPARE(readAll(), QStringLiteral("10000|1000000|%1").arg(saves));   // the file taken again after the save
+        const db::PageCheckCounts after = db::pageCheckCounts(c.handle());
+        const QString shown = QStringLiteral("saved by %1: %2 bytes cached as the file was taken, %3 pages read, %4 "
+                                             "checked and kept, %5 read again")
+                                  .arg(QString::fromLatin1(who))
+                                  .arg(c.cacheAtLastHold())
+                                  .arg(pages)
+                                  .arg(after.pagesKept - before.pagesKept)
+                                  .arg(after.pagesDropped - before.pagesDropped);
         QVERIFY2(c.cacheAtLastHold() > kFull, qPrintable(shown));
+        // The save wrote a page of the table, its index's and the file's
+        // first: those are read again, a few more at most.
+        QVERIFY2(pages < 20, qPrintable(shown));
+        if (other)
+            QVERIFY2(pages > kCounter && after.pagesKept - before.pagesKept > 1000, qPrintable(shown));
+        QCOMPARE(readAll(), QStringLiteral("10000|1000000|%1").arg(saves));
+        QCOMPARE(pages, kCounter);
     }
+    c.setWorkWatch({});
+}
+
+// Whatever another copy changes (one row, many, new pages, pages freed,
+// every page, the catalogue, the whole file rewritten smaller), a copy
+// whose pages stay cached reads what the file holds, never a page as it
+// was: after each change its reads, by the table and by an index, equal
+// those of the copy that changed it. Its own changes between them too.
+void TestDatabase::keptPagesAreNeverStale()
+{
+    testkit::Env env;
+    db::Connection &c = env.conn();
+    db::Connection other;
+    other.setDatabase(dm::databasePath(env.home()), dm::databaseKey(env.home()));
+    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                          "INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, thePY, theDel) "
+                          "SELECT '客户', '单位' || i, '', '', '', substr(hex(randomblob(50)), 1, 10 + i % 90), i, 0, '', '否' FROM n"));
+    const auto state = [](db::Connection &conn) {
+        db::Query q(conn);
+        q.open(QStringLiteral("SELECT COUNT(*), SUM(length(Remark)), SUM(theYS), SUM(theYF), "
+                              "(SELECT group_concat(ID) FROM (SELECT ID FROM SUnits ORDER BY theName, ID LIMIT 50 OFFSET 100)), "
+                              "(SELECT COUNT(*) FROM sqlite_master) FROM SUnits"));
+        QStringList values;
+        for (int i = 0; i < q.columnCount(); ++i)
+            values << q.text(0, i);
+        return values.join(QLatin1Char('|'));
+    };
+    QCOMPARE(state(c), state(other));
+    const QString changes[] = {
+        QStringLiteral("UPDATE SUnits SET theYS = theYS + 7 WHERE ID = (SELECT ID FROM SUnits ORDER BY random() LIMIT 1)"),
+        QStringLiteral("UPDATE SUnits SET Remark = hex(randomblob(45)) WHERE ID IN (SELECT ID FROM SUnits "
+                       "ORDER BY random() LIMIT 20)"),
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                       "INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, thePY, theDel) "
+                       "SELECT '供应商', '新单位' || hex(randomblob(4)), '', '', '', hex(randomblob(45)), i, 1, '', '否' FROM n"),
+        QStringLiteral("DELETE FROM SUnits WHERE ID IN (SELECT ID FROM SUnits ORDER BY random() LIMIT 400)"),
+        QStringLiteral("UPDATE SUnits SET theYF = theYF + 1"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS SUnits_YS ON SUnits (theYS)"),
+        QStringLiteral("DROP INDEX IF EXISTS SUnits_YS"),
+        QStringLiteral("VACUUM"),
+    };
+    constexpr int kChanges = int(sizeof(changes) / sizeof(changes[0]));
+    QRandomGenerator rng(75);
+    for (int step = 0; step < 120; ++step) {
+        // One change or two of another copy, now and then one of this copy's
+        // own, then this copy's read (some steps read nothing in between).
+        const int k = int(rng.bounded(kChanges + 2));
+        db::Connection &by = k == kChanges + 1 ? c : other;
+        const QString &sql = changes[k >= kChanges ? 1 : k];
+        by.exec(sql);
+        if (rng.bounded(4) == 0)
+            continue;
+        const QString theirs = state(other);
+        QVERIFY2(state(c) == theirs, qPrintable(QStringLiteral("step %1 after %2").arg(step).arg(sql)));
+    }
+    const db::PageCheckCounts counts = db::pageCheckCounts(c.handle());
+    QVERIFY2(counts.takesChecked > 0 && counts.pagesKept > 0 && counts.pagesDropped > 0,
+             qPrintable(QStringLiteral("%1 takes checked, %2 pages kept, %3 read again")
+                            .arg(counts.takesChecked)
+                            .arg(counts.pagesKept)
+                            .arg(counts.pagesDropped)));
 }
 
 void TestDatabase::quotesAndCaseInTexts()

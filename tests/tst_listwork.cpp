@@ -799,6 +799,7 @@ void TestListWork::fewRowsFarApartMoveOn()
     qint64 cached = 0, cachedBefore = 0;
     int judged = 0;      // stops the cache could be judged by
     bool early = true;   // saves asked at the first rows of each statement
+    quint64 checkedTakes = 0;   // takes whose pages were checked one by one
     QStringList stale;
     env.conn().setRowWatch([&](qint64 handed) {
         db::Connection &c = env.conn();
@@ -807,15 +808,19 @@ void TestListWork::fewRowsFarApartMoveOn()
             // the pages the save made stale went before the read took the
             // file again (letting a full cache go while holding the file
             // would keep the next save waiting): the cache it held as it
-            // took the file is less than half what it held before the stop.
+            // took the file is less than half what it held before the stop;
+            // or, where its pages are checked one by one as they are used
+            // again (db::checkPages), the take was such a checked one.
             afterAsk = 2;
             judged += cachedBefore >= 32 * 1024 ? 1 : 0;
-            if (cachedBefore >= 32 * 1024 && c.cacheAtLastHold() >= cachedBefore / 2)
+            if (cachedBefore >= 32 * 1024 && c.cacheAtLastHold() >= cachedBefore / 2
+                && db::pageCheckCounts(c.handle()).takesChecked == checkedTakes)
                 stale << QStringLiteral("%1 bytes cached as the file was taken again, %2 before the stop")
                              .arg(c.cacheAtLastHold())
                              .arg(cachedBefore);
         }
         cachedBefore = cached;
+        checkedTakes = db::pageCheckCounts(c.handle()).takesChecked;
         int used = 0, highest = 0;
         sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
         cached = used;
