@@ -1,9 +1,9 @@
 #include "documents/effects.h"
 
+#include "documents/ledger/ledger.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/numtochar.h"
-#include "shell/datamodule/services.h"
 #include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
@@ -57,18 +57,18 @@ int lineTableIndex(const reg::DocType &t, const char *table)
 void moveStock(db::Connection &conn, Side side, const QString &ck, qint64 item, double delta)
 {
     if (side == Side::Material)
-        dm::mySaveKC_CL(conn, ck, item, delta);
+        ledger::mySaveKC_CL(conn, ck, item, delta);
     else
-        dm::mySaveKC_SP(conn, ck, item, delta);
+        ledger::mySaveKC_SP(conn, ck, item, delta);
 }
 
 void logMove(db::Connection &conn, Side side, const QString &type, const QString &num, const QString &ck, qint64 item,
              double in, double out, double price)
 {
     if (side == Side::Material)
-        dm::SCL_List(conn, type, num, ck, item, in, out, price);
+        ledger::SCL_List(conn, type, num, ck, item, in, out, price);
     else
-        dm::SSP_List(conn, type, num, ck, item, in, out, price);
+        ledger::SSP_List(conn, type, num, ck, item, in, out, price);
 }
 
 // A stock move of a line: the quantity goes in or out of the warehouse and
@@ -281,7 +281,7 @@ void cashLog(db::Connection &conn, const reg::DocType &t, const QString &logType
         return;
     const double amount = cashAmount(t, h);
     const bool in = (qstrcmp(t.cashColumn, "IMoney") == 0) == (direction > 0);
-    dm::SA_List(conn, logType, num, h.value(QStringLiteral("theMT")).toString(),
+    ledger::SA_List(conn, logType, num, h.value(QStringLiteral("theMT")).toString(),
                    h.value(QStringLiteral("UID")).toLongLong(), in ? amount : 0, in ? 0 : amount);
 }
 
@@ -353,7 +353,7 @@ QString save(db::Connection &conn, NewDocument &doc)
     // form was opened); a deleted one is refused before anything is written.
     if (!doc.orderNum.isEmpty() && t.progressWord)
         liveHeader(conn, reg::get(reg::Doc::DD), doc.orderNum, QStringLiteral("theNum"), reg::qs(t.progressWord));
-    const QString num = dm::myTakeNum(conn, L(t.header), L(t.prefix));
+    const QString num = ledger::myTakeNum(conn, L(t.header), L(t.prefix));
 
     h.insert(QStringLiteral("theDate"), rt.theWorkDate);
     h.insert(QStringLiteral("theDel"), QStringLiteral("否"));

@@ -2,7 +2,7 @@
 
 #include "masterdata/itemside.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 
 namespace md {
 

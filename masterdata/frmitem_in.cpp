@@ -6,7 +6,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
 #include "shell/datamodule/runvalues.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "shell/figurefield.h"
 #include "shell/forms.h"
 

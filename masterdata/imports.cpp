@@ -1,10 +1,11 @@
 #include "masterdata/imports.h"
 
+#include "documents/ledger/ledger.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/gbk.h"
 #include "shell/datamodule/imcode.h"
 #include "shell/datamodule/runvalues.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "shell/schema/schema.h"
 
 #include <QHash>
@@ -229,11 +230,11 @@ int importItems(const ItemSide &side, const workbook::Table &sheet, const QStrin
         if (stock) {
             const qint64 id = conn.lastInsertId();
             if (side.kind == ItemKind::Material) {
-                dm::mySaveKC_CL(conn, warehouse, id, quantity);
-                dm::SCL_List(conn, log, QString(), warehouse, id, quantity, 0, price);
+                ledger::mySaveKC_CL(conn, warehouse, id, quantity);
+                ledger::SCL_List(conn, log, QString(), warehouse, id, quantity, 0, price);
             } else {
-                dm::mySaveKC_SP(conn, warehouse, id, quantity);
-                dm::SSP_List(conn, log, QString(), warehouse, id, quantity, 0, price);
+                ledger::mySaveKC_SP(conn, warehouse, id, quantity);
+                ledger::SSP_List(conn, log, QString(), warehouse, id, quantity, 0, price);
             }
         }
         ++count;

@@ -1,7 +1,7 @@
 #include "masterdata/mdlists.h"
 
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "shell/schema/schema.h"
 
 namespace md {

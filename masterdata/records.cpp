@@ -4,7 +4,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/imcode.h"
 #include "shell/datamodule/runvalues.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "shell/schema/menu.h"
 #include "shell/schema/schema.h"
 

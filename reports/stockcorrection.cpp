@@ -1,9 +1,10 @@
 #include "reports/stockcorrection.h"
 
+#include "documents/ledger/ledger.h"
 #include "masterdata/records.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -58,9 +59,9 @@ Correction correct(Side side, const QString &ck, qint64 itemId, double count, do
     else
         c.out = -diff;
     if (side == Side::Material)
-        dm::SCL_List(conn, kCorrection, QString(), ck, itemId, c.in, c.out, price);
+        ledger::SCL_List(conn, kCorrection, QString(), ck, itemId, c.in, c.out, price);
     else
-        dm::SSP_List(conn, kCorrection, QString(), ck, itemId, c.in, c.out, price);
+        ledger::SSP_List(conn, kCorrection, QString(), ck, itemId, c.in, c.out, price);
     return c;
 }
 

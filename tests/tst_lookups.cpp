@@ -1,11 +1,11 @@
 // Lookup dialogs: layouts, sorting, what a pick writes into the opener, and
 // the item search helpers shared with the openers.
 #include "documents/entry/entrydesc.h"
+#include "documents/ledger/ledger.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/itemside.h"
 #include "masterdata/records.h"
 #include "platform/tablemodel.h"
-#include "shell/datamodule/services.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
@@ -69,7 +69,7 @@ void TestLookups::init()
     copper = addMaterial(QStringLiteral("CL000002"), QStringLiteral("铜线"), QStringLiteral("30"));
     zinc = addMaterial(QStringLiteral("CL000003"), QStringLiteral("锌锭"), QStringLiteral("12"));
     for (const QString &id : {steel, copper, zinc})
-        dm::mySaveKC_CL(frmDM->ADOConnection1, QStringLiteral("材料仓库"), id.toLongLong(), id.toDouble() * 10);
+        ledger::mySaveKC_CL(frmDM->ADOConnection1, QStringLiteral("材料仓库"), id.toLongLong(), id.toDouble() * 10);
 }
 
 void TestLookups::cleanup()

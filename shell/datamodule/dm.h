@@ -1,7 +1,8 @@
 #pragma once
 // The data module: the one database connection of the program's windows,
-// which each window hands down to the services (services.h) and the
-// engine's verbs of the actions it runs; and the rules of a number typed.
+// which each window hands down to the services (statements.h), the ledger
+// and the engine's verbs of the actions it runs; and the rules of a number
+// typed.
 
 #include "platform/db.h"
 
