@@ -616,7 +616,8 @@ qint64 pagesWritten(db::Connection &conn)
 QString formSave(docs::NewDocument &d)
 {
     if (const reg::StockMove *m = testedMove(*d.type))
-        entry::stock::require(itemKind(m->side), d.header.value(QString::fromLatin1(m->warehouse)).toString(),
+        entry::stock::require(frmDM->ADOConnection1, itemKind(m->side),
+                              d.header.value(QString::fromLatin1(m->warehouse)).toString(),
                               stockLines(d.lines[lineTable(*d.type, m->lineTable)]));
     return docs::save(frmDM->ADOConnection1, d);
 }

@@ -16,8 +16,12 @@ namespace docs {
 
 const char *Refused::what() const noexcept
 {
-    return why == Why::Settled ? "delete refused: receipts or payments settle the document"
-                               : "save refused: a figure outside the number rule";
+    switch (why) {
+    case Why::NotNumber: return "save refused: a figure outside the number rule";
+    case Why::Settled: return "delete refused: receipts or payments settle the document";
+    case Why::Deleted: return "refused: the document is no longer live";
+    }
+    return "refused";
 }
 
 std::optional<Refused> settledRefusal(db::Connection &conn, const reg::DocType &type, const QString &number)
@@ -352,7 +356,7 @@ QString save(db::Connection &conn, NewDocument &doc)
     // the save's transaction (another copy may have deleted it since the
     // form was opened); a deleted one is refused before anything is written.
     if (!doc.orderNum.isEmpty() && t.progressWord)
-        liveHeader(conn, reg::get(reg::Doc::DD), doc.orderNum, QStringLiteral("theNum"), reg::qs(t.progressWord));
+        liveHeader(conn, reg::get(reg::Doc::DD), doc.orderNum, QStringLiteral("theNum"), {DocAction::Kind::MadeFrom, &t});
     const QString num = ledger::myTakeNum(conn, L(t.header), L(t.prefix));
 
     h.insert(QStringLiteral("theDate"), rt.theWorkDate);
@@ -488,7 +492,7 @@ void modify(db::Connection &conn, NewDocument &doc, const QString &number)
 
     // The order as stored now, inside the action's transaction: a receipt
     // saved since the form was opened has already moved theSJ and theYE.
-    const db::Query q = liveHeader(conn, t, number, QStringLiteral("UID, theSJ, theYE"), QStringLiteral("修改"));
+    const db::Query q = liveHeader(conn, t, number, QStringLiteral("UID, theSJ, theYE"), {DocAction::Kind::Modify});
     const qint64 oldPartner = q.value(QStringLiteral("UID")).toLongLong();
     const double oldYE = q.value(QStringLiteral("theYE")).toDouble();
     const double received = q.value(QStringLiteral("theSJ")).toDouble();

@@ -133,10 +133,10 @@ lists::ListDesc unitsQuery()
     return d;
 }
 
-void markDeleted(const QString &table, qint64 id)
+void markDeleted(db::Connection &conn, const QString &table, qint64 id)
 {
     const QString sql = QStringLiteral("UPDATE %1 SET theDel = '是' WHERE (ID = ?)").arg(schema::checkedTable(table));
-    dm::myESQL(frmDM->ADOConnection1, sql, {id});
+    dm::myESQL(conn, sql, {id});
 }
 
 } // namespace md

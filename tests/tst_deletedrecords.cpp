@@ -94,11 +94,11 @@ World world(testkit::Env &env)
         {"product line", [chairLine] { docs::removeProductionLine(frmDM->ADOConnection1, docs::ProductionSide::Products, chairLine); }},
         {"order", [order] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::DD), order); }},
         {"progress row", [progress] { docs::removeProgressRow(frmDM->ADOConnection1, progress); }},
-        {"steel stock", [steelStock] { stock::removeRow(stock::Side::Material, steelStock); }},
-        {"desk stock", [deskStock] { stock::removeRow(stock::Side::Product, deskStock); }},
-        {"steel", [steel] { md::markDeleted(QStringLiteral("UCL"), steel); }},
-        {"desk", [desk] { md::markDeleted(QStringLiteral("USP"), desk); }},
-        {"partner", [partner] { md::markDeleted(QStringLiteral("SUnits"), partner); }},
+        {"steel stock", [steelStock] { stock::removeRow(frmDM->ADOConnection1, stock::Side::Material, steelStock); }},
+        {"desk stock", [deskStock] { stock::removeRow(frmDM->ADOConnection1, stock::Side::Product, deskStock); }},
+        {"steel", [steel] { md::markDeleted(frmDM->ADOConnection1, QStringLiteral("UCL"), steel); }},
+        {"desk", [desk] { md::markDeleted(frmDM->ADOConnection1, QStringLiteral("USP"), desk); }},
+        {"partner", [partner] { md::markDeleted(frmDM->ADOConnection1, QStringLiteral("SUnits"), partner); }},
     };
     return w;
 }

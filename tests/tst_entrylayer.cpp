@@ -327,7 +327,7 @@ void TestEntryLayer::shortage()
         lines.append({.line = p[0].toInt(), .item = s ? steel : wire, .count = p[2].toDouble(),
                       .name = s ? QStringLiteral("钢材") : QStringLiteral("铁线")});
     }
-    const auto found = entry::stock::shortage(md::ItemKind::Material, "材料仓库", lines);
+    const auto found = entry::stock::shortage(env->conn(), md::ItemKind::Material, "材料仓库", lines);
     QCOMPARE(found ? found->line : 0, shortLine);
     if (found)
         QCOMPARE(entry::stock::refusalText(*found), QStringLiteral("钢材 库存数量不足！"));
@@ -335,16 +335,16 @@ void TestEntryLayer::shortage()
     // Inside an action: the refusal undoes what the action wrote, and shows
     // its plain message only after the rollback.
     env->messages.clear();
-    const bool done = dm::runAction(nullptr, [&] {
-        ledger::mySaveKC_CL(env->conn(), "材料仓库", wire, 1);
-        entry::stock::require(md::ItemKind::Material, "材料仓库", lines);
+    const bool done = dm::runAction(nullptr, [&](db::Connection &conn) {
+        ledger::mySaveKC_CL(conn, "材料仓库", wire, 1);
+        entry::stock::require(conn, md::ItemKind::Material, "材料仓库", lines);
     });
     QCOMPARE(done, shortLine == 0);
     QCOMPARE(env->scalar("SELECT theCount FROM UCL_KC WHERE CLID = ?", {wire}), shortLine ? "10" : "11");
     QCOMPARE(env->messages.texts(), shortLine ? QStringList{"钢材 库存数量不足！"} : QStringList{});
     // Negative stock allowed: nothing is refused.
     rt.theCLFKC = QStringLiteral("是");
-    QVERIFY(dm::runAction(nullptr, [&] { entry::stock::require(md::ItemKind::Material, "材料仓库", lines); }));
+    QVERIFY(dm::runAction(nullptr, [&](db::Connection &conn) { entry::stock::require(conn, md::ItemKind::Material, "材料仓库", lines); }));
 }
 
 void TestEntryLayer::stockTestedAgainInsideTheSave()

@@ -73,7 +73,7 @@ Seed seed(testkit::Env &env)
         qFatal("purchase not saved");
     rt.theWorkDate = work;
     rt.theUserName = "张三";
-    if (!dm::runAction(nullptr, [&] { stock::correct(stock::Side::Material, W, s.steel, 8, 2.5); }))
+    if (!dm::runAction(nullptr, [&](db::Connection &conn) { stock::correct(conn, stock::Side::Material, W, s.steel, 8, 2.5); }))
         qFatal("correction not saved");
     rt.theUserName = "管理员";
     ledger::mySaveKC_CL(env.conn(), W2, s.screw, 5);

@@ -27,7 +27,7 @@ QString addMaterial(const QString &code, const QString &name, const QString &pri
     r.theF3 = f3;
     r.theUnit = QStringLiteral("吨");
     r.thePrice = price;
-    return md::saveItem(md::materialSide(), r, QStringLiteral("0"));
+    return md::saveItem(frmDM->ADOConnection1, md::materialSide(), r, QStringLiteral("0"));
 }
 
 // Opens the stock result of the material purchase for warehouse 材料仓库.
@@ -162,7 +162,7 @@ void TestLookups::productForProduction()
         r.theNum = QString::fromUtf8(name);
         r.theName = QString::fromUtf8(name);
         r.thePrice = QStringLiteral("100");
-        md::saveItem(md::productSide(), r, QStringLiteral("0"));
+        md::saveItem(frmDM->ADOConnection1, md::productSide(), r, QStringLiteral("0"));
     }
     testkit::FakeLineTarget opener;
     opener.row2 = 2;
