@@ -64,7 +64,7 @@ void benchImports(db::Connection &conn, QTextStream &out)
     int imported = 0;
     {
         db::Transaction tx(conn);   // rolled back
-        imported = md::importItems(md::materialSide(), sheet, QStringLiteral("材料仓库"));
+        imported = md::importItems(conn, md::materialSide(), sheet, QStringLiteral("材料仓库"));
     }
     out << QStringLiteral("import of %1 materials with stock: %2 ms (reading %3 ms), %4 imported, %5 statements\n")
                .arg(rows)

@@ -42,10 +42,10 @@
 #include "bench/waitwatch.h"
 #include "bench/windows.h"
 #include "documents/effects.h"
+#include "documents/ledger/ledger.h"
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/services.h"
 #include "shell/datamodule/runvalues.h"
 #include "shell/dbmessages.h"
 #include "shell/openlayout.h"
@@ -195,7 +195,7 @@ int main(int argc, char **argv)
     }
     const QStringList only = qEnvironmentVariable("TOVANEL_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (only.isEmpty() || only.contains(QStringLiteral("saves"))) {
-        out << QStringLiteral("myRetNum (UCG):                    %1 ms\n").arg(bench::meanMs(1000, [&] { dm::myRetNum(dmod.ADOConnection1, QStringLiteral("UCG"), QStringLiteral("CG")); }), 0, 'f', 3);
+        out << QStringLiteral("myRetNum (UCG):                    %1 ms\n").arg(bench::meanMs(1000, [&] { ledger::myRetNum(dmod.ADOConnection1, QStringLiteral("UCG"), QStringLiteral("CG")); }), 0, 'f', 3);
         {
             db::Transaction tx(c);
             // A material from the file (none in a file without materials:
@@ -203,8 +203,8 @@ int main(int argc, char **argv)
             const qint64 m = f.materials.isEmpty() ? 0 : f.materials.at(qMin<qsizetype>(17, f.materials.size() - 1));
             out << QStringLiteral("stock move + log row:              %1 ms\n")
                        .arg(bench::meanMs(1000, [&] {
-                                dm::mySaveKC_CL(dmod.ADOConnection1, QStringLiteral("材料仓库"), m, 1);
-                                dm::SCL_List(dmod.ADOConnection1, QStringLiteral("材料采购单"), QStringLiteral("CG"), QStringLiteral("材料仓库"), m, 1, 0, 1);
+                                ledger::mySaveKC_CL(dmod.ADOConnection1, QStringLiteral("材料仓库"), m, 1);
+                                ledger::SCL_List(dmod.ADOConnection1, QStringLiteral("材料采购单"), QStringLiteral("CG"), QStringLiteral("材料仓库"), m, 1, 0, 1);
                             }), 0, 'f', 3);
         }   // rolled back
         // 99-line purchases, sales and productions through the same code path

@@ -3,11 +3,11 @@
 #include "bench/limits.h"
 #include "bench/timing.h"
 #include "documents/entry/stocktest.h"
+#include "documents/ledger/ledger.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/numtochar.h"
 #include "shell/datamodule/runvalues.h"
-#include "shell/datamodule/services.h"
 #include "shell/schema/schema.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -616,7 +616,8 @@ qint64 pagesWritten(db::Connection &conn)
 QString formSave(docs::NewDocument &d)
 {
     if (const reg::StockMove *m = testedMove(*d.type))
-        entry::stock::require(itemKind(m->side), d.header.value(QString::fromLatin1(m->warehouse)).toString(),
+        entry::stock::require(frmDM->ADOConnection1, itemKind(m->side),
+                              d.header.value(QString::fromLatin1(m->warehouse)).toString(),
                               stockLines(d.lines[lineTable(*d.type, m->lineTable)]));
     return docs::save(frmDM->ADOConnection1, d);
 }
@@ -638,9 +639,9 @@ void stockUp(db::Connection &c, const docs::NewDocument &d)
         if (held >= l.count)
             continue;
         if (m->side == reg::Side::Material)
-            dm::mySaveKC_CL(c, ck, l.item, l.count - held);
+            ledger::mySaveKC_CL(c, ck, l.item, l.count - held);
         else
-            dm::mySaveKC_SP(c, ck, l.item, l.count - held);
+            ledger::mySaveKC_SP(c, ck, l.item, l.count - held);
     }
     tx.commit();
 }

@@ -1,9 +1,9 @@
 #include "documents/effects.h"
 
+#include "documents/ledger/ledger.h"
 #include "platform/db.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/numtochar.h"
-#include "shell/datamodule/services.h"
 #include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
@@ -16,8 +16,12 @@ namespace docs {
 
 const char *Refused::what() const noexcept
 {
-    return why == Why::Settled ? "delete refused: receipts or payments settle the document"
-                               : "save refused: a figure outside the number rule";
+    switch (why) {
+    case Why::NotNumber: return "save refused: a figure outside the number rule";
+    case Why::Settled: return "delete refused: receipts or payments settle the document";
+    case Why::Deleted: return "refused: the document is no longer live";
+    }
+    return "refused";
 }
 
 std::optional<Refused> settledRefusal(db::Connection &conn, const reg::DocType &type, const QString &number)
@@ -57,18 +61,18 @@ int lineTableIndex(const reg::DocType &t, const char *table)
 void moveStock(db::Connection &conn, Side side, const QString &ck, qint64 item, double delta)
 {
     if (side == Side::Material)
-        dm::mySaveKC_CL(conn, ck, item, delta);
+        ledger::mySaveKC_CL(conn, ck, item, delta);
     else
-        dm::mySaveKC_SP(conn, ck, item, delta);
+        ledger::mySaveKC_SP(conn, ck, item, delta);
 }
 
 void logMove(db::Connection &conn, Side side, const QString &type, const QString &num, const QString &ck, qint64 item,
              double in, double out, double price)
 {
     if (side == Side::Material)
-        dm::SCL_List(conn, type, num, ck, item, in, out, price);
+        ledger::SCL_List(conn, type, num, ck, item, in, out, price);
     else
-        dm::SSP_List(conn, type, num, ck, item, in, out, price);
+        ledger::SSP_List(conn, type, num, ck, item, in, out, price);
 }
 
 // A stock move of a line: the quantity goes in or out of the warehouse and
@@ -281,7 +285,7 @@ void cashLog(db::Connection &conn, const reg::DocType &t, const QString &logType
         return;
     const double amount = cashAmount(t, h);
     const bool in = (qstrcmp(t.cashColumn, "IMoney") == 0) == (direction > 0);
-    dm::SA_List(conn, logType, num, h.value(QStringLiteral("theMT")).toString(),
+    ledger::SA_List(conn, logType, num, h.value(QStringLiteral("theMT")).toString(),
                    h.value(QStringLiteral("UID")).toLongLong(), in ? amount : 0, in ? 0 : amount);
 }
 
@@ -352,8 +356,8 @@ QString save(db::Connection &conn, NewDocument &doc)
     // the save's transaction (another copy may have deleted it since the
     // form was opened); a deleted one is refused before anything is written.
     if (!doc.orderNum.isEmpty() && t.progressWord)
-        liveHeader(conn, reg::get(reg::Doc::DD), doc.orderNum, QStringLiteral("theNum"), reg::qs(t.progressWord));
-    const QString num = dm::myTakeNum(conn, L(t.header), L(t.prefix));
+        liveHeader(conn, reg::get(reg::Doc::DD), doc.orderNum, QStringLiteral("theNum"), {DocAction::Kind::MadeFrom, &t});
+    const QString num = ledger::myTakeNum(conn, L(t.header), L(t.prefix));
 
     h.insert(QStringLiteral("theDate"), rt.theWorkDate);
     h.insert(QStringLiteral("theDel"), QStringLiteral("否"));
@@ -488,7 +492,7 @@ void modify(db::Connection &conn, NewDocument &doc, const QString &number)
 
     // The order as stored now, inside the action's transaction: a receipt
     // saved since the form was opened has already moved theSJ and theYE.
-    const db::Query q = liveHeader(conn, t, number, QStringLiteral("UID, theSJ, theYE"), QStringLiteral("修改"));
+    const db::Query q = liveHeader(conn, t, number, QStringLiteral("UID, theSJ, theYE"), {DocAction::Kind::Modify});
     const qint64 oldPartner = q.value(QStringLiteral("UID")).toLongLong();
     const double oldYE = q.value(QStringLiteral("theYE")).toDouble();
     const double received = q.value(QStringLiteral("theSJ")).toDouble();

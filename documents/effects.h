@@ -30,12 +30,14 @@ struct Refused : std::exception {
     enum class Why {
         NotNumber,   // a figure outside the number rule; `caption` names it ("数量", a header's caption)
         Settled,     // live receipts or payments (`settlers`, their numbers) settle document `number` of `type`
+        Deleted,     // document `number` of `type` is missing or deleted; `action` was asked of it
     };
     Why why = Why::NotNumber;
     QString caption;
     const reg::DocType *type = nullptr;
     QString number;
     QStringList settlers;
+    DocAction action;
 
     const char *what() const noexcept override;
 };
@@ -73,8 +75,8 @@ struct NewDocument {
 // move beyond the number rule, a bill material's or the sum of one item in
 // one warehouse, is refused (Refused::NotNumber, caption "数量") before
 // anything is written; so is a document made from a product order that is
-// no longer live (deletedDocText with the type's progress word:
-// "商品订单 DD… 已删除，不能采购！").
+// no longer live (Refused::Deleted, the action DocAction::MadeFrom by the
+// document's type).
 QString save(db::Connection &conn, NewDocument &doc);
 
 enum class DeleteResult { Deleted, AlreadyDeleted, NotFound };
@@ -99,9 +101,9 @@ DeleteResult remove(db::Connection &conn, const reg::DocType &type, const QStrin
 //     the difference; a new partner takes the new theYE and the old one is
 //     given back the old theYE.
 // No stock, price, cash-log or order-progress row is touched. A number
-// that names no live order is refused (ui::Refusal, deletedDocText)
-// before anything is written; so is a number outside the number rule
-// (Refused::NotNumber).
+// that names no live order is refused (Refused::Deleted, the action
+// DocAction::Modify) before anything is written; so is a number outside
+// the number rule (Refused::NotNumber).
 void modify(db::Connection &conn, NewDocument &doc, const QString &number);
 
 } // namespace docs

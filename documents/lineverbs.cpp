@@ -1,7 +1,7 @@
 #include "documents/lineverbs.h"
 
+#include "documents/ledger/ledger.h"
 #include "platform/db.h"
-#include "shell/datamodule/services.h"
 #include "shell/schema/registry.h"
 
 namespace docs {
@@ -65,11 +65,11 @@ LineDeleteResult removeProductionLine(db::Connection &conn, ProductionSide side,
     // The reverse of the save's move: materials come back in, products go out.
     const bool in = mv.sign < 0;
     if (mv.side == reg::Side::Material) {
-        dm::mySaveKC_CL(conn, ck, item, in ? count : -count);
-        dm::SCL_List(conn, logType, num, ck, item, in ? count : 0, in ? 0 : count, price);
+        ledger::mySaveKC_CL(conn, ck, item, in ? count : -count);
+        ledger::SCL_List(conn, logType, num, ck, item, in ? count : 0, in ? 0 : count, price);
     } else {
-        dm::mySaveKC_SP(conn, ck, item, in ? count : -count);
-        dm::SSP_List(conn, logType, num, ck, item, in ? count : 0, in ? 0 : count, price);
+        ledger::mySaveKC_SP(conn, ck, item, in ? count : -count);
+        ledger::SSP_List(conn, logType, num, ck, item, in ? count : 0, in ? 0 : count, price);
     }
 
     const QString lower = QStringLiteral("%1 = ROUND(%1 - ?, 4), %2 = ROUND(%2 - ?, 4)")

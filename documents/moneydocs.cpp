@@ -1,33 +1,14 @@
 #include "documents/moneydocs.h"
 
 #include "documents/effects.h"
-#include "documents/typerow.h"
-#include "masterdata/records.h"
 #include "platform/db.h"
-#include "platform/msgbox.h"
-#include "shell/datamodule/dm.h"
 
 namespace docs {
 
 namespace {
 
 using reg::Doc;
-
-// clang-format off
-constexpr SettlementWords kWords[] = {
-    {.doc = Doc::SK, .partner = "客户", .amount = "收款金额", .person = "收款人", .method = "收款方式",
-     .date = "收款日期", .partnerBox = "客户信息", .moneyBox = "收款信息"},
-    {.doc = Doc::FK, .partner = "供应商", .amount = "付款金额", .person = "付款人", .method = "付款方式",
-     .date = "付款日期", .partnerBox = "供应商信息", .moneyBox = "付款信息"},
-};
-// clang-format on
-
-QString S(const char *s) { return QString::fromUtf8(s); }
-
-std::optional<MoneyRefusal> refuse(MoneyField field, const QString &text)
-{
-    return MoneyRefusal{field, text};
-}
+using Why = MoneyRefusal::Why;
 
 // A typed amount: a lone "-" is no number here (it is not an empty amount).
 bool readAmount(const QString &text, double *value)
@@ -35,44 +16,64 @@ bool readAmount(const QString &text, double *value)
     return dm::parseNum(text, value, false);
 }
 
-// What the rule says of a typed amount, named by its field: a lone "-" is
-// no number here either.
-std::optional<QString> amountRefusal(const QString &label, const QString &text)
+// What the number rule says of a typed amount of `doc`'s form; a lone "-"
+// is no number here either.
+std::optional<MoneyRefusal> amountRefusal(reg::Doc doc, const QString &text)
 {
-    return dm::fieldRefusal(label, text, false, false);
+    const dm::NumFault fault = dm::numFault(text, nullptr, false);
+    if (fault == dm::NumFault::None)
+        return std::nullopt;
+    MoneyRefusal r(doc, MoneyField::Amount, Why::Figure);
+    r.figure = fault;
+    return r;
 }
 
 void throwIf(const std::optional<MoneyRefusal> &r)
 {
     if (r)
-        throw ui::Refusal(r->text);
+        throw *r;
+}
+
+// A partner chosen by the form that another copy marked deleted, or
+// removed, since: refused before anything is written.
+void requireLivePartner(db::Connection &conn, const SettlementInput &in)
+{
+    db::Query q(conn);
+    q.open(QStringLiteral("SELECT theDel FROM SUnits WHERE (ID = ?)"), {in.unitId.toLongLong()});
+    if (!q.isEmpty() && q.field(QStringLiteral("theDel")) == QStringLiteral("否"))
+        return;
+    MoneyRefusal r(in.doc, MoneyField::Partner, Why::Gone);
+    r.partner = in.partnerName;
+    throw r;
 }
 
 } // namespace
 
-const SettlementWords &settlementWords(reg::Doc doc)
+const char *MoneyRefusal::what() const noexcept
 {
-    return docs::typeRow(kWords, doc, "settlementWords", "not a receipt or payment");
+    switch (why) {
+    case Why::Empty: return "save refused: a field is empty";
+    case Why::Figure: return "save refused: an amount outside the number rule";
+    case Why::Gone: return "save refused: the partner was deleted";
+    }
+    return "save refused";
 }
 
 std::optional<MoneyRefusal> check(const SettlementInput &in)
 {
-    const SettlementWords &w = settlementWords(in.doc);
-    const QString empty = QStringLiteral(" 不能为空！");
+    const auto empty = [&](MoneyField field) { return MoneyRefusal(in.doc, field, Why::Empty); };
     // A name typed but never searched leaves no partner chosen.
     if (in.partnerName.isEmpty() || in.unitId.isEmpty())
-        return refuse(MoneyField::Partner, S(w.partner) + empty);
+        return empty(MoneyField::Partner);
     if (in.amount.isEmpty())
-        return refuse(MoneyField::Amount, S(w.amount) + empty);
+        return empty(MoneyField::Amount);
     if (in.person.isEmpty())
-        return refuse(MoneyField::Person, QStringLiteral("请选择 %1！").arg(S(w.person)));
+        return empty(MoneyField::Person);
     if (in.method.isEmpty())
-        return refuse(MoneyField::Method, QStringLiteral("请选择 %1！").arg(S(w.method)));
+        return empty(MoneyField::Method);
     if (in.amount == QLatin1String("0"))
-        return refuse(MoneyField::Amount, S(w.amount) + empty);
-    if (const auto why = amountRefusal(S(w.amount), in.amount))
-        return refuse(MoneyField::Amount, *why);
-    return std::nullopt;
+        return empty(MoneyField::Amount);
+    return amountRefusal(in.doc, in.amount);
 }
 
 QString save(db::Connection &conn, const SettlementInput &in)
@@ -81,7 +82,7 @@ QString save(db::Connection &conn, const SettlementInput &in)
     // partner's own balance: a partner that another copy deleted since it
     // was chosen takes nothing.
     if (!in.settles && !in.unitId.isEmpty())
-        md::requireLive(conn, QStringLiteral("SUnits"), in.unitId.toLongLong(), md::deletedPartnerText(in.partnerName));
+        requireLivePartner(conn, in);
     throwIf(check(in));
     double amount = 0;
     readAmount(in.amount, &amount);
@@ -99,21 +100,20 @@ QString save(db::Connection &conn, const SettlementInput &in)
 
 std::optional<MoneyRefusal> check(const ExpenseInput &in)
 {
+    const auto empty = [](MoneyField field) { return MoneyRefusal(Doc::FY, field, Why::Empty); };
     if (in.name.isEmpty())
-        return refuse(MoneyField::ExpenseName, QStringLiteral("请选择 费用名称！"));
+        return empty(MoneyField::ExpenseName);
     if (in.memo.isEmpty())
-        return refuse(MoneyField::Memo, QStringLiteral("费用说明 不能为空！"));
+        return empty(MoneyField::Memo);
     if (in.amount.isEmpty())
-        return refuse(MoneyField::Amount, QStringLiteral("费用金额 不能为空！"));
+        return empty(MoneyField::Amount);
     if (in.payer.isEmpty())
-        return refuse(MoneyField::Person, QStringLiteral("请选择 付款人！"));
+        return empty(MoneyField::Person);
     if (in.method.isEmpty())
-        return refuse(MoneyField::Method, QStringLiteral("请选择 付款方式！"));
+        return empty(MoneyField::Method);
     if (in.handler.isEmpty())
-        return refuse(MoneyField::Handler, QStringLiteral("请选择 经手人！"));
-    if (const auto why = amountRefusal(QStringLiteral("费用金额"), in.amount))
-        return refuse(MoneyField::Amount, *why);
-    return std::nullopt;
+        return empty(MoneyField::Handler);
+    return amountRefusal(Doc::FY, in.amount);
 }
 
 QString save(db::Connection &conn, const ExpenseInput &in)

@@ -1,14 +1,17 @@
 #pragma once
 // Receipts, payments and expenses as their entry forms collect them: the
 // checks in the order the forms make them, then the save through the
-// effects engine. Callable without a window; the forms show the refusal
-// and put the focus on its field.
+// effects engine. Callable without a window: a check finds which field
+// stops the save and why (MoneyRefusal); the forms word it
+// (documents/entry/refused.h) and put the focus on its field.
 
 #include "documents/settlement.h"
 #include "platform/db.h"
+#include "shell/datamodule/dm.h"
 #include "shell/schema/registry.h"
 
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace docs {
@@ -24,23 +27,25 @@ enum class MoneyField {
     Handler,
 };
 
-struct MoneyRefusal {
-    MoneyField field;
-    QString text;
-};
+// The field of a receipt (SK), payment (FK) or expense (FY) that stops
+// its save, and why. Thrown by a save inside the action, it ends it like an
+// error (its transaction rolls back).
+struct MoneyRefusal : std::exception {
+    enum class Why {
+        Empty,    // the field is empty or nothing is chosen in it; a receipt's or payment's amount "0" too
+        Figure,   // the amount is outside the number rule: `figure` says how
+        Gone,     // the partner chosen, `partner` by name, was deleted by another copy since
+    };
+    reg::Doc doc = reg::Doc::SK;
+    MoneyField field = MoneyField::Amount;
+    Why why = Why::Empty;
+    dm::NumFault figure = dm::NumFault::None;
+    QString partner;
 
-// The words of a receipt (SK) or payment (FK) form.
-struct SettlementWords {
-    reg::Doc doc;
-    const char *partner;   // "客户": the partner in refusals and the search caption
-    const char *amount;    // "收款金额"
-    const char *person;    // "收款人"
-    const char *method;    // "收款方式"
-    const char *date;      // "收款日期"
-    const char *partnerBox;   // "客户信息"
-    const char *moneyBox;     // "收款信息"
+    MoneyRefusal() = default;
+    MoneyRefusal(reg::Doc doc, MoneyField field, Why why) : doc(doc), field(field), why(why) {}
+    const char *what() const noexcept override;
 };
-const SettlementWords &settlementWords(reg::Doc doc);
 
 // A receipt or payment: the texts of its form.
 struct SettlementInput {
@@ -57,14 +62,13 @@ struct SettlementInput {
 
 // The first refusal, in the form's order: partner name, chosen partner,
 // amount empty, payee or payer, method, the amount "0", an amount the
-// number rule refuses ("收款金额 不是有效的数字，请重新录入！",
-// "收款金额 超出允许范围！", "收款金额 最多4位小数！").
+// number rule refuses (a lone "-" is no number here).
 std::optional<MoneyRefusal> check(const SettlementInput &in);
 
-// Checks (refusing with ui::Refusal), then saves on `conn` inside the
-// caller's transaction and returns the new number. Without a document to settle,
-// a partner deleted since it was chosen is refused first
-// ("往来单位 宏达商行 已删除！").
+// Checks (throwing the MoneyRefusal), then saves on `conn` inside the
+// caller's transaction and returns the new number. Without a document to
+// settle, a partner deleted since it was chosen is refused first
+// (MoneyRefusal::Gone).
 QString save(db::Connection &conn, const SettlementInput &in);
 
 // An expense (FY): the texts of its form.

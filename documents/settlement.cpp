@@ -1,7 +1,7 @@
 #include "documents/settlement.h"
 
+#include "documents/effects.h"
 #include "platform/db.h"
-#include "platform/msgbox.h"
 
 namespace docs {
 
@@ -24,27 +24,20 @@ void moveSettled(db::Connection &conn, const SettledDoc &doc, double amount)
 
 } // namespace
 
-QString deletedDocText(const reg::DocType &type, const QString &number, const QString &verb)
-{
-    const QString head = reg::qs(type.name) + QLatin1Char(' ') + number;
-    if (verb.isEmpty())
-        return head + QStringLiteral(" 已删除！");
-    return head + QStringLiteral(" 已删除，不能") + verb + QStringLiteral("！");
-}
-
-QString settleVerb(const reg::DocType &payment)
-{
-    return payment.doc() == reg::Doc::SK ? QStringLiteral("收款") : QStringLiteral("付款");
-}
-
 db::Query liveHeader(db::Connection &conn, const reg::DocType &type, const QString &number, const QString &columns,
-                     const QString &verb)
+                     DocAction action)
 {
     db::Query q(conn);
     const QString sql = QStringLiteral("SELECT %1, theDel FROM %2 WHERE (theNum = ?)").arg(columns, L(type.header));
     q.open(sql, {number});
-    if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否"))
-        throw ui::Refusal(deletedDocText(type, number, verb));
+    if (q.isEmpty() || q.field(QStringLiteral("theDel")) != QStringLiteral("否")) {
+        Refused refusal;
+        refusal.why = Refused::Why::Deleted;
+        refusal.type = &type;
+        refusal.number = number;
+        refusal.action = action;
+        throw refusal;
+    }
     return q;
 }
 
@@ -91,7 +84,7 @@ void settle(db::Connection &conn, const reg::DocType &payment, const SettledDoc 
         throw db::Error(QStringLiteral("%1 不能结算 %2").arg(reg::qs(payment.name), reg::qs(t.name)));
     // The list showed the document when the form opened; another window may
     // have deleted it since.
-    const db::Query q = liveHeader(conn, t, doc.number, QStringLiteral("UID"), settleVerb(payment));
+    const db::Query q = liveHeader(conn, t, doc.number, QStringLiteral("UID"), {DocAction::Kind::Settle, &payment});
     if (q.value(QStringLiteral("UID")).toLongLong() != partner)
         throw db::Error(QStringLiteral("%1 %2 不属于该单位").arg(reg::qs(t.name), doc.number));
     moveSettled(conn, doc, amount);

@@ -40,25 +40,25 @@ struct SettledDoc {
 // in number order; empty for a type that is never settled.
 QStringList settlersOf(db::Connection &conn, const reg::DocType &type, const QString &number);
 
-// "商品订单 DD2401050001 已删除，不能修改！": the refusal of an action on a
-// document that is no longer live; a hand-over or a settlement names its
-// own verb ("…已删除，不能生产！", "…已删除，不能收款！"). With an empty
-// verb the plain "材料采购单 CG2401050001 已删除！" of an action whose verb
-// says nothing more (打印, 删除).
-QString deletedDocText(const reg::DocType &type, const QString &number, const QString &verb = QStringLiteral("修改"));
-
-// The verb of a receipt or payment type in its refusals: "收款" or "付款".
-QString settleVerb(const reg::DocType &payment);
+// What was asked of a document when it is found no longer live: an
+// action that says nothing more of it (打印, 删除: Plain), its modify, a
+// document of type `by` made from it (a product order's hand-over), or a
+// receipt or payment of type `by` settling it.
+struct DocAction {
+    enum class Kind { Plain, Modify, MadeFrom, Settle };
+    Kind kind = Kind::Plain;
+    const reg::DocType *by = nullptr;   // MadeFrom, Settle: the type of the document that was to be saved
+};
 
 // The header row of document `number` of `type` as stored now, with
 // `columns` and theDel: read inside the action's transaction, since another
 // copy or window may have deleted the document since the form was opened,
 // and by a list's action before it asks or opens anything, since another
 // copy may have deleted it since the 查询. A missing or deleted one is
-// refused (ui::Refusal, deletedDocText with `verb`) before anything is
-// written.
+// refused (Refused::Deleted, effects.h, naming `action`) before anything
+// is written.
 db::Query liveHeader(db::Connection &conn, const reg::DocType &type, const QString &number, const QString &columns,
-                     const QString &verb);
+                     DocAction action);
 
 // Used by the effects engine (effects.cpp), inside the action's
 // transaction.
@@ -73,7 +73,7 @@ SettledDoc settledBy(const QVariantMap &header);
 
 // Settles `doc` by the receipt or payment `payment` of `amount` for
 // `partner`, and moves the balance the settled document moved. Refuses
-// (ui::Refusal) a document deleted meanwhile.
+// (Refused::Deleted) a document deleted meanwhile.
 void settle(db::Connection &conn, const reg::DocType &payment, const SettledDoc &doc, qint64 partner, double amount);
 
 // The mirror image of settle, when the receipt or payment is deleted; the

@@ -1,8 +1,7 @@
 #include "masterdata/bom.h"
 
 #include "masterdata/itemside.h"
-#include "shell/datamodule/dm.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 
 namespace md {
 
@@ -16,9 +15,8 @@ QString billSelect()
                           "ORDER BY USP_CL.theBH, USP_CL.ID ");
 }
 
-void saveBill(const QString &SPID, const QVector<BillLine> &lines)
+void saveBill(db::Connection &conn, const QString &SPID, const QVector<BillLine> &lines)
 {
-    db::Connection &conn = frmDM->ADOConnection1;
     db::Transaction tx(conn);
     const qint64 spid = SPID.toLongLong();
     const QString clear = QStringLiteral("DELETE FROM USP_CL WHERE (SPID = ?) ");

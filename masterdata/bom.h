@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+namespace db { class Connection; }
+
 namespace md {
 
 struct BillLine {
@@ -17,7 +19,8 @@ struct BillLine {
 QString billSelect();
 
 // Replaces the product's whole bill by `lines`, numbered 1..n in order; an
-// empty cell is 0. One transaction: on any error the old bill stays.
-void saveBill(const QString &SPID, const QVector<BillLine> &lines);
+// empty cell is 0. One transaction (a savepoint inside the caller's) on
+// `conn`: on any error the old bill stays.
+void saveBill(db::Connection &conn, const QString &SPID, const QVector<BillLine> &lines);
 
 } // namespace md

@@ -151,8 +151,8 @@ void TfrmImport::BitBtn1Click()
         }
     }
     int count = 0;
-    const bool done = dm::runAction(this, [&] {
-        count = m_side ? md::importItems(*m_side, sheet(), warehouse) : md::importUnits(sheet());
+    const bool done = dm::runAction(this, [&](db::Connection &conn) {
+        count = m_side ? md::importItems(conn, *m_side, sheet(), warehouse) : md::importUnits(conn, sheet());
     });
     if (!done)
         return;

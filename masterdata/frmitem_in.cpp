@@ -6,7 +6,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
 #include "shell/datamodule/runvalues.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "shell/figurefield.h"
 #include "shell/forms.h"
 
@@ -132,12 +132,12 @@ void TfrmItem_In::BitBtn1Click()
     md::RecordSave save;
     save.table = m_side.table;
     save.gone = md::deletedItemText(m_side.word, m_shown.theNum, m_shown.theName);
-    save.write = [&] {
-        if (const auto refusal = md::checkItem(m_side, rec, myID)) {
+    save.write = [&](db::Connection &conn) {
+        if (const auto refusal = md::checkItem(conn, m_side, rec, myID)) {
             QWidget *focus[] = {DBLookupComboBox1, Edit1, Edit2, Edit3, Edit4, DBLookupComboBox2, Edit5, Edit6};
             throw ui::Refusal(told(*refusal), refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
         }
-        return md::saveItem(m_side, rec, myID);
+        return md::saveItem(conn, m_side, rec, myID);
     };
     save.saved = [this](const QString &id) { emit saved(id); };
     if (!myFrom.isEmpty())

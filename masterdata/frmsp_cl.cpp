@@ -188,7 +188,7 @@ void TfrmSP_CL::BitBtn1Click()
                 StringGrid1->setCurrent(fault->column, fault->line);
                 throw ui::Refusal(fault->text, StringGrid1);
             }
-            md::saveBill(mySPID, lines);
+            md::saveBill(conn, mySPID, lines);
         }))
         return;
     ui::info(this, QStringLiteral("材料明细 保存成功！"));

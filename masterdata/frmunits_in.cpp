@@ -129,12 +129,12 @@ void TfrmUnits_In::BitBtn1Click()
     md::RecordSave save;
     save.table = QStringLiteral("SUnits");
     save.gone = md::deletedPartnerText(m_shownName);
-    save.write = [&] {
-        if (const auto refusal = md::checkPartner(rec, myID)) {
+    save.write = [&](db::Connection &conn) {
+        if (const auto refusal = md::checkPartner(conn, rec, myID)) {
             QWidget *focus[] = {Edit1, DBLookupComboBox1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
             throw ui::Refusal(refusal->text, refusal->moveFocus ? focus[int(refusal->field)] : nullptr);
         }
-        return md::savePartner(rec, myID);
+        return md::savePartner(conn, rec, myID);
     };
     save.saved = [this](const QString &id) { emit saved(id); };
     if (!myFrom.isEmpty())

@@ -1,10 +1,11 @@
 #include "masterdata/imports.h"
 
+#include "documents/ledger/ledger.h"
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/gbk.h"
 #include "shell/datamodule/imcode.h"
 #include "shell/datamodule/runvalues.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "shell/schema/schema.h"
 
 #include <QHash>
@@ -101,37 +102,37 @@ double number(const QString &text)
     return v;
 }
 
-bool exists(const QString &sql, const QString &value)
+bool exists(db::Connection &conn, const QString &sql, const QString &value)
 {
-    return dm::myRetC(frmDM->ADOConnection1, sql, {value}) > 0;
+    return dm::myRetC(conn, sql, {value}) > 0;
 }
 
 // Adds a name to a name list (ST_CL, SU_CL, …) unless it is listed;
 // `known` remembers the names seen listed.
-void addToNameList(const QString &table, const QString &name, QSet<QString> &known)
+void addToNameList(db::Connection &conn, const QString &table, const QString &name, QSet<QString> &known)
 {
     if (name.isEmpty() || known.contains(name))
         return;
     const QString t = schema::checkedTable(table);
-    if (!exists(QStringLiteral("SELECT ID FROM %1 WHERE (theName = ?)").arg(t), name)) {
+    if (!exists(conn, QStringLiteral("SELECT ID FROM %1 WHERE (theName = ?)").arg(t), name)) {
         const QString sql = QStringLiteral("INSERT INTO %1 (theName, Remark) VALUES (?, '')").arg(t);
-        dm::myESQL(frmDM->ADOConnection1, sql, {name});
+        dm::myESQL(conn, sql, {name});
     }
     known.insert(name);
 }
 
-bool liveCode(const QString &table, const QString &code)
+bool liveCode(db::Connection &conn, const QString &table, const QString &code)
 {
-    return exists(QStringLiteral("SELECT ID FROM %1 WHERE (theNum = ?) AND (theDel = '否')").arg(table), code);
+    return exists(conn, QStringLiteral("SELECT ID FROM %1 WHERE (theNum = ?) AND (theDel = '否')").arg(table), code);
 }
 
 // The data module's next code (prefix + row count + 1), moved on past
 // the codes live items already hold.
-QString newCode(const ItemSide &side)
+QString newCode(db::Connection &conn, const ItemSide &side)
 {
-    QString code = dm::myNum(frmDM->ADOConnection1, side.table, side.prefix);
+    QString code = dm::myNum(conn, side.table, side.prefix);
     qint64 n = code.mid(side.prefix.size()).toLongLong();
-    while (liveCode(side.table, code)) {
+    while (liveCode(conn, side.table, code)) {
         ++n;
         code = side.prefix + QString::number(n).rightJustified(6, QLatin1Char('0'));
     }
@@ -176,7 +177,7 @@ QString importLogName(const ItemSide &side)
     return side.word + QStringLiteral("导入");
 }
 
-int importItems(const ItemSide &side, const workbook::Table &sheet, const QString &warehouse)
+int importItems(db::Connection &conn, const ItemSide &side, const workbook::Table &sheet, const QString &warehouse)
 {
     const QVector<ImportColumn> columns = itemImportColumns(side);
     const QVector<int> at = locate(sheet, columns);
@@ -199,7 +200,6 @@ int importItems(const ItemSide &side, const workbook::Table &sheet, const QStrin
     const QString categories = QStringLiteral("ST_") + side.prefix;
     const QString units = QStringLiteral("SU_") + side.prefix;
     const QString log = importLogName(side);
-    db::Connection &conn = frmDM->ADOConnection1;
     const QString insert = QStringLiteral("INSERT INTO %1 (theType, theNum, theName, theF3, theF4, theUnit, thePrice, "
                                           "Remark, theDel, thePY, theDate, UName) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, ?)")
@@ -212,16 +212,16 @@ int importItems(const ItemSide &side, const workbook::Table &sheet, const QStrin
             continue;
         QString code = cell(sheet, r, at, columns, ICode);
         if (code.isEmpty())
-            code = dm::gbkLeft(newCode(side), columns.at(ICode).maxBytes);
+            code = dm::gbkLeft(newCode(conn, side), columns.at(ICode).maxBytes);
         const QString category = cell(sheet, r, at, columns, ICategory);
         const QString unit = cell(sheet, r, at, columns, IUnit);
         const double price = number(cell(sheet, r, at, columns, IPrice));
         const double quantity = number(cell(sheet, r, at, columns, IStock));
         const QString py = dm::GetIMCode(name, 2, 255);
 
-        addToNameList(categories, category, knownCategories);
-        addToNameList(units, unit, knownUnits);
-        if (liveCode(table, code))
+        addToNameList(conn, categories, category, knownCategories);
+        addToNameList(conn, units, unit, knownUnits);
+        if (liveCode(conn, table, code))
             continue;
         dm::myESQL(conn, insert, {category, code, name, cell(sheet, r, at, columns, IF3), cell(sheet, r, at, columns, IF4),
                                   unit, price, cell(sheet, r, at, columns, IRemark), py, rt.theWorkDate,
@@ -229,11 +229,11 @@ int importItems(const ItemSide &side, const workbook::Table &sheet, const QStrin
         if (stock) {
             const qint64 id = conn.lastInsertId();
             if (side.kind == ItemKind::Material) {
-                dm::mySaveKC_CL(conn, warehouse, id, quantity);
-                dm::SCL_List(conn, log, QString(), warehouse, id, quantity, 0, price);
+                ledger::mySaveKC_CL(conn, warehouse, id, quantity);
+                ledger::SCL_List(conn, log, QString(), warehouse, id, quantity, 0, price);
             } else {
-                dm::mySaveKC_SP(conn, warehouse, id, quantity);
-                dm::SSP_List(conn, log, QString(), warehouse, id, quantity, 0, price);
+                ledger::mySaveKC_SP(conn, warehouse, id, quantity);
+                ledger::SSP_List(conn, log, QString(), warehouse, id, quantity, 0, price);
             }
         }
         ++count;
@@ -241,7 +241,7 @@ int importItems(const ItemSide &side, const workbook::Table &sheet, const QStrin
     return count;
 }
 
-int importUnits(const workbook::Table &sheet)
+int importUnits(db::Connection &conn, const workbook::Table &sheet)
 {
     const QVector<ImportColumn> columns = unitImportColumns();
     const QVector<int> at = locate(sheet, columns);
@@ -256,7 +256,6 @@ int importUnits(const workbook::Table &sheet)
         checkWidths(sheet, r, at, columns, widths);
     }
 
-    db::Connection &conn = frmDM->ADOConnection1;
     int count = 0;
     for (int r = 0; r < sheet.rowCount(); ++r) {
         QString type = sheet.text(r, at.at(UType));
@@ -266,7 +265,7 @@ int importUnits(const workbook::Table &sheet)
         if (name.isEmpty())
             continue;
         type = dm::gbkLeft(type, columns.at(UType).maxBytes);
-        if (exists(QStringLiteral("SELECT ID FROM SUnits WHERE (theName = ?) AND (theDel = '否')"), name))
+        if (exists(conn, QStringLiteral("SELECT ID FROM SUnits WHERE (theName = ?) AND (theDel = '否')"), name))
             continue;
         const QString sql = QStringLiteral("INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, "
                                            "theYF, thePY, theDel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '否')");

@@ -18,10 +18,13 @@
 //     holds; new categories and units join their name lists; with a
 //     warehouse, the quantity becomes opening stock with a flow-log row.
 // It returns the number of records inserted. Run it inside one transaction
-// (dm::runAction): on any error nothing of it stays.
+// on the connection it is handed (dm::runAction's): on any error nothing of
+// it stays.
 
 #include "masterdata/itemside.h"
 #include "platform/workbook.h"
+
+namespace db { class Connection; }
 
 #include <QString>
 #include <stdexcept>
@@ -52,8 +55,8 @@ QVector<ImportColumn> unitImportColumns();
 QString importLogName(const ItemSide &side);
 
 // `warehouse` empty: no stock rows and no log rows.
-int importItems(const ItemSide &side, const workbook::Table &sheet, const QString &warehouse);
-int importUnits(const workbook::Table &sheet);
+int importItems(db::Connection &conn, const ItemSide &side, const workbook::Table &sheet, const QString &warehouse);
+int importUnits(db::Connection &conn, const workbook::Table &sheet);
 
 // A cell read as a number for the statements: blanks around it ignored,
 // empty counts 0; false for anything else that is not a finite number.

@@ -1,7 +1,7 @@
 #include "masterdata/mdlists.h"
 
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "shell/schema/schema.h"
 
 namespace md {
@@ -133,10 +133,10 @@ lists::ListDesc unitsQuery()
     return d;
 }
 
-void markDeleted(const QString &table, qint64 id)
+void markDeleted(db::Connection &conn, const QString &table, qint64 id)
 {
     const QString sql = QStringLiteral("UPDATE %1 SET theDel = '是' WHERE (ID = ?)").arg(schema::checkedTable(table));
-    dm::myESQL(frmDM->ADOConnection1, sql, {id});
+    dm::myESQL(conn, sql, {id});
 }
 
 } // namespace md

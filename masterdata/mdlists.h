@@ -13,6 +13,8 @@
 #include "lists/listdesc.h"
 #include "masterdata/itemside.h"
 
+namespace db { class Connection; }
+
 namespace md {
 
 // Column aliases of the item list: theType, theNum, theName, theF3, theF4,
@@ -27,6 +29,6 @@ lists::ListDesc unitsQuery();                       // "往来单位查询", exp
 
 // Marks a material, product or partner deleted (theDel "是"); the row
 // stays, and nothing that refers to it is touched. Run inside a transaction.
-void markDeleted(const QString &table, qint64 id);
+void markDeleted(db::Connection &conn, const QString &table, qint64 id);
 
 } // namespace md

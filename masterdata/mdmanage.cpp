@@ -111,7 +111,7 @@ void deleteCurrent(lists::ListWindow *w, const QString &table, const QString &go
         return;
     if (!dm::runAction(w, [&](db::Connection &conn) {
             md::requireLive(conn, table, id, gone);
-            md::markDeleted(table, id);
+            md::markDeleted(conn, table, id);
         }))
         return;
     w->myRef();

@@ -4,7 +4,7 @@
 #include "shell/datamodule/dm.h"
 #include "shell/datamodule/imcode.h"
 #include "shell/datamodule/runvalues.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "shell/schema/menu.h"
 #include "shell/schema/schema.h"
 
@@ -19,7 +19,7 @@ QString inputCode(const QString &name)
 }
 
 // Number of other live rows of `table` whose `column` equals `value`.
-int liveDuplicates(const QString &table, const char *column, const QString &value, const QString &myID)
+int liveDuplicates(db::Connection &conn, const QString &table, const char *column, const QString &value, const QString &myID)
 {
     QString sql = QStringLiteral("SELECT ID FROM %1 WHERE (%2 = ?) AND (theDel = '否')")
                       .arg(schema::checkedTable(table), QLatin1String(column));
@@ -28,7 +28,7 @@ int liveDuplicates(const QString &table, const char *column, const QString &valu
         sql += QStringLiteral(" AND (ID <> ?)");
         params << myID.toLongLong();
     }
-    return dm::myRetC(frmDM->ADOConnection1, sql, params);
+    return dm::myRetC(conn, sql, params);
 }
 
 double numberOrZero(const QString &text)
@@ -59,7 +59,7 @@ void requireLive(db::Connection &conn, const QString &table, qint64 id, const QS
         throw ui::Refusal(gone);
 }
 
-std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemRecord &rec, const QString &myID)
+std::optional<Refusal<ItemField>> checkItem(db::Connection &conn, const ItemSide &side, const ItemRecord &rec, const QString &myID)
 {
     const QString &w = side.word;
     const QString empty = QStringLiteral(" 不能为空！");
@@ -73,7 +73,7 @@ std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemReco
         return Refusal<ItemField>{ItemField::Unit, w + QStringLiteral("单位") + empty};
     if (const auto why = dm::fieldRefusal(QStringLiteral("单价"), rec.thePrice, false))
         return Refusal<ItemField>{ItemField::Price, *why};
-    if (liveDuplicates(side.table, "theNum", rec.theNum, myID) > 0)
+    if (liveDuplicates(conn, side.table, "theNum", rec.theNum, myID) > 0)
         return Refusal<ItemField>{ItemField::Num, w + QStringLiteral("编号 已存在，请重新录入！"), false};
     return std::nullopt;
 }
@@ -83,12 +83,11 @@ QString emptyListText(const QString &refusal, const QString &what, const char *f
     return refusal + QStringLiteral("\n请先在 %1 中添加%2！").arg(menu::pathTo(QString::fromLatin1(form)), what);
 }
 
-QString saveItem(const ItemSide &side, const ItemRecord &rec, const QString &myID)
+QString saveItem(db::Connection &conn, const ItemSide &side, const ItemRecord &rec, const QString &myID)
 {
     const QString table = schema::checkedTable(side.table);
     const double price = numberOrZero(rec.thePrice);
     const QString py = inputCode(rec.theName);
-    db::Connection &conn = frmDM->ADOConnection1;
     if (!isNewRecord(myID)) {
         const QString sql = QStringLiteral("UPDATE %1 SET theType = ?, theNum = ?, theName = ?, theF3 = ?, theF4 = ?, "
                                            "theUnit = ?, thePrice = ?, Remark = ?, thePY = ? WHERE (ID = ?)")
@@ -105,7 +104,7 @@ QString saveItem(const ItemSide &side, const ItemRecord &rec, const QString &myI
     return dm::myRetID(conn, table);
 }
 
-std::optional<Refusal<PartnerField>> checkPartner(const PartnerRecord &rec, const QString &myID)
+std::optional<Refusal<PartnerField>> checkPartner(db::Connection &conn, const PartnerRecord &rec, const QString &myID)
 {
     if (rec.theName.isEmpty())
         return Refusal<PartnerField>{PartnerField::Name, QStringLiteral("单位名称 不能为空！")};
@@ -117,15 +116,14 @@ std::optional<Refusal<PartnerField>> checkPartner(const PartnerRecord &rec, cons
         if (const auto why = dm::fieldRefusal(QStringLiteral("应付金额"), rec.theYF, false))
             return Refusal<PartnerField>{PartnerField::YF, *why};
     }
-    if (liveDuplicates(QStringLiteral("SUnits"), "theName", rec.theName, myID) > 0)
+    if (liveDuplicates(conn, QStringLiteral("SUnits"), "theName", rec.theName, myID) > 0)
         return Refusal<PartnerField>{PartnerField::Name, QStringLiteral("单位名称 已存在，请重新录入！")};
     return std::nullopt;
 }
 
-QString savePartner(const PartnerRecord &rec, const QString &myID)
+QString savePartner(db::Connection &conn, const PartnerRecord &rec, const QString &myID)
 {
     const QString py = inputCode(rec.theName);
-    db::Connection &conn = frmDM->ADOConnection1;
     if (!isNewRecord(myID)) {
         const QString sql = QStringLiteral("UPDATE SUnits SET theType = ?, theName = ?, thePro = ?, thePhone = ?, "
                                            "theAdd = ?, Remark = ?, thePY = ? WHERE (ID = ?)");

@@ -49,7 +49,7 @@ enum class ItemField { Type, Num, Name, F3, F4, Unit, Price, Remark };
 // Category, code, name and unit required; the price within the number rule
 // (dm::fieldRefusal says why not); the code not held by another live item
 // (new items, and edits too).
-std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemRecord &rec, const QString &myID);
+std::optional<Refusal<ItemField>> checkItem(db::Connection &conn, const ItemSide &side, const ItemRecord &rec, const QString &myID);
 // The refusal of a name not chosen from a list that is still empty (a
 // fresh database): `refusal` ("材料分类 不能为空！") and where the names of
 // `what` are added, the menu item opening `form` as the menu shows it:
@@ -57,7 +57,7 @@ std::optional<Refusal<ItemField>> checkItem(const ItemSide &side, const ItemReco
 QString emptyListText(const QString &refusal, const QString &what, const char *form);
 // Inserts (myID new) or updates the item; returns its ID. The input code is
 // computed from the name; an empty price is 0. Run inside a transaction.
-QString saveItem(const ItemSide &side, const ItemRecord &rec, const QString &myID);
+QString saveItem(db::Connection &conn, const ItemSide &side, const ItemRecord &rec, const QString &myID);
 
 // ---- business partners (SUnits) ----
 
@@ -69,10 +69,10 @@ enum class PartnerField { Name, Type, Pro, Phone, Add, Remark, YS, YF };
 // Name and type required; on a new partner both balances within the number
 // rule; the name not held by another live partner (new partners, and edits
 // too).
-std::optional<Refusal<PartnerField>> checkPartner(const PartnerRecord &rec, const QString &myID);
+std::optional<Refusal<PartnerField>> checkPartner(db::Connection &conn, const PartnerRecord &rec, const QString &myID);
 // Inserts (with the opening balances) or updates (balances untouched) the
 // partner; returns its ID. Run inside a transaction.
-QString savePartner(const PartnerRecord &rec, const QString &myID);
+QString savePartner(db::Connection &conn, const PartnerRecord &rec, const QString &myID);
 
 // Writes a chosen partner into the caller: myUnitID, Edit1 to Edit4; then
 // the focus to the grid, or to Edit7 on the receipt and payment forms.

@@ -19,7 +19,7 @@ void saveRecord(TRecordForm &form, const RecordSave &save)
     if (!dm::runAction(&form, [&](db::Connection &conn) {
             if (!wasNew)
                 requireLive(conn, save.table, form.myID.toLongLong(), save.gone);
-            id = save.write();
+            id = save.write(conn);
         }))
         return;
     save.saved(id);

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QCheckBox;
+namespace db { class Connection; }
 
 namespace md {
 
@@ -16,8 +17,8 @@ struct RecordSave {
     QString table;   // the record's table
     QString gone;    // names the record edited once another copy has deleted it
     // The checks in the form's order (a refusal thrown as ui::Refusal),
-    // then the write: the record's ID.
-    std::function<QString()> write;
+    // then the write on the action's connection: the record's ID.
+    std::function<QString(db::Connection &)> write;
     // Tells who listens to the form (its saved() signal).
     std::function<void(const QString &id)> saved;
     // Writes the record into the waiting caller; empty when none waits.

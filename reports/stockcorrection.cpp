@@ -1,9 +1,10 @@
 #include "reports/stockcorrection.h"
 
+#include "documents/ledger/ledger.h"
 #include "masterdata/records.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,10 +33,9 @@ const SideInfo &info(Side side)
     return kSides[side == Side::Product ? 1 : 0];
 }
 
-Correction correct(Side side, const QString &ck, qint64 itemId, double count, double price)
+Correction correct(db::Connection &conn, Side side, const QString &ck, qint64 itemId, double count, double price)
 {
     const SideInfo &s = info(side);
-    db::Connection &conn = frmDM->ADOConnection1;
     Correction c;
     const QString read = QStringLiteral("SELECT ID, theCount FROM %1 WHERE (theCK = ?) AND (%2 = ?)")
                              .arg(QLatin1String(s.stockTable), QLatin1String(s.key));
@@ -58,22 +58,21 @@ Correction correct(Side side, const QString &ck, qint64 itemId, double count, do
     else
         c.out = -diff;
     if (side == Side::Material)
-        dm::SCL_List(conn, kCorrection, QString(), ck, itemId, c.in, c.out, price);
+        ledger::SCL_List(conn, kCorrection, QString(), ck, itemId, c.in, c.out, price);
     else
-        dm::SSP_List(conn, kCorrection, QString(), ck, itemId, c.in, c.out, price);
+        ledger::SSP_List(conn, kCorrection, QString(), ck, itemId, c.in, c.out, price);
     return c;
 }
 
-int removeRow(Side side, qint64 stockRowId)
+int removeRow(db::Connection &conn, Side side, qint64 stockRowId)
 {
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE (ID = ?)").arg(QLatin1String(info(side).stockTable));
-    return frmDM->ADOConnection1.exec(sql, {stockRowId});
+    return conn.exec(sql, {stockRowId});
 }
 
-QString whyGone(const StockRow &row)
+QString whyGone(db::Connection &conn, const StockRow &row)
 {
     const SideInfo &s = info(row.side);
-    db::Connection &conn = frmDM->ADOConnection1;
     const QString itemSql = QStringLiteral("SELECT theDel FROM %1 WHERE (ID = ?)").arg(QLatin1String(s.itemTable));
     db::Query item(conn);
     item.open(itemSql, {row.itemId});
@@ -95,9 +94,9 @@ QString whyGone(const StockRow &row)
     return QString();
 }
 
-void requireLive(const StockRow &row)
+void requireLive(db::Connection &conn, const StockRow &row)
 {
-    const QString why = whyGone(row);
+    const QString why = whyGone(conn, row);
     if (!why.isEmpty())
         throw ui::Refusal(why);
 }
@@ -181,10 +180,10 @@ bool TfrmKC_M::BitBtn1Click()
     // message names the row as the report's actions do.
     const stock::StockRow row{s, 0, myCK, myItemID.toLongLong(), myItemNum, myItemName};
     QString gone;
-    if (!dm::runAction(this, [&] {
-            gone = stock::whyGone(row);
+    if (!dm::runAction(this, [&](db::Connection &conn) {
+            gone = stock::whyGone(conn, row);
             if (gone.isEmpty())
-                stock::correct(s, myCK, row.itemId, count, dm::toNum(myPrice));
+                stock::correct(conn, s, myCK, row.itemId, count, dm::toNum(myPrice));
         }))
         return false;   // nothing stays; the dialog stays open
 

@@ -2,8 +2,8 @@
 // Stock rows set or removed directly, outside the documents: the stock
 // correction (a count set to a typed value, its difference written to the
 // flow log as "库存修改") and the deletion of a stock row from the stock
-// reports. The functions run inside the caller's transaction (one user
-// action, dm::runAction).
+// reports. The functions run on the connection they are handed, inside the
+// caller's transaction (one user action, dm::runAction).
 
 #include "platform/db.h"
 #include "shell/forms.h"
@@ -44,11 +44,11 @@ struct Correction {
 // shown earlier): more is logged as in, less as out; an equal count writes
 // nothing at all.
 // The log row carries `price`.
-Correction correct(Side side, const QString &ck, qint64 itemId, double count, double price);
+Correction correct(db::Connection &conn, Side side, const QString &ck, qint64 itemId, double count, double price);
 
 // Deletes one stock row by its key; writes no flow-log row. Returns the
 // rows deleted (0 when it was gone already).
-int removeRow(Side side, qint64 stockRowId);
+int removeRow(db::Connection &conn, Side side, qint64 stockRowId);
 
 // One stock row as a stock report lists it and its actions name it.
 struct StockRow {
@@ -62,9 +62,9 @@ struct StockRow {
 // Why the actions on `row` stop, as stored now: its item marked deleted by
 // another copy ("材料 CL000001 钢板 已删除！"), or the row itself gone
 // ("材料 CL000001 钢板 在 一号库 的库存已删除！"); "" while both are there.
-QString whyGone(const StockRow &row);
+QString whyGone(db::Connection &conn, const StockRow &row);
 // whyGone as a ui::Refusal, for an action's transaction.
-void requireLive(const StockRow &row);
+void requireLive(db::Connection &conn, const StockRow &row);
 
 // A count typed for a correction: "", "." and "-" mean 0. False for a text
 // that is not a number.

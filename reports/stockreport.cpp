@@ -185,7 +185,7 @@ StockRow StockReport::currentStock() const
 
 bool StockReport::stillLive(const StockRow &row)
 {
-    return ui::guarded(this, [&] { requireLive(row); });
+    return ui::guarded(this, [&] { requireLive(frmDM->ADOConnection1, row); });
 }
 
 // Each action names a stock row, or its item, that another copy deleted
@@ -229,9 +229,9 @@ void StockReport::D1Click()
         return;
     // Read again inside the action: a row deleted while the question was
     // open is named in the same words once the action has ended.
-    if (!dm::runAction(this, [&] {
-            requireLive(row);
-            removeRow(m_side, row.id);
+    if (!dm::runAction(this, [&](db::Connection &conn) {
+            requireLive(conn, row);
+            removeRow(conn, m_side, row.id);
         }))
         return;
     myRef();

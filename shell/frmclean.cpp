@@ -151,9 +151,9 @@ QCheckBox *TfrmClean::myBox(const QString &caption) const
     return nullptr;
 }
 
-void TfrmClean::myClean(const QString &table)
+void TfrmClean::myClean(db::Connection &conn, const QString &table)
 {
-    clean::clearTable(frmDM->ADOConnection1, table);
+    clean::clearTable(conn, table);
 }
 
 bool TfrmClean::BitBtn1Click()
@@ -167,9 +167,9 @@ bool TfrmClean::BitBtn1Click()
         if (!ui::ask(this, clean::kQuestionCaption, clean::questionText(box), false))
             continue;
         // The box's tables go together: an error leaves all of them as they were.
-        const bool cleared = dm::runAction(this, [&] {
+        const bool cleared = dm::runAction(this, [&](db::Connection &conn) {
             for (const QString &table : clean::tablesOf(box))
-                myClean(table);
+                myClean(conn, table);
         });
         if (!cleared)
             return false;

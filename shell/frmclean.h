@@ -52,7 +52,7 @@ public:
     QPushButton *BitBtn2 = nullptr;   // 退出
 
     // Empties one table.
-    void myClean(const QString &table);
+    void myClean(db::Connection &conn, const QString &table);
     // "清空": works through the ticked boxes, each asked first, and ends the
     // program. Returns false when a database error stopped it.
     bool BitBtn1Click();

@@ -68,9 +68,9 @@ bool TfrmCS::BitBtn1Click()
         edits[refusal->position]->setFocus();
         return false;
     }
-    const bool saved = dm::runAction(this, [&] {
-        settings::writeCaptions(frmDM->ADOConnection1, settings::kMaterialSide, material, m_clExists);
-        settings::writeCaptions(frmDM->ADOConnection1, settings::kProductSide, product, m_spExists);
+    const bool saved = dm::runAction(this, [&](db::Connection &conn) {
+        settings::writeCaptions(conn, settings::kMaterialSide, material, m_clExists);
+        settings::writeCaptions(conn, settings::kProductSide, product, m_spExists);
     });
     if (!saved)
         return false;

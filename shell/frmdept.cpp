@@ -88,7 +88,7 @@ bool TfrmDept::BitBtn1Click()
         Edit1->setFocus();
         return false;
     }
-    if (!dm::runAction(this, [&] { settings::writeDept(frmDM->ADOConnection1, row, m_rowExists); }))
+    if (!dm::runAction(this, [&](db::Connection &conn) { settings::writeDept(conn, row, m_rowExists); }))
         return false;
     shell::quitAfterSettings(this, settings::kDeptSaved);
     return true;

@@ -80,7 +80,7 @@ bool TfrmMRX::BitBtn1Click()
     QStringList values;
     for (QComboBox *combo : DBLookupComboBox)
         values << dm::lookupValue(combo);
-    if (!dm::runAction(this, [&] { settings::writeMRX(frmDM->ADOConnection1, values, m_id); }))
+    if (!dm::runAction(this, [&](db::Connection &conn) { settings::writeMRX(conn, values, m_id); }))
         return false;
     shell::quitAfterSettings(this, settings::kMRXSaved);
     return true;

@@ -171,10 +171,10 @@ bool TfrmNameList::BitBtn1Click()
         return false;
     }
     bool duplicate = false;
-    const bool saved = dm::runAction(this, [&] {
-        duplicate = namelists::exists(frmDM->ADOConnection1, m_list, name);
+    const bool saved = dm::runAction(this, [&](db::Connection &conn) {
+        duplicate = namelists::exists(conn, m_list, name);
         if (!duplicate)
-            namelists::add(frmDM->ADOConnection1, m_list, name, Edit2->text());
+            namelists::add(conn, m_list, name, Edit2->text());
     });
     if (!saved)
         return false;
@@ -204,18 +204,18 @@ bool TfrmNameList::D1Click()
     // happens.
     const QString gone = namelists::label(m_list) + QLatin1Char(' ')
                          + ADOQuery1->value(row, QStringLiteral("theName")).toString() + QStringLiteral(" 已删除！");
-    const auto stillThere = [&] {
+    const auto stillThere = [&](db::Connection &conn) {
         const QString sql = QStringLiteral("SELECT ID FROM %1 WHERE (ID = ?)").arg(namelists::table(m_list));
-        if (db::Query(frmDM->ADOConnection1).open(sql, {id}).isEmpty())
+        if (db::Query(conn).open(sql, {id}).isEmpty())
             throw ui::Refusal(gone);
     };
-    if (!ui::guarded(this, stillThere))
+    if (!ui::guarded(this, [&] { stillThere(frmDM->ADOConnection1); }))
         return false;
     if (!ui::ask(this, namelists::kDeleteCaption, namelists::kDeleteQuestion, false))
         return false;
-    if (!dm::runAction(this, [&] {
-            stillThere();
-            namelists::remove(frmDM->ADOConnection1, m_list, id);
+    if (!dm::runAction(this, [&](db::Connection &conn) {
+            stillThere(conn);
+            namelists::remove(conn, m_list, id);
         }))
         return false;
     ui::guarded(this, [this] { myRef(); });

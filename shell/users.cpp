@@ -1,8 +1,8 @@
 #include "shell/users.h"
 
 #include "platform/password.h"
-#include "shell/datamodule/services.h"
 #include "shell/datamodule/runvalues.h"
+#include "shell/datamodule/statements.h"
 
 #include <QDir>
 #include <QFile>

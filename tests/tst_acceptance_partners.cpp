@@ -8,9 +8,9 @@
 #include "documents/effects.h"
 #include "documents/entry/entryform.h"
 #include "documents/entry/moneyforms.h"
+#include "documents/ledger/ledger.h"
 #include "lists/filterpanel.h"
 #include "lists/listwindow.h"
-#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "shell/schema/menu.h"
@@ -120,10 +120,10 @@ void TestAcceptancePartners::init()
     material = env->addItem("UCL", "CL000001", "钢'板", 10);
     product = env->addItem("USP", "SP000001", "书%桌", 100);
     env->addItem("UCL", "CL000002", "铁_丝", 1);
-    dm::mySaveKC_SP(env->conn(), "商品仓库", env->addItem("USP", "SP000002", "椅子", 1), 1);
-    dm::mySaveKC_CL(env->conn(), "材料仓库", env->scalar("SELECT ID FROM UCL WHERE theNum = 'CL000002'").toLongLong(), 1);
-    dm::mySaveKC_CL(env->conn(), "材料仓库", material, 50);
-    dm::mySaveKC_SP(env->conn(), "商品仓库", product, 50);
+    ledger::mySaveKC_SP(env->conn(), "商品仓库", env->addItem("USP", "SP000002", "椅子", 1), 1);
+    ledger::mySaveKC_CL(env->conn(), "材料仓库", env->scalar("SELECT ID FROM UCL WHERE theNum = 'CL000002'").toLongLong(), 1);
+    ledger::mySaveKC_CL(env->conn(), "材料仓库", material, 50);
+    ledger::mySaveKC_SP(env->conn(), "商品仓库", product, 50);
 }
 
 void TestAcceptancePartners::cleanup()

@@ -6,9 +6,9 @@
 // plain grouping on a sales table of bench size.
 #include "app/formlist.h"
 #include "documents/entry/stockforms.h"
+#include "documents/ledger/ledger.h"
 #include "lists/listwindow.h"
 #include "reports/periodwindow.h"
-#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "tests/stockdocs.h"
 
@@ -90,8 +90,8 @@ void TestAcceptanceStock::init()
     steel = env->addItem("UCL", "CL000001", "钢材", 3);
     wire = env->addItem("UCL", "CL000002", "铁线", 2);
     lathe = env->addItem("USP", "SP000001", "车床", 1000);
-    dm::mySaveKC_CL(env->conn(), "材料仓库", steel, 10);
-    dm::mySaveKC_SP(env->conn(), "商品仓库", lathe, 10);
+    ledger::mySaveKC_CL(env->conn(), "材料仓库", steel, 10);
+    ledger::mySaveKC_SP(env->conn(), "商品仓库", lathe, 10);
 }
 
 void TestAcceptanceStock::stockOfTheMomentDecides_data()
@@ -145,9 +145,9 @@ void TestAcceptanceStock::stockOfTheMomentDecides()
         edit(*f, i + 1, col::Count, count);
     }
     if (products)
-        dm::mySaveKC_SP(env->conn(), "商品仓库", lathe, meanwhile);
+        ledger::mySaveKC_SP(env->conn(), "商品仓库", lathe, meanwhile);
     else
-        dm::mySaveKC_CL(env->conn(), "材料仓库", steel, meanwhile);
+        ledger::mySaveKC_CL(env->conn(), "材料仓库", steel, meanwhile);
     const QString header = QString::fromLatin1(f->docType().header);
 
     const QString num = f->BitBtn1Click();

@@ -7,8 +7,8 @@
 #include "app/formlist.h"
 #include "documents/detail/dd_jd.h"
 #include "documents/entry/productionform.h"
+#include "documents/ledger/ledger.h"
 #include "documents/lineverbs.h"
-#include "shell/datamodule/services.h"
 #include "shell/endprogram.h"
 #include "shell/frmclean.h"
 #include "tests/fakecallers.h"
@@ -52,8 +52,8 @@ World world(Env &env)
     World w{env.addItem("UCL", "CL000001", "钢板", 2), env.addItem("UCL", "CL000002", "螺丝", 0.1),
             env.addItem("USP", "SP000001", "书桌", 0), env.addItem("USP", "SP000002", "书架", 0),
             env.addPartner("远方家具")};
-    dm::mySaveKC_CL(env.conn(), "材料仓库", w.steel, 100);
-    dm::mySaveKC_CL(env.conn(), "材料仓库", w.bolt, 100);
+    ledger::mySaveKC_CL(env.conn(), "材料仓库", w.steel, 100);
+    ledger::mySaveKC_CL(env.conn(), "材料仓库", w.bolt, 100);
     env.conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES "
                     "(?, ?, 2, 0.5, 1, 1), (?, ?, 0.1, 2, 0.2, 2), (?, ?, 0.1, 2, 0.2, 1)",
                     {w.desk, w.steel, w.desk, w.bolt, w.shelf, w.bolt});

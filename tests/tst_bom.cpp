@@ -32,7 +32,7 @@ QString addItem(const md::ItemSide &side, const QString &code, const QString &na
     r.theName = name;
     r.theUnit = QStringLiteral("件");
     r.thePrice = price;
-    return md::saveItem(side, r, QStringLiteral("0"));
+    return md::saveItem(frmDM->ADOConnection1, side, r, QStringLiteral("0"));
 }
 
 QString billText(Env &env, const QString &spid)
@@ -91,7 +91,7 @@ void TestBom::cleanup()
 
 void TestBom::loadsLiveLinesWithTotals()
 {
-    md::saveBill(product, {{steel, "4.5", "2", "9"}, {copper, "30", "0.5", "15"}, {wire, "2", "1", "2"}});
+    md::saveBill(frmDM->ADOConnection1, product, {{steel, "4.5", "2", "9"}, {copper, "30", "0.5", "15"}, {wire, "2", "1", "2"}});
     env->conn().exec("UPDATE UCL SET theDel = '是' WHERE ID = ?", {copper});
     TfrmSP_CL f;
     f.myShowProduct(product);
@@ -275,7 +275,7 @@ void TestBom::typedKeysThroughTheGrid()
 
 void TestBom::erasingCodeEmptiesLine()
 {
-    md::saveBill(product, {{steel, "4.5", "2", "9"}, {copper, "30", "1", "30"}});
+    md::saveBill(frmDM->ADOConnection1, product, {{steel, "4.5", "2", "9"}, {copper, "30", "1", "30"}});
     TfrmSP_CL f;
     f.myShowProduct(product);
     f.show();
@@ -303,7 +303,7 @@ void TestBom::erasingCodeEmptiesLine()
 // line and lowers the totals.
 void TestBom::backspaceOnSelectedCells()
 {
-    md::saveBill(product, {{steel, "4.5", "12", "54"}, {copper, "30", "1", "30"}});
+    md::saveBill(frmDM->ADOConnection1, product, {{steel, "4.5", "12", "54"}, {copper, "30", "1", "30"}});
     TfrmSP_CL f;
     f.myShowProduct(product);
     f.show();
@@ -339,7 +339,7 @@ void TestBom::lineLabelsShowWhole()
 
 void TestBom::saveNumbersLinesWithoutGaps()
 {
-    md::saveBill(product, {{wire, "2", "9", "18"}});
+    md::saveBill(frmDM->ADOConnection1, product, {{wire, "2", "9", "18"}});
     TfrmSP_CL f;
     f.myShowProduct(product);
     f.show();
@@ -360,7 +360,7 @@ void TestBom::saveNumbersLinesWithoutGaps()
 
 void TestBom::refusals()
 {
-    md::saveBill(product, {{wire, "2", "1", "2"}});
+    md::saveBill(frmDM->ADOConnection1, product, {{wire, "2", "1", "2"}});
     TfrmSP_CL f;
     f.myShowProduct(product);
     f.show();
@@ -383,9 +383,9 @@ void TestBom::refusals()
 
 void TestBom::badLineKeepsOldBill()
 {
-    md::saveBill(product, {{wire, "2", "1", "2"}});
+    md::saveBill(frmDM->ADOConnection1, product, {{wire, "2", "1", "2"}});
     QVERIFY_THROWS_EXCEPTION(std::exception,
-                             md::saveBill(product, {{steel, "4.5", "1", "4.5"}, {copper, "30", ".", "0"}}));
+                             md::saveBill(frmDM->ADOConnection1, product, {{steel, "4.5", "1", "4.5"}, {copper, "30", ".", "0"}}));
     QCOMPARE(billText(*env, product), QStringLiteral("1/%1/2/1/2").arg(wire));
     QCOMPARE(env->conn().transactionDepth(), 0);
 }
@@ -406,7 +406,7 @@ void TestBom::closingWithEditsAsks_data()
 void TestBom::closingWithEditsAsks()
 {
     QFETCH(QString, how);
-    md::saveBill(product, {{steel, "4.5", "2", "9"}});
+    md::saveBill(frmDM->ADOConnection1, product, {{steel, "4.5", "2", "9"}});
     const QString stored = billText(*env, product);
     auto close = [&](TfrmSP_CL &form) {
         if (how == QLatin1String("button")) {

@@ -1,11 +1,12 @@
 // The connection and query layer: opening the encrypted file, bound values,
 // text rules the forms rely on, amounts, and all-or-nothing actions.
+#include "documents/ledger/ledger.h"
 #include "platform/dbfault.h"
 #include "platform/decimal.h"
 #include "platform/textorder.h"
 #include "platform/tablemodel.h"
+#include "shell/datamodule/statements.h"
 #include "shell/dbmessages.h"
-#include "shell/datamodule/services.h"
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"
 #include "tests/wholefile.h"
@@ -572,14 +573,14 @@ void TestDatabase::amountsKeepDecimalsAndSumWithoutNoise()
     testkit::Env env;
     const qint64 a = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
     for (double v : {0.1, 0.2, 1234.5678, -0.0001})
-        dm::mySaveKC_CL(env.conn(), QStringLiteral("W"), a, v);
+        ledger::mySaveKC_CL(env.conn(), QStringLiteral("W"), a, v);
     db::Query q(env.conn());
     q.open(QStringLiteral("SELECT theCount FROM UCL_KC"));
     QCOMPARE(q.field(QStringLiteral("theCount")), QStringLiteral("1234.8677"));
 
     // Ten lines of 0.1 sum to exactly 1, 0.1 + 0.2 shows as 0.3.
     for (int i = 0; i < 10; ++i)
-        dm::SA_List(env.conn(), QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 0.1, 0.2);
+        ledger::SA_List(env.conn(), QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 0.1, 0.2);
     q.open(QStringLiteral("SELECT SUM(IMoney) AS i, SUM(OMoney) AS o, SUM(IMoney) + SUM(OMoney) / 10 AS s FROM SA_List"));
     QCOMPARE(q.field(QStringLiteral("i")), QStringLiteral("1"));
     QCOMPARE(q.field(QStringLiteral("o")), QStringLiteral("2"));
@@ -673,8 +674,8 @@ void TestDatabase::failedActionLeavesNothingBehind()
     testkit::Env env;
     const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
     const bool ok = dm::runAction(nullptr, [&] {
-        dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), item, 10);
-        dm::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2401050001"), QStringLiteral("材料仓库"), item, 10, 0, 1);
+        ledger::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), item, 10);
+        ledger::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2401050001"), QStringLiteral("材料仓库"), item, 10, 0, 1);
         dm::myESQL(env.conn(), QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
     });
     QVERIFY(!ok);
@@ -687,7 +688,7 @@ void TestDatabase::failedActionLeavesNothingBehind()
     QCOMPARE(env.messages.boxes.first().details, QStringLiteral("no such table: NoSuchTable\nINSERT INTO NoSuchTable VALUES (1)"));
 
     // The connection is usable afterwards and a good action commits.
-    QVERIFY(dm::runAction(nullptr, [&] { dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), item, 5); }));
+    QVERIFY(dm::runAction(nullptr, [&] { ledger::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), item, 5); }));
     QCOMPARE(env.scalar(QStringLiteral("SELECT theCount FROM UCL_KC")), QStringLiteral("5"));
     QCOMPARE(env.conn().transactionDepth(), 0);
 }
@@ -710,7 +711,7 @@ void TestDatabase::refusalShowsItsMessageAfterRollback()
     sink.c = &env.conn();
     ui::setMessageSink(&sink);
     const bool ok = dm::runAction(nullptr, [&] {
-        dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), item, 10);
+        ledger::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), item, 10);
         throw ui::Refusal(QStringLiteral("A 库存数量不足！"));
     });
     ui::setMessageSink(&env.messages);
@@ -726,10 +727,10 @@ void TestDatabase::nestedActionRollsBackOnlyItsPart()
 {
     testkit::Env env;
     db::Transaction outer(env.conn());
-    dm::mySaveKC_CL(env.conn(), QStringLiteral("A"), 1, 1);
+    ledger::mySaveKC_CL(env.conn(), QStringLiteral("A"), 1, 1);
     {
         db::Transaction inner(env.conn());
-        dm::mySaveKC_CL(env.conn(), QStringLiteral("B"), 1, 1);
+        ledger::mySaveKC_CL(env.conn(), QStringLiteral("B"), 1, 1);
     }   // not committed: rolled back
     outer.commit();
     QCOMPARE(env.count(QStringLiteral("UCL_KC")), 1);

@@ -1,5 +1,6 @@
 // Numbering, master-data codes, stock rows and the three flow logs.
-#include "shell/datamodule/services.h"
+#include "documents/ledger/ledger.h"
+#include "shell/datamodule/statements.h"
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"
 
@@ -50,18 +51,18 @@ void TestDataModule::documentNumberSequence()
     if (before > 0)
         seedHeaders(env, QStringLiteral("UCG"), before, QStringLiteral("2024-01-05"));
     seedHeaders(env, QStringLiteral("UCG"), 3, QStringLiteral("2024-01-04"));   // other days don't count
-    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")), expected);
+    QCOMPARE(ledger::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")), expected);
 }
 
 void TestDataModule::deletedDocumentsStillCountAndTablesCountApart()
 {
     testkit::Env env(QStringLiteral("2024-01-05"));
     seedHeaders(env, QStringLiteral("UCG"), 1, QStringLiteral("2024-01-05"), QStringLiteral("是"));
-    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")), QStringLiteral("CG2401050002"));
+    QCOMPARE(ledger::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")), QStringLiteral("CG2401050002"));
     // A product sale and a material sale of one day both start at 0001.
-    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("UXS"), QStringLiteral("XS")), QStringLiteral("XS2401050001"));
-    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("UCXS"), QStringLiteral("XS")), QStringLiteral("XS2401050001"));
-    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("USCG"), QStringLiteral("CG")), QStringLiteral("CG2401050001"));
+    QCOMPARE(ledger::myRetNum(env.conn(), QStringLiteral("UXS"), QStringLiteral("XS")), QStringLiteral("XS2401050001"));
+    QCOMPARE(ledger::myRetNum(env.conn(), QStringLiteral("UCXS"), QStringLiteral("XS")), QStringLiteral("XS2401050001"));
+    QCOMPARE(ledger::myRetNum(env.conn(), QStringLiteral("USCG"), QStringLiteral("CG")), QStringLiteral("CG2401050001"));
     // A number stands once in its header table.
     env.conn().exec(QStringLiteral("INSERT INTO UXS (theDate, theDel, theNum, myDate) VALUES ('2024-01-05', '否', 'XS2401050001', '2024-01-05')"));
     QVERIFY_THROWS_EXCEPTION(db::Error, env.conn().exec(QStringLiteral(
@@ -71,9 +72,9 @@ void TestDataModule::deletedDocumentsStillCountAndTablesCountApart()
 void TestDataModule::numberDatePartFollowsWorkDate()
 {
     testkit::Env env(QStringLiteral("2009-12-31"));
-    QCOMPARE(dm::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")), QStringLiteral("CG0912310001"));
+    QCOMPARE(ledger::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")), QStringLiteral("CG0912310001"));
     rt.theWorkDate = QStringLiteral("not a date");
-    QVERIFY_THROWS_EXCEPTION(db::Error, dm::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")));
+    QVERIFY_THROWS_EXCEPTION(db::Error, ledger::myRetNum(env.conn(), QStringLiteral("UCG"), QStringLiteral("CG")));
 }
 
 // A number taken is remembered per header table and work date: emptying
@@ -85,15 +86,15 @@ void TestDataModule::numberNeverGivenTwice()
     TfrmDM &dm = env.dm();
     auto take = [&](const QString &table, const QString &prefix) {
         QString n;
-        dm::runAction(nullptr, [&] { n = dm::myTakeNum(dm.ADOConnection1, table, prefix); });
+        dm::runAction(nullptr, [&] { n = ledger::myTakeNum(dm.ADOConnection1, table, prefix); });
         return n;
     };
-    QCOMPARE(dm::myRetNum(dm.ADOConnection1, "UCG", "CG"), QStringLiteral("CG2401050001"));
-    QCOMPARE(dm::myRetNum(dm.ADOConnection1, "UCG", "CG"), QStringLiteral("CG2401050001"));
+    QCOMPARE(ledger::myRetNum(dm.ADOConnection1, "UCG", "CG"), QStringLiteral("CG2401050001"));
+    QCOMPARE(ledger::myRetNum(dm.ADOConnection1, "UCG", "CG"), QStringLiteral("CG2401050001"));
     QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050001"));
     QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050002"));
     env.conn().exec("DELETE FROM UCG");
-    QCOMPARE(dm::myRetNum(dm.ADOConnection1, "UCG", "CG"), QStringLiteral("CG2401050003"));
+    QCOMPARE(ledger::myRetNum(dm.ADOConnection1, "UCG", "CG"), QStringLiteral("CG2401050003"));
     // Rows of the day beyond the last number taken still count.
     seedHeaders(env, QStringLiteral("UCG"), 5, QStringLiteral("2024-01-05"));
     QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050006"));
@@ -103,7 +104,7 @@ void TestDataModule::numberNeverGivenTwice()
     QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401060001"));
     rt.theWorkDate = QStringLiteral("2024-01-05");
     QVERIFY(!dm::runAction(nullptr, [&] {
-        dm::myTakeNum(dm.ADOConnection1, "UCG", "CG");
+        ledger::myTakeNum(dm.ADOConnection1, "UCG", "CG");
         throw db::Error(QStringLiteral("中断"));
     }));
     QCOMPARE(take("UCG", "CG"), QStringLiteral("CG2401050007"));
@@ -146,7 +147,7 @@ void TestDataModule::unknownTableIsRefused()
 {
     testkit::Env env;
     QVERIFY_THROWS_EXCEPTION(db::Error, dm::myNum(env.conn(), QStringLiteral("UCL; DROP TABLE UCL"), QStringLiteral("CL")));
-    QVERIFY_THROWS_EXCEPTION(db::Error, dm::myRetNum(env.conn(), QStringLiteral("Nope"), QStringLiteral("CG")));
+    QVERIFY_THROWS_EXCEPTION(db::Error, ledger::myRetNum(env.conn(), QStringLiteral("Nope"), QStringLiteral("CG")));
     QCOMPARE(env.count(QStringLiteral("UCL")), 0);
 }
 
@@ -157,14 +158,14 @@ void TestDataModule::stockRowsAndItemLogs()
     const qint64 m = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
     const QString A = QStringLiteral("仓库A"), B = QStringLiteral("仓库B");
 
-    dm::mySaveKC_CL(env.conn(), A, m, 10);
-    dm::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2403010001"), A, m, 10, 0, 2.5);
-    dm::mySaveKC_CL(env.conn(), B, m, -3);
-    dm::SCL_List(env.conn(), QStringLiteral("材料领用单"), QStringLiteral("LY2403010001"), B, m, 0, 3, 2.5);
-    dm::mySaveKC_CL(env.conn(), A, m, 5);
-    dm::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2403010002"), A, m, 5, 0, 2.5);
+    ledger::mySaveKC_CL(env.conn(), A, m, 10);
+    ledger::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2403010001"), A, m, 10, 0, 2.5);
+    ledger::mySaveKC_CL(env.conn(), B, m, -3);
+    ledger::SCL_List(env.conn(), QStringLiteral("材料领用单"), QStringLiteral("LY2403010001"), B, m, 0, 3, 2.5);
+    ledger::mySaveKC_CL(env.conn(), A, m, 5);
+    ledger::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2403010002"), A, m, 5, 0, 2.5);
     // A log row for a pair without a stock row records 0.
-    dm::SCL_List(env.conn(), QStringLiteral("库存修改"), QString(), QStringLiteral("仓库C"), m, 1, 0, 0);
+    ledger::SCL_List(env.conn(), QStringLiteral("库存修改"), QString(), QStringLiteral("仓库C"), m, 1, 0, 0);
 
     db::Query q(env.conn());
     q.open(QStringLiteral("SELECT theCK, theCount FROM UCL_KC ORDER BY theCK"));
@@ -195,17 +196,17 @@ void TestDataModule::issueOfNegativeQuantityAndProducts()
     testkit::Env env;
     const qint64 p = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("桌子"));
     const QString W = QStringLiteral("商品仓库");
-    dm::mySaveKC_SP(env.conn(), W, p, 4);
+    ledger::mySaveKC_SP(env.conn(), W, p, 4);
     // Issuing a negative quantity -(-2) adds 2.
     const double q = -2;
-    dm::mySaveKC_SP(env.conn(), W, p, -q);
-    dm::SSP_List(env.conn(), QStringLiteral("商品销售单"), QStringLiteral("XS2401050001"), W, p, 0, q, 100);
+    ledger::mySaveKC_SP(env.conn(), W, p, -q);
+    ledger::SSP_List(env.conn(), QStringLiteral("商品销售单"), QStringLiteral("XS2401050001"), W, p, 0, q, 100);
     QCOMPARE(env.scalar(QStringLiteral("SELECT theCount FROM USP_KC WHERE SPID = ?"), {p}), QStringLiteral("6"));
     QCOMPARE(env.scalar(QStringLiteral("SELECT WCount FROM SSP_List")), QStringLiteral("6"));
     QCOMPARE(env.scalar(QStringLiteral("SELECT OCount FROM SSP_List")), QStringLiteral("-2"));
     // Warehouse names match without regard to Latin case: one row per pair.
-    dm::mySaveKC_SP(env.conn(), QStringLiteral("wh"), p, 1);
-    dm::mySaveKC_SP(env.conn(), QStringLiteral("WH"), p, 1);
+    ledger::mySaveKC_SP(env.conn(), QStringLiteral("wh"), p, 1);
+    ledger::mySaveKC_SP(env.conn(), QStringLiteral("WH"), p, 1);
     QCOMPARE(env.count(QStringLiteral("USP_KC"), QStringLiteral("SPID = ?"), {p}), 2);
 }
 
@@ -213,7 +214,7 @@ void TestDataModule::cashLog()
 {
     testkit::Env env(QStringLiteral("2024-02-29"));
     const qint64 u = env.addPartner(QStringLiteral("甲公司"));
-    dm::SA_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2402290001"), QStringLiteral("现金"), u, 0, 150.75);
+    ledger::SA_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2402290001"), QStringLiteral("现金"), u, 0, 150.75);
     db::Query q(env.conn());
     q.open(QStringLiteral("SELECT theDate, UName, theType, theNum, theMT, UID, IMoney, OMoney FROM SA_List"));
     QCOMPARE(q.recordCount(), 1);

@@ -6,12 +6,12 @@
 // file as the other copy left it. A record deleted while the delete
 // question is open is named in the same words once it is answered.
 #include "documents/detail/dd_jd.h"
+#include "documents/ledger/ledger.h"
 #include "documents/lineverbs.h"
 #include "documents/manage/productionlists.h"
 #include "lists/listwindow.h"
 #include "masterdata/mdlists.h"
 #include "reports/stockcorrection.h"
-#include "shell/datamodule/services.h"
 #include "shell/frmlevel.h"
 #include "shell/frmuser.h"
 #include "shell/namelists.h"
@@ -74,7 +74,7 @@ World world(testkit::Env &env)
     w.desk = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"), 5);
     w.chair = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000002"), QStringLiteral("椅子"), 1);
     for (qint64 m : {w.steel, w.screw})
-        dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), m, 20);
+        ledger::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), m, 20);
     env.conn().exec("UPDATE SUnits SET theYS = 100, theYF = 50 WHERE ID = ?", {w.partner});
     w.order = fixture::save(reg::Doc::DD, {{"UID", w.partner}}, {{w.desk, 5, 10, 50}});
     w.production = testkit::saveDoc("SC", {}, {{w.steel, 2, 5, 10}, {w.screw, 10, 3, 30}},
@@ -94,11 +94,11 @@ World world(testkit::Env &env)
         {"product line", [chairLine] { docs::removeProductionLine(frmDM->ADOConnection1, docs::ProductionSide::Products, chairLine); }},
         {"order", [order] { docs::remove(frmDM->ADOConnection1, reg::get(reg::Doc::DD), order); }},
         {"progress row", [progress] { docs::removeProgressRow(frmDM->ADOConnection1, progress); }},
-        {"steel stock", [steelStock] { stock::removeRow(stock::Side::Material, steelStock); }},
-        {"desk stock", [deskStock] { stock::removeRow(stock::Side::Product, deskStock); }},
-        {"steel", [steel] { md::markDeleted(QStringLiteral("UCL"), steel); }},
-        {"desk", [desk] { md::markDeleted(QStringLiteral("USP"), desk); }},
-        {"partner", [partner] { md::markDeleted(QStringLiteral("SUnits"), partner); }},
+        {"steel stock", [steelStock] { stock::removeRow(frmDM->ADOConnection1, stock::Side::Material, steelStock); }},
+        {"desk stock", [deskStock] { stock::removeRow(frmDM->ADOConnection1, stock::Side::Product, deskStock); }},
+        {"steel", [steel] { md::markDeleted(frmDM->ADOConnection1, QStringLiteral("UCL"), steel); }},
+        {"desk", [desk] { md::markDeleted(frmDM->ADOConnection1, QStringLiteral("USP"), desk); }},
+        {"partner", [partner] { md::markDeleted(frmDM->ADOConnection1, QStringLiteral("SUnits"), partner); }},
     };
     return w;
 }

@@ -1,7 +1,7 @@
 // Saving and deleting documents: stock, flow logs, prices, balances, cash
 // log and order progress, as the database holds them afterwards.
 #include "documents/effects.h"
-#include "shell/datamodule/services.h"
+#include "documents/ledger/ledger.h"
 #include "tests/testkit.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -82,7 +82,7 @@ void TestEffects::purchaseSaveAndDelete()
     QCOMPARE(env.count("SA_List", "theType = '商品采购单' AND OMoney = 20"), 1);
 
     // Material B issued meanwhile: the reversal may leave its stock negative.
-    dm::mySaveKC_CL(env.conn(), W, b, -12);
+    ledger::mySaveKC_CL(env.conn(), W, b, -12);
     docs::DeleteResult r;
     QVERIFY(dm::runAction(nullptr, [&] { r = docs::remove(frmDM->ADOConnection1, *d.type, num); }));
     QCOMPARE(r, docs::DeleteResult::Deleted);
@@ -132,7 +132,7 @@ void TestEffects::transferMovesOutThenIn()
 {
     testkit::Env env;
     const qint64 m = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("铜线"));
-    dm::mySaveKC_CL(env.conn(), QStringLiteral("甲库"), m, 8);
+    ledger::mySaveKC_CL(env.conn(), QStringLiteral("甲库"), m, 8);
     docs::NewDocument d;
     d.type = reg::byCode(QStringLiteral("CDB"));
     d.header = {{"myDate", "2024-01-05"}, {"theCK", "甲库"}, {"theRK", "乙库"}, {"theJSR", "店小二"},

@@ -1,10 +1,10 @@
 // The material purchase entry through its form: searches, line amounts,
 // totals, validation order, and what a save leaves in the database.
 #include "documents/entry/purchaseforms.h"
+#include "documents/ledger/ledger.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmunits_in.h"
-#include "shell/datamodule/services.h"
 #include "tests/fakecallers.h"
 #include "platform/report/render.h"
 #include "platform/tablemodel.h"
@@ -67,8 +67,8 @@ void TestEntryCG::init()
     screw = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"), 0.1);
     env->conn().exec("UPDATE UCL SET thePY = 'GC' WHERE ID = ?", {steel});
     env->conn().exec("UPDATE UCL SET thePY = 'LS' WHERE ID = ?", {screw});
-    dm::mySaveKC_CL(env->conn(), QStringLiteral("材料仓库"), steel, 0);
-    dm::mySaveKC_CL(env->conn(), QStringLiteral("材料仓库"), screw, 2);
+    ledger::mySaveKC_CL(env->conn(), QStringLiteral("材料仓库"), steel, 0);
+    ledger::mySaveKC_CL(env->conn(), QStringLiteral("材料仓库"), screw, 2);
 }
 
 void TestEntryCG::cleanup()
@@ -295,7 +295,7 @@ void TestEntryCG::fullyPaidLongAmountLeavesNoBalance()
 void TestEntryCG::totalIsTheSumOfTheLinesShown()
 {
     const qint64 third = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000003"), QStringLiteral("铜材"));
-    dm::mySaveKC_CL(env->conn(), QStringLiteral("材料仓库"), third, 0);
+    ledger::mySaveKC_CL(env->conn(), QStringLiteral("材料仓库"), third, 0);
     TfrmCG_In f(nullptr);
     f.Edit1->setText(QStringLiteral("GCGYS"));
     f.myFindUnits();
@@ -442,7 +442,7 @@ void TestEntryCG::newMaterialIsBought()
 {
     const qint64 plate = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000003"), QStringLiteral("钢板"), 8);
     const qint64 alu = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000004"), QStringLiteral("铝板"), 5);
-    dm::mySaveKC_CL(env->conn(), QStringLiteral("二号仓库"), alu, 7);   // stock elsewhere only
+    ledger::mySaveKC_CL(env->conn(), QStringLiteral("二号仓库"), alu, 7);   // stock elsewhere only
     TfrmCG_In f(nullptr);
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));

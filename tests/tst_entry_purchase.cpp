@@ -3,9 +3,9 @@
 // in the database, and that the menu opens each of them.
 #include "app/formlist.h"
 #include "documents/entry/purchaseforms.h"
+#include "documents/ledger/ledger.h"
 #include "masterdata/frmfind.h"
 #include "platform/report/render.h"
-#include "shell/datamodule/services.h"
 #include "shell/print/dmp.h"
 #include "shell/frmmain.h"
 #include "shell/schema/schema.h"
@@ -81,8 +81,8 @@ void TestEntryPurchase::init()
     screw = env->addItem("UCL", "CL000002", "螺丝", 0.1);
     lathe = env->addItem("USP", "SP000001", "车床", 1000);
     press = env->addItem("USP", "SP000002", "冲床", 800);
-    dm::mySaveKC_CL(env->conn(), "材料仓库", steel, 5);
-    dm::mySaveKC_SP(env->conn(), "商品仓库", lathe, 5);   // the press has no stock row anywhere
+    ledger::mySaveKC_CL(env->conn(), "材料仓库", steel, 5);
+    ledger::mySaveKC_SP(env->conn(), "商品仓库", lathe, 5);   // the press has no stock row anywhere
 }
 
 void TestEntryPurchase::cleanup()

@@ -6,9 +6,10 @@
 #include "documents/effects.h"
 #include "documents/entry/orderform.h"
 #include "documents/entry/salesforms.h"
+#include "documents/ledger/ledger.h"
 #include "masterdata/frmitem_in.h"
 #include "platform/report/render.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "tests/fakecallers.h"
@@ -121,9 +122,9 @@ void TestEntrySales::init()
     press = env->addItem("USP", "SP000002", "冲床", 800);
     drill = env->addItem("USP", "SP000003", "钻床", 600);
     steel = env->addItem("UCL", "CL000001", "钢材", 3);
-    dm::mySaveKC_SP(env->conn(), "商品仓库", lathe, 5);
-    dm::mySaveKC_SP(env->conn(), "商品仓库", press, 0);
-    dm::mySaveKC_CL(env->conn(), "材料仓库", steel, 10);
+    ledger::mySaveKC_SP(env->conn(), "商品仓库", lathe, 5);
+    ledger::mySaveKC_SP(env->conn(), "商品仓库", press, 0);
+    ledger::mySaveKC_CL(env->conn(), "材料仓库", steel, 10);
 }
 
 void TestEntrySales::cleanup()
@@ -417,7 +418,7 @@ void TestEntrySales::numbersSharedByTwinTables()
 void TestEntrySales::stockTestReadsTheWarehouseNow()
 {
     env->conn().exec("INSERT INTO SW_SP (theName, Remark) VALUES ('二号仓库', '')");
-    dm::mySaveKC_SP(env->conn(), "二号仓库", lathe, 1);
+    ledger::mySaveKC_SP(env->conn(), "二号仓库", lathe, 1);
     auto f = openEntry("TfrmXS_In");
     chooseCustomer(*f);
 
@@ -523,8 +524,8 @@ void TestEntrySales::saleFromAnOrder()
     QCOMPARE(f.BitBtn1Click(), QString());
     QCOMPARE(env->messages.texts(), QStringList{"冲床 库存数量不足！"});
     env->messages.clear();
-    dm::mySaveKC_SP(env->conn(), "商品仓库", press, 1);
-    dm::mySaveKC_SP(env->conn(), "商品仓库", drill, 1);
+    ledger::mySaveKC_SP(env->conn(), "商品仓库", press, 1);
+    ledger::mySaveKC_SP(env->conn(), "商品仓库", drill, 1);
     f.Edit7->setText("600");
     QCOMPARE(f.BitBtn1Click(), QStringLiteral("XS2401050001"));
     QCOMPARE(env->rows("SELECT theNum, theType, theTNum, myDate, theJSR, CLCount, CLMoney, SPCount, SPMoney FROM UDD_P"),

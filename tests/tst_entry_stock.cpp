@@ -5,11 +5,11 @@
 // that the menu opens each of them.
 #include "app/formlist.h"
 #include "documents/entry/stockforms.h"
+#include "documents/ledger/ledger.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmitem_in.h"
 #include "platform/report/render.h"
 #include "platform/tablemodel.h"
-#include "shell/datamodule/services.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "shell/schema/menu.h"
@@ -151,10 +151,10 @@ void TestEntryStock::init()
     lathe = env->addItem("USP", "SP000001", "车床", 1000);
     press = env->addItem("USP", "SP000002", "冲床", 800);
     drill = env->addItem("USP", "SP000003", "钻床", 600);   // stocked nowhere
-    dm::mySaveKC_CL(env->conn(), "材料仓库", steel, 10);
-    dm::mySaveKC_CL(env->conn(), "材料仓库", wire, 10);
-    dm::mySaveKC_SP(env->conn(), "商品仓库", lathe, 10);
-    dm::mySaveKC_SP(env->conn(), "商品仓库", press, 10);
+    ledger::mySaveKC_CL(env->conn(), "材料仓库", steel, 10);
+    ledger::mySaveKC_CL(env->conn(), "材料仓库", wire, 10);
+    ledger::mySaveKC_SP(env->conn(), "商品仓库", lathe, 10);
+    ledger::mySaveKC_SP(env->conn(), "商品仓库", press, 10);
 }
 
 void TestEntryStock::cleanup()
@@ -534,7 +534,7 @@ void TestEntryStock::completion()
                      {lathe, steel});
     env->conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, 1.5, 2, 3, 2)",
                      {lathe, wire});
-    dm::mySaveKC_CL(env->conn(), kStore2, wire, 4);
+    ledger::mySaveKC_CL(env->conn(), kStore2, wire, 4);
     auto f = openEntry("TfrmSWC_In");
     typeLine(*f, 1, "SP000001");
     editLine(*f, 1, col::Count, "5");
@@ -661,7 +661,7 @@ void TestEntryStock::lossStockTest()
 
 void TestEntryStock::requisitionTestsTheStockOfTheMoment()
 {
-    dm::mySaveKC_CL(env->conn(), kStore2, steel, 2);
+    ledger::mySaveKC_CL(env->conn(), kStore2, steel, 2);
     auto f = openEntry("TfrmCLY_In");
     choose(*f, "DBLookupComboBox2", "掌柜");
     f->CheckBox1->setChecked(false);

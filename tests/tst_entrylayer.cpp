@@ -4,11 +4,12 @@
 #include "documents/entry/entryform.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/stocktest.h"
+#include "documents/ledger/ledger.h"
 #include "documents/manage/purchaselists.h"
 #include "lists/filterpanel.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmitem_in.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "shell/schema/schema.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
@@ -145,8 +146,8 @@ void TestEntryLayer::init()
     wire = env->addItem("UCL", "CL000002", "铁线", 2);
     lathe = env->addItem("USP", "SP000001", "车床", 1000);
     press = env->addItem("USP", "SP000002", "冲床", 800);
-    dm::mySaveKC_CL(env->conn(), "材料仓库", steel, 5);
-    dm::mySaveKC_CL(env->conn(), "材料仓库", wire, 10);
+    ledger::mySaveKC_CL(env->conn(), "材料仓库", steel, 5);
+    ledger::mySaveKC_CL(env->conn(), "材料仓库", wire, 10);
 }
 
 void TestEntryLayer::cleanup()
@@ -318,7 +319,7 @@ void TestEntryLayer::shortage()
     QFETCH(int, shortLine);
     env->conn().exec("DELETE FROM UCL_KC WHERE CLID = ?", {steel});
     if (!held.isEmpty())
-        dm::mySaveKC_CL(env->conn(), "材料仓库", steel, held.toDouble());
+        ledger::mySaveKC_CL(env->conn(), "材料仓库", steel, held.toDouble());
     QVector<entry::stock::Line> lines;
     for (const QString &c : counts) {
         const QStringList p = c.split(':');
@@ -326,7 +327,7 @@ void TestEntryLayer::shortage()
         lines.append({.line = p[0].toInt(), .item = s ? steel : wire, .count = p[2].toDouble(),
                       .name = s ? QStringLiteral("钢材") : QStringLiteral("铁线")});
     }
-    const auto found = entry::stock::shortage(md::ItemKind::Material, "材料仓库", lines);
+    const auto found = entry::stock::shortage(env->conn(), md::ItemKind::Material, "材料仓库", lines);
     QCOMPARE(found ? found->line : 0, shortLine);
     if (found)
         QCOMPARE(entry::stock::refusalText(*found), QStringLiteral("钢材 库存数量不足！"));
@@ -334,16 +335,16 @@ void TestEntryLayer::shortage()
     // Inside an action: the refusal undoes what the action wrote, and shows
     // its plain message only after the rollback.
     env->messages.clear();
-    const bool done = dm::runAction(nullptr, [&] {
-        dm::mySaveKC_CL(env->conn(), "材料仓库", wire, 1);
-        entry::stock::require(md::ItemKind::Material, "材料仓库", lines);
+    const bool done = dm::runAction(nullptr, [&](db::Connection &conn) {
+        ledger::mySaveKC_CL(conn, "材料仓库", wire, 1);
+        entry::stock::require(conn, md::ItemKind::Material, "材料仓库", lines);
     });
     QCOMPARE(done, shortLine == 0);
     QCOMPARE(env->scalar("SELECT theCount FROM UCL_KC WHERE CLID = ?", {wire}), shortLine ? "10" : "11");
     QCOMPARE(env->messages.texts(), shortLine ? QStringList{"钢材 库存数量不足！"} : QStringList{});
     // Negative stock allowed: nothing is refused.
     rt.theCLFKC = QStringLiteral("是");
-    QVERIFY(dm::runAction(nullptr, [&] { entry::stock::require(md::ItemKind::Material, "材料仓库", lines); }));
+    QVERIFY(dm::runAction(nullptr, [&](db::Connection &conn) { entry::stock::require(conn, md::ItemKind::Material, "材料仓库", lines); }));
 }
 
 void TestEntryLayer::stockTestedAgainInsideTheSave()
@@ -354,7 +355,7 @@ void TestEntryLayer::stockTestedAgainInsideTheSave()
     setCount(f.StringGrid1, 1, "4");
     f.CheckBox1->setChecked(false);
     // Between the checks and the save another user takes 3 of the 5.
-    f.beforeSave = [&] { dm::mySaveKC_CL(env->conn(), "材料仓库", steel, -3); };
+    f.beforeSave = [&] { ledger::mySaveKC_CL(env->conn(), "材料仓库", steel, -3); };
     QCOMPARE(f.BitBtn1Click(), QString());
     QCOMPARE(env->messages.texts(), QStringList{"钢材 库存数量不足！"});
     QCOMPARE(env->messages.boxes.last().kind, ui::BoxKind::Information);

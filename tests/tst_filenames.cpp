@@ -24,13 +24,13 @@
 // at a chosen write of its commit (through the system calls the engine's
 // own layer makes). Each start is the program's own (shell::Shell) in the
 // folder of a name, its box real and dismissed by a key.
+#include "shell/datamodule/statements.h"
 #include "shell/dbmessages.h"
 #include "tests/otherrun.h"
 #include "tests/testkit.h"
 #include "platform/db.h"
 #include "platform/msgbox.h"
 #include "shell/datamodule/dm.h"
-#include "shell/datamodule/services.h"
 #include "shell/datamodule/runvalues.h"
 #include "shell/startup.h"
 

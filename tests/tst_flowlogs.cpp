@@ -3,10 +3,10 @@
 // block-by-block grid against the count and the export, and the export
 // read back.
 #include "documents/effects.h"
+#include "documents/ledger/ledger.h"
 #include "platform/xlsx.h"
 #include "reports/flowlogs.h"
 #include "reports/stockcorrection.h"
-#include "shell/datamodule/services.h"
 #include "tests/testkit.h"
 
 #include <QCheckBox>
@@ -73,11 +73,11 @@ Seed seed(testkit::Env &env)
         qFatal("purchase not saved");
     rt.theWorkDate = work;
     rt.theUserName = "张三";
-    if (!dm::runAction(nullptr, [&] { stock::correct(stock::Side::Material, W, s.steel, 8, 2.5); }))
+    if (!dm::runAction(nullptr, [&](db::Connection &conn) { stock::correct(conn, stock::Side::Material, W, s.steel, 8, 2.5); }))
         qFatal("correction not saved");
     rt.theUserName = "管理员";
-    dm::mySaveKC_CL(env.conn(), W2, s.screw, 5);
-    dm::SCL_List(env.conn(), "材料导入", "", W2, s.screw, 5, 0, 0.1);
+    ledger::mySaveKC_CL(env.conn(), W2, s.screw, 5);
+    ledger::SCL_List(env.conn(), "材料导入", "", W2, s.screw, 5, 0, 0.1);
     return s;
 }
 
@@ -248,9 +248,9 @@ void TestFlowLogs::cashLog()
     const qint64 gone = env.addPartner("旧客户", "客户");
     env.conn().exec("UPDATE SUnits SET thePY = 'HDWJ', thePro = '王五', thePhone = '0571-8888', theAdd = '杭州' WHERE ID = ?",
                     {sup});
-    dm::SA_List(env.conn(), "材料采购单", "CG2401050001", "现金", sup, 0, 40);
-    dm::SA_List(env.conn(), "商品销售单", "XS2401050001", "现金", both, 100, 0);
-    dm::SA_List(env.conn(), "收款单", "SK2401050001", "汇款", gone, 30, 0);
+    ledger::SA_List(env.conn(), "材料采购单", "CG2401050001", "现金", sup, 0, 40);
+    ledger::SA_List(env.conn(), "商品销售单", "XS2401050001", "现金", both, 100, 0);
+    ledger::SA_List(env.conn(), "收款单", "SK2401050001", "汇款", gone, 30, 0);
     TfrmA_List w;
     w.BitBtn1Click();
     QCOMPARE(ids(w), (QStringList{"3", "2", "1"}));
@@ -289,7 +289,7 @@ void TestFlowLogs::pagesCountAndExport()
     {
         db::Transaction tx(env.conn());
         for (int i = 1; i <= n; ++i)
-            dm::SCL_List(env.conn(), "材料采购单", QString("CG2401%1").arg(i, 6, 10, QLatin1Char('0')), W, steel, i, 0, 2);
+            ledger::SCL_List(env.conn(), "材料采购单", QString("CG2401%1").arg(i, 6, 10, QLatin1Char('0')), W, steel, i, 0, 2);
         tx.commit();
     }
     TfrmCL_List w;
@@ -306,7 +306,7 @@ void TestFlowLogs::pagesCountAndExport()
     QCOMPARE(order.removeDuplicates(), 0);
 
     // Written after the listing: not in the export, counted by the next one.
-    dm::SCL_List(env.conn(), "材料采购删除", "CG2401000001", W, steel, 0, 1, 2);
+    ledger::SCL_List(env.conn(), "材料采购删除", "CG2401000001", W, steel, 0, 1, 2);
     const QString path = env.home() + "Export/log.xlsx";
     QDir().mkpath(env.home() + "Export");
     TfrmCL_List fresh;
@@ -334,7 +334,7 @@ void TestFlowLogs::exportOfEmptyListAndRight()
     testkit::Env env;
     const qint64 sup = env.addPartner("宏达五金", "供应商");
     env.conn().exec("UPDATE SUnits SET thePhone = '0571-8888' WHERE ID = ?", {sup});
-    dm::SA_List(env.conn(), "材料采购单", "CG2401050001", "现金", sup, 0, 40);
+    ledger::SA_List(env.conn(), "材料采购单", "CG2401050001", "现金", sup, 0, 40);
     TfrmA_List w;
     w.BitBtn1Click();
     QDir().mkpath(env.home() + "Export");

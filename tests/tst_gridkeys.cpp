@@ -10,9 +10,9 @@
 #include "documents/entry/productionform.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/salesforms.h"
+#include "documents/ledger/ledger.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmsp_cl.h"
-#include "shell/datamodule/services.h"
 #include "tests/fakecallers.h"
 #include "tests/gridforms.h"
 #include "tests/gridlines.h"
@@ -76,8 +76,8 @@ void TestGridKeys::init()
     desk = env->addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"), 40);
     copper = env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("铜线"), 5);
     env->addItem(QStringLiteral("UCL"), QStringLiteral("CL000003"), QStringLiteral("铝材"), 7);
-    dm::mySaveKC_CL(env->conn(), rt.theDefCLW, steel, 100);
-    dm::mySaveKC_SP(env->conn(), rt.theDefSPW, desk, 100);
+    ledger::mySaveKC_CL(env->conn(), rt.theDefCLW, steel, 100);
+    ledger::mySaveKC_SP(env->conn(), rt.theDefSPW, desk, 100);
     // A desk takes two of steel.
     env->conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, 3, 2, 6, 1)",
                      {desk, steel});

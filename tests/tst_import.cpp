@@ -450,7 +450,7 @@ void TestImport::tenThousandMaterialsWithStock()
     workbook::Table sheet;
     QVERIFY(workbook::readSheet(path, QStringLiteral("Sheet1"), &sheet));
     int count = 0;
-    QVERIFY(dm::runAction(nullptr, [&] { count = md::importItems(md::materialSide(), sheet, "材料仓库"); }));
+    QVERIFY(dm::runAction(nullptr, [&](db::Connection &conn) { count = md::importItems(conn, md::materialSide(), sheet, "材料仓库"); }));
     QCOMPARE(count, n);
     QCOMPARE(env.count("UCL_KC"), n);
     QCOMPARE(env.count("SCL_List", "theType = '材料导入'"), n);

@@ -8,13 +8,13 @@
 // popup menu before anything asks or opens; a row gone offers no action.
 #include "app/formlist.h"
 #include "documents/effects.h"
+#include "documents/ledger/ledger.h"
 #include "lists/groupread.h"
 #include "lists/listcursor.h"
 #include "lists/listwindow.h"
 #include "platform/report/render.h"
 #include "platform/xlsx.h"
 #include "shell/dbmessages.h"
-#include "shell/datamodule/services.h"
 #include "tests/deletedaction.h"
 #include "tests/docfixture.h"
 #include "tests/longpurchases.h"
@@ -290,8 +290,8 @@ Goods goods(testkit::Env &env)
     g.partner = env.addPartner(QStringLiteral("宏达商行"));
     g.steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"), 10);
     g.desk = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"), 20);
-    dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), g.steel, 100);
-    dm::mySaveKC_SP(env.conn(), QStringLiteral("商品仓库"), g.desk, 100);
+    ledger::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), g.steel, 100);
+    ledger::mySaveKC_SP(env.conn(), QStringLiteral("商品仓库"), g.desk, 100);
     return g;
 }
 
@@ -624,8 +624,8 @@ void TestListCursor::exportWritesTheGridsRows()
         const qint64 supplier = env.addPartner(QStringLiteral("宏达五金"), QStringLiteral("供应商"));
         const qint64 steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"), 10);
         const qint64 bolt = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"), 0.5);
-        dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), steel, 990000);
-        dm::mySaveKC_CL(env.conn(), QStringLiteral("二号库"), bolt, 7.25);
+        ledger::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), steel, 990000);
+        ledger::mySaveKC_CL(env.conn(), QStringLiteral("二号库"), bolt, 7.25);
         w->BitBtn1Click();
         write = [=] { fixture::save(reg::Doc::CG, {{"UID", supplier}}, {{steel, 10, 488, 4880}}); };
     } else {

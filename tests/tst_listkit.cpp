@@ -3,9 +3,9 @@
 // purchase windows over saved purchases.
 #include "documents/detail/cg_mx.h"
 #include "documents/effects.h"
+#include "documents/ledger/ledger.h"
 #include "documents/manage/purchaselists.h"
 #include "platform/xlsx.h"
-#include "shell/datamodule/services.h"
 #include "tests/docfixture.h"
 #include "tests/testkit.h"
 #include "tests/thumb.h"
@@ -631,9 +631,9 @@ void TestListKit::otherKindsOfPairsAndGrouping()
     testkit::Env env;
     const qint64 a = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
     const qint64 b = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"));
-    dm::mySaveKC_CL(env.conn(), "甲库", a, 5);
-    dm::mySaveKC_CL(env.conn(), "乙库", a, 0);
-    dm::mySaveKC_CL(env.conn(), "乙库", b, 30);
+    ledger::mySaveKC_CL(env.conn(), "甲库", a, 5);
+    ledger::mySaveKC_CL(env.conn(), "乙库", a, 0);
+    ledger::mySaveKC_CL(env.conn(), "乙库", b, 30);
     GroupedStock w;
     QCOMPARE(w.runButton()->text(), QStringLiteral("统计"));
     QCOMPARE(w.panel()->dateFrom(2)->date(), QDate(2024, 1, 12));   // work date + 7 days

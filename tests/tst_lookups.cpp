@@ -1,11 +1,11 @@
 // Lookup dialogs: layouts, sorting, what a pick writes into the opener, and
 // the item search helpers shared with the openers.
 #include "documents/entry/entrydesc.h"
+#include "documents/ledger/ledger.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/itemside.h"
 #include "masterdata/records.h"
 #include "platform/tablemodel.h"
-#include "shell/datamodule/services.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
@@ -27,7 +27,7 @@ QString addMaterial(const QString &code, const QString &name, const QString &pri
     r.theF3 = f3;
     r.theUnit = QStringLiteral("吨");
     r.thePrice = price;
-    return md::saveItem(md::materialSide(), r, QStringLiteral("0"));
+    return md::saveItem(frmDM->ADOConnection1, md::materialSide(), r, QStringLiteral("0"));
 }
 
 // Opens the stock result of the material purchase for warehouse 材料仓库.
@@ -69,7 +69,7 @@ void TestLookups::init()
     copper = addMaterial(QStringLiteral("CL000002"), QStringLiteral("铜线"), QStringLiteral("30"));
     zinc = addMaterial(QStringLiteral("CL000003"), QStringLiteral("锌锭"), QStringLiteral("12"));
     for (const QString &id : {steel, copper, zinc})
-        dm::mySaveKC_CL(frmDM->ADOConnection1, QStringLiteral("材料仓库"), id.toLongLong(), id.toDouble() * 10);
+        ledger::mySaveKC_CL(frmDM->ADOConnection1, QStringLiteral("材料仓库"), id.toLongLong(), id.toDouble() * 10);
 }
 
 void TestLookups::cleanup()
@@ -162,7 +162,7 @@ void TestLookups::productForProduction()
         r.theNum = QString::fromUtf8(name);
         r.theName = QString::fromUtf8(name);
         r.thePrice = QStringLiteral("100");
-        md::saveItem(md::productSide(), r, QStringLiteral("0"));
+        md::saveItem(frmDM->ADOConnection1, md::productSide(), r, QStringLiteral("0"));
     }
     testkit::FakeLineTarget opener;
     opener.row2 = 2;

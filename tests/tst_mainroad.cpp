@@ -4,13 +4,13 @@
 // cash flow logs, and the stock report exported.
 #include "app/formlist.h"
 #include "documents/entry/purchaseforms.h"
+#include "documents/ledger/ledger.h"
 #include "documents/manage/purchaselists.h"
 #include "masterdata/callers.h"
 #include "platform/report/render.h"
 #include "platform/xlsx.h"
 #include "reports/flowlogs.h"
 #include "reports/stockreport.h"
-#include "shell/datamodule/services.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "tests/fakecallers.h"
@@ -82,8 +82,8 @@ void TestMainRoad::purchaseStockDeleteLogs()
     const qint64 steel = env.addItem("UCL", "CL000001", "钢材", 3);
     const qint64 screw = env.addItem("UCL", "CL000002", "螺丝", 0.1);
     const QString W = QStringLiteral("材料仓库");
-    dm::mySaveKC_CL(env.conn(), W, steel, 0);
-    dm::mySaveKC_CL(env.conn(), W, screw, 2);
+    ledger::mySaveKC_CL(env.conn(), W, steel, 0);
+    ledger::mySaveKC_CL(env.conn(), W, screw, 2);
     app::registerForms();
     TfrmMain main;
     for (const char *item : {"N19", "N35", "N57", "N88", "N90"})

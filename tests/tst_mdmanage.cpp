@@ -4,6 +4,7 @@
 // window, the Excel export read back, and the menu wiring.
 #include "app/formlist.h"
 #include "documents/entry/purchaseforms.h"
+#include "documents/ledger/ledger.h"
 #include "masterdata/frmitem_in.h"
 #include "masterdata/frmsp_cl.h"
 #include "masterdata/frmunits_in.h"
@@ -11,7 +12,7 @@
 #include "platform/report/render.h"
 #include "platform/workbook.h"
 #include "platform/xlsx.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "shell/pictures.h"
 #include "shell/datamodule/lookups.h"
 #include "shell/forms.h"
@@ -311,7 +312,7 @@ void TestMdManage::softDeleteHidesEverywhere()
     const QStringList before = column(*w, "theName");
     // What the searches of an entry form find by that name.
     if (table == "UCL")
-        dm::mySaveKC_CL(env.conn(), "材料仓库", id.toLongLong(), 3);
+        ledger::mySaveKC_CL(env.conn(), "材料仓库", id.toLongLong(), 3);
     TfrmCG_In entry(nullptr);
     dm::setLookupValue(entry.DBLookupComboBox1, "材料仓库");
     entry.Edit1->setText(name);

@@ -2,8 +2,8 @@
 // names refused), deleting after the question and only with the delete
 // right; a removed name stays in the rows that hold it.
 #include "app/formlist.h"
+#include "documents/ledger/ledger.h"
 #include "platform/tablemodel.h"
-#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "shell/namelists.h"
 #include "tests/testkit.h"
@@ -167,7 +167,7 @@ void TestNameLists::removedNameStaysWhereItIsHeld()
     const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
     env.conn().exec(QStringLiteral("UPDATE UCL SET theType = '板材' WHERE ID = ?"), {item});
     env.conn().exec(QStringLiteral("INSERT INTO ST_CL (theName, Remark) VALUES ('板材', '')"));
-    dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), item, 5);
+    ledger::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), item, 5);
 
     for (const char *form : {"TfrmST_CL", "TfrmSW_CL"}) {
         auto f = openForm(QString::fromLatin1(form));

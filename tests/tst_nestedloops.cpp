@@ -16,6 +16,7 @@
 #include "app/formlist.h"
 #include "documents/effects.h"
 #include "documents/entry/purchaseforms.h"
+#include "documents/ledger/ledger.h"
 #include "lists/listwindow.h"
 #include "masterdata/frmfind.h"
 #include "masterdata/frmimport.h"
@@ -24,7 +25,6 @@
 #include "masterdata/linegrid/linegrid.h"
 #include "platform/report/render.h"
 #include "reports/summary.h"
-#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "shell/pictures.h"
 #include "shell/print/dmp.h"
@@ -361,8 +361,8 @@ void TestNestedLoops::dialogClosedUnderLoop()
     env.addPartner(QStringLiteral("钢管供应商"), QStringLiteral("两者皆是"));
     const qint64 steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢材"), 3);
     const qint64 screw = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("螺丝"), 1);
-    dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), steel, 1);
-    dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), screw, 1);
+    ledger::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), steel, 1);
+    ledger::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), screw, 1);
     QDir().mkpath(env.home() + "Export");
 
     // The print modules exist as in the program.
@@ -538,7 +538,7 @@ void TestNestedLoops::keyTypedAheadDoesNotAnswer()
     QFETCH(int, answer);
     testkit::Env env;
     const qint64 steel = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢材"), 3);
-    dm::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), steel, 1);
+    ledger::mySaveKC_CL(env.conn(), QStringLiteral("材料仓库"), steel, 1);
     std::unique_ptr<entry::TEntryForm> f = testkit::openEntry(QStringLiteral("TfrmCG_In"));
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.get()));

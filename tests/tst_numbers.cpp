@@ -3,10 +3,11 @@
 // shown, number columns that refuse texts, and the key of an insert.
 #include "documents/effects.h"
 #include "documents/entry/refused.h"
+#include "documents/ledger/ledger.h"
 #include "lists/sum.h"
 #include "masterdata/itemside.h"
 #include "platform/msgbox.h"
-#include "shell/datamodule/services.h"
+#include "shell/datamodule/statements.h"
 #include "tests/testkit.h"
 
 #include <QTest>
@@ -164,23 +165,23 @@ void TestNumbers::storedAmountsAreTheRoundedValues()
     const QString W = QStringLiteral("材料仓库");
     const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
     for (int i = 0; i < 2; ++i) {
-        dm::mySaveKC_CL(env.conn(), W, item, 1.00006);
-        dm::SCL_List(env.conn(), QStringLiteral("材料采购单"), QString(), W, item, 1.00006, 0, 1);
+        ledger::mySaveKC_CL(env.conn(), W, item, 1.00006);
+        ledger::SCL_List(env.conn(), QStringLiteral("材料采购单"), QString(), W, item, 1.00006, 0, 1);
     }
     QCOMPARE(env.rows("SELECT ICount, WCount FROM SCL_List ORDER BY ID"), (QStringList{"1.0001|1.0001", "1.0001|2.0002"}));
     QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC"), QStringLiteral("2.0002"));
     QCOMPARE(env.scalar("SELECT theCount = (SELECT SUM(ICount) FROM SCL_List) FROM UCL_KC"), QStringLiteral("1"));
     // Ten moves of 0.1 end as exactly 1, not 0.9999999999999999.
     for (int i = 0; i < 10; ++i)
-        dm::mySaveKC_CL(env.conn(), QStringLiteral("B"), item, 0.1);
+        ledger::mySaveKC_CL(env.conn(), QStringLiteral("B"), item, 0.1);
     QCOMPARE(env.scalar("SELECT theCount = 1 FROM UCL_KC WHERE theCK = 'B'"), QStringLiteral("1"));
 
     // Three rows shown as 0.3333 total 0.9999.
     for (int i = 0; i < 3; ++i)
-        dm::SA_List(env.conn(), QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 1.0 / 3, 0);
+        ledger::SA_List(env.conn(), QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 1.0 / 3, 0);
     QCOMPARE(env.scalar("SELECT SUM(IMoney) FROM SA_List"), QStringLiteral("0.9999"));
     // A half stored goes up alike at 1 and at 2.
-    dm::SA_List(env.conn(), QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 1.00005, 2.00005);
+    ledger::SA_List(env.conn(), QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("现金"), 1, 1.00005, 2.00005);
     QCOMPARE(env.scalar("SELECT IMoney || '|' || OMoney FROM SA_List ORDER BY ID DESC LIMIT 1"),
              QStringLiteral("1.0001|2.0001"));
     // round4 in a statement is the same rounding.
@@ -243,8 +244,8 @@ void TestNumbers::halvesGoAwayFromZero()
              QStringLiteral("1"));
     // A stock of 10 moved by it (the addition made on the stored value).
     const qint64 item = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("A"));
-    dm::mySaveKC_CL(env.conn(), QStringLiteral("moved"), item, 10);
-    dm::mySaveKC_CL(env.conn(), QStringLiteral("moved"), item, value);
+    ledger::mySaveKC_CL(env.conn(), QStringLiteral("moved"), item, 10);
+    ledger::mySaveKC_CL(env.conn(), QStringLiteral("moved"), item, value);
     // The ten-thousandths a total counts of what was stored.
     db::Query q(env.conn());
     q.open(QStringLiteral("SELECT theCount FROM UCL_KC WHERE theCK = 'written' UNION ALL "
@@ -301,7 +302,7 @@ void TestNumbers::insertKeyIsThisTablesOwn()
     env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("a"));
     const qint64 second = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000002"), QStringLiteral("b"));
     // A flow-log row whose key 1 is also a material's key.
-    dm::SCL_List(env.conn(), QStringLiteral("材料导入"), QString(), QStringLiteral("W"), second, 1, 0, 1);
+    ledger::SCL_List(env.conn(), QStringLiteral("材料导入"), QString(), QStringLiteral("W"), second, 1, 0, 1);
     QCOMPARE(env.conn().lastInsertId(), qint64(1));
     QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("UCL")), QString::number(second));
     QCOMPARE(dm::myRetID(env.conn(), QStringLiteral("scl_list")), QStringLiteral("1"));

@@ -2,8 +2,8 @@
 // product details: both line grids, the delete with reversal of both kinds
 // of lines, the single-line deletes, 复制 into a new production entry,
 // the export, and the details' dates, filters and export right.
+#include "documents/ledger/ledger.h"
 #include "documents/manage/productionlists.h"
-#include "shell/datamodule/services.h"
 #include "tests/stockdocs.h"
 
 #include <QAction>
@@ -39,8 +39,8 @@ Fixture items(Env &env)
 {
     Fixture f{env.addItem("UCL", "CL000001", "钢板", 2), env.addItem("UCL", "CL000002", "螺丝", 10),
               env.addItem("USP", "SP000001", "书桌", 5)};
-    dm::mySaveKC_CL(env.conn(), "A", f.m1, 20);
-    dm::mySaveKC_CL(env.conn(), "A", f.m2, 20);
+    ledger::mySaveKC_CL(env.conn(), "A", f.m1, 20);
+    ledger::mySaveKC_CL(env.conn(), "A", f.m2, 20);
     return f;
 }
 

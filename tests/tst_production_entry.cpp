@@ -8,8 +8,8 @@
 #include "documents/entry/productionform.h"
 #include "documents/entry/salesforms.h"
 #include "documents/entry/stockforms.h"
+#include "documents/ledger/ledger.h"
 #include "documents/manage/productionlists.h"
-#include "shell/datamodule/services.h"
 #include "shell/frmmain.h"
 #include "tests/gridlines.h"
 #include "tests/stockdocs.h"
@@ -61,9 +61,9 @@ Items items(Env &env)
             env.addItem("UCL", "CL000003", "胶水", 3), env.addItem("UCL", "CL000004", "油漆", 4),
             env.addItem("USP", "SP000001", "书桌", 50), env.addItem("USP", "SP000002", "书架", 40)};
     for (qint64 m : {i.steel, i.bolt, i.glue, i.paint})
-        dm::mySaveKC_CL(env.conn(), "材料仓库", m, 100);
+        ledger::mySaveKC_CL(env.conn(), "材料仓库", m, 100);
     const qint64 other = env.addItem("UCL", "CL000005", "木板", 1);
-    dm::mySaveKC_CL(env.conn(), "材料仓库", other, 100);
+    ledger::mySaveKC_CL(env.conn(), "材料仓库", other, 100);
     auto bill = [&](qint64 p, qint64 m, double price, double count, int bh) {
         env.conn().exec("INSERT INTO USP_CL (SPID, CLID, thePrice, theCount, theMoney, theBH) VALUES (?, ?, ?, ?, ?, ?)",
                         {p, m, price, count, price * count, bh});

@@ -5,10 +5,10 @@
 #include "app/formlist.h"
 #include "documents/detail/cg_mx.h"
 #include "documents/effects.h"
+#include "documents/ledger/ledger.h"
 #include "documents/manage/actions.h"
 #include "documents/manage/purchaselists.h"
 #include "platform/report/render.h"
-#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "tests/testkit.h"
 
@@ -158,7 +158,7 @@ void TestPurchaseLists::deleteThreeLinePurchase()
     const QString other = save("CG", sup, W, {{a, 1, 1, 1}}, 1);
     env.addOrder("DD2401010001");
     const QString num = save("CG", sup, W, {{a, 10, 5, 50}, {b, 0.5, 10, 5}, {c, 60, 1, 60}}, 40, "DD2401010001");
-    dm::mySaveKC_CL(env.conn(), W, b, -12);   // issued meanwhile
+    ledger::mySaveKC_CL(env.conn(), W, b, -12);   // issued meanwhile
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("75"));
     QCOMPARE(env.count("UDD_P"), 1);
 
@@ -262,7 +262,7 @@ void TestPurchaseLists::deleteOtherMembers()
     const qint64 p1 = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000001"), QStringLiteral("书桌"));
     const qint64 p2 = env.addItem(QStringLiteral("USP"), QStringLiteral("SP000002"), QStringLiteral("椅子"));
     const qint64 m = env.addItem(QStringLiteral("UCL"), QStringLiteral("CL000001"), QStringLiteral("钢板"));
-    dm::mySaveKC_CL(env.conn(), "材料仓库", m, 20);
+    ledger::mySaveKC_CL(env.conn(), "材料仓库", m, 20);
     const QString scg = save("SCG", sup, "商品仓库", {{p1, 100, 2, 200}, {p2, 50, 4, 200}}, 150);
     const QString ct = save("CT", sup, "材料仓库", {{m, 10, 15, 150}}, 100);
     QCOMPARE(env.scalar("SELECT theYF FROM SUnits WHERE ID = ?", {sup}), QStringLiteral("200"));   // 250 − 50

@@ -998,7 +998,7 @@ void seed(testkit::Env &env)
                      materials.mid(0, 2));
     testkit::saveDoc(QStringLiteral("SCG"), {{QStringLiteral("UID"), supplier}}, products);
     const bool billed = dm::runAction(nullptr, [&] {
-        md::saveBill(QString::number(steelChair), {{QString::number(materialIds.at(1)), QStringLiteral("8"), QStringLiteral("2"),
+        md::saveBill(frmDM->ADOConnection1, QString::number(steelChair), {{QString::number(materialIds.at(1)), QStringLiteral("8"), QStringLiteral("2"),
                                                     QStringLiteral("16")},
                                                    {QString::number(materialIds.at(3)), QStringLiteral("0.05"),
                                                     QStringLiteral("12"), QStringLiteral("0.6")}});

@@ -4,9 +4,9 @@
 // line-detail window of the partner documents, receipts, payments and
 // expenses opened from its menu item.
 #include "app/formlist.h"
+#include "documents/ledger/ledger.h"
 #include "documents/manage/actions.h"
 #include "lists/listwindow.h"
-#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "tests/docfixture.h"
@@ -192,7 +192,7 @@ void TestSalesLists::deleteProductSale()
     testkit::Env env;
     const Parties p = parties(env);
     const QString A = QStringLiteral("A仓");
-    dm::mySaveKC_SP(env.conn(), A, p.product, 20);
+    ledger::mySaveKC_SP(env.conn(), A, p.product, 20);
     const QString order = QStringLiteral("DD2401020001");
     env.addOrder(order);
     const QString sale = fixture::save(Doc::XS, {{"UID", p.customer}, {"theCK", A}, {"theSJ", 30}},
@@ -253,9 +253,9 @@ void TestSalesLists::deleteReturnsAndMaterialSales()
     const QString W = material ? QStringLiteral("材料仓库") : QStringLiteral("商品仓库");
     const QString kc = material ? QStringLiteral("UCL_KC") : QStringLiteral("USP_KC");
     if (material)
-        dm::mySaveKC_CL(env.conn(), W, p.material, 20);
+        ledger::mySaveKC_CL(env.conn(), W, p.material, 20);
     else
-        dm::mySaveKC_SP(env.conn(), W, p.product, 20);
+        ledger::mySaveKC_SP(env.conn(), W, p.product, 20);
     const QString num = trade(doc, p.customer, itemOf(p, doc), 5, 30);
     QVERIFY(env.scalar("SELECT theYS FROM SUnits WHERE ID = ?", {p.customer}) != QStringLiteral("0"));
 

@@ -39,8 +39,9 @@ docs::SettlementInput receipt(Doc doc, qint64 partner, const QString &amount)
 
 QString saveMoney(const docs::SettlementInput &in)
 {
+    // As the form's save runs it: a refusal of the engine in the clerk's words.
     QString num;
-    dm::runAction(nullptr, [&] { num = docs::save(frmDM->ADOConnection1, in); });
+    dm::runAction(nullptr, [&] { entry::told([&] { num = docs::save(frmDM->ADOConnection1, in); }); });
     return num;
 }
 
@@ -95,6 +96,8 @@ void TestSettlement::refusals_data()
     QTest::newRow("lone minus") << "SK" << "amount" << "-" << "收款金额 不是有效的数字，请重新录入！" << amount;
     QTest::newRow("lone point") << "SK" << "amount" << "." << "收款金额 不是有效的数字，请重新录入！" << amount;
     QTest::newRow("two points") << "SK" << "amount" << "1.2.3" << "收款金额 不是有效的数字，请重新录入！" << amount;
+    QTest::newRow("twelve digits") << "SK" << "amount" << "123456789012" << "收款金额 超出允许范围！" << amount;
+    QTest::newRow("payment: a fifth decimal") << "FK" << "amount" << "1.12345" << "付款金额 最多4位小数！" << amount;
     QTest::newRow("payment: no supplier") << "FK" << "unit" << "" << "供应商 不能为空！" << partner;
     QTest::newRow("payment: zero") << "FK" << "amount" << "0" << "付款金额 不能为空！" << amount;
     QTest::newRow("payment: no payer") << "FK" << "person" << "" << "请选择 付款人！" << int(docs::MoneyField::Person);
@@ -116,7 +119,7 @@ void TestSettlement::refusals()
     *target = value;
     const auto r = docs::check(in);
     QVERIFY(r);
-    QCOMPARE(r->text, message);
+    QCOMPARE(entry::refusedText(*r), message);
     QCOMPARE(int(r->field), focus);
     // The save refuses the same way and writes nothing.
     const QStringList before = snapshot(env);
@@ -368,11 +371,11 @@ void TestSettlement::expenses()
     for (const Case &c : cases) {
         ExpenseInput e = in;
         e.*c.field = QString();
-        QCOMPARE(docs::check(e)->text, QString::fromUtf8(c.message));
+        QCOMPARE(entry::refusedText(*docs::check(e)), QString::fromUtf8(c.message));
     }
     ExpenseInput bad = in;
     bad.amount = QStringLiteral("-");
-    QCOMPARE(docs::check(bad)->text, QStringLiteral("费用金额 不是有效的数字，请重新录入！"));
+    QCOMPARE(entry::refusedText(*docs::check(bad)), QStringLiteral("费用金额 不是有效的数字，请重新录入！"));
     QVERIFY(!dm::runAction(nullptr, [&] { docs::save(frmDM->ADOConnection1, bad); }));
     QCOMPARE(env.count("UFY"), 0);
 

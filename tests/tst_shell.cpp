@@ -1,6 +1,6 @@
 // Start-up, the main window (menu, toolbar, windows it opens, exit question),
 // the lookup-list fillers and the calendars of the date pickers.
-#include "shell/datamodule/services.h"
+#include "documents/ledger/ledger.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
@@ -694,9 +694,9 @@ private slots:
         QComboBox ops;
         dm::DBComCLType(&ops);
         QCOMPARE(ops.count(), 0);
-        dm::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG1"), QStringLiteral("一号库"), 1, 1, 0, 1);
-        dm::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2"), QStringLiteral("一号库"), 1, 1, 0, 1);
-        dm::SCL_List(env.conn(), QStringLiteral("材料采购删除"), QStringLiteral("CG1"), QStringLiteral("一号库"), 1, 0, 1, 1);
+        ledger::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG1"), QStringLiteral("一号库"), 1, 1, 0, 1);
+        ledger::SCL_List(env.conn(), QStringLiteral("材料采购单"), QStringLiteral("CG2"), QStringLiteral("一号库"), 1, 1, 0, 1);
+        ledger::SCL_List(env.conn(), QStringLiteral("材料采购删除"), QStringLiteral("CG1"), QStringLiteral("一号库"), 1, 0, 1, 1);
         dm::DBComCLType(&ops);
         QCOMPARE(ops.count(), 2);
 

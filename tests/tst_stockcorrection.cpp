@@ -2,8 +2,8 @@
 // the difference logged from the stored count, the texts that mean 0, a row
 // or its material deleted meanwhile, bad numbers and failures that leave
 // nothing, the modify right, and which reports are refreshed.
+#include "documents/ledger/ledger.h"
 #include "reports/stockreport.h"
-#include "shell/datamodule/services.h"
 #include "tests/fakecallers.h"
 #include "tests/testkit.h"
 
@@ -84,7 +84,7 @@ void TestStockCorrection::correctionLogsTheDifference()
     QFETCH(QString, log);
     testkit::Env env;
     const qint64 steel = env.addItem("UCL", "CL000001", "钢板", 2.5);
-    dm::mySaveKC_CL(env.conn(), W, steel, stored);
+    ledger::mySaveKC_CL(env.conn(), W, steel, stored);
     TfrmKC_CL w;
     w.BitBtn1Click();
 
@@ -107,11 +107,11 @@ void TestStockCorrection::differenceFromTheStoredCount()
 {
     testkit::Env env;
     const qint64 steel = env.addItem("UCL", "CL000001", "钢板", 2);
-    dm::mySaveKC_CL(env.conn(), W, steel, 10);
+    ledger::mySaveKC_CL(env.conn(), W, steel, 10);
     TfrmKC_CL w;
     w.BitBtn1Click();
     QCOMPARE(countShown(w), QStringLiteral("10"));
-    dm::mySaveKC_CL(env.conn(), W, steel, 5);   // a purchase in another window: 15
+    ledger::mySaveKC_CL(env.conn(), W, steel, 5);   // a purchase in another window: 15
 
     QVERIFY(!correct(w, 0, "12"));
     QCOMPARE(env.scalar("SELECT theCount FROM UCL_KC"), QStringLiteral("12"));
@@ -125,7 +125,7 @@ void TestStockCorrection::wholeCountShownAndUnchangedWritesNothing()
 {
     testkit::Env env;
     const qint64 steel = env.addItem("UCL", "CL000001", "钢板", 2);
-    dm::mySaveKC_CL(env.conn(), W, steel, 123456.7891);
+    ledger::mySaveKC_CL(env.conn(), W, steel, 123456.7891);
     TfrmKC_CL w;
     w.BitBtn1Click();
     QCOMPARE(countShown(w), QStringLiteral("123456.7891"));
@@ -164,7 +164,7 @@ void TestStockCorrection::rowGoneMeanwhile()
     QFETCH(int, rows);
     testkit::Env env;
     const qint64 steel = env.addItem("UCL", "CL000001", "钢板", 2);
-    dm::mySaveKC_CL(env.conn(), W, steel, 10);
+    ledger::mySaveKC_CL(env.conn(), W, steel, 10);
     TfrmKC_CL w;
     w.BitBtn1Click();
 
@@ -195,7 +195,7 @@ void TestStockCorrection::badNumberOrFailureLeavesNothing()
 {
     testkit::Env env;
     const qint64 steel = env.addItem("UCL", "CL000001", "钢板", 2);
-    dm::mySaveKC_CL(env.conn(), W, steel, 10);
+    ledger::mySaveKC_CL(env.conn(), W, steel, 10);
     TfrmKC_CL w;
     w.BitBtn1Click();
 
@@ -236,7 +236,7 @@ void TestStockCorrection::modifyRightAndCancel()
 {
     testkit::Env env;
     const qint64 steel = env.addItem("UCL", "CL000001", "钢板", 2);
-    dm::mySaveKC_CL(env.conn(), W, steel, 10);
+    ledger::mySaveKC_CL(env.conn(), W, steel, 10);
     TfrmKC_CL w;
     w.M1Click();   // before the first query: no rows
     w.BitBtn1Click();
@@ -267,7 +267,7 @@ void TestStockCorrection::refreshesLiveReportsOnly()
 {
     testkit::Env env;
     const qint64 steel = env.addItem("UCL", "CL000001", "钢板", 2);
-    dm::mySaveKC_CL(env.conn(), W, steel, 10);
+    ledger::mySaveKC_CL(env.conn(), W, steel, 10);
     TfrmKC_CL first;
     frmKC_CL = &first;
     auto second = std::make_unique<TfrmKC_CL>();
@@ -290,7 +290,7 @@ void TestStockCorrection::productCorrection()
 {
     testkit::Env env;
     const qint64 desk = env.addItem("USP", "SP000001", "书桌", 120);
-    dm::mySaveKC_SP(env.conn(), QStringLiteral("商品仓库"), desk, 3);
+    ledger::mySaveKC_SP(env.conn(), QStringLiteral("商品仓库"), desk, 3);
     TfrmKC_SP w;
     w.BitBtn1Click();
     QStringList seen;

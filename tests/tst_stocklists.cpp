@@ -3,10 +3,10 @@
 // the delete with reversal of each type, the fee totals and exports, the
 // printed documents of the second print module, and every window of these
 // documents, their line details and the order progress opened from the menu.
+#include "documents/ledger/ledger.h"
 #include "documents/manage/actions.h"
 #include "documents/manage/stocklists.h"
 #include "platform/report/render.h"
-#include "shell/datamodule/services.h"
 #include "shell/frmmain.h"
 #include "shell/print/dmp.h"
 #include "tests/stockdocs.h"
@@ -157,8 +157,8 @@ void TestStockLists::transferDeleteMovesBothWarehouses()
     Env env;
     const qint64 a = env.addItem("UCL", "CL000001", "铜线");
     const qint64 b = env.addItem("UCL", "CL000002", "铝线");
-    dm::mySaveKC_CL(env.conn(), "W1", a, 5);
-    dm::mySaveKC_CL(env.conn(), "W1", b, 2);
+    ledger::mySaveKC_CL(env.conn(), "W1", a, 5);
+    ledger::mySaveKC_CL(env.conn(), "W1", b, 2);
     const QString num = saveDoc("CDB", {{"theCK", "W1"}, {"theRK", "W2"}}, {{a, 2, 5, 10}, {b, 3, 2, 6}});
     QCOMPARE(env.rows("SELECT theCK, CLID, theCount FROM UCL_KC ORDER BY theCK, CLID"),
              (QStringList{QString("W1|%1|0").arg(a), QString("W1|%1|0").arg(b), QString("W2|%1|5").arg(a),
@@ -255,9 +255,9 @@ void TestStockLists::deleteReversesEachType()
     const qint64 item = env.addItem(material ? "UCL" : "USP", "X000001", "物品");
     const QString W = material ? "材料仓库" : "商品仓库";
     if (material)
-        dm::mySaveKC_CL(env.conn(), W, item, 10);
+        ledger::mySaveKC_CL(env.conn(), W, item, 10);
     else
-        dm::mySaveKC_SP(env.conn(), W, item, 10);
+        ledger::mySaveKC_SP(env.conn(), W, item, 10);
     const QString order = fromOrder ? "DD2401010001" : "";
     if (fromOrder)
         env.addOrder(order);

@@ -3,10 +3,10 @@
 // deletion of a stock row, the item's flow log from the popup, the product
 // report's words and the menu and toolbar wiring.
 #include "app/formlist.h"
+#include "documents/ledger/ledger.h"
 #include "platform/xlsx.h"
 #include "reports/flowlogs.h"
 #include "reports/stockreport.h"
-#include "shell/datamodule/services.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 #include "tests/testkit.h"
@@ -73,12 +73,12 @@ Seed seed(testkit::Env &env)
                     "thePY = 'GB' WHERE ID = ?", {s.steel});
     env.conn().exec("UPDATE UCL SET theType = '五金', theUnit = '个', thePY = 'LS' WHERE ID = ?", {s.screw});
     env.conn().exec("UPDATE UCL SET theType = '五金', theUnit = '桶', thePY = 'YQ' WHERE ID = ?", {s.paint});
-    dm::mySaveKC_CL(env.conn(), W, s.steel, 10);
-    dm::mySaveKC_CL(env.conn(), W2, s.steel, 4);
-    dm::mySaveKC_CL(env.conn(), W, s.screw, 0);
-    dm::mySaveKC_CL(env.conn(), W, s.paint, -2);
-    dm::mySaveKC_CL(env.conn(), W, s.gone, 7);
-    dm::mySaveKC_SP(env.conn(), QStringLiteral("商品仓库"), s.desk, 3);
+    ledger::mySaveKC_CL(env.conn(), W, s.steel, 10);
+    ledger::mySaveKC_CL(env.conn(), W2, s.steel, 4);
+    ledger::mySaveKC_CL(env.conn(), W, s.screw, 0);
+    ledger::mySaveKC_CL(env.conn(), W, s.paint, -2);
+    ledger::mySaveKC_CL(env.conn(), W, s.gone, 7);
+    ledger::mySaveKC_SP(env.conn(), QStringLiteral("商品仓库"), s.desk, 3);
     env.conn().exec("UPDATE UCL SET theDel = '是' WHERE ID = ?", {s.gone});
     return s;
 }
@@ -187,7 +187,7 @@ void TestStockReports::countChoiceListsAtOnce()
     QVERIFY(w.excelButton()->isEnabled());
     QVERIFY(w.popupAttached());
 
-    dm::mySaveKC_CL(env.conn(), W, s.screw, 1);   // screw now above zero
+    ledger::mySaveKC_CL(env.conn(), W, s.screw, 1);   // screw now above zero
     w.findChild<QAbstractButton *>("RadioButton1")->click();
     QCOMPARE(listed(w).size(), 2);        // not listed again
     w.RadioButton2Click();
@@ -196,7 +196,7 @@ void TestStockReports::countChoiceListsAtOnce()
     QVERIFY(!box->isChecked());
     QCOMPARE(listed(w).size(), 4);
     // The choice already made neither ticks the box nor lists.
-    dm::mySaveKC_CL(env.conn(), W, s.screw, -1);
+    ledger::mySaveKC_CL(env.conn(), W, s.screw, -1);
     w.findChild<QAbstractButton *>("RadioButton2")->click();
     QVERIFY(!box->isChecked());
     QCOMPARE(listed(w).size(), 4);
@@ -321,9 +321,9 @@ void TestStockReports::flowLogOfTheItem()
 {
     testkit::Env env;
     const Seed s = seed(env);
-    dm::SCL_List(env.conn(), "材料采购单", "CG2401050001", W, s.steel, 10, 0, 2.5);
-    dm::SCL_List(env.conn(), "材料采购单", "CG2401050002", W2, s.steel, 4, 0, 2.5);
-    dm::SCL_List(env.conn(), "材料采购单", "CG2401050002", W, s.screw, 1, 0, 0.1);
+    ledger::SCL_List(env.conn(), "材料采购单", "CG2401050001", W, s.steel, 10, 0, 2.5);
+    ledger::SCL_List(env.conn(), "材料采购单", "CG2401050002", W2, s.steel, 4, 0, 2.5);
+    ledger::SCL_List(env.conn(), "材料采购单", "CG2401050002", W, s.screw, 1, 0, 0.1);
     auto w = std::make_unique<TfrmKC_CL>();
     w->L1Click();   // no rows yet: nothing
     QVERIFY(frmCL_List.isNull());
@@ -353,7 +353,7 @@ void TestStockReports::productReport()
 {
     testkit::Env env;
     const Seed s = seed(env);
-    dm::SSP_List(env.conn(), "商品采购单", "CG2401050001", "商品仓库", s.desk, 3, 0, 100);
+    ledger::SSP_List(env.conn(), "商品采购单", "CG2401050001", "商品仓库", s.desk, 3, 0, 100);
     TfrmKC_SP w;
     QCOMPARE(w.windowTitle(), QStringLiteral("商品库存报表"));
     QStringList boxes;
@@ -377,7 +377,7 @@ void TestStockReports::menuAndToolbar()
 {
     testkit::Env env;
     const Seed s = seed(env);
-    dm::SCL_List(env.conn(), "材料采购单", "CG2401050001", W, s.steel, 10, 0, 2.5);
+    ledger::SCL_List(env.conn(), "材料采购单", "CG2401050001", W, s.steel, 10, 0, 2.5);
     app::registerForms();
     for (const char *cls : {"TfrmKC_CL", "TfrmKC_SP", "TfrmCL_List", "TfrmSP_List", "TfrmA_List"})
         QVERIFY2(forms::isRegistered(cls), cls);

@@ -3,10 +3,10 @@
 // workbook (columns A to N, 合计), the export right and the menu.
 #include "app/formlist.h"
 #include "documents/effects.h"
+#include "documents/ledger/ledger.h"
 #include "lists/filterpanel.h"
 #include "lists/groupread.h"
 #include "reports/summary.h"
-#include "shell/datamodule/services.h"
 #include "shell/frmmain.h"
 #include "tests/testkit.h"
 
@@ -173,7 +173,7 @@ void TestSummaries::materialQuantities()
     save(f, "CBS", "2024-03-07", {line(f.screw, 7)});
     for (const char *other : {"CT", "CXS", "CXT", "CGH", "CDB", "CBCP", "CWFO", "CWFI"})
         save(f, other, "2024-03-08", {line(f.plate, 10000)});
-    dm::mySaveKC_CL(env.conn(), "二号库", f.plate, 4);
+    ledger::mySaveKC_CL(env.conn(), "二号库", f.plate, 4);
 
     rt.theCompany = QStringLiteral("星辰机械");
     TfrmBB_CL d;
@@ -387,7 +387,7 @@ void TestSummaries::partsGiveTheOneStatement()
     env.conn().exec("DELETE FROM SUnits WHERE ID = ?", {dropped});
     for (const char *store : {"二号库", "三号库"})
         for (const qint64 m : materials)
-            dm::mySaveKC_CL(env.conn(), QString::fromUtf8(store), m, db::roundMoney(m * 1.25));
+            ledger::mySaveKC_CL(env.conn(), QString::fromUtf8(store), m, db::roundMoney(m * 1.25));
 
     lists::setPartKeys(keys);
     auto restore = qScopeGuard([] { lists::setPartKeys(0); });

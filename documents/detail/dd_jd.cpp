@@ -1,5 +1,6 @@
 #include "documents/detail/dd_jd.h"
 
+#include "documents/entry/refused.h"
 #include "documents/lineverbs.h"
 #include "documents/manage/actions.h"
 #include "documents/manage/listpieces.h"
@@ -115,9 +116,11 @@ QString ProgressRow::goneText() const
 
 void ProgressRow::requireLive(db::Connection &conn) const
 {
-    docs::liveHeader(conn, reg::get(reg::Doc::DD), order, QStringLiteral("theNum"), QString());
-    if (const reg::DocType *t = progressDoc(type))
-        docs::liveHeader(conn, *t, tnum, QStringLiteral("theNum"), QString());
+    entry::told([&] {
+        docs::liveHeader(conn, reg::get(reg::Doc::DD), order, QStringLiteral("theNum"), {});
+        if (const reg::DocType *t = progressDoc(type))
+            docs::liveHeader(conn, *t, tnum, QStringLiteral("theNum"), {});
+    });
     const QString sql = QStringLiteral("SELECT ID FROM UDD_P WHERE (ID = ?)");
     if (db::Query(conn).open(sql, {id}).isEmpty())
         throw ui::Refusal(goneText());

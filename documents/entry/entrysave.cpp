@@ -42,7 +42,7 @@ std::optional<TEntryForm::Refusal> TEntryForm::check(const SaveCheck &c)
         const QString warehouse = text(m_desc.grids[c.grid].warehouse);
         const QVector<stock::Line> lines = stockLines(c.grid);
         const auto short_ = warehouse.isEmpty() ? stock::shortageAtPicking(lines)
-                                                : stock::shortage(items, warehouse, lines);
+                                                : stock::shortage(frmDM->ADOConnection1, items, warehouse, lines);
         if (short_)
             return Refusal{stock::refusalText(*short_), grid(c.grid)};
         break;
@@ -184,7 +184,7 @@ QString TEntryForm::BitBtn1Click()
         // The stock of the moment, every line of an item summed.
         for (const SaveCheck &c : m_desc.checkList())
             if (c.check == Check::Stock)
-                stock::require(m_desc.grids[c.grid].rules.items, text(m_desc.grids[c.grid].warehouse),
+                stock::require(conn, m_desc.grids[c.grid].rules.items, text(m_desc.grids[c.grid].warehouse),
                                stockLines(c.grid), grid(c.grid));
         told([&] { number = write(conn, doc); });
     });

@@ -1,5 +1,6 @@
 #include "documents/entry/moneyforms.h"
 
+#include "documents/entry/refused.h"
 #include "shell/forms.h"
 
 #include <QCheckBox>
@@ -64,7 +65,7 @@ std::optional<entry::TEntryForm::Refusal> refusalOf(const entry::TEntryForm &f,
     for (const FieldOf &m : kFields)
         if (m.field == r->field)
             focus = controlOf(f, m.kind);
-    return entry::TEntryForm::Refusal{r->text, focus};
+    return entry::TEntryForm::Refusal{entry::refusedText(*r), focus};
 }
 
 // The receipt (SK) or payment (FK) form, owned by `owner`, in its form variable.

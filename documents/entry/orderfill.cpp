@@ -1,13 +1,12 @@
 #include "documents/entry/orderfill.h"
 
 #include "platform/db.h"
-#include "shell/datamodule/dm.h"
 
 namespace entry {
 
-std::optional<StoredOrder> readOrder(const QString &number)
+std::optional<StoredOrder> readOrder(db::Connection &conn, const QString &number)
 {
-    db::Query q(frmDM->ADOConnection1);
+    db::Query q(conn);
     const QString header = QStringLiteral(
         "SELECT UDD.theNum AS theNum, UDD.theDel AS theDel, UDD.UID AS UID, SUnits.theName AS theName, "
         "SUnits.thePro AS thePro, SUnits.thePhone AS thePhone, SUnits.theAdd AS theAdd, UDD.myDate AS myDate, "

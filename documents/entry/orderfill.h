@@ -18,6 +18,8 @@
 #include <QVector>
 #include <optional>
 
+namespace db { class Connection; }
+
 namespace entry {
 
 struct StoredOrder {
@@ -30,9 +32,9 @@ struct StoredOrder {
     QVector<md::FilledLine> lines;                // in line order (theBH)
 };
 
-// The product order `number` (UDD with its customer and UDD_List lines);
-// nothing when no order has that number.
-std::optional<StoredOrder> readOrder(const QString &number);
+// The product order `number` (UDD with its customer and UDD_List lines) as
+// `conn` holds it; nothing when no order has that number.
+std::optional<StoredOrder> readOrder(db::Connection &conn, const QString &number);
 
 
 // Writes the customer of `order` into the partner fields of `form`.

@@ -1,7 +1,9 @@
 #include "documents/entry/orderform.h"
 
 #include "documents/effects.h"
+#include "documents/entry/refused.h"
 #include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
 #include "shell/datamodule/lookups.h"
 
 #include <QCheckBox>
@@ -14,10 +16,10 @@ QPointer<TfrmDD_In> frmDD_In;
 bool TfrmDD_In::myEdit(const QString &number)
 {
     std::optional<entry::StoredOrder> order;
-    if (!ui::guarded(this, [&] { order = entry::readOrder(number); }))
+    if (!ui::guarded(this, [&] { order = entry::readOrder(frmDM->ADOConnection1, number); }))
         return false;
     if (!order || !order->live) {
-        ui::info(this, docs::deletedDocText(docType(), number));
+        ui::info(this, entry::deletedDocText(docType(), number));
         return false;
     }
     myEdit(*order);

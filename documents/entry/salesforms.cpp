@@ -1,5 +1,7 @@
 #include "documents/entry/salesforms.h"
 
+#include "shell/datamodule/dm.h"
+
 #include <QLineEdit>
 #include <QShowEvent>
 
@@ -20,7 +22,7 @@ void TfrmXS_In::takeOrder(const entry::StoredOrder &order)
 
 bool TfrmXS_In::takeOrder(const QString &number)
 {
-    const std::optional<entry::StoredOrder> order = entry::readOrder(number);
+    const std::optional<entry::StoredOrder> order = entry::readOrder(frmDM->ADOConnection1, number);
     if (!order || !order->live)
         return false;
     takeOrder(*order);

@@ -25,7 +25,7 @@ bool tested(md::ItemKind items)
     return sw == QStringLiteral("否");
 }
 
-std::optional<Line> shortage(md::ItemKind items, const QString &warehouse, const QVector<Line> &lines)
+std::optional<Line> shortage(db::Connection &conn, md::ItemKind items, const QString &warehouse, const QVector<Line> &lines)
 {
     QHash<qint64, double> need;
     for (const Line &l : lines)
@@ -35,7 +35,7 @@ std::optional<Line> shortage(md::ItemKind items, const QString &warehouse, const
                             : QStringLiteral("SELECT SUM(theCount) FROM USP_KC WHERE (theCK = ?) AND (SPID = ?)");
     QHash<qint64, double> held;
     for (auto it = need.cbegin(); it != need.cend(); ++it) {
-        db::Query q(frmDM->ADOConnection1);
+        db::Query q(conn);
         q.open(sql, {warehouse, it.key()});
         held.insert(it.key(), q.isEmpty() ? 0 : q.value(0, 0).toDouble());
     }
@@ -60,11 +60,11 @@ QString refusalText(const Line &line)
     return line.name + QStringLiteral(" 库存数量不足！");
 }
 
-void require(md::ItemKind items, const QString &warehouse, const QVector<Line> &lines, QWidget *focus)
+void require(db::Connection &conn, md::ItemKind items, const QString &warehouse, const QVector<Line> &lines, QWidget *focus)
 {
     if (!tested(items))
         return;
-    if (const auto short_ = shortage(items, warehouse, lines))
+    if (const auto short_ = shortage(conn, items, warehouse, lines))
         throw ui::Refusal(refusalText(*short_), focus);
 }
 

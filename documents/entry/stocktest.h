@@ -17,6 +17,7 @@
 #include <optional>
 
 class QWidget;
+namespace db { class Connection; }
 
 namespace entry::stock {
 
@@ -33,9 +34,9 @@ struct Line {
 bool tested(md::ItemKind items);
 
 // The first line, in grid order, whose item (summed over all its lines)
-// needs more than the warehouse holds now. Reads UCL_KC / USP_KC; an item
-// without a stock row there has 0.
-std::optional<Line> shortage(md::ItemKind items, const QString &warehouse, const QVector<Line> &lines);
+// needs more than the warehouse holds now. Reads UCL_KC / USP_KC on `conn`;
+// an item without a stock row there has 0.
+std::optional<Line> shortage(db::Connection &conn, md::ItemKind items, const QString &warehouse, const QVector<Line> &lines);
 
 // The first line whose quantity exceeds the stock figure captured when it
 // was picked; lines without a figure are not judged.
@@ -44,8 +45,8 @@ std::optional<Line> shortageAtPicking(const QVector<Line> &lines);
 // "<item name> 库存数量不足！"
 QString refusalText(const Line &line);
 
-// Inside the save's transaction: when the switch forbids it and a line is
-// short, throws ui::Refusal with the refusal text and `focus`.
-void require(md::ItemKind items, const QString &warehouse, const QVector<Line> &lines, QWidget *focus = nullptr);
+// Inside the save's transaction on `conn`: when the switch forbids it and a
+// line is short, throws ui::Refusal with the refusal text and `focus`.
+void require(db::Connection &conn, md::ItemKind items, const QString &warehouse, const QVector<Line> &lines, QWidget *focus = nullptr);
 
 } // namespace entry::stock

@@ -33,17 +33,17 @@ lists::ListWindow *newListWindow(lists::ListDesc desc, QWidget *owner)
     return new DocListWindow(std::move(desc), owner);
 }
 
-bool stillLive(lists::ListWindow &w, const QString &number, const QString &verb)
+bool stillLive(lists::ListWindow &w, const QString &number, docs::DocAction action)
 {
     const reg::DocType *type = reg::byCode(w.desc().docCode);
-    return type && stillLive(&w, *type, number, verb);
+    return type && stillLive(&w, *type, number, action);
 }
 
-bool stillLive(QWidget *w, const reg::DocType &type, const QString &number, const QString &verb)
+bool stillLive(QWidget *w, const reg::DocType &type, const QString &number, docs::DocAction action)
 {
     // One short read of the header's theDel by its number.
     return ui::guarded(w, [&] {
-        docs::liveHeader(frmDM->ADOConnection1, type, number, QStringLiteral("theNum"), verb);
+        entry::told([&] { docs::liveHeader(frmDM->ADOConnection1, type, number, QStringLiteral("theNum"), action); });
     });
 }
 
@@ -122,7 +122,7 @@ void DocListWindow::D1Click()
     if (!dm::runAction(this, [&](db::Connection &conn) { entry::told([&] { result = docs::remove(conn, *type, number); }); }))
         return;
     if (result != docs::DeleteResult::Deleted) {
-        ui::info(this, docs::deletedDocText(*type, number, QString()));
+        ui::info(this, entry::deletedDocText(*type, number, QString()));
         return;
     }
     myRef();
@@ -142,7 +142,7 @@ void DocListWindow::settle(const lists::Settlement &s)
     // A document deleted by another copy since the 查询 is refused before
     // the form opens, as the order hand-overs refuse, in the words the
     // form's save would use.
-    if (!stillLive(*this, h.number, docs::settleVerb(reg::get(*type->settledBy))))
+    if (!stillLive(*this, h.number, {docs::DocAction::Kind::Settle, &reg::get(*type->settledBy)}))
         return;
     if (h.amount == QLatin1String("0")) {
         ui::info(this, s.refusalHead + h.number + s.refusalTail);

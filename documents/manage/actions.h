@@ -4,6 +4,7 @@
 // with reversal (the reversal itself is docs::remove, driven by the
 // document registry).
 
+#include "documents/settlement.h"
 #include "lists/listwindow.h"
 #include "shell/schema/registry.h"
 
@@ -25,14 +26,15 @@ public:
 
 // Whether document `number` of the window's type is still live as stored
 // now: another copy may have deleted it since the 查询. A deleted one is
-// named in a plain message ("材料采购单 CG2401050001 已删除！", or with
-// `verb` "…已删除，不能付款！") and the action stops there, before it asks
-// or opens anything; a failing read shows the standard error box.
-bool stillLive(lists::ListWindow &w, const QString &number, const QString &verb = QString());
+// named in a plain message ("材料采购单 CG2401050001 已删除！", or for the
+// `action` of a settlement "…已删除，不能付款！") and the action stops
+// there, before it asks or opens anything; a failing read shows the
+// standard error box.
+bool stillLive(lists::ListWindow &w, const QString &number, docs::DocAction action = {});
 // The same for a document of `type` that an action of `w` refers to
 // without listing it (the production of a line, the order and the linked
 // document of an order progress row).
-bool stillLive(QWidget *w, const reg::DocType &type, const QString &number, const QString &verb = QString());
+bool stillLive(QWidget *w, const reg::DocType &type, const QString &number, docs::DocAction action = {});
 
 // A list window that is only a description: a DocListWindow when it has a
 // popup (the management windows), a plain ListWindow otherwise.

@@ -3,11 +3,13 @@
 #include "documents/effects.h"
 #include "documents/entry/orderform.h"
 #include "documents/entry/productionform.h"
+#include "documents/entry/refused.h"
 #include "documents/entry/purchaseforms.h"
 #include "documents/entry/salesforms.h"
 #include "documents/entry/stockforms.h"
 #include "documents/manage/actions.h"
 #include "platform/msgbox.h"
+#include "shell/datamodule/dm.h"
 #include "shell/forms.h"
 #include "shell/frmmain.h"
 
@@ -72,10 +74,10 @@ std::optional<entry::StoredOrder> liveOrder(lists::ListWindow &w, const QString 
 {
     const QString number = w.current(w.desc().numberColumn);
     std::optional<entry::StoredOrder> order;
-    if (!ui::guarded(&w, [&] { order = entry::readOrder(number); }))
+    if (!ui::guarded(&w, [&] { order = entry::readOrder(frmDM->ADOConnection1, number); }))
         return std::nullopt;
     if (!order || !order->live) {
-        ui::info(&w, docs::deletedDocText(reg::get(reg::Doc::DD), number, verb));
+        ui::info(&w, entry::deletedDocText(reg::get(reg::Doc::DD), number, verb));
         return std::nullopt;
     }
     return order;

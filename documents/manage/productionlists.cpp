@@ -1,5 +1,6 @@
 #include "documents/manage/productionlists.h"
 
+#include "documents/entry/refused.h"
 #include "documents/lineverbs.h"
 #include "documents/manage/listpieces.h"
 #include "documents/settlement.h"
@@ -75,7 +76,7 @@ bool lineDeletable(db::Connection &conn, docs::ProductionSide side, qint64 lineI
                    const QString &lineGone)
 {
     const reg::DocType &t = reg::get(reg::Doc::SC);
-    docs::liveHeader(conn, t, number, QStringLiteral("theNum"), QString());
+    entry::told([&] { docs::liveHeader(conn, t, number, QStringLiteral("theNum"), {}); });
     // The production's lines of that kind, and whether the line is one of them.
     const QString sql = QStringLiteral("SELECT COUNT(*), COALESCE(SUM(ID = ?), 0) FROM %1 WHERE (theNum = ?)")
                             .arg(QString::fromLatin1(t.lines[int(side)]));
@@ -193,7 +194,7 @@ void TfrmSC_M::deleteLine(int grid)
             case docs::LineDeleteResult::Deleted:
             case docs::LineDeleteResult::LastLine: break;
             case docs::LineDeleteResult::DocumentDeleted:
-                throw ui::Refusal(docs::deletedDocText(reg::get(reg::Doc::SC), number, QString()));
+                throw ui::Refusal(entry::deletedDocText(reg::get(reg::Doc::SC), number, QString()));
             case docs::LineDeleteResult::NotFound: throw ui::Refusal(lineGone);
             }
         }))

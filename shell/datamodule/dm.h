@@ -1,7 +1,8 @@
 #pragma once
 // The data module: the one database connection of the program's windows,
-// which each window hands down to the services (services.h) and the
-// engine's verbs of the actions it runs; and the rules of a number typed.
+// which each window hands down to the services (statements.h), the ledger
+// and the engine's verbs of the actions it runs; and the rules of a number
+// typed.
 
 #include "platform/db.h"
 
@@ -76,10 +77,13 @@ QString numText(double value);
 // One user action that writes: runs `body` in one transaction on the data
 // module's connection; on any error nothing of it stays and the standard
 // error box shows the error (a ui::Refusal its plain message), after the
-// rollback. Returns true when the action committed.
-bool runAction(QWidget *parent, const std::function<void()> &body);
-// The same, handing `body` the connection the action runs on, for the
-// engine's verbs and the services it calls.
+// rollback. Returns true when the action committed. `body` is handed the
+// connection the action runs on, and hands it down to the engine's verbs
+// and the services it calls.
 bool runAction(QWidget *parent, const std::function<void(db::Connection &)> &body);
+// The same for a body that takes no connection: a test's action, which
+// reaches the connection of its own fixture. A window's action takes the
+// one it is handed.
+bool runAction(QWidget *parent, const std::function<void()> &body);
 
 } // namespace dm

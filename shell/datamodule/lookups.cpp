@@ -66,17 +66,23 @@ QStringListModel *listModel(Lookup id)
 
 } // namespace
 
-void bindLookup(QComboBox *box, Lookup list)
+QStringList readLookup(db::Connection &conn, Lookup list)
 {
     const ListDef &d = def(list);
-    const QString sql = QString::fromLatin1(d.sql);
-    db::Query q(frmDM->ADOConnection1);
-    q.open(sql);
+    db::Query q(conn);
+    q.open(QString::fromLatin1(d.sql));
     QStringList names;
     names.reserve(q.recordCount());
     for (q.first(); !q.eof(); q.next())
         names << q.field(QString::fromLatin1(d.key));
+    return names;
+}
 
+void bindLookup(QComboBox *box, Lookup list)
+{
+    // The windows bind their boxes on their own connection, the data
+    // module's, which also owns the lists' data sets.
+    const QStringList names = readLookup(frmDM->ADOConnection1, list);
     QStringListModel *model = listModel(list);
     // Re-reading resets the model; every combo box on it keeps its choice.
     model->setStringList(names);

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 class QComboBox;
+namespace db { class Connection; }
 
 namespace dm {
 
@@ -35,6 +36,10 @@ enum class Lookup {
     OType,    // expense names
 };
 
+// The names of a list as `conn` holds them, in the list's order.
+QStringList readLookup(db::Connection &conn, Lookup list);
+// Binds a window's combo box to the list, read again on the windows'
+// connection (the data module's).
 void bindLookup(QComboBox *box, Lookup list);
 // Names of a list as last read (binding reads them).
 QStringList lookupNames(Lookup list);

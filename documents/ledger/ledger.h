@@ -1,22 +1,16 @@
 #pragma once
-// The data module's services on a connection the caller hands them: plain
-// statements, row counts, new keys, document numbers, master-data codes,
-// stock rows and the three flow logs. They know no window: the window that
-// runs an action hands its connection down, and each service runs inside
-// the caller's transaction.
+// The ledger: the primitives every effect of a document writes through, on
+// a connection the caller hands them: document numbers, stock rows and the
+// three flow logs. They know no window: the window that runs an action
+// hands its connection down, and each one runs inside the caller's
+// transaction.
 
 #include "platform/db.h"
 
 #include <QString>
 
-namespace dm {
+namespace ledger {
 
-// Runs a statement that returns no rows.
-void myESQL(db::Connection &conn, const QString &sql, const db::Params &params = {});
-// Number of rows the query yields.
-int myRetC(db::Connection &conn, const QString &sql, const db::Params &params = {});
-// Key of the row this connection just inserted into `table`; "0" when none.
-QString myRetID(db::Connection &conn, const QString &table);
 // Next document number of a header table: prefix + yymmdd of the work date
 // + the day's sequence (at least four digits, never cut): one more than
 // the larger of the last sequence taken for the table on the work date and
@@ -26,8 +20,6 @@ QString myRetNum(db::Connection &conn, const QString &table, const QString &pref
 // The number a save takes: myRetNum's, recorded as taken (SNum) in the
 // caller's transaction.
 QString myTakeNum(db::Connection &conn, const QString &table, const QString &prefix);
-// Next master-data code: prefix + row count + 1, at least six digits.
-QString myNum(db::Connection &conn, const QString &table, const QString &prefix);
 
 // Adds a signed quantity to the stock of one warehouse and item; the row is
 // created when missing.
@@ -43,4 +35,4 @@ void SSP_List(db::Connection &conn, const QString &theType, const QString &theNu
 void SA_List(db::Connection &conn, const QString &theType, const QString &theNum, const QString &theMT, qint64 UID,
              double IMoney, double OMoney);
 
-} // namespace dm
+} // namespace ledger

@@ -1,11 +1,11 @@
-#include "shell/datamodule/services.h"
+#include "documents/ledger/ledger.h"
 
 #include "shell/datamodule/runvalues.h"
 #include "shell/schema/schema.h"
 
 #include <QDate>
 
-namespace dm {
+namespace ledger {
 
 namespace {
 
@@ -63,24 +63,6 @@ void itemLog(db::Connection &conn, const char *log, const char *stock, const cha
 
 } // namespace
 
-void myESQL(db::Connection &conn, const QString &sql, const db::Params &params)
-{
-    conn.exec(sql, params);
-}
-
-int myRetC(db::Connection &conn, const QString &sql, const db::Params &params)
-{
-    db::Query q(conn);
-    q.open(sql, params);
-    return q.recordCount();
-}
-
-QString myRetID(db::Connection &conn, const QString &table)
-{
-    const qint64 id = conn.lastInsertId(schema::checkedTable(table));
-    return id > 0 ? QString::number(id) : QStringLiteral("0");
-}
-
 QString myRetNum(db::Connection &conn, const QString &table, const QString &prefix)
 {
     return nextNumber(conn, table, prefix).text;
@@ -95,18 +77,6 @@ QString myTakeNum(db::Connection &conn, const QString &table, const QString &pre
         conn.exec(insert, {n.table, rt.theWorkDate, n.sequence});
     }
     return n.text;
-}
-
-QString myNum(db::Connection &conn, const QString &table, const QString &prefix)
-{
-    const QString sql = QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(schema::checkedTable(table));
-    db::Query q(conn);
-    q.open(sql);
-    const qint64 n = q.value(QStringLiteral("n")).toLongLong() + 1;
-    QString s = QString::number(n);
-    if (s.size() < 6)
-        s = s.rightJustified(6, QLatin1Char('0'));
-    return prefix + s;
 }
 
 void mySaveKC_CL(db::Connection &conn, const QString &theCK, qint64 CLID, double delta)
@@ -139,4 +109,4 @@ void SA_List(db::Connection &conn, const QString &theType, const QString &theNum
     conn.exec(sql, {rt.theWorkDate, rt.theUserName, theType, theNum, theMT, UID, IMoney, OMoney});
 }
 
-} // namespace dm
+} // namespace ledger
