@@ -3,7 +3,7 @@
 # (the tests' build links the sanitizers' run-time libraries), when any is
 # missing. Run as root on Debian 12.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlcipher-dev libsodium-dev libicu-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlcipher-dev libssl-dev libsodium-dev libicu-dev
           libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev libzint-dev fonts-wqy-microhei xdg-utils
           qt6-translations-l10n libasan8 libubsan1)
 missing=()
