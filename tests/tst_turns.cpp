@@ -352,7 +352,11 @@ int holder(int argc, char **argv)
         std::optional<db::ReadTransaction> read;
         if (mode != "turn")
             read.emplace(conn);
-        conn.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
+        // A statement would let a turn held outside a read go once held a
+        // tenth of a second (TurnScope::kTurnMs), which a busy machine may
+        // take: "turn" holds it from before its first statement.
+        if (mode != "turn")
+            conn.exec(QStringLiteral("SELECT COUNT(*) FROM SW_CL"));
         say("holding");
         if (mode != "reading") {
             std::raise(SIGSTOP);
