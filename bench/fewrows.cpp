@@ -159,6 +159,36 @@ QString runText(const Run &r, qint64 endAfterMs)
 }
 
 // A window's 查询 and what it is.
+// Each run beside the saving copies judged: its stops against their limit,
+// ended without an error, and its rows and totals against the read alone.
+struct RunsJudged {
+    QVector<double> times;
+    QStringList texts, stopLimits;
+    bool asAlone = true;
+    int compared = 0;
+};
+
+RunsJudged judgeRuns(const QVector<Run> &runs, const Run &alone, qint64 endAfterMs, bench::Verdict &verdict)
+{
+    RunsJudged j;
+    for (int i = 0; i < runs.size(); ++i) {
+        const Run &r = runs.at(i);
+        j.times << r.ms;
+        j.texts << runText(r, endAfterMs);
+        j.stopLimits << QString::number(r.stopLimit());
+        verdict.count(QStringLiteral("run %1 stops").arg(i + 1), qint64(r.stops), r.stopLimit());
+        if (!r.ended)
+            verdict.holds(false, QStringLiteral("run %1 did not end").arg(i + 1));
+        else if (!r.error.isEmpty())
+            verdict.holds(false, QStringLiteral("run %1 failed").arg(i + 1));
+        else {
+            j.asAlone = j.asAlone && r.rows == alone.rows && r.totals == alone.totals;
+            ++j.compared;
+        }
+    }
+    return j;
+}
+
 struct Case {
     QString window, filter;
     lists::ListDesc d;
@@ -198,25 +228,7 @@ void benchCase(db::Connection &conn, QTextStream &out, const Case &k)
             return runs.last().done();
         });
         bench::Verdict verdict;
-        QVector<double> times;
-        QStringList texts, stopLimits;
-        bool asAlone = true;
-        int compared = 0;
-        for (int i = 0; i < runs.size(); ++i) {
-            const Run &r = runs.at(i);
-            times << r.ms;
-            texts << runText(r, endAfter);
-            stopLimits << QString::number(r.stopLimit());
-            verdict.count(QStringLiteral("run %1 stops").arg(i + 1), qint64(r.stops), r.stopLimit());
-            if (!r.ended)
-                verdict.holds(false, QStringLiteral("run %1 did not end").arg(i + 1));
-            else if (!r.error.isEmpty())
-                verdict.holds(false, QStringLiteral("run %1 failed").arg(i + 1));
-            else {
-                asAlone = asAlone && r.rows == a.rows && r.totals == a.totals;
-                ++compared;
-            }
-        }
+        const auto [times, texts, stopLimits, asAlone, compared] = judgeRuns(runs, a, endAfter, verdict);
         const double median = bench::median(times);
         const double ratio = median / qMax(aloneMedian, kAloneFloorMs);
         verdict.ratio(QStringLiteral("time"), ratio, kTimesAlone)
@@ -404,24 +416,7 @@ void benchItemLineCase(db::Connection &conn, QTextStream &out, const Case &k)
             return done.last().done();
         });
         bench::Verdict verdict;
-        QVector<double> times;
-        QStringList texts;
-        bool asAlone = true;
-        int compared = 0;
-        for (int i = 0; i < done.size(); ++i) {
-            const Run &r = done.at(i);
-            times << r.ms;
-            texts << runText(r, endAfter);
-            verdict.count(QStringLiteral("run %1 stops").arg(i + 1), qint64(r.stops), r.stopLimit());
-            if (!r.ended)
-                verdict.holds(false, QStringLiteral("run %1 did not end").arg(i + 1));
-            else if (!r.error.isEmpty())
-                verdict.holds(false, QStringLiteral("run %1 failed").arg(i + 1));
-            else {
-                asAlone = asAlone && r.rows == a.rows && r.totals == a.totals;
-                ++compared;
-            }
-        }
+        const auto [times, texts, stopLimits, asAlone, compared] = judgeRuns(done, a, endAfter, verdict);
         const double median = bench::median(times);
         if (copies == 1)
             verdict.beside(QStringLiteral("time"), median, aloneMedian);
