@@ -786,7 +786,10 @@ void TestListParts::documentsLieWhole()
     });
     const quint64 gave = env.conn().gaveWay();
     int wasLive = 0, wasDeleted = 0;
-    for (int run = 0; run < 3; ++run) {
+    // Three 查询, and more (twenty at most) until one gave way: right after a
+    // long wait for its turn a read holds the file as long as it waited, and
+    // on a busy machine a short 查询 may end within that time.
+    for (int run = 0; run < 3 || (run < 20 && env.conn().gaveWay() == gave); ++run) {
         rows = 0;
         const QStringList shown = shownList(lists::readKeys(env.conn(), d.list, where, d.totals));
         QVERIFY2(queued, "a save of the other copy never queued");
