@@ -82,6 +82,11 @@ void forEachKeyRange(db::Connection &conn, const QString &table,
 void forEachKeyRange(db::Connection &conn, const QString &table, const QString &within, const QVariantList &params,
                      const std::function<void(qint64 first, qint64 last, double share)> &part, int keys)
 {
+    // The parts keep the read's turn from one to the next while no save
+    // waits, and for the read's while (Connection::holdMs) once one does: a
+    // save of another copy comes between them then, not between each two
+    // of them, making the read wait a whole save for each part.
+    const db::TurnScope turns(conn);
     conn.checkFile();
     qint64 low = 0, high = -1;
     auto bounds = [&](const db::Row &r) {

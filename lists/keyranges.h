@@ -31,7 +31,9 @@ void setPartKeys(int keys);
 // `table`, in order, after checking that the file is still the one the
 // connection opened (db::Connection::checkFile); `share` is the share of
 // the span of keys, from the least to the greatest, before the range (0 to
-// 1). `keys` keys make a range (0: partKeys()).
+// 1). `keys` keys make a range (0: partKeys()). The ranges are one action
+// on the file (db::TurnScope): another copy's save waits for the read's
+// while between two of them, not for each.
 void forEachKeyRange(db::Connection &conn, const QString &table,
                      const std::function<void(qint64 first, qint64 last, double share)> &part, int keys = 0);
 // The same over the IDs of the rows of `table` that `within` keeps: a

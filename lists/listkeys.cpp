@@ -142,6 +142,11 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
 {
     Q_ASSERT(!s.keyTable.isEmpty() && s.groupBy.isEmpty() && s.preKey.isEmpty());
     const QVector<Term> terms = orderOf(s);
+    // The 查询's statements keep its turn from one to the next while no
+    // save waits, and for the read's while (Connection::holdMs) once one
+    // does: a save comes between them then, not between each two of them,
+    // making the read wait for it at each.
+    const db::TurnScope turns(conn);
 
     ListKeys out;
     QVector<Sum> sums(totals.size());
@@ -226,12 +231,7 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
                     // group by group a part of the lines' keys at a time,
                     // then read whole, a few hundred at a time: a stop, or
                     // a save between two statements, falls between two
-                    // documents. The statements keep the read's turn from
-                    // one to the next while no save waits, and for the
-                    // read's while (Connection::holdMs) once one does: a
-                    // save comes between them then, not between each two
-                    // of them, making the read wait for it at each.
-                    const db::TurnScope turns(conn);
+                    // documents.
                     std::vector<qint64> documents;
                     forEachKeyRange(
                         conn, l->table,

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -254,16 +255,16 @@ public:
     //
     // While such a read runs, a save another copy has queued (or begun) is
     // seen within a millisecond or so, at the engine's progress calls and
-    // page reads. Once the read has held the file for holdMs() (a fiftieth
-    // of a second, or as long as it last waited for its turn, up to a
-    // tenth), it stops before the next row of a new position, lets the file
-    // go, queues for its turn behind the save, and goes on with the
-    // statement `after` makes from the position of the last row handed on:
-    // on the same index, from the next key, never again from the beginning.
-    // So another copy's save waits for at most about a fiftieth of a second
-    // of a read, whatever it reads, or the time the saves before it took,
-    // up to a tenth; and beside saves that take long, the read still has a
-    // fair share of the file. A read inside a transaction, or while another statement of the
+    // page reads. Once the read has held the file for holdMs() (at least
+    // GiveWay::kAfterMs, after a stop half again as long as the saves it
+    // let go took), it stops before the next row of a new position, lets
+    // the file go, queues for its turn behind the save, and goes on with
+    // the statement `after` makes from the position of the last row handed
+    // on: on the same index, from the next key, never again from the
+    // beginning. So another copy's save waits for a read, whatever it
+    // reads, about GiveWay::kSaveWaitsMs at most (or twice its own length,
+    // when saves take longer), and beside saves the read still does twice
+    // as much of its work as it waits. A read inside a transaction, or while another statement of the
     // connection holds the file, does not stop. Its waits for its turn after
     // a stop count as waits of the action it belongs to, each row it hands
     // on as that action's progress (Action): a read kept from the file for
@@ -273,17 +274,18 @@ public:
         int columns = 1;
         std::function<void(const QVariantList &position, Params &params)> after;
     };
-    // How long a read holds the file before it gives way: a fiftieth of a
-    // second (GiveWay::kAfterMs).
+    // How long a read holds the file before it gives way: at least
+    // GiveWay::kAfterMs.
     static constexpr int kGiveWayAfterMs = GiveWay::kAfterMs;
     // Tests: a read gives way after `ms` instead (0: at once); less than 0
     // restores kGiveWayAfterMs.
     static void setGiveWayAfterMs(int ms);
     static int giveWayAfterMs();
     // How long the connection holds the file, or keeps the turn of a long
-    // action, before it lets it go for a save that waits: giveWayAfterMs(),
-    // or as long as it waited for the turn it holds, up to
-    // GiveWay::kAfterWaitMostMs.
+    // action, before it lets it go for a save that waits: after it gave
+    // way to saves, half again as long as they took (GiveWay::holdAfter);
+    // after another wait for its turn, as long as it waited, up to
+    // GiveWay::kSaveWaitsMs; never less than giveWayAfterMs().
     qint64 holdMs() const;
     // The turn held has been held for holdMs(): it may go to a save that
     // waits.
@@ -502,8 +504,18 @@ private:
     QByteArray m_turnPath;   // the turn file's name, beside the file the engine opened
     std::unique_ptr<TurnFile> m_turn;
     qint64 m_turnSince = 0;   // ms clock when the turn held came
+    qint64 m_statementAt = 0;   // ms clock when the last statement began
     // How long the last wait for a turn lasted (for the turn held, if any).
     qint64 m_turnWaitedMs = 0;
+    // The turn held last went because a save of another copy waited for it
+    // (releaseTurn).
+    bool m_letGoForSave = false;
+    // After the last waits that followed such a turn, up to three in a row:
+    // how long each turn that went before took, and how many went before
+    // the last (holdMs).
+    std::array<qint64, 3> m_turnMs{};
+    int m_turnsSeen = 0;
+    qint64 m_turnsAhead = 1;
     // Who held the file at the last look of a wait, since the statement
     // running began (empty: no wait).
     std::optional<Holder> m_lockedBy;

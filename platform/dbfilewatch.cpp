@@ -9,6 +9,7 @@ namespace db {
 
 void Connection::startStatement()
 {
+    m_statementAt = clockMs();
     m_lockedBy.reset();
     letStalePagesGo();
     m_pagesAtStatement = m_pagesRead;

@@ -38,6 +38,14 @@ void GiveWay::Read::handedOn(qint64 handed) const
         m_giveWay.m_rowWatch(handed);
 }
 
+qint64 GiveWay::holdAfter(qint64 leastMs, qint64 eachMs, qint64 turnsAhead)
+{
+    const qint64 n = qMax<qint64>(1, turnsAhead);
+    const qint64 want = 3 * n * eachMs / 2;
+    const qint64 most = qMax<qint64>(kSaveWaitsMs, 2 * eachMs) - (n - 1) * eachMs;
+    return qMax(leastMs, qMin(want, most));
+}
+
 void GiveWay::fileTaken(qint64 holdMs)
 {
     m_heldSince = clockMs();

@@ -20,17 +20,23 @@ class TurnFile;
 
 class GiveWay {
 public:
-    // A fiftieth of a second: a save behind a read waits no longer than a
-    // blink, and the read still does most of its work between two stops.
-    static constexpr int kAfterMs = 20;
-    // After a wait for its turn, a read holds the file at least as long as
-    // it waited, up to a tenth of a second (a long action's turn,
-    // TurnScope::kTurnMs): beside saves that each take long (a disk slow to
-    // sync, a busy machine) it still does a fair share of its work between
-    // two of them, not a fiftieth of a second for each save's length. A
-    // save waits no longer for it than a tenth of a second, nor much longer
-    // than the saves queued before it took.
-    static constexpr int kAfterWaitMostMs = 100;
+    // The least a read holds the file before it gives way to a save that
+    // waits: a save behind a read waits no longer than that on a quiet
+    // machine, and each stop's own cost (the save's length, the pages the
+    // save changed read again) stays a small part of the read's time.
+    static constexpr int kAfterMs = 50;
+    // A save waits for a read at most this long, or twice its own length
+    // when that is longer (a disk slow to sync, a busy machine), counting
+    // the saves queued before it.
+    static constexpr int kSaveWaitsMs = 80;
+
+    // How long a read holds the file after it gave way: half again as
+    // long as the turns that went before it took (`turnsAhead`, each of
+    // them `eachMs`, the least of the last few), so that it still does
+    // twice as much of its work as it waits, however long the saves take;
+    // within what the last save behind it may wait (kSaveWaitsMs), and at
+    // least `leastMs`.
+    static qint64 holdAfter(qint64 leastMs, qint64 eachMs, qint64 turnsAhead);
 
     // A read of the connection, while the scope lives: one that may give
     // way (`on`), or one that runs to its end whatever waits. No save

@@ -1,5 +1,7 @@
 #include "platform/dbimpl.h"
 
+#include <algorithm>
+
 #include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QFileInfo>
@@ -105,12 +107,23 @@ bool Connection::takeTurn(qint64 deadline, bool *timedOut)
     m_turnWaitedMs = waited;
     if (turn->held())
         m_turnSince = clockMs();
-    if (r == TurnFile::Result::Turn)
+    if (r == TurnFile::Result::Turn) {
         ++m_turnsTaken;
-    else if (r == TurnFile::Result::Stalled)
+        // After a turn let go for a save: how long each turn that went
+        // before this one took, for the hold of this one (holdMs).
+        if (m_letGoForSave) {
+            m_turnsAhead = qMax<qint64>(1, qint64(turn->ticketsBetween()));
+            std::copy_backward(m_turnMs.begin(), m_turnMs.end() - 1, m_turnMs.end());
+            m_turnMs[0] = waited / m_turnsAhead;
+            m_turnsSeen = qMin<int>(m_turnsSeen + 1, int(m_turnMs.size()));
+        } else {
+            m_turnsSeen = 0;
+        }
+    } else if (r == TurnFile::Result::Stalled)
         watchWait(deadline, true, WaitLook::End::Stalled);
     else if (r == TurnFile::Result::TimedOut)
         watchWait(deadline, true, WaitLook::End::Deadline);
+    m_letGoForSave = false;
     if (timedOut)
         *timedOut = r == TurnFile::Result::TimedOut;
     return r == TurnFile::Result::Turn;
@@ -130,10 +143,21 @@ void Connection::passTurn()
     if (!mayLetGo())
         return;
     // A long action keeps its turn for a while, a shorter while when
-    // another copy's save waits for it.
-    if (m_turnScopes > 0
-        && (!heldLongEnough() || (clockMs() - m_turnSince < TurnScope::kTurnMs && !m_turn->saveWaiting())))
-        return;
+    // another copy's save waits for it: the save goes once the action has
+    // held the file for its hold, or once a statement as long as the one
+    // just ended would take it past that (a part that cannot stop midway
+    // does not keep the save waiting for most of its length too).
+    if (m_turnScopes > 0) {
+        const qint64 now = clockMs();
+        const qint64 held = now - m_turnSince;
+        const qint64 statement = now - qMax(m_statementAt, m_turnSince);
+        const bool saveGoes = held + statement >= holdMs() && m_turn->saveWaiting();
+        if (!saveGoes && (held < holdMs() || held < TurnScope::kTurnMs))
+            return;
+        m_letGoForSave = saveGoes;
+    } else {
+        m_letGoForSave = false;
+    }
     m_turn->release();
 }
 
@@ -154,8 +178,14 @@ int Connection::giveWayAfterMs()
 
 qint64 Connection::holdMs() const
 {
-    const qint64 waited = m_turn && m_turn->held() ? qMin<qint64>(m_turnWaitedMs, GiveWay::kAfterWaitMostMs) : 0;
-    return qMax<qint64>(giveWayAfterMs(), waited);
+    if (!m_turn || !m_turn->held())
+        return giveWayAfterMs();
+    if (m_turnsSeen == 0)
+        return qMax<qint64>(giveWayAfterMs(), qMin<qint64>(m_turnWaitedMs, GiveWay::kSaveWaitsMs));
+    // The least of the last few: one save slow to sync does not lengthen
+    // the next hold, saves that all take long do.
+    const qint64 each = *std::min_element(m_turnMs.begin(), m_turnMs.begin() + m_turnsSeen);
+    return GiveWay::holdAfter(giveWayAfterMs(), each, m_turnsAhead);
 }
 
 bool Connection::heldLongEnough() const
@@ -165,8 +195,10 @@ bool Connection::heldLongEnough() const
 
 void Connection::releaseTurn()
 {
-    if (m_turn)
-        m_turn->release();
+    if (!m_turn || !m_turn->held())
+        return;
+    m_letGoForSave = m_turn->saveWaiting();
+    m_turn->release();
 }
 
 // ----------------------------------------------------------------- TurnScope

@@ -297,6 +297,8 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
         ++ticket;
     if (tries < kSlots) {
         m_slot = kSlotBase + off_t(ticket % kSlots);
+        m_ticketsBetween = m_ticket > 0 && ticket + 1 > m_ticket ? ticket - m_ticket : 0;
+        m_ticket = ticket + 1;
         uchar owner[kOwnerBytes];
         qToLittleEndian<quint32>(quint32(m_place + 1), owner);
         qToLittleEndian<quint64>(ticket + 1, bytes);

@@ -124,6 +124,10 @@ public:
     // `waiting` is called at each look while it waits.
     Result take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting = {});
     void release();
+    // The tickets other copies (or other connections) took between this
+    // one's last two: the turns that went before the turn taken last,
+    // once this one had let its previous turn go (0 before its second).
+    quint64 ticketsBetween() const { return m_ticketsBetween; }
 
     // What is in the place of the turn file when it is not one of ours (a
     // save is refused then); Fault::None when it is, or nothing is there.
@@ -257,6 +261,8 @@ private:
     bool m_unavailable = false;
     Fault m_fault = Fault::None;
     off_t m_slot = -1;
+    quint64 m_ticket = 0;   // the last ticket taken, plus one (0: none yet)
+    quint64 m_ticketsBetween = 0;
     int m_place = -1;
     int m_holdLevel = 0;   // 0: no lock of the database file, 1: one to read, 2: one to write
     bool m_saving = false;   // the save flag held

@@ -588,6 +588,7 @@ void TestListParts::keysSetFarApart()
     QList<qint64> covered;
     int ranges = 0;
     double shareBefore = -1;
+    const quint64 turns = env.conn().turnsTaken();
     try {
         lists::forEachKeyRange(env.conn(), QStringLiteral("UCG"), [&](qint64 first, qint64 last, double share) {
             if (++ranges > n)
@@ -603,6 +604,9 @@ void TestListParts::keysSetFarApart()
         QFAIL(e.what());
     }
     QCOMPARE(covered, keys);
+    // The ranges and their searches for the next key are one action on the
+    // file: its turn taken once, not once a statement.
+    QCOMPARE(env.conn().turnsTaken() - turns, quint64(1));
     // The next key: a search on the key, or on the keys of one value in
     // its index.
     const QStringList search{plan(env.conn(), lists::nextKeySql(QStringLiteral("UCG")), {0}).join(' '),
@@ -741,8 +745,8 @@ void TestListParts::documentsLieWhole()
 
     // Alone: the items' statement runs once (twice where their lines are
     // then read in parts of documents, the items read once more for the
-    // look-up in memory), and the read of some items' lines takes its turn
-    // once for all its statements.
+    // look-up in memory), and the 查询 takes its turn once for all its
+    // statements, on every path.
     int itemStatements = 0, statements = 0;
     env.conn().setWorkWatch([&](const QString &sql, const db::Connection::Work &) {
         ++statements;
@@ -757,8 +761,7 @@ void TestListParts::documentsLieWhole()
     if (!column.isEmpty())
         QVERIFY2(itemStatements >= 1 && itemStatements <= (some ? 1 : 2) && statements > (some ? 10 : 3),
                  qPrintable(QStringLiteral("%1 of %2 statements searched the items").arg(itemStatements).arg(statements)));
-    if (some)
-        QCOMPARE(env.conn().turnsTaken() - turns, quint64(1));
+    QCOMPARE(env.conn().turnsTaken() - turns, quint64(1));
 
     // Beside the other copy: a save asked for at rows 2, 5, 20, 60, 150,
     // 400 and 1,000 of each 查询 (of all its statements), the read giving

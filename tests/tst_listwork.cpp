@@ -870,13 +870,15 @@ void TestListWork::fewRowsFarApartMoveOn()
 // A long read (a material flow log, its rows handed on slowly) beside a
 // copy whose every save takes a tenth of a second (kept open that long, as
 // on a disk slow to sync). The read gives way as soon as a save waits, and
-// after each wait for its turn holds the file as long as it waited, up to
-// a tenth of a second: so it hands on many rows between two of its stops,
-// rather than giving way again at its next row and waiting a whole save
-// for each row. It ends with the rows and totals of the read alone, with
-// fewer stops than a tenth of its rows (it hands on a row a millisecond at
-// most, some hundred rows in a tenth of a second, where a read that gave
-// way at every row would stop once a row).
+// after each stop holds the file half again as long as the saves it let
+// go took: never less than one save's tenth of a second (however many
+// went before it), and half again that after a stop behind one save. So
+// it hands on many rows between two of its stops, rather than giving way
+// again at its next row and waiting a whole save for each row. It ends
+// with the rows and totals of the read alone, with fewer stops than a
+// tenth of its rows (it hands on a row a millisecond at most, some hundred
+// rows in a tenth of a second, where a read that gave way at every row
+// would stop once a row).
 void TestListWork::longSavesLeaveTheReadItsShare()
 {
     testkit::Env env;
@@ -914,9 +916,18 @@ void TestListWork::longSavesLeaveTheReadItsShare()
                             "ready", false);
     QVERIFY2(other.ready(), "the other copy did not save");
     db::Connection::setGiveWayAfterMs(0);
-    env.conn().setRowWatch([](qint64) { QThread::msleep(1); });
     db::Connection &c = env.conn();
     const quint64 gave = c.gaveWay();
+    // The hold after each stop, as the first row after it is handed on.
+    QList<qint64> holds;
+    quint64 seen = gave;
+    c.setRowWatch([&](qint64) {
+        if (c.gaveWay() != seen) {
+            seen = c.gaveWay();
+            holds << c.holdMs();
+        }
+        QThread::msleep(1);
+    });
     QStringList beside;
     try {
         beside = read();
@@ -929,6 +940,13 @@ void TestListWork::longSavesLeaveTheReadItsShare()
     qInfo("%s", qPrintable(shown));
     QVERIFY2(stops > 0, "the read met no save of the other copy");
     QVERIFY2(stops * 10 <= kRows, qPrintable(shown));
+    QString holdsText;
+    for (const qint64 h : holds)
+        holdsText += QStringLiteral(" %1").arg(h);
+    QVERIFY2(!holds.isEmpty() && *std::min_element(holds.begin(), holds.end()) >= 100,
+             qPrintable(QStringLiteral("holds after the stops, ms:") + holdsText));
+    QVERIFY2(*std::max_element(holds.begin(), holds.end()) >= 150,
+             qPrintable(QStringLiteral("holds after the stops, ms:") + holdsText));
     QVERIFY2(other.p.state() == QProcess::Running, "the other copy ended");
 }
 
