@@ -179,12 +179,12 @@ int main(int argc, char **argv)
         << Qt::flush;
 
     rt.theWorkDate = QStringLiteral("2024-06-30");
-    // TOVANEL_BENCH_HOLD_MS: how long a read holds the file before it gives
-    // way to a waiting save (db::Connection::setGiveWayAfterMs), to measure
-    // what another hold would give; unset, the program's own.
+    // TOVANEL_BENCH_HOLD_MS: how long a read holds the file at least before
+    // it gives way to a waiting save (db::Connection::setGiveWayAfterMs), to
+    // measure what another hold would give; unset, the program's own.
     if (const int hold = qEnvironmentVariableIntValue("TOVANEL_BENCH_HOLD_MS"); hold > 0) {
         db::Connection::setGiveWayAfterMs(hold);
-        out << "A read gives way after holding the file " << hold << " ms (TOVANEL_BENCH_HOLD_MS)\n" << Qt::flush;
+        out << "A read gives way after holding the file at least " << hold << " ms (TOVANEL_BENCH_HOLD_MS)\n" << Qt::flush;
     }
     // TOVANEL_BENCH_PAGE_CHECK=0: every cached page goes after another
     // copy's save, as the engine does by itself (db::setPageChecks), to
