@@ -25,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -195,22 +196,40 @@ struct Case {
     lists::Where where;
 };
 
-void benchCase(db::Connection &conn, QTextStream &out, const Case &k)
+// A case's read alone `kRuns` times (a copy's first read each, or with its
+// pages cached), each ended after `endAfterMs`: the runs and their times,
+// or nothing once a run did not end (its line printed, marked SLOW).
+struct AloneRuns {
+    QVector<Run> runs;
+    QVector<double> ms;
+    double median = 0;
+};
+
+std::optional<AloneRuns> readAlone(db::Connection &conn, QTextStream &out, const Case &k, qint64 endAfterMs, bool cold)
 {
-    QVector<Run> alone;
-    QVector<double> aloneMs;
+    AloneRuns alone;
     for (int i = 0; i < kRuns; ++i) {
-        alone << readOnce(conn, k.d, k.where, kEndAfterMs);
-        aloneMs << alone.last().ms;
-        if (!alone.last().done()) {
+        alone.runs << readOnce(conn, k.d, k.where, endAfterMs, cold);
+        alone.ms << alone.runs.last().ms;
+        if (!alone.runs.last().done()) {
             out << QStringLiteral("%1 查询 %2 alone: %3 [SLOW: alone did not end]\n")
-                       .arg(k.window, k.filter, runText(alone.last(), kEndAfterMs))
+                       .arg(k.window, k.filter, runText(alone.runs.last(), endAfterMs))
                 << Qt::flush;
-            return;
+            return std::nullopt;
         }
     }
-    const Run &a = alone.first();
-    const double aloneMedian = bench::median(aloneMs);
+    alone.median = bench::median(alone.ms);
+    return alone;
+}
+
+void benchCase(db::Connection &conn, QTextStream &out, const Case &k)
+{
+    const std::optional<AloneRuns> alone = readAlone(conn, out, k, kEndAfterMs, true);
+    if (!alone)
+        return;
+    const QVector<double> &aloneMs = alone->ms;
+    const Run &a = alone->runs.first();
+    const double aloneMedian = alone->median;
     const double limitMs = kTimesAlone * qMax(aloneMedian, kAloneFloorMs);
     const qint64 endAfter = qMax(kEndAfterMs, qint64(2 * limitMs));
     out << QStringLiteral("%1 查询 %2: %3 rows, %4 reads, %5 pages; alone %6 ms cold (runs %7 ms)\n")
@@ -383,20 +402,12 @@ void benchItemLineCase(db::Connection &conn, QTextStream &out, const Case &k)
     // only after a minute.
     constexpr qint64 kAloneEndAfterMs = 60000;
     readOnce(conn, k.d, k.where, kAloneEndAfterMs, false);   // its pages in the cache
-    QVector<Run> alone;
-    QVector<double> aloneMs;
-    for (int i = 0; i < kRuns; ++i) {
-        alone << readOnce(conn, k.d, k.where, kAloneEndAfterMs, false);
-        aloneMs << alone.last().ms;
-        if (!alone.last().done()) {
-            out << QStringLiteral("%1 查询 %2 alone: %3 [SLOW: alone did not end]\n")
-                       .arg(k.window, k.filter, runText(alone.last(), kAloneEndAfterMs))
-                << Qt::flush;
-            return;
-        }
-    }
-    const Run &a = alone.first();
-    const double aloneMedian = bench::median(aloneMs);
+    const std::optional<AloneRuns> alone = readAlone(conn, out, k, kAloneEndAfterMs, false);
+    if (!alone)
+        return;
+    const QVector<double> &aloneMs = alone->ms;
+    const Run &a = alone->runs.first();
+    const double aloneMedian = alone->median;
     const qint64 endAfter = qMax(kEndAfterMs, qint64(4 * bench::besideLimitMs(aloneMedian)));
     // A long read beside the copies is run fewer times: each run is long.
     const int runs = aloneMedian > 2000 ? 1 : kRuns;
