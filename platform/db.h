@@ -436,6 +436,10 @@ private:
     // Who kept this connection's turn from coming before its deadline.
     Holder queueHolder();
     void filePageRead() override;
+    // The saves of copies of the program told on the turn file, with the
+    // pages they wrote (vfs.h).
+    void fileSaved(const FileMark &before, const FileMark &after, const QVector<quint32> &pages) override;
+    bool pagesSavedBetween(const FileMark &from, const FileMark &to, QVector<quint32> &pages) override;
     // A sign of life on the turn file, at most one every kBeatMs.
     void beat();
     // One look of a wait for a file the engine found locked: a sign of

@@ -59,4 +59,16 @@ void Connection::filePageRead()
     }
 }
 
+void Connection::fileSaved(const FileMark &before, const FileMark &after, const QVector<quint32> &pages)
+{
+    if (TurnFile *turn = turnFile())
+        turn->saved(before, after, pages);
+}
+
+bool Connection::pagesSavedBetween(const FileMark &from, const FileMark &to, QVector<quint32> &pages)
+{
+    TurnFile *turn = turnFile();
+    return turn && turn->savedBetween(from, to, pages);
+}
+
 } // namespace db

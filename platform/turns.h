@@ -5,10 +5,14 @@
 //
 //   turns.cpp      the file, each copy's place and signs of life, the queue
 //   turnflags.cpp  the flags a copy holds and the reading of other copies'
+//   turnsaves.cpp  the saves told with the pages they wrote
+
+#include "platform/vfs.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QVector>
 
 #include <condition_variable>
 #include <functional>
@@ -81,6 +85,16 @@ qint64 clockMs();
 // its deadline is put off to its whole length after the last look that
 // found that copy converting.
 //
+// - The saves told: the last kSavesKept saves of the copies that told the
+//   pages they wrote (FileWatcher::fileSaved), each with the file's mark
+//   before and after it. A save is told while the copy still holds the
+//   database file to write, and read while a copy holds it to read: never
+//   both at once. A copy taking the file again after others' saves lets go
+//   of the pages those saves wrote only, when every one of them was told;
+//   one not told (another program's, one of more pages than are told)
+//   breaks the chain from the file it left to the file it finds, and the
+//   pages it caches are checked one by one then.
+//
 // The file is opened without following a link and used only when it is a
 // regular file with no other name; it is made readable and writable by its
 // owner only, as the database is. Anything else in its place (a link, a
@@ -124,6 +138,13 @@ public:
     // `waiting` is called at each look while it waits.
     Result take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting = {});
     void release();
+    // A save of this connection took the database file from `before` to
+    // `after`, writing `pages`, sorted (see the saves told, above).
+    void saved(const FileMark &before, const FileMark &after, const QVector<quint32> &pages);
+    // The pages the saves told wrote as the file went from `from` to `to`:
+    // false unless every save between them was told, and is still kept.
+    bool savedBetween(const FileMark &from, const FileMark &to, QVector<quint32> &pages);
+
     // The tickets other copies (or other connections) took between this
     // one's last two: the turns that went before the turn taken last,
     // once this one had let its previous turn go (0 before its second).
@@ -233,6 +254,16 @@ private:
     static constexpr off_t kConvertBase = kSaveBase + kPlaces;
     static constexpr off_t kWaitBase = kConvertBase + kPlaces;
     static constexpr off_t kProgramWaitBase = kWaitBase + kPlaces;
+    // The saves told: the number of saves ever told (kCounterBytes wide),
+    // then a head for each of the last kSavesKept (the save's number plus
+    // one, the marks before and after it, its count of pages and a sum of
+    // all of these and of its pages), then the pages of each, at most
+    // kSavePagesTold (vfs.h).
+    static constexpr off_t kSavesBase = kProgramWaitBase + kPlaces;
+    static constexpr quint64 kSavesKept = 64;
+    static constexpr off_t kSaveHeadBytes = 8 + 2 * off_t(sizeof(FileMark)) + 4 + 4;
+    static constexpr off_t kSaveHeadsBase = kSavesBase + kCounterBytes;
+    static constexpr off_t kSavePagesBase = kSaveHeadsBase + kSaveHeadBytes * off_t(kSavesKept);
     static_assert(kCounterBase + kCounterBytes <= kSlotBase, "the counter lies apart from the slots");
     static_assert(kCounterBytes == off_t(sizeof(quint64)) && kLeaseBytes == off_t(sizeof(quint64))
                       && kOwnerBytes == off_t(sizeof(quint32)),

@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -93,10 +95,21 @@ struct PageCheck {
     // This handle wrote what is no whole page, or more pages than are kept
     // above: at the next check every tag is taken as telling nothing.
     bool wrote = false;
+    // The save under way on this handle: the file as it was when the
+    // engine first took a lock to write (saveFromKept: read then), and the
+    // pages it has written since (saveUntold: some not known, none told).
+    FileMark saveFrom{};
+    bool saveFromKept = false;
+    QVector<quint32> savePages;
+    bool saveUntold = false;
     PageCheckCounts counts;
 };
 
 std::atomic<bool> g_pageChecks{true};
+std::atomic<bool> g_savesTold{true};
+
+// The engine's own page cache, under ours.
+sqlite3_pcache_methods2 g_innerCache {};
 
 // The system's file sits right after ours, 8-byte aligned.
 constexpr int kRealAt = int((sizeof(WatchedFile) + 7) / 8 * 8);
@@ -169,6 +182,26 @@ void checkVersion(WatchedFile *w, void *buffer)
         return;
     if (memcmp(buffer, w->counter, kChangeCounterBytes) == 0)
         return;
+    ++p->counts.takesChecked;
+    // Every save since told the pages it wrote: those go, the others stay
+    // unchecked (the file has changed nowhere else).
+    FileMark from, to;
+    memcpy(from.data(), w->counter, kChangeCounterBytes);
+    memcpy(to.data(), buffer, kChangeCounterBytes);
+    if (QVector<quint32> pages; !p->wrote && w->watcher && w->watcher->pagesSavedBetween(from, to, pages)) {
+        CheckedCache *c = p->cache;
+        pages.append(1);   // the header's page, whatever was told
+        for (const quint32 key : std::as_const(pages)) {
+            p->ownTags.remove(key);
+            if (sqlite3_pcache_page *page = g_innerCache.xFetch(c->inner, key, 0)) {
+                g_innerCache.xUnpin(c->inner, page, 1);
+                ++p->counts.pagesDropped;
+            }
+        }
+        memcpy(buffer, w->counter, kChangeCounterBytes);
+        ++p->counts.takesListed;
+        return;
+    }
     memcpy(buffer, w->counter, kChangeCounterBytes);
     ++p->cache->epoch;
     if (p->wrote) {
@@ -176,7 +209,6 @@ void checkVersion(WatchedFile *w, void *buffer)
         p->wrote = false;
         p->ownTags.clear();
     }
-    ++p->counts.takesChecked;
 }
 
 // Whether page `key`, cached with `t`, is still the page on the file.
@@ -238,6 +270,10 @@ int xWrite(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset
         // tag is the written page's last bytes.
         p->wroteThisHold = true;
         const int size = p->cache ? p->cache->szPage : amount;
+        if (p->cache && amount == size && offset % amount == 0 && p->savePages.size() < kSavePagesTold)
+            p->savePages.append(quint32(offset / amount + 1));
+        else
+            p->saveUntold = true;
         if (amount == size && amount >= kTagBytes && offset % amount == 0 && p->ownTags.size() < kOwnTagsKept) {
             std::array<unsigned char, kTagBytes> &tag = p->ownTags[unsigned(offset / amount + 1)];
             memcpy(tag.data(), static_cast<const unsigned char *>(buffer) + amount - kTagBytes, kTagBytes);
@@ -255,6 +291,7 @@ int xTruncate(sqlite3_file *f, sqlite3_int64 size)
     if (PageCheck *p = w->check) {
         p->wroteThisHold = true;
         p->wrote = true;
+        p->saveUntold = true;
     }
     return w->real->pMethods->xTruncate(w->real, size);
 }
@@ -284,6 +321,43 @@ void keepLevel(WatchedFile *w)
     w->check->level = level;
 }
 
+// The file's mark (its change counter) as it is on the file now.
+bool readMark(WatchedFile *w, unsigned char *mark)
+{
+    return w->real->pMethods->xRead(w->real, mark, kChangeCounterBytes, kChangeCounterAt) == SQLITE_OK;
+}
+
+// A save of this handle begins: nobody else writes the file from the
+// moment it holds a lock to write until it lets go of it.
+void saveBegins(WatchedFile *w)
+{
+    PageCheck *p = w->check;
+    if (!p || p->saveFromKept || p->level < SQLITE_LOCK_RESERVED)
+        return;
+    p->saveFromKept = readMark(w, p->saveFrom.data());
+    p->savePages.clear();
+    p->saveUntold = false;
+}
+
+// The save of this handle is over, the engine still holding the file: what
+// it changed is told, when every page it wrote is known, before any other
+// connection may take the file.
+void saveEnds(WatchedFile *w)
+{
+    PageCheck *p = w->check;
+    if (!p || !p->saveFromKept)
+        return;
+    p->saveFromKept = false;
+    FileMark after;
+    if (!p->saveUntold && w->watcher && g_savesTold.load(std::memory_order_relaxed) && readMark(w, after.data())
+        && after != p->saveFrom) {
+        std::sort(p->savePages.begin(), p->savePages.end());
+        p->savePages.erase(std::unique(p->savePages.begin(), p->savePages.end()), p->savePages.end());
+        w->watcher->fileSaved(p->saveFrom, after, p->savePages);
+    }
+    p->savePages.clear();
+}
+
 int xLock(sqlite3_file *f, int level)
 {
     WatchedFile *w = watched(f);
@@ -294,6 +368,8 @@ int xLock(sqlite3_file *f, int level)
     if (level == SQLITE_LOCK_EXCLUSIVE && rc == SQLITE_OK && w->mainDb && w->name)
         markSave(w->name);
     keepLevel(w);
+    if (rc == SQLITE_OK)
+        saveBegins(w);
     // A lock refused part-way (PENDING kept while readers finish) is a
     // lock held too.
     tellLock(w);
@@ -303,12 +379,17 @@ int xLock(sqlite3_file *f, int level)
 int xUnlock(sqlite3_file *f, int level)
 {
     WatchedFile *w = watched(f);
-    const int rc = w->real->pMethods->xUnlock(w->real, level);
-    // The file let go of: its change counter as the engine leaves it, to
+    if (level < SQLITE_LOCK_RESERVED)
+        saveEnds(w);
+    // The file about to be let go of: its change counter as the engine
+    // leaves it, read while it still holds it (nobody writes meanwhile), to
     // compare with before the engine takes the file again.
-    if (level == SQLITE_LOCK_NONE && w->watcher && rc == SQLITE_OK)
-        w->counterKept =
-            w->real->pMethods->xRead(w->real, w->counter, kChangeCounterBytes, kChangeCounterAt) == SQLITE_OK;
+    bool kept = false;
+    if (level == SQLITE_LOCK_NONE && w->watcher)
+        kept = (!w->check || w->check->level != SQLITE_LOCK_NONE) && readMark(w, w->counter);
+    const int rc = w->real->pMethods->xUnlock(w->real, level);
+    if (level == SQLITE_LOCK_NONE && w->watcher)
+        w->counterKept = kept && rc == SQLITE_OK;
     keepLevel(w);
     tellLock(w);
     return rc;
@@ -500,8 +581,6 @@ const char *vfsNextSystemCall(sqlite3_vfs *, const char *name)
     return g_real->xNextSystemCall(g_real, name);
 }
 
-// The engine's own page cache, under ours.
-sqlite3_pcache_methods2 g_innerCache {};
 sqlite3_pcache_methods2 g_checkedCache {};
 
 CheckedCache *checked(sqlite3_pcache *p)
@@ -727,6 +806,11 @@ PageCheckCounts pageCheckCounts(sqlite3 *handle)
 void setPageChecks(bool on)
 {
     g_pageChecks.store(on, std::memory_order_relaxed);
+}
+
+void setSavesTold(bool on)
+{
+    g_savesTold.store(on, std::memory_order_relaxed);
 }
 
 bool changedSinceHeld(sqlite3 *handle)

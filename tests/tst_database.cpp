@@ -45,6 +45,7 @@ private slots:
     void turnFileNeverFollowed();
     void journalStaysSmallAfterALargeAction();
     void cachedPagesStayAcrossAnotherCopysSave();
+    void keptPagesAreNeverStale_data();
     void keptPagesAreNeverStale();
     void quotesAndCaseInTexts();
     void amountsKeepDecimalsAndSumWithoutNoise();
@@ -422,11 +423,24 @@ void TestDatabase::journalStaysSmallAfterALargeAction()
     QCOMPARE(q.text(0, 0) + QLatin1Char('|') + q.text(0, 1), QStringLiteral("30000|30000"));
 }
 
+namespace {
+
+// Whether this process's saves tell the pages they wrote, for a test's
+// length.
+struct SavesTold {
+    explicit SavesTold(bool on) { db::setSavesTold(on); }
+    ~SavesTold() { db::setSavesTold(true); }
+};
+
+} // namespace
+
 // A copy's cached pages stay across another copy's save: the pages that
-// save wrote are read again, each as it is used, and no other (a read beside
-// a copy saving back to back would otherwise read every page again after
-// each of its saves). The copy's own saves make nothing stale either. Seen
-// by the cache the engine held as it took the file and by the pages read.
+// save wrote are read again, and no other (a read beside a copy saving back
+// to back would otherwise read every page again after each of its saves).
+// Where the save told its pages, they go as the file is taken and no page
+// is checked; where it did not (another program's), each page is checked as
+// it is used. The copy's own saves make nothing stale either. Seen by the
+// cache the engine held as it took the file and by the pages read.
 void TestDatabase::cachedPagesStayAcrossAnotherCopysSave()
 {
     testkit::Env env;
@@ -451,8 +465,10 @@ void TestDatabase::cachedPagesStayAcrossAnotherCopysSave()
     QVERIFY2(c.cacheAtLastHold() > kFull, qPrintable(QString::number(c.cacheAtLastHold())));
 
     int saves = 0;
-    for (const char *who : {"this copy", "another copy", "this copy", "another copy"}) {
-        const bool other = qstrcmp(who, "another copy") == 0;
+    for (const char *who : {"this copy", "another copy", "this copy", "another copy", "another program"}) {
+        const bool other = qstrcmp(who, "this copy") != 0;
+        const bool told = qstrcmp(who, "another program") != 0;
+        const SavesTold telling(told);
         db::Connection copy;
         db::Connection &saver = other ? copy : c;
         if (other)
@@ -463,31 +479,50 @@ void TestDatabase::cachedPagesStayAcrossAnotherCopysSave()
         QCOMPARE(readAll(), QStringLiteral("10000|1000000|%1").arg(saves));   // the file taken again after the save
         const db::PageCheckCounts after = db::pageCheckCounts(c.handle());
         const QString shown = QStringLiteral("saved by %1: %2 bytes cached as the file was taken, %3 pages read, %4 "
-                                             "checked and kept, %5 read again")
+                                             "checked and kept, %5 read again, %6 takes by the pages told")
                                   .arg(QString::fromLatin1(who))
                                   .arg(c.cacheAtLastHold())
                                   .arg(pages)
                                   .arg(after.pagesKept - before.pagesKept)
-                                  .arg(after.pagesDropped - before.pagesDropped);
+                                  .arg(after.pagesDropped - before.pagesDropped)
+                                  .arg(after.takesListed - before.takesListed);
         QVERIFY2(c.cacheAtLastHold() > kFull, qPrintable(shown));
         // The save wrote a page of the table, its index's and the file's
         // first: those are read again, a few more at most.
         QVERIFY2(pages < 20, qPrintable(shown));
-        if (other)
-            QVERIFY2(pages > kCounter && after.pagesKept - before.pagesKept > 1000, qPrintable(shown));
+        if (other && told)
+            QVERIFY2(pages > kCounter && after.takesListed - before.takesListed == 1
+                         && after.pagesKept == before.pagesKept,
+                     qPrintable(shown));
+        else if (other)
+            QVERIFY2(pages > kCounter && after.takesListed == before.takesListed
+                         && after.pagesKept - before.pagesKept > 1000,
+                     qPrintable(shown));
         QCOMPARE(readAll(), QStringLiteral("10000|1000000|%1").arg(saves));
         QCOMPARE(pages, kCounter);
     }
     c.setWorkWatch({});
 }
 
+void TestDatabase::keptPagesAreNeverStale_data()
+{
+    QTest::addColumn<int>("told");   // 1: every save tells its pages, 0: none, -1: some
+    QTest::newRow("every save told") << 1;
+    QTest::newRow("no save told") << 0;
+    QTest::newRow("some saves told") << -1;
+}
+
 // Whatever another copy changes (one row, many, new pages, pages freed,
-// every page, the catalogue, the whole file rewritten smaller), a copy
-// whose pages stay cached reads what the file holds, never a page as it
-// was: after each change its reads, by the table and by an index, equal
-// those of the copy that changed it. Its own changes between them too.
+// every page, the catalogue, the whole file rewritten smaller, more saves
+// than the turn file keeps), a copy whose pages stay cached reads what the
+// file holds, never a page as it was: after each change its reads, by the
+// table and by an index, equal those of the copy that changed it. Its own
+// changes between them too. So whether the saves told their pages, none
+// did (another program's), or some did and some did not between two reads.
 void TestDatabase::keptPagesAreNeverStale()
 {
+    QFETCH(int, told);
+    const SavesTold telling(told != 0);
     testkit::Env env;
     db::Connection &c = env.conn();
     db::Connection other;
@@ -518,6 +553,8 @@ void TestDatabase::keptPagesAreNeverStale()
         QStringLiteral("CREATE INDEX IF NOT EXISTS SUnits_YS ON SUnits (theYS)"),
         QStringLiteral("DROP INDEX IF EXISTS SUnits_YS"),
         QStringLiteral("VACUUM"),
+        // Many saves, more than the turn file keeps.
+        QStringLiteral("saves"),
     };
     constexpr int kChanges = int(sizeof(changes) / sizeof(changes[0]));
     QRandomGenerator rng(75);
@@ -527,18 +564,27 @@ void TestDatabase::keptPagesAreNeverStale()
         const int k = int(rng.bounded(kChanges + 2));
         db::Connection &by = k == kChanges + 1 ? c : other;
         const QString &sql = changes[k >= kChanges ? 1 : k];
-        by.exec(sql);
+        if (told < 0)
+            db::setSavesTold(rng.bounded(3) != 0);
+        if (sql == QLatin1String("saves"))
+            for (int i = 0; i < 70; ++i)
+                by.exec(changes[0]);
+        else
+            by.exec(sql);
         if (rng.bounded(4) == 0)
             continue;
         const QString theirs = state(other);
         QVERIFY2(state(c) == theirs, qPrintable(QStringLiteral("step %1 after %2").arg(step).arg(sql)));
     }
+    // Each way was taken: by the pages the saves told, and page by page.
     const db::PageCheckCounts counts = db::pageCheckCounts(c.handle());
-    QVERIFY2(counts.takesChecked > 0 && counts.pagesKept > 0 && counts.pagesDropped > 0,
-             qPrintable(QStringLiteral("%1 takes checked, %2 pages kept, %3 read again")
-                            .arg(counts.takesChecked)
-                            .arg(counts.pagesKept)
-                            .arg(counts.pagesDropped)));
+    const QString shown = QStringLiteral("%1 takes checked, %2 by the pages told, %3 pages kept, %4 read again")
+                              .arg(counts.takesChecked)
+                              .arg(counts.takesListed)
+                              .arg(counts.pagesKept)
+                              .arg(counts.pagesDropped);
+    QVERIFY2(counts.takesChecked > counts.takesListed && counts.pagesDropped > 0, qPrintable(shown));
+    QVERIFY2(told == 0 ? counts.takesListed == 0 && counts.pagesKept > 0 : counts.takesListed > 0, qPrintable(shown));
 }
 
 void TestDatabase::quotesAndCaseInTexts()

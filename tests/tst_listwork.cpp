@@ -799,7 +799,7 @@ void TestListWork::fewRowsFarApartMoveOn()
     qint64 cached = 0, cachedBefore = 0;
     int judged = 0;      // stops the cache could be judged by
     bool early = true;   // saves asked at the first rows of each statement
-    quint64 checkedTakes = 0;   // takes whose pages were checked one by one
+    quint64 checkedTakes = 0;   // takes after another copy's save that kept the pages
     QStringList stale;
     env.conn().setRowWatch([&](qint64 handed) {
         db::Connection &c = env.conn();
@@ -809,8 +809,8 @@ void TestListWork::fewRowsFarApartMoveOn()
             // file again (letting a full cache go while holding the file
             // would keep the next save waiting): the cache it held as it
             // took the file is less than half what it held before the stop;
-            // or, where its pages are checked one by one as they are used
-            // again (db::checkPages), the take was such a checked one.
+            // or, where its pages stay across another copy's saves
+            // (db::checkPages), the take was one that kept them.
             afterAsk = 2;
             judged += cachedBefore >= 32 * 1024 ? 1 : 0;
             if (cachedBefore >= 32 * 1024 && c.cacheAtLastHold() >= cachedBefore / 2
