@@ -260,7 +260,7 @@ private:
     // all of these and of its pages), then the pages of each, at most
     // kSavePagesTold (vfs.h).
     static constexpr off_t kSavesBase = kProgramWaitBase + kPlaces;
-    static constexpr quint64 kSavesKept = 64;
+    static constexpr quint64 kSavesKept = 1024;
     static constexpr off_t kSaveHeadBytes = 8 + 2 * off_t(sizeof(FileMark)) + 4 + 4;
     static constexpr off_t kSaveHeadsBase = kSavesBase + kCounterBytes;
     static constexpr off_t kSavePagesBase = kSaveHeadsBase + kSaveHeadBytes * off_t(kSavesKept);

@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -13,6 +14,9 @@
 namespace db {
 
 namespace {
+
+// The heads read at once as a copy walks back through the saves told.
+constexpr quint64 kHeadsRead = 64;
 
 // The sum that tells a head and its pages written whole (FNV-1a, 32 bits):
 // a head half written, or pages of another save under it, are no save told.
@@ -63,23 +67,47 @@ bool TurnFile::savedBetween(const FileMark &from, const FileMark &to, QVector<qu
         return false;
     sync();
     uchar count[kCounterBytes];
-    uchar heads[kSaveHeadBytes * kSavesKept];
-    if (::pread(m_fd, count, sizeof count, kSavesBase) != ssize_t(sizeof count)
-        || ::pread(m_fd, heads, sizeof heads, kSaveHeadsBase) != ssize_t(sizeof heads))
+    if (::pread(m_fd, count, sizeof count, kSavesBase) != ssize_t(sizeof count))
         return false;
     const quint64 told = qFromLittleEndian<quint64>(count);
+    const quint64 oldest = told > kSavesKept ? told - kSavesKept : 0;   // the oldest kept
+    // The heads, by slot, read from the newest back as the walk needs them,
+    // kHeadsRead at a time (a copy taking the file is most often a save or
+    // two behind).
+    std::vector<uchar> heads(size_t(kSaveHeadBytes * kSavesKept));
+    quint64 readFrom = told;   // the heads of the saves numbered from this on are read
+    const auto headOf = [&](quint64 number) -> const uchar * {
+        if (number < readFrom) {
+            const quint64 at = qMax(oldest, number >= kHeadsRead ? number + 1 - kHeadsRead : 0);
+            // The slots of [at, readFrom): one piece, or two where the ring
+            // wraps.
+            for (quint64 n = at; n < readFrom;) {
+                const quint64 slot = n % kSavesKept;
+                const quint64 run = qMin(readFrom - n, kSavesKept - slot);
+                const size_t bytes = size_t(kSaveHeadBytes * run);
+                if (::pread(m_fd, heads.data() + kSaveHeadBytes * slot, bytes,
+                            kSaveHeadsBase + kSaveHeadBytes * off_t(slot))
+                    != ssize_t(bytes))
+                    return nullptr;
+                n += run;
+            }
+            readFrom = at;
+        }
+        return heads.data() + kSaveHeadBytes * (number % kSavesKept);
+    };
     // From the newest save back: the newest that left the file as `to` is,
     // then the newest before it that left the file as that one found it,
     // and so on until the file as `from` is.
     FileMark mark = to;
     quint64 below = told;   // saves numbered below this only
-    const quint64 oldest = told > kSavesKept ? told - kSavesKept : 0;
     QVector<quint32> found;
     while (mark != from) {
         bool stepped = false;
         for (quint64 n = below; n > oldest && !stepped; --n) {
             const quint64 number = n - 1;
-            const uchar *head = heads + kSaveHeadBytes * (number % kSavesKept);
+            const uchar *head = headOf(number);
+            if (!head)
+                return false;
             if (qFromLittleEndian<quint64>(head) != number + 1
                 || memcmp(head + 8 + mark.size(), mark.data(), mark.size()) != 0)
                 continue;

@@ -22,7 +22,7 @@ using FileMark = std::array<unsigned char, 16>;
 
 // The most pages a save tells it wrote; one that wrote more tells nothing,
 // and the pages the other copies cache are checked one by one after it.
-constexpr qsizetype kSavePagesTold = 1024;
+constexpr qsizetype kSavePagesTold = 512;
 
 class FileWatcher {
 public:

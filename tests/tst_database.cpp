@@ -553,8 +553,6 @@ void TestDatabase::keptPagesAreNeverStale()
         QStringLiteral("CREATE INDEX IF NOT EXISTS SUnits_YS ON SUnits (theYS)"),
         QStringLiteral("DROP INDEX IF EXISTS SUnits_YS"),
         QStringLiteral("VACUUM"),
-        // Many saves, more than the turn file keeps.
-        QStringLiteral("saves"),
     };
     constexpr int kChanges = int(sizeof(changes) / sizeof(changes[0]));
     QRandomGenerator rng(75);
@@ -566,11 +564,11 @@ void TestDatabase::keptPagesAreNeverStale()
         const QString &sql = changes[k >= kChanges ? 1 : k];
         if (told < 0)
             db::setSavesTold(rng.bounded(3) != 0);
-        if (sql == QLatin1String("saves"))
-            for (int i = 0; i < 70; ++i)
-                by.exec(changes[0]);
-        else
-            by.exec(sql);
+        by.exec(sql);
+        // Once, more saves than the turn file keeps.
+        if (step == 60)
+            for (int i = 0; i < 1030; ++i)
+                other.exec(changes[0]);
         if (rng.bounded(4) == 0)
             continue;
         const QString theirs = state(other);
