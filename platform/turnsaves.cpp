@@ -27,6 +27,13 @@ quint32 sumOf(const uchar *bytes, size_t size, quint32 sum = 2166136261u)
     return sum;
 }
 
+// The sum of a save told: its head (all but the sum's own bytes) and then
+// its pages.
+quint32 sumOfSave(const uchar *head, size_t headBytes, const QByteArray &pages)
+{
+    return sumOf(reinterpret_cast<const uchar *>(pages.constData()), size_t(pages.size()), sumOf(head, headBytes - 4));
+}
+
 } // namespace
 
 void TurnFile::saved(const FileMark &before, const FileMark &after, const QVector<quint32> &pages)
@@ -47,9 +54,7 @@ void TurnFile::saved(const FileMark &before, const FileMark &after, const QVecto
     memcpy(head + 8, before.data(), before.size());
     memcpy(head + 8 + before.size(), after.data(), after.size());
     qToLittleEndian<quint32>(quint32(pages.size()), head + 8 + 2 * before.size());
-    const quint32 sum = sumOf(reinterpret_cast<const uchar *>(list.constData()), size_t(list.size()),
-                              sumOf(head, kSaveHeadBytes - 4));
-    qToLittleEndian<quint32>(sum, head + kSaveHeadBytes - 4);
+    qToLittleEndian<quint32>(sumOfSave(head, kSaveHeadBytes, list), head + kSaveHeadBytes - 4);
     qToLittleEndian<quint64>(number + 1, count);
     // The pages first, then the head that makes them a save told, then the
     // count that makes it the newest.
@@ -118,9 +123,7 @@ bool TurnFile::savedBetween(const FileMark &from, const FileMark &to, QVector<qu
             const off_t pagesAt = kSavePagesBase + off_t(number % kSavesKept) * 4 * off_t(kSavePagesTold);
             if (size > 0 && ::pread(m_fd, list.data(), size_t(list.size()), pagesAt) != ssize_t(list.size()))
                 return false;
-            const quint32 sum = sumOf(reinterpret_cast<const uchar *>(list.constData()), size_t(list.size()),
-                                      sumOf(head, kSaveHeadBytes - 4));
-            if (sum != qFromLittleEndian<quint32>(head + kSaveHeadBytes - 4))
+            if (sumOfSave(head, kSaveHeadBytes, list) != qFromLittleEndian<quint32>(head + kSaveHeadBytes - 4))
                 return false;
             for (quint32 i = 0; i < size; ++i)
                 found.append(qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(list.constData()) + 4 * i));

@@ -817,8 +817,7 @@ bool changedSinceHeld(sqlite3 *handle)
 {
     WatchedFile *w = databaseFile(handle);
     unsigned char now[kChangeCounterBytes];
-    if (!w || !w->counterKept
-        || w->real->pMethods->xRead(w->real, now, kChangeCounterBytes, kChangeCounterAt) != SQLITE_OK)
+    if (!w || !w->counterKept || !readMark(w, now))
         return false;
     return memcmp(now, w->counter, kChangeCounterBytes) != 0;
 }
