@@ -176,13 +176,11 @@ void Connection::begin()
         if (!Action::underWay())
             m_action.emplace();
         m_deadline = deadline();
+        // Other copies' reads give way to this save from now on.
+        if (TurnFile *turn = turnFile())
+            turn->saving(true);
         try {
-            // Other copies' reads give way to this save from the moment it
-            // is queued (a read that lets its turn go for it then queues
-            // behind it), or, where no turn could be had, from now on.
-            takeTurn(m_deadline, nullptr, true);
-            if (TurnFile *turn = turnFile())
-                turn->saving(true);
+            takeTurn(m_deadline);
             // Something else in the place of the turn file: nothing is
             // written, the user is told what is there.
             if (m_turn && m_turn->fault() != TurnFile::Fault::None)

@@ -463,8 +463,8 @@ private:
     void endWait();
     // The turn: queue for it unless held, until `deadline`; false when
     // turns are not kept or the wait ended without it (`timedOut`: at the
-    // deadline). A save's turn (`save`) raises its flag as it queues.
-    bool takeTurn(qint64 deadline, bool *timedOut = nullptr, bool save = false);
+    // deadline).
+    bool takeTurn(qint64 deadline, bool *timedOut = nullptr);
     // A row read or a statement ended, outside a save: the action under
     // way got further (Action).
     void madeProgress();

@@ -11,11 +11,6 @@ void Connection::startStatement()
 {
     m_statementAt = clockMs();
     m_lockedBy.reset();
-    // The turn let go for another copy's save: the next statement queues
-    // behind that save. Run beside it, it would hold the file as the save
-    // commits, and the save would wait for the statement too.
-    if (m_letGoForSave && m_turn && !m_turn->held() && m_lockLevel == SQLITE_LOCK_NONE && mayLetGo())
-        takeTurn(deadline());
     letStalePagesGo();
     m_pagesAtStatement = m_pagesRead;
     if (TurnFile *turn = turnFile())

@@ -77,7 +77,7 @@ std::optional<bool> Connection::otherConnectionsOnFile()
     return turn ? turn->othersPlaced() : std::nullopt;
 }
 
-bool Connection::takeTurn(qint64 deadline, bool *timedOut, bool save)
+bool Connection::takeTurn(qint64 deadline, bool *timedOut)
 {
     if (timedOut)
         *timedOut = false;
@@ -101,7 +101,7 @@ bool Connection::takeTurn(qint64 deadline, bool *timedOut, bool save)
         // words of a turn that never came (queueHolder).
         if (!m_queueSawWaits && turn->othersWaitingForProgram())
             m_queueSawWaits = true;
-    }, save);
+    });
     Action::kept(asked, clockMs());
     m_waitedMs += waited;
     m_turnWaitedMs = waited;

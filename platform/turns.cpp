@@ -244,7 +244,7 @@ std::optional<bool> TurnFile::othersPlaced()
     return heldByAnother(kPlaceBase, kPlaces);
 }
 
-TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting, bool save)
+TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting)
 {
     Q_ASSERT(!held());
     *waitedMs = 0;
@@ -314,8 +314,6 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
         m_unavailable = true;
         return Result::Unavailable;
     }
-    if (save)
-        saving(true);
     const quint64 previous = ticket + kSlots - 1;
     const off_t before = kSlotBase + off_t(previous % kSlots);
     const int owner = ownerOf(previous);

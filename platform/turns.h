@@ -135,10 +135,8 @@ public:
     // database file, shows no sign of life for kQuietMs. TimedOut and
     // Stalled keep the ticket (the copies behind still wait for this one),
     // unless none could be taken.
-    // `waiting` is called at each look while it waits. A save (`save`)
-    // raises its flag once its ticket is taken: a copy that lets its turn
-    // go for it, finding the flag, queues behind it.
-    Result take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting = {}, bool save = false);
+    // `waiting` is called at each look while it waits.
+    Result take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting = {});
     void release();
     // A save of this connection took the database file from `before` to
     // `after`, writing `pages`, sorted (see the saves told, above).

@@ -45,7 +45,6 @@ private slots:
     void turnFileNeverFollowed();
     void journalStaysSmallAfterALargeAction();
     void cachedPagesStayAcrossAnotherCopysSave();
-    void statementAfterTurnLetGoQueuesBehindTheSave();
     void keptPagesAreNeverStale_data();
     void keptPagesAreNeverStale();
     void quotesAndCaseInTexts();
@@ -503,45 +502,6 @@ void TestDatabase::cachedPagesStayAcrossAnotherCopysSave()
         QCOMPARE(pages, kCounter);
     }
     c.setWorkWatch({});
-}
-
-// A long action that lets its turn go for another copy's waiting save
-// runs its next statement after that save, not beside it: beside it, the
-// statement would hold the file as the save commits, and the save would
-// wait for the statement too. So each statement after a turn let go finds
-// the save done.
-void TestDatabase::statementAfterTurnLetGoQueuesBehindTheSave()
-{
-    testkit::Env env;
-    db::Connection &c = env.conn();
-    db::Connection::setGiveWayAfterMs(0);
-    const auto restore = qScopeGuard([] { db::Connection::setGiveWayAfterMs(-1); });
-    const auto units = [&] {
-        db::Query q(c);
-        q.open(QStringLiteral("SELECT COUNT(*) FROM SUnits"));
-        return q.value(0, 0).toLongLong();
-    };
-    for (int round = 0; round < 20; ++round) {
-        const db::TurnScope scope(c);
-        const qint64 before = units();   // the action holds its turn
-        std::thread saver([&env] {
-            db::Connection other;
-            other.setDatabase(dm::databasePath(env.home()), dm::databaseKey(env.home()));
-            db::Transaction save(other);   // a save queues for its turn
-            other.exec(QStringLiteral("INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, "
-                                      "theYF, thePY, theDel) VALUES ('客户', '单位', '', '', '', '', 0, 0, '', '否')"));
-            save.commit();
-        });
-        while (!c.saveOfAnotherWaits())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // Once the turn has been held its while, it goes to the save as
-        // the statement ends.
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs() + 1));
-        c.exec(QStringLiteral("SELECT 1"));
-        const qint64 after = units();
-        saver.join();
-        QCOMPARE(after, before + 1);
-    }
 }
 
 void TestDatabase::keptPagesAreNeverStale_data()

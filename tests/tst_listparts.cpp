@@ -787,18 +787,12 @@ void TestListParts::documentsLieWhole()
         while (queued && !env.conn().saveOfAnotherWaits())
             queued = wait.elapsed() < 60000;
     });
-    // The stops of the reads: a read gives way within a statement, or lets
-    // its turn go between two and takes it again after the save; either
-    // way a turn more than the one each 查询 takes.
     const quint64 gave = env.conn().gaveWay();
-    const quint64 turnsBefore = env.conn().turnsTaken();
-    int runs = 0;
-    const auto stops = [&] { return env.conn().turnsTaken() - turnsBefore - quint64(runs); };
     int wasLive = 0, wasDeleted = 0;
-    // Three 查询, and more (twenty at most) until one stopped: right after a
+    // Three 查询, and more (twenty at most) until one gave way: right after a
     // long wait for its turn a read holds the file as long as it waited, and
     // on a busy machine a short 查询 may end within that time.
-    for (int run = 0; run < 3 || (run < 20 && stops() == 0); ++run, ++runs) {
+    for (int run = 0; run < 3 || (run < 20 && env.conn().gaveWay() == gave); ++run) {
         rows = 0;
         const QStringList shown = shownList(lists::readKeys(env.conn(), d.list, where, d.totals));
         QVERIFY2(queued, "a save of the other copy never queued");
@@ -813,11 +807,9 @@ void TestListParts::documentsLieWhole()
                                 .arg(deleted.mid(deleted.size() - d.totals.size()).join(QLatin1Char(' ')))));
         (shown == live ? wasLive : wasDeleted)++;
     }
-    qInfo("%d 查询 with the document live, %d with it deleted; %d saves asked for, %llu stops, %llu within a "
-          "statement",
-          wasLive, wasDeleted, asked, static_cast<unsigned long long>(stops()),
-          static_cast<unsigned long long>(env.conn().gaveWay() - gave));
-    QVERIFY2(stops() > 0, "no read let the file go for the other copy");
+    qInfo("%d 查询 with the document live, %d with it deleted; %d saves asked for, %llu stops", wasLive, wasDeleted,
+          asked, static_cast<unsigned long long>(env.conn().gaveWay() - gave));
+    QVERIFY2(env.conn().gaveWay() > gave, "no read gave way to the other copy");
     QVERIFY2(other.p.state() == QProcess::Running, "the other copy ended");
 }
 
