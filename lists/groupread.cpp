@@ -193,14 +193,19 @@ public:
         std::vector<std::pair<quint64, size_t>> order(m_groups.size());
         for (size_t g = 0; g < order.size(); ++g)
             order[g] = {m_groups[g].kind == Key::Text || m_groups[g].kind == Key::Blob ? m_order.prefix(key(g)) : 0, g};
-        std::sort(order.begin(), order.end(), [this](const auto &a, const auto &b) {
+        const auto less = [this](const auto &a, const auto &b) {
             const Group &x = m_groups[a.second], &y = m_groups[b.second];
             if (x.kind != y.kind)
                 return x.kind < y.kind;
             if (a.first != b.first)
                 return a.first < b.first;
             return m_order.compare(key(a.second), key(b.second)) < 0;
-        });
+        };
+        // Groups made in the order they sort in (documents by number, read
+        // in the order of their keys, numbered as they were entered) need
+        // one look each, not a sort.
+        if (!std::is_sorted(order.begin(), order.end(), less))
+            std::sort(order.begin(), order.end(), less);
         std::vector<size_t> out(order.size());
         for (size_t i = 0; i < order.size(); ++i)
             out[i] = order[i].second;
