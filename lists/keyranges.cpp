@@ -109,7 +109,10 @@ void forEachKeyRange(db::Connection &conn, const QString &table, const QString &
     const qint64 width = keys > 0 ? keys : partKeys();
     const double span = double(quint64(high) - quint64(low)) + 1.0;
     for (qint64 at = low;;) {
-        const qint64 last = quint64(high) - quint64(at) < quint64(width) ? high : at + (width - 1);
+        // Beside a save the read's turn went to, a part about as long as
+        // that save (db::Connection::partShare).
+        const qint64 keys = qMax<qint64>(1, qint64(double(width) * conn.partShare()));
+        const qint64 last = quint64(high) - quint64(at) < quint64(keys) ? high : at + (keys - 1);
         conn.checkFile();
         part(at, last, double(quint64(at) - quint64(low)) / span);
         if (last == high)

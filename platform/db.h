@@ -370,6 +370,18 @@ public:
     // before this connection holds the file, not while it does).
     qint64 cacheAtLastHold() const { return m_cacheAtHold; }
 
+    // The share of a part's keys the next part of a long action takes
+    // (lists::forEachKeyRange), from 0 to 1. Right after the action let its
+    // turn go for another copy's save, the next part runs beside that save
+    // while it writes; the save, come to its commit, waits for that part.
+    // So a part beside a save is about as long as the save: it shrinks by
+    // half each time the save waited for it at its end, and grows by a
+    // quarter each time it ended first, up to a whole part. Any other part
+    // is whole (1).
+    double partShare();
+    // Tests: the share of the next part beside a save (partShare).
+    double besideShare() const { return m_besideShare; }
+
     sqlite3 *handle();
 
     // The file at the path is no longer the file this connection opened: it
@@ -537,6 +549,17 @@ private:
     int m_lockLevel = 0;
     qint64 m_pagesRead = 0;
     qint64 m_cacheAtHold = 0;
+    // The share of a part beside a save (partShare), and whether the part
+    // now under way runs beside one: its end, as it lets the file go, tells
+    // whether the save waited for it.
+    double m_besideShare = kBesideShareFirst;
+    bool m_partBeside = false;
+    static constexpr double kBesideShareFirst = 0.5;
+    static constexpr double kBesideShareLeast = 1.0 / 64;
+    // How long a wait for the turn after one let go for a save looks for
+    // it awake (takeTurn): longer than such a save takes, on a busy
+    // machine too.
+    static constexpr qint64 kSpinForSaveMs = 25;
     // The wait going on (clockMs when it began, -1: none), and when the
     // wait notice was last told of it (-1: not yet).
     qint64 m_waitSince = -1;

@@ -32,6 +32,16 @@ void Connection::letStalePagesGo()
 
 void Connection::fileLockChanged(int level)
 {
+    // A part beside another copy's save lets the file go: the save, if it
+    // waits for the file now, has waited for this part (it cannot have had
+    // the file before this moment), and the next part beside a save is
+    // shorter; if it still writes, the next one is longer.
+    if (m_partBeside && level == SQLITE_LOCK_NONE && m_lockLevel != SQLITE_LOCK_NONE) {
+        m_partBeside = false;
+        if (m_turn && !m_turn->held())
+            m_besideShare = m_turn->othersWaitForFile() ? qMax(kBesideShareLeast, m_besideShare / 2)
+                                                        : qMin(1.0, m_besideShare * 1.25);
+    }
     if (m_lockLevel == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE) {
         m_giveWay.fileTaken(holdMs());
         int used = 0, highest = 0;

@@ -94,6 +94,13 @@ bool Connection::takeTurn(qint64 deadline, bool *timedOut)
     m_queueSawWaitsBefore = Action::keptSince() >= 0 && Action::keptSince() == m_queueKeptSince && m_queueSawWaits;
     m_queueKeptSince = Action::keptSince();
     m_queueSawWaits = false;
+    // Right after the turn went to another copy's save, the turn comes back
+    // once that save is done, a few milliseconds later: the wait looks for
+    // it awake (TurnFile::take). A process that sleeps each time it lets
+    // a save go, scores of times a second, gets about half a processor on
+    // a machine whose processors other processes keep busy, and a read
+    // beside a copy saving back to back took twice its time alone so.
+    const qint64 spinMs = m_letGoForSave ? kSpinForSaveMs : 0;
     const TurnFile::Result r = turn->take(deadline, &waited, [this, deadline, turn] {
         watchWait(deadline, true);
         noticeWait(Holder::Copy);
@@ -101,7 +108,7 @@ bool Connection::takeTurn(qint64 deadline, bool *timedOut)
         // words of a turn that never came (queueHolder).
         if (!m_queueSawWaits && turn->othersWaitingForProgram())
             m_queueSawWaits = true;
-    });
+    }, spinMs);
     Action::kept(asked, clockMs());
     m_waitedMs += waited;
     m_turnWaitedMs = waited;
@@ -160,6 +167,13 @@ void Connection::passTurn()
         m_letGoForSave = false;
     }
     m_turn->release();
+}
+
+double Connection::partShare()
+{
+    m_partBeside = m_letGoForSave && m_turn && !m_turn->held() && m_lockLevel == SQLITE_LOCK_NONE
+                   && m_turn->saveWaiting();
+    return m_partBeside ? m_besideShare : 1.0;
 }
 
 bool Connection::mayLetGo() const

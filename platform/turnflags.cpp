@@ -105,6 +105,11 @@ bool TurnFile::saveWaiting()
     return heldByAnother(kSaveBase, kPlaces) || heldByAnother(kWriteHoldBase, kPlaces);
 }
 
+bool TurnFile::othersWaitForFile()
+{
+    return m_fd >= 0 && heldByAnother(kWaitBase, kPlaces);
+}
+
 bool TurnFile::stalled(int place)
 {
     uchar bytes[kLeaseBytes] = {};

@@ -244,7 +244,7 @@ std::optional<bool> TurnFile::othersPlaced()
     return heldByAnother(kPlaceBase, kPlaces);
 }
 
-TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting)
+TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting, qint64 spinMs)
 {
     Q_ASSERT(!held());
     *waitedMs = 0;
@@ -337,7 +337,17 @@ TurnFile::Result TurnFile::take(qint64 deadline, qint64 *waitedMs, const std::fu
             *waitedMs = now - start;
             return over(now) ? Result::TimedOut : Result::Stalled;
         }
-        std::this_thread::sleep_for(microseconds(polls < kFirstPolls ? kFirstPollUs : kLaterPollUs));
+        const microseconds pause(polls < kFirstPolls ? kFirstPollUs : kLaterPollUs);
+        if (now - start < spinMs) {
+            // Awake through the pause: the process keeps its share of a
+            // processor that other processes keep busy, which a process
+            // sleeping many times a second loses.
+            const auto until = std::chrono::steady_clock::now() + pause;
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        } else {
+            std::this_thread::sleep_for(pause);
+        }
     }
     *waitedMs = clockMs() - start;
     return Result::Turn;

@@ -135,8 +135,10 @@ public:
     // database file, shows no sign of life for kQuietMs. TimedOut and
     // Stalled keep the ticket (the copies behind still wait for this one),
     // unless none could be taken.
-    // `waiting` is called at each look while it waits.
-    Result take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting = {});
+    // `waiting` is called at each look while it waits. For the first
+    // `spinMs` of the wait the looks come without sleeping between them
+    // (a turn expected to end in a moment, see Connection::takeTurn).
+    Result take(qint64 deadline, qint64 *waitedMs, const std::function<void()> &waiting = {}, qint64 spinMs = 0);
     void release();
     // A save of this connection took the database file from `before` to
     // `after`, writing `pages`, sorted (see the saves told, above).
@@ -188,6 +190,9 @@ public:
     // Another copy of the program has a save queued or under way: it holds
     // its save flag, or its lock of the database file lets it write.
     bool saveWaiting();
+    // Another copy of the program waits for a lock of the database file
+    // (its wait flag): a save at its commit waits so for every reader.
+    bool othersWaitForFile();
 
     // The copies of the program (other connections) that hold a lock of the
     // database file now, and whether one of them has stalled; the same of

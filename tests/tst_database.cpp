@@ -10,6 +10,7 @@
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"
 #include "tests/wholefile.h"
+#include "platform/turns.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <chrono>
 #include <thread>
@@ -45,6 +47,7 @@ private slots:
     void turnFileNeverFollowed();
     void journalStaysSmallAfterALargeAction();
     void cachedPagesStayAcrossAnotherCopysSave();
+    void partBesideASaveAsLongAsTheSave();
     void keptPagesAreNeverStale_data();
     void keptPagesAreNeverStale();
     void quotesAndCaseInTexts();
@@ -502,6 +505,59 @@ void TestDatabase::cachedPagesStayAcrossAnotherCopysSave()
         QCOMPARE(pages, kCounter);
     }
     c.setWorkWatch({});
+}
+
+// Right after a long action let its turn go for another copy's save, its
+// next part runs beside the save while it writes. A part the save had to
+// wait for at its commit makes the next part beside a save half as long; a
+// part that ended while the save still wrote, a quarter longer. Parts
+// while the action holds its turn stay whole.
+void TestDatabase::partBesideASaveAsLongAsTheSave()
+{
+    testkit::Env env;
+    db::Connection &c = env.conn();
+    db::Connection::setGiveWayAfterMs(0);
+    const auto restore = qScopeGuard([] { db::Connection::setGiveWayAfterMs(-1); });
+    const QString add = QStringLiteral("INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, "
+                                       "theYF, thePY, theDel) VALUES ('客户', ?, '', '', '', '', 0, 0, '', '否')");
+    c.exec(add, {QStringLiteral("单位")});
+    // The flags of the copies, as a copy of its own sees them.
+    db::TurnFile flags(QFile::encodeName(dm::databasePath(env.home())) + "-turn");
+    QVERIFY(flags.usable());
+    const auto waitFor = [](const std::function<bool()> &done) {
+        for (int i = 0; i < 20000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    double share = c.besideShare();
+    for (const bool saveWaitsForThePart : {true, false, true}) {
+        const db::TurnScope scope(c);
+        c.exec(QStringLiteral("SELECT 1"));   // the action holds its turn
+        QCOMPARE(c.partShare(), 1.0);
+        std::atomic<bool> partDone = false;
+        std::thread saver([&] {
+            db::Connection other;
+            other.setDatabase(dm::databasePath(env.home()), dm::databaseKey(env.home()));
+            db::Transaction save(other);   // queued behind the action's turn
+            if (!saveWaitsForThePart)
+                waitFor([&] { return bool(partDone); });
+            other.exec(add, {QStringLiteral("新单位")});
+            save.commit();   // waits for every reader
+        });
+        QVERIFY(waitFor([&] { return c.saveOfAnotherWaits(); }));
+        c.exec(QStringLiteral("SELECT 1"));   // held its while: the turn goes to the save as it ends
+        QCOMPARE(c.partShare(), share);       // the part beside the save
+        bool waited = false;
+        c.eachRow(QStringLiteral("SELECT ID FROM SUnits"), {}, [&](const db::Row &) {
+            if (saveWaitsForThePart && !waited)
+                waited = waitFor([&] { return flags.othersWaitForFile(); });
+        });
+        partDone = true;
+        saver.join();
+        QCOMPARE(waited, saveWaitsForThePart);
+        share = saveWaitsForThePart ? share / 2 : share * 1.25;
+        QCOMPARE(c.besideShare(), share);
+    }
 }
 
 void TestDatabase::keptPagesAreNeverStale_data()

@@ -34,9 +34,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
+#include <thread>
 
 class TestListParts : public QObject {
     Q_OBJECT
@@ -53,6 +56,7 @@ private slots:
     void keysSetFarApart();
     void documentsLieWhole_data();
     void documentsLieWhole();
+    void partBesideASaveIsShorter();
 };
 
 namespace {
@@ -811,6 +815,63 @@ void TestListParts::documentsLieWhole()
           asked, static_cast<unsigned long long>(env.conn().gaveWay() - gave));
     QVERIFY2(env.conn().gaveWay() > gave, "no read gave way to the other copy");
     QVERIFY2(other.p.state() == QProcess::Running, "the other copy ended");
+}
+
+// Right after a read in parts let its turn go for another copy's save, its
+// next part runs beside that save, and takes the share of a part's keys
+// the connection has found to last about as long as a save; the parts
+// before it, and those once the turn is back, are whole.
+void TestListParts::partBesideASaveIsShorter()
+{
+    testkit::Env env;
+    db::Connection &c = env.conn();
+    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                          "INSERT INTO SUnits (theType, theName, thePro, thePhone, theAdd, Remark, theYS, theYF, thePY, theDel) "
+                          "SELECT '客户', '单位' || i, '', '', '', '', 0, 0, '', '否' FROM n"));
+    db::Connection::setGiveWayAfterMs(0);   // the turn goes to a waiting save after any statement
+    const auto restore = qScopeGuard([] { db::Connection::setGiveWayAfterMs(-1); });
+    const double share = c.besideShare();
+    QVERIFY(share > 0 && share < 1);
+    std::atomic<bool> queued = false, beside = false;
+    std::thread saver;
+    QList<qint64> sizes;
+    lists::forEachKeyRange(
+        c, QStringLiteral("SUnits"),
+        [&](qint64 first, qint64 last, double) {
+            sizes << last - first + 1;
+            if (sizes.size() == 1) {
+                // Another copy's save queues behind the read's turn, and
+                // writes only once the part beside it is read.
+                saver = std::thread([&] {
+                    db::Connection other;
+                    other.setDatabase(dm::databasePath(env.home()), dm::databaseKey(env.home()));
+                    db::Transaction save(other);
+                    queued = true;
+                    while (!beside)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    other.exec(QStringLiteral("UPDATE SUnits SET theYS = 1 WHERE ID = 1"));
+                    save.commit();
+                });
+                while (!c.saveOfAnotherWaits())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            c.eachRow(QStringLiteral("SELECT COUNT(*) FROM SUnits WHERE ID BETWEEN ? AND ?"), {first, last},
+                      [](const db::Row &) {});
+            if (sizes.size() == 2) {
+                // Read while the save was still to write: the save is done
+                // once this part has let the file go.
+                beside = true;
+                saver.join();
+            }
+        },
+        1000);
+    beside = true;
+    if (saver.joinable())
+        saver.join();
+    QVERIFY(queued);
+    QCOMPARE(sizes.mid(0, 3), (QList<qint64>{1000, qint64(1000 * share), 1000}));
+    QCOMPARE(c.besideShare(), share * 1.25);   // the save did not wait for that part
+    QCOMPARE(std::accumulate(sizes.begin(), sizes.end(), qint64(0)), qint64(4000));
 }
 
 int main(int argc, char **argv)
