@@ -534,13 +534,13 @@ void TestDatabase::partBesideASaveAsLongAsTheSave()
         const db::TurnScope scope(c);
         c.exec(QStringLiteral("SELECT 1"));   // the action holds its turn
         QCOMPARE(c.partShare(), 1.0);
-        std::atomic<bool> partDone = false;
+        std::atomic<bool> reading = false, partDone = false;
         std::thread saver([&] {
             db::Connection other;
             other.setDatabase(dm::databasePath(env.home()), dm::databaseKey(env.home()));
             db::Transaction save(other);   // queued behind the action's turn
-            if (!saveWaitsForThePart)
-                waitFor([&] { return bool(partDone); });
+            // It writes while the part reads, or once it is read.
+            waitFor([&] { return bool(saveWaitsForThePart ? reading : partDone); });
             other.exec(add, {QStringLiteral("新单位")});
             save.commit();   // waits for every reader
         });
@@ -549,6 +549,7 @@ void TestDatabase::partBesideASaveAsLongAsTheSave()
         QCOMPARE(c.partShare(), share);       // the part beside the save
         bool waited = false;
         c.eachRow(QStringLiteral("SELECT ID FROM SUnits"), {}, [&](const db::Row &) {
+            reading = true;
             if (saveWaitsForThePart && !waited)
                 waited = waitFor([&] { return flags.othersWaitForFile(); });
         });
