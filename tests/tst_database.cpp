@@ -3,14 +3,14 @@
 #include "documents/ledger/ledger.h"
 #include "platform/dbfault.h"
 #include "platform/decimal.h"
-#include "platform/textorder.h"
 #include "platform/tablemodel.h"
+#include "platform/textorder.h"
+#include "platform/turns.h"
 #include "shell/datamodule/statements.h"
 #include "shell/dbmessages.h"
 #include "shell/schema/schema.h"
 #include "tests/testkit.h"
 #include "tests/wholefile.h"
-#include "platform/turns.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -543,6 +543,12 @@ void TestDatabase::partBesideASaveAsLongAsTheSave()
             waitFor([&] { return bool(saveWaitsForThePart ? reading : partDone); });
             other.exec(add, {QStringLiteral("新单位")});
             save.commit();   // waits for every reader
+        });
+        // A check that fails ends the test with the save let go and done.
+        const auto joined = qScopeGuard([&] {
+            reading = partDone = true;
+            if (saver.joinable())
+                saver.join();
         });
         QVERIFY(waitFor([&] { return c.saveOfAnotherWaits(); }));
         c.exec(QStringLiteral("SELECT 1"));   // held its while: the turn goes to the save as it ends

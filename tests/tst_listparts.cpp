@@ -834,6 +834,12 @@ void TestListParts::partBesideASaveIsShorter()
     QVERIFY(share > 0 && share < 1);
     std::atomic<bool> queued = false, beside = false;
     std::thread saver;
+    // However the read ends, the save is let go and done.
+    const auto joined = qScopeGuard([&] {
+        beside = true;
+        if (saver.joinable())
+            saver.join();
+    });
     QList<qint64> sizes;
     lists::forEachKeyRange(
         c, QStringLiteral("SUnits"),
@@ -865,9 +871,6 @@ void TestListParts::partBesideASaveIsShorter()
             }
         },
         1000);
-    beside = true;
-    if (saver.joinable())
-        saver.join();
     QVERIFY(queued);
     QCOMPARE(sizes.mid(0, 3), (QList<qint64>{1000, qint64(1000 * share), 1000}));
     QCOMPARE(c.besideShare(), share * 1.25);   // the save did not wait for that part
