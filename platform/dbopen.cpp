@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 // Opening the database file and making a new one: the checks at open (the
 // key, an empty file, a file of more than one name), the connection's
 // settings, and whether the file at the path is still the one opened.
@@ -136,8 +138,23 @@ void configure(sqlite3 *handle)
     // rollback journal, unlike a write-ahead log, works on a shared folder.
     sqlite3_exec(handle,
                  "PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; "
-                 "PRAGMA cache_size = -65536; PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 8388608;",
-                 nullptr, nullptr, nullptr);
+                 "PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 8388608;", nullptr, nullptr,
+                 nullptr);
+    // The pages kept at hand: a quarter of the file, at least 64 MB and at
+    // most 256 MB. A report or a list over every year reads the same pages
+    // run after run; once they no longer fit, each run reads and decrypts
+    // every one of them again (the five-year 月报表 at 700,000 documents:
+    // 1.4 s with 64 MB, 0.6 s with 256 MB). A small file never fills it:
+    // only the pages read are held.
+    constexpr qint64 kLeastCacheKB = 64 * 1024, kMostCacheKB = 256 * 1024;
+    sqlite3_file *file = nullptr;
+    sqlite3_int64 bytes = 0;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods || file->pMethods->xFileSize(file, &bytes) != SQLITE_OK)
+        bytes = 0;
+    const qint64 cacheKB = std::clamp<qint64>(bytes / 4 / 1024, kLeastCacheKB, kMostCacheKB);
+    sqlite3_exec(handle, QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKB).toUtf8().constData(), nullptr,
+                 nullptr, nullptr);
     // Extended codes tell more than the primary ones: a file moved or
     // replaced under the open connection (SQLITE_READONLY_DBMOVED) among them.
     sqlite3_extended_result_codes(handle, 1);
