@@ -151,16 +151,21 @@ void Connection::passTurn()
         return;
     // A long action keeps its turn for a while, a shorter while when
     // another copy's save waits for it: the save goes once the action has
-    // held the file for its hold, or once a statement twice as long as the
-    // one just ended would take it past that (a part that cannot stop
-    // midway, some longer than others, does not keep the save waiting for
-    // most of its length too).
+    // held the file for its hold, or sooner once a statement twice as long
+    // as the one just ended would keep the save waiting past what a save
+    // waits for a read (a part that cannot stop midway, some longer than
+    // others, does not keep the save waiting for most of its length too).
+    // Short parts fill the hold: each save costs the action its commit,
+    // and one save after every part of a few hundredths of a second would
+    // make it take twice its time alone.
     if (m_turnScopes > 0) {
         const qint64 now = clockMs();
         const qint64 held = now - m_turnSince;
         const qint64 statement = now - qMax(m_statementAt, m_turnSince);
-        const bool saveGoes = held + 2 * statement >= holdMs() && m_turn->saveWaiting();
-        if (!saveGoes && (held < holdMs() || held < TurnScope::kTurnMs))
+        const qint64 hold = holdMs();
+        const bool saveGoes = (held >= hold || held + 2 * statement >= qMax<qint64>(hold, GiveWay::kSaveWaitsMs))
+                              && m_turn->saveWaiting();
+        if (!saveGoes && (held < hold || held < TurnScope::kTurnMs))
             return;
         m_letGoForSave = saveGoes;
     } else {
