@@ -59,10 +59,14 @@ void periodRun(QTextStream &out, period::ReportWindow &w, double targetMs)
 // 统计 of the daily window over the pickers' whole range (a century of
 // days) with every group ticked: the wall clock and what the process holds
 // afterwards while the window shows the result.
-void widestDailyRun(QTextStream &out)
+void widestDailyRun(db::Connection &conn, QTextStream &out)
 {
     constexpr double kLimitMs = 1500, kLimitMB = 30;
     bench::resetPeak();
+    // The pages the runs bring into the connection's cache are the
+    // connection's, not the window's: told apart.
+    constexpr double kMB = 1024.0 * 1024.0;
+    const double cachedBefore = double(conn.cacheBytes()) / kMB;
     const double before = bench::memoryMB("VmRSS:");
     TfrmBB_D w;
     w.resize(1200, 800);
@@ -77,10 +81,12 @@ void widestDailyRun(QTextStream &out)
         QCoreApplication::processEvents();   // the first screen of rows
     });
     const double cpuMs = (bench::processMs() - cpu) / 5;
-    const double held = bench::memoryMB("VmRSS:") - before;
+    const double cached = qMax(0.0, double(conn.cacheBytes()) / kMB - cachedBefore);
+    const double held = bench::memoryMB("VmRSS:") - before - cached;
     const double peak = bench::memoryMB("VmHWM:") - before;
     out << QStringLiteral("TfrmBB_D 2000-01-01..2099-12-31 all groups: median %1 ms, +%2 MB held (first %3 ms, "
-                          "worst %4 ms, processor %5 ms per run, peak +%6 MB; %7 days; targets %8 ms, %9 MB)%10\n")
+                          "worst %4 ms, processor %5 ms per run, peak +%6 MB, besides +%11 MB of the file's pages "
+                          "cached; %7 days; targets %8 ms, %9 MB)%10\n")
                .arg(t.median, 0, 'f', 0)
                .arg(held, 0, 'f', 1)
                .arg(t.first, 0, 'f', 0)
@@ -94,6 +100,7 @@ void widestDailyRun(QTextStream &out)
                         .ms(QStringLiteral("median"), t.median, kLimitMs, 0)
                         .mb(QStringLiteral("held"), held, kLimitMB)
                         .mark())
+               .arg(cached, 0, 'f', 1)
         << Qt::flush;
 }
 
@@ -228,7 +235,6 @@ void monthBesideSaver(QTextStream &out)
 
 void benchPeriodReports(db::Connection &conn, QTextStream &out)
 {
-    Q_UNUSED(conn);
     {
         TfrmBB_M w;
         periodRun(out, w, 1000);
@@ -241,7 +247,7 @@ void benchPeriodReports(db::Connection &conn, QTextStream &out)
         TfrmBB_Y w;
         periodRun(out, w, 500);
     }
-    widestDailyRun(out);
+    widestDailyRun(conn, out);
     // The material summary of every material, with and without the period,
     // the workbook included.
     QTemporaryDir dir;

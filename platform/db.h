@@ -369,6 +369,9 @@ public:
     // file (tests: the pages another copy's change made stale are let go
     // before this connection holds the file, not while it does).
     qint64 cacheAtLastHold() const { return m_cacheAtHold; }
+    // The memory the engine's cache of the file's pages holds now (the
+    // bench tells it apart from what a window holds).
+    qint64 cacheBytes() const;
 
     // The share of a part's keys the next part of a long action takes
     // (lists::forEachKeyRange), from 0 to 1. Right after the action let its

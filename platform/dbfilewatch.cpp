@@ -57,6 +57,14 @@ void Connection::fileLockChanged(int level)
         turn->hold(level);
 }
 
+qint64 Connection::cacheBytes() const
+{
+    int used = 0, highest = 0;
+    if (!m_db || sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK)
+        return 0;
+    return used;
+}
+
 void Connection::filePageRead()
 {
     ++m_pagesRead;
