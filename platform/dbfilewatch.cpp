@@ -44,9 +44,8 @@ void Connection::fileLockChanged(int level)
     }
     if (m_lockLevel == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE) {
         m_giveWay.fileTaken(holdMs());
-        int used = 0, highest = 0;
-        if (m_db && sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK)
-            m_cacheAtHold = used;
+        if (m_db)
+            m_cacheAtHold = cacheBytes();
     }
     // A lock got (not the pending one, taken on the way to the lock of a
     // commit): a wait for it is over.
