@@ -132,22 +132,40 @@ private:
 };
 
 // Groups added up as the database groups them: equal keys (as KeyOrder
-// compares them) make one group, found through a table of the keys'
-// hashes; each group keeps the spelling added last (its bytes in one
-// buffer of the table) and its sums, `measures` of them, side by side.
+// compares them) make one group; each group keeps the spelling added last
+// (its bytes in one buffer of the table) and its sums, `measures` of them,
+// side by side. While the keys come in their order (documents by date or
+// number, read in the order of their keys) a key is the last group's or a
+// new one after it: one comparison each, and the groups need no sort. The
+// first key out of order makes a table of the keys' hashes, through which
+// every later key finds its group.
 class GroupTable {
 public:
     GroupTable(Collation collation, int measures) : m_order(collation), m_measures(size_t(measures)) {}
 
     // The sums of the group of `key` (made when new); the group now shows
     // `key`'s spelling.
-    Sum *add(const Key &key) { return add(key, m_order.hash(key)); }
+    Sum *add(const Key &key)
+    {
+        if (m_inOrder) {
+            const int c = m_groups.empty() ? 1 : m_order.compare(key, this->key(m_groups.size() - 1));
+            if (c > 0)
+                return append(key, 0);
+            if (c == 0)
+                return found(m_groups.size() - 1, key);
+            m_inOrder = false;
+            for (Group &g : m_groups)
+                g.hash = m_order.hash(this->key(size_t(&g - m_groups.data())));
+            rehash();
+        }
+        return addHashed(key, m_order.hash(key));
+    }
     // Adds the groups of `other` (of the same collation and measures); its
     // spellings come last.
     void add(const GroupTable &other)
     {
         for (size_t g = 0; g < other.size(); ++g) {
-            Sum *to = add(other.key(g), other.m_groups[g].hash);
+            Sum *to = add(other.key(g));
             const Sum *from = other.sums(g);
             for (size_t i = 0; i < m_measures; ++i)
                 to[i].add(from[i]);
@@ -158,7 +176,8 @@ public:
         m_groups.clear();
         m_sums.clear();
         m_bytes.clear();
-        std::fill(m_slots.begin(), m_slots.end(), 0);
+        m_slots.clear();
+        m_inOrder = true;
     }
     size_t size() const { return m_groups.size(); }
     // The key of a group; its bytes last until the next add.
@@ -190,23 +209,23 @@ public:
     // The groups in the order one GROUP BY gives them.
     std::vector<size_t> ordered() const
     {
+        std::vector<size_t> out(m_groups.size());
+        if (m_inOrder) {
+            for (size_t g = 0; g < out.size(); ++g)
+                out[g] = g;
+            return out;
+        }
         std::vector<std::pair<quint64, size_t>> order(m_groups.size());
         for (size_t g = 0; g < order.size(); ++g)
             order[g] = {m_groups[g].kind == Key::Text || m_groups[g].kind == Key::Blob ? m_order.prefix(key(g)) : 0, g};
-        const auto less = [this](const auto &a, const auto &b) {
+        std::sort(order.begin(), order.end(), [this](const auto &a, const auto &b) {
             const Group &x = m_groups[a.second], &y = m_groups[b.second];
             if (x.kind != y.kind)
                 return x.kind < y.kind;
             if (a.first != b.first)
                 return a.first < b.first;
             return m_order.compare(key(a.second), key(b.second)) < 0;
-        };
-        // Groups made in the order they sort in (documents by number, read
-        // in the order of their keys, numbered as they were entered) need
-        // one look each, not a sort.
-        if (!std::is_sorted(order.begin(), order.end(), less))
-            std::sort(order.begin(), order.end(), less);
-        std::vector<size_t> out(order.size());
+        });
         for (size_t i = 0; i < order.size(); ++i)
             out[i] = order[i].second;
         return out;
@@ -218,31 +237,39 @@ private:
         bool whole;
         qint64 integer;
         double real;
-        size_t hash;
+        size_t hash;            // made once the keys come out of order
         qsizetype at, length;   // the spelling in m_bytes
     };
 
-    Sum *add(const Key &key, size_t hash)
+    Sum *append(const Key &key, size_t hash)
+    {
+        m_groups.push_back({key.kind, key.whole, key.integer, key.real, hash, 0, 0});
+        spell(m_groups.back(), key.bytes);
+        m_sums.resize(m_sums.size() + m_measures);
+        return &m_sums[m_sums.size() - m_measures];
+    }
+    // The group `g`, equal to `key`: it now shows `key`'s spelling.
+    Sum *found(size_t g, const Key &key)
+    {
+        Group &at = m_groups[g];
+        if (key.bytes.size() != at.length
+            || memcmp(m_bytes.data() + at.at, key.bytes.constData(), size_t(at.length)) != 0)
+            spell(at, key.bytes);
+        return &m_sums[g * m_measures];
+    }
+    Sum *addHashed(const Key &key, size_t hash)
     {
         if (2 * (m_groups.size() + 1) > m_slots.size())
-            grow();
+            rehash();
         const size_t mask = m_slots.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const quint32 slot = m_slots[i];
             if (slot == 0) {
                 m_slots[i] = quint32(m_groups.size() + 1);
-                m_groups.push_back({key.kind, key.whole, key.integer, key.real, hash, 0, 0});
-                spell(m_groups.back(), key.bytes);
-                m_sums.resize(m_sums.size() + m_measures);
-                return &m_sums[m_sums.size() - m_measures];
+                return append(key, hash);
             }
-            Group &at = m_groups[slot - 1];
-            if (at.hash == hash && m_order.compare(this->key(slot - 1), key) == 0) {
-                if (key.bytes.size() != at.length
-                    || memcmp(m_bytes.data() + at.at, key.bytes.constData(), size_t(at.length)) != 0)
-                    spell(at, key.bytes);
-                return &m_sums[size_t(slot - 1) * m_measures];
-            }
+            if (m_groups[slot - 1].hash == hash && m_order.compare(this->key(slot - 1), key) == 0)
+                return found(slot - 1, key);
         }
     }
     void spell(Group &g, const QByteArray &bytes)
@@ -251,9 +278,13 @@ private:
         g.length = bytes.size();
         m_bytes.append(bytes.constData(), size_t(bytes.size()));
     }
-    void grow()
+    // A table of at least four slots for every two groups there are.
+    void rehash()
     {
-        m_slots.assign(qMax<size_t>(64, 2 * m_slots.size()), 0);
+        size_t want = 64;
+        while (want < 4 * (m_groups.size() + 1))
+            want *= 2;
+        m_slots.assign(want, 0);
         const size_t mask = m_slots.size() - 1;
         for (size_t g = 0; g < m_groups.size(); ++g) {
             size_t i = m_groups[g].hash & mask;
@@ -265,6 +296,7 @@ private:
 
     KeyOrder m_order;
     size_t m_measures;
+    bool m_inOrder = true;   // every group after the one before, and no table
     std::vector<Group> m_groups;
     std::vector<Sum> m_sums;
     std::string m_bytes;
