@@ -97,6 +97,13 @@ QVariant columnValue(sqlite3_stmt *st, int i);
 // Empty when they cannot be read.
 QByteArray fileHead(sqlite3 *handle, int bytes = 16);
 
+// The page key of a file of salt `salt` (its first 16 bytes) for the
+// database key `key`, as the engine draws it (dbjournal.cpp): by 64,000
+// rounds of PBKDF2 from a passphrase, or `key` itself when given raw as
+// x'<64 hex digits>'. Empty when it cannot be drawn. The last one drawn is
+// kept: the names of one file, and each connection opened on it, share it.
+QByteArray pageKey(const QString &key, const QByteArray &salt);
+
 // Whose a journal beside a name of the database file is (dbjournal.cpp):
 // none there, or nothing in it the engine would change the file by; this
 // file's; not this file's (another file's, or a link or another thing in

@@ -133,32 +133,6 @@ std::optional<Playback> playbackOf(int fd, qint64 size)
     return p;
 }
 
-// The page key of a file of salt `salt` for the passphrase `key`. The
-// last one drawn is kept: drawing takes 64,000 rounds, and the names of one
-// file share it.
-QByteArray pageKey(const QString &key, const QByteArray &salt)
-{
-    static const QRegularExpression raw(QStringLiteral("^[xX]'([0-9a-fA-F]{64})'$"));
-    if (const auto m = raw.match(key); m.hasMatch())
-        return QByteArray::fromHex(m.captured(1).toLatin1());
-    static QMutex keptLock;
-    static QString keptKey;
-    static QByteArray keptSalt, kept;
-    const QMutexLocker locked(&keptLock);
-    if (!kept.isEmpty() && keptKey == key && keptSalt == salt)
-        return kept;
-    const QByteArray pass = key.toUtf8();
-    QByteArray out(kKeyBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                               int(salt.size()), kKdfRounds, kKeyBytes, reinterpret_cast<unsigned char *>(out.data()))
-        != 1)
-        return {};
-    keptKey = key;
-    keptSalt = salt;
-    kept = out;
-    return out;
-}
-
 // A first page (as stored: encrypted) decrypted with `pageKey`, from its
 // 16th byte to its reserve; none when it does not decrypt to a database
 // header of this page size (another key, another file).
@@ -218,6 +192,29 @@ QByteArray nonceOf(const QByteArray &journal)
 }
 
 } // namespace
+
+QByteArray pageKey(const QString &key, const QByteArray &salt)
+{
+    static const QRegularExpression raw(QStringLiteral("^[xX]'([0-9a-fA-F]{64})'$"));
+    if (const auto m = raw.match(key); m.hasMatch())
+        return QByteArray::fromHex(m.captured(1).toLatin1());
+    static QMutex keptLock;
+    static QString keptKey;
+    static QByteArray keptSalt, kept;
+    const QMutexLocker locked(&keptLock);
+    if (!kept.isEmpty() && keptKey == key && keptSalt == salt)
+        return kept;
+    const QByteArray pass = key.toUtf8();
+    QByteArray out(kKeyBytes, '\0');
+    if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                               int(salt.size()), kKdfRounds, kKeyBytes, reinterpret_cast<unsigned char *>(out.data()))
+        != 1)
+        return {};
+    keptKey = key;
+    keptSalt = salt;
+    kept = out;
+    return out;
+}
 
 Journal journalBeside(const QByteArray &name, const struct stat &file, const JournalProof &proof)
 {

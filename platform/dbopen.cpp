@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <openssl/crypto.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -80,8 +82,18 @@ void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, 
 {
     if (key.isEmpty())
         refuseOpen(path, Fault::Cause::NoKey);
-    QByteArray k = key.toUtf8();
-    if (sqlite3_key(handle, k.constData(), int(k.size())) != SQLITE_OK)
+    // The engine draws the page key from a passphrase as it first reads a
+    // page, while it holds the file: 64,000 rounds that would keep every
+    // other copy's save from its commit that long. The key is drawn here
+    // instead, from the salt the engine's handle reads (no lock needed: a
+    // file's salt never changes), and given raw. A file too short to hold
+    // a salt (one being made) gets the passphrase.
+    const QByteArray salt = fileHead(handle, 16);
+    const QByteArray drawn = salt.size() == 16 ? pageKey(key, salt) : QByteArray();
+    QByteArray k = drawn.size() == 32 ? "x'" + drawn.toHex() + "'" : key.toUtf8();
+    const int keyed = sqlite3_key(handle, k.constData(), int(k.size()));
+    OPENSSL_cleanse(k.data(), size_t(k.size()));
+    if (keyed != SQLITE_OK)
         throw Error(Fault{.cause = Fault::Cause::KeyRefused, .stage = Fault::Stage::Open, .path = path,
                           .detail = errmsg(handle)});
     sqlite3_stmt *st = nullptr;
