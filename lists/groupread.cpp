@@ -154,8 +154,8 @@ public:
             if (c == 0)
                 return found(m_groups.size() - 1, key);
             m_inOrder = false;
-            for (Group &g : m_groups)
-                g.hash = m_order.hash(this->key(size_t(&g - m_groups.data())));
+            for (size_t g = 0; g < m_groups.size(); ++g)
+                m_groups[g].hash = m_order.hash(this->key(g));
             rehash();
         }
         return addHashed(key, m_order.hash(key));
