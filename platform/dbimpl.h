@@ -100,7 +100,8 @@ QByteArray fileHead(sqlite3 *handle, int bytes = 16);
 // The page key of a file of salt `salt` (its first 16 bytes) for the
 // database key `key`, as the engine draws it (dbjournal.cpp): by 64,000
 // rounds of PBKDF2 from a passphrase, or `key` itself when given raw as
-// x'<64 hex digits>'. Empty when it cannot be drawn. The last one drawn is
+// x'<64 hex digits>'. Empty when it cannot be drawn (no salt of 16 bytes:
+// a file too short to hold one). The last one drawn is
 // kept: the names of one file, and each connection opened on it, share it.
 QByteArray pageKey(const QString &key, const QByteArray &salt);
 

@@ -195,6 +195,8 @@ QByteArray nonceOf(const QByteArray &journal)
 
 QByteArray pageKey(const QString &key, const QByteArray &salt)
 {
+    if (salt.size() != kSaltBytes)
+        return {};
     static const QRegularExpression raw(QStringLiteral("^[xX]'([0-9a-fA-F]{64})'$"));
     if (const auto m = raw.match(key); m.hasMatch())
         return QByteArray::fromHex(m.captured(1).toLatin1());

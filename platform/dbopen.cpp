@@ -88,9 +88,8 @@ void applyKeyAndCheck(sqlite3 *handle, const QString &key, const QString &path, 
     // instead, from the salt the engine's handle reads (no lock needed: a
     // file's salt never changes), and given raw. A file too short to hold
     // a salt (one being made) gets the passphrase.
-    const QByteArray salt = fileHead(handle, 16);
-    const QByteArray drawn = salt.size() == 16 ? pageKey(key, salt) : QByteArray();
-    QByteArray k = drawn.size() == 32 ? "x'" + drawn.toHex() + "'" : key.toUtf8();
+    const QByteArray drawn = pageKey(key, fileHead(handle));
+    QByteArray k = drawn.isEmpty() ? key.toUtf8() : "x'" + drawn.toHex() + "'";
     const int keyed = sqlite3_key(handle, k.constData(), int(k.size()));
     OPENSSL_cleanse(k.data(), size_t(k.size()));
     if (keyed != SQLITE_OK)
