@@ -1,9 +1,7 @@
 #include "reports/periodreport.h"
 
-#include "lists/groupread.h"
 #include "lists/keyranges.h"
 #include "lists/sum.h"
-#include "lists/unitsum.h"
 #include "platform/db.h"
 #include "platform/decimal.h"
 #include "shell/datamodule/dm.h"
@@ -11,7 +9,10 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <limits>
+#include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace period {
 
@@ -297,39 +298,34 @@ Range rangeOf(const Periods &p)
     return {isoDate(p.first), isoDate(p.start(p.count))};
 }
 
-// The part statement of one kind: the period key, the count, and each
-// summed column in ten-thousandths, over the live documents of the range
-// whose keys lie in the part (bound first). The header is read by its key
-// alone (NOT INDEXED leaves the rowid), so a part reads its own rows
-// whatever the range of dates. `lines` reads the same documents one by
-// one: the key, 1 and the summed columns as stored.
-PartStatement partOf(Kind kind, const DocKind &k, bool handler, const Criteria &c, const Range &r)
+// The part statement of one kind: the date and each summed column as
+// stored, of every live document of the range whose key lies in the part
+// (bound first). The header is read by its key alone (NOT INDEXED leaves
+// the rowid), so a part reads its own rows whatever the range of dates.
+// The rows are added up by their periods as they come (collectKind): a
+// GROUP BY of the period would sort every row first, which took longer
+// than reading them (the five-year 年报表 at 700,000 documents: 0.63 s
+// against 0.25 s).
+PartStatement partOf(const DocKind &k, bool handler, const Criteria &c, const Range &r)
 {
-    const int len = info(kind).keyLength;
-    const QString key = len == 10 ? QStringLiteral("myDate") : QStringLiteral("substr(myDate, 1, %1)").arg(len);
-    QStringList grouped{key, QStringLiteral("COUNT(ID)")}, each{key, QStringLiteral("1")};
-    for (const QString &col : summed(k.measures)) {
-        grouped << lists::unitsSum(col);
-        each << col;
-    }
+    QStringList columns{QStringLiteral("myDate")};
+    columns << summed(k.measures);
     PartStatement p;
     p.table = QLatin1String(reg::get(k.doc).header);
-    QString from = QStringLiteral(" FROM %1 NOT INDEXED WHERE (ID BETWEEN ? AND ?) AND (theDel = '否') "
-                                  "AND (myDate >= ?) AND (myDate < ?)")
-                       .arg(p.table);
+    p.sql = QStringLiteral("SELECT %1 FROM %2 NOT INDEXED WHERE (ID BETWEEN ? AND ?) AND (theDel = '否') "
+                           "AND (myDate >= ?) AND (myDate < ?)")
+                .arg(columns.join(QStringLiteral(", ")), p.table);
     p.params = {qlonglong(0), qlonglong(0), r.first, r.end};
     if (handler && c.handlerTicked) {
-        from += QStringLiteral(" AND (theJSR = ?)");
+        p.sql += QStringLiteral(" AND (theJSR = ?)");
         p.params << c.handler;
     }
-    p.sql = QStringLiteral("SELECT ") + grouped.join(QStringLiteral(", ")) + from + QStringLiteral(" GROUP BY 1");
-    p.lines = QStringLiteral("SELECT ") + each.join(QStringLiteral(", ")) + from;
     return p;
 }
 
 // Calls `each` with every ticked kind, its part statement and the index
 // of its first column in measureColumns().
-void forEachTicked(Kind kind, const Criteria &c, const Range &r,
+void forEachTicked(const Criteria &c, const Range &r,
                    const std::function<void(const DocKind &, const PartStatement &, int)> &each)
 {
     int base = 0;
@@ -337,7 +333,7 @@ void forEachTicked(Kind kind, const Criteria &c, const Range &r,
         const ReportGroup &group = kGroupTable[g];
         for (const DocKind &k : group.kinds) {
             if (c.ticked[g])
-                each(k, partOf(kind, k, group.handler, c, r), base);
+                each(k, partOf(k, group.handler, c, r), base);
             base += measureCount(k.measures);
         }
     }
@@ -345,67 +341,76 @@ void forEachTicked(Kind kind, const Criteria &c, const Range &r,
 
 // Adds the documents of one kind to `sums`, part by part: the parts of the
 // keys of the range's documents, found through the index of their dates
-// (lists::forEachKeyRange). A part's sums join the run's once the whole
-// part is read; a part whose sums leave the engine's 64 bits (a huge
-// quantity, or parts made large) is read again document by document and
-// added up here.
+// (lists::forEachKeyRange). Each value counts as its whole ten-thousandths
+// (lists::unitsOf, as a list's totals count it), on 128 bits, whatever its
+// size; a part's sums join the run's once the whole part is read.
 void collectKind(db::Connection &conn, const DocKind &k, PartStatement part, int base, const Range &r, Sums &sums)
 {
     const Periods &periods = sums.periods;
     const int columns = int(measureColumns().size());
     const int n = measureCount(k.measures);
+    const qsizetype keyLength = info(periods.kind).keyLength;
     using Cells = std::array<__int128, 5>;
     QHash<QByteArray, int> periodOf;   // period key → index, -1 for none of the range
-    // The cells of the period a row's key names; null for a date of no
-    // period of the range.
-    const auto cellsOf = [&](std::map<int, Cells> &in, const db::Row &row) -> Cells * {
-        const QByteArray key = row.utf8(0);
-        auto it = periodOf.constFind(key);
-        if (it == periodOf.constEnd())
-            it = periodOf.insert(QByteArray(key.constData(), key.size()), periods.indexOf(QString::fromUtf8(key)));
-        if (*it < 0)
-            return nullptr;
-        return &in.try_emplace(*it, Cells{}).first->second;
-    };
+    // A part's cells: those of the periods it has met so far, in the order
+    // met, and where each period's are (-1: none yet).
+    std::vector<std::pair<int, Cells>> read;
+    std::vector<int> cellsAt(size_t(periods.count), -1);
+    // The date of the row before and its cells: documents of one date
+    // often come together.
+    std::string lastDate;
+    int lastAt = -1;   // -1: no period of the range; -2: no row yet
     lists::forEachKeyRange(
         conn, part.table, QStringLiteral("(myDate >= ?) AND (myDate < ?)"), {r.first, r.end},
         [&](qint64 first, qint64 last, double) {
             part.params[0] = first;
             part.params[1] = last;
-            std::map<int, Cells> read;
-            lists::readSummed(
-                conn, part.sql, part.lines, part.params,
-                [&](const db::Row &row) {
-                    if (Cells *cells = cellsOf(read, row))
-                        for (int i = 0; i < n; ++i)
-                            if (row.kind(1 + i) != db::Row::Kind::Null)
-                                (*cells)[size_t(i)] += row.integer(1 + i);
-                },
-                [&] { read.clear(); },
-                [&](const db::Row &row) {
-                    Cells *cells = cellsOf(read, row);
-                    if (!cells)
-                        return;
-                    (*cells)[0] += 1;   // the count
-                    for (int i = 1; i < n; ++i) {
-                        switch (row.kind(1 + i)) {
-                        case db::Row::Kind::Null:
-                            break;
-                        case db::Row::Kind::Integer:
-                            (*cells)[size_t(i)] += __int128(row.integer(1 + i)) * 10000;
-                            break;
-                        default:
-                            (*cells)[size_t(i)] += lists::unitsOf(row.real(1 + i));
+            lastAt = -2;
+            conn.eachRow(part.sql, part.params, [&](const db::Row &row) {
+                const QByteArray date = row.utf8(0);
+                if (lastAt == -2 || lastDate.size() != size_t(date.size())
+                    || memcmp(lastDate.data(), date.constData(), lastDate.size()) != 0) {
+                    lastDate.assign(date.constData(), size_t(date.size()));
+                    const QByteArray key = QByteArray::fromRawData(lastDate.data(), qMin(keyLength, date.size()));
+                    auto it = periodOf.constFind(key);
+                    if (it == periodOf.constEnd())
+                        it = periodOf.insert(QByteArray(key.constData(), key.size()),
+                                             periods.indexOf(QString::fromUtf8(key)));
+                    lastAt = *it;
+                    if (lastAt >= 0) {
+                        int &at = cellsAt[size_t(lastAt)];
+                        if (at < 0) {
+                            at = int(read.size());
+                            read.push_back({lastAt, Cells{}});
                         }
+                        lastAt = at;
                     }
-                });
+                }
+                if (lastAt < 0)
+                    return;
+                Cells &cells = read[size_t(lastAt)].second;
+                cells[0] += 1;   // the count
+                for (int i = 1; i < n; ++i) {
+                    switch (row.kind(i)) {
+                    case db::Row::Kind::Null:
+                        break;
+                    case db::Row::Kind::Integer:
+                        cells[size_t(i)] += __int128(row.integer(i)) * 10000;
+                        break;
+                    default:
+                        cells[size_t(i)] += lists::unitsOf(row.real(i));
+                    }
+                }
+            });
             for (const auto &[p, cells] : read) {
+                cellsAt[size_t(p)] = -1;
                 std::vector<__int128> &values = sums.rows[p];
                 if (values.empty())
                     values.assign(size_t(columns), 0);
                 for (int i = 0; i < n; ++i)
                     values[size_t(base + i)] += cells[size_t(i)];
             }
+            read.clear();
         });
 }
 
@@ -469,7 +474,7 @@ QVector<PartStatement> partStatements(Kind kind, const Criteria &c, qint64 low, 
     const Periods periods = periodsOf(kind, c.from, c.to);
     if (periods.count == 0)
         return out;
-    forEachTicked(kind, c, rangeOf(periods), [&](const DocKind &, const PartStatement &p, int) {
+    forEachTicked(c, rangeOf(periods), [&](const DocKind &, const PartStatement &p, int) {
         out << p;
         out.last().params[0] = low;
         out.last().params[1] = high;
@@ -486,7 +491,7 @@ Sums collect(db::Connection &conn, Kind kind, const Criteria &c, const std::func
     const Range r = rangeOf(sums.periods);
     // Many short reads: the turn, once waited for, serves several.
     const db::TurnScope turns(conn);
-    forEachTicked(kind, c, r, [&](const DocKind &k, const PartStatement &p, int base) {
+    forEachTicked(c, r, [&](const DocKind &k, const PartStatement &p, int base) {
         collectKind(conn, k, p, base, r, sums);
         if (progress)
             progress();

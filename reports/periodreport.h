@@ -15,10 +15,10 @@
 // long for a report: each ticked document kind is read in parts by ranges
 // of its header's key (collect), the ranges of the keys of the documents
 // of the range's dates, walked as the lists and groupings walk theirs
-// (lists::forEachKeyRange), each part one grouped statement outside
-// any transaction that reaches the headers by key and keeps those of the
-// range's dates; a document is one header row, so it counts whole in one
-// part. The rows of all periods then go in a few thousand at a time, each
+// (lists::forEachKeyRange), each part one statement outside any
+// transaction that reaches the headers by key and keeps those of the
+// range's dates, its rows added up by their periods as they come; a
+// document is one header row, so it counts whole in one part. The rows of all periods then go in a few thousand at a time, each
 // part its own transaction (write), under a key no window shows yet: a run
 // is seen only once all its rows are in, and a run that fails takes its
 // rows out again. A century of days costs little more than the days that
@@ -26,8 +26,7 @@
 //
 // Quantities and amounts add up as whole ten-thousandths, so a period's
 // figure and the totals are exact however the documents fall into parts,
-// also past 64 bits of ten-thousandths: in memory on 128 bits, and a part
-// whose sum the engine refuses so large is added up document by document.
+// also past 64 bits of ten-thousandths: in memory, on 128 bits.
 // The grid and the export show each figure as its exact decimal. UBB's
 // columns keep numbers (an integer or a double): a figure past 10^11 that
 // no such number reads back as (more digits than a double holds) is kept
@@ -197,11 +196,8 @@ bool clearPart(db::Connection &conn, qint64 run);
 // with EXPLAIN QUERY PLAN).
 struct PartStatement {
     QString table;
-    QString sql;
+    QString sql;   // the documents one by one: the date, then each summed column
     QVariantList params;
-    // The same documents one by one, for a part whose sums leave the
-    // engine's 64 bits (lists::sumOverflowed); the same parameters.
-    QString lines;
 };
 QVector<PartStatement> partStatements(Kind kind, const Criteria &c, qint64 low, qint64 high);
 

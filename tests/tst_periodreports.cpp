@@ -1161,14 +1161,14 @@ void TestPeriodReports::sumsPast64Bits_data()
 {
     QTest::addColumn<int>("keys");
     QTest::newRow("parts of the default size") << 0;
-    QTest::newRow("one part, its sums refused by the engine") << 10000;
+    QTest::newRow("one part") << 10000;
     QTest::newRow("parts of 7") << 7;
 }
 
 // 9,300 sales of 99,999,999,999 (the largest whole amount a field takes)
 // in one month: 929,999,999,990,700 in all, beyond the 64 bits of
-// ten-thousandths a statement's SUM adds (which refuses them, as one part
-// of 10,000 keys finds). The month's cells, the window's totals and the
+// ten-thousandths a statement's SUM adds (which refuses them). The month's
+// cells, the window's totals and the
 // export's 合计 show it exactly, as the sales list's totals bar does,
 // however the documents fall into parts; the grid draws it whole.
 void TestPeriodReports::sumsPast64Bits()
@@ -1290,14 +1290,10 @@ void TestPeriodReports::partsReadByKeyRange()
         const QVector<period::PartStatement> parts = period::partStatements(Kind::Month, c, 1, 4000);
         QCOMPARE(parts.size(), 20);
         for (const period::PartStatement &p : parts) {
-            // The part, and the same documents one by one (a part whose sums leave 64 bits).
-            for (const QString &sql : {p.sql, p.lines}) {
-                const QStringList plan = env.rows("EXPLAIN QUERY PLAN " + sql, p.params);
-                const QString keyRange = "SEARCH TABLE " + p.table + " USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)";
-                QVERIFY2(plan.size() >= 1 && plan.first().endsWith(keyRange), qPrintable(plan.join("\n")));
-                for (const QString &line : plan)
-                    QVERIFY2(!line.contains("SCAN"), qPrintable(plan.join("\n")));
-            }
+            // The part's documents, one by one: nothing sorted.
+            const QStringList plan = env.rows("EXPLAIN QUERY PLAN " + p.sql, p.params);
+            const QString keyRange = "SEARCH TABLE " + p.table + " USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)";
+            QVERIFY2(plan.size() == 1 && plan.first().endsWith(keyRange), qPrintable(plan.join("\n")));
         }
     }
     // The bounds of the parts' keys: the range's entries of the index of the dates.
