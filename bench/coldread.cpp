@@ -37,4 +37,15 @@ ColdRead coldRead(const db::Connection &conn, const std::function<void(db::Conne
     return r;
 }
 
+ColdByTurns coldByTurns(const db::Connection &conn, int times, const std::function<void(db::Connection &)> &ours,
+                        const std::function<void(db::Connection &)> &reference)
+{
+    QVector<double> a, b;
+    for (int i = 0; i < times; ++i) {
+        a << coldRead(conn, ours).ms;
+        b << coldRead(conn, reference).ms;
+    }
+    return {median(a), median(b)};
+}
+
 } // namespace bench

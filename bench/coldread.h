@@ -27,4 +27,15 @@ struct ColdRead {
 // `run` on the fresh connection; `conn` names the file.
 ColdRead coldRead(const db::Connection &conn, const std::function<void(db::Connection &)> &run);
 
+// The median of `times` first reads of `ours` and of `reference`, each on
+// a connection of its own, by turns: one first read on a machine whose
+// processors other processes keep busy may share its processor with one
+// of them throughout, the other not at all.
+struct ColdByTurns {
+    double ours = 0;
+    double reference = 0;
+};
+ColdByTurns coldByTurns(const db::Connection &conn, int times, const std::function<void(db::Connection &)> &ours,
+                        const std::function<void(db::Connection &)> &reference);
+
 } // namespace bench

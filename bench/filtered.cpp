@@ -58,7 +58,8 @@ QString oneStatement(const lists::ListDesc &d, const lists::Where &where)
 }
 
 // A 查询 against one statement of the same rows: a copy's first read of
-// each, then the median of repeated runs of each, by turns, and their
+// each (the median of three, by turns), then the median of repeated runs
+// of each, by turns, and their
 // ratios, each at most `ratio`; then the 查询 again while another copy saves back to
 // back, with the longest wait of its saves.
 void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &window, const lists::ListDesc &d,
@@ -66,8 +67,7 @@ void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &windo
 {
     const QString reference = oneStatement(d, where);
     auto one = [&](db::Connection &c) { c.eachRow(reference, where.params, [](const db::Row &) {}); };
-    const double firstQuery = bench::coldRead(conn, [&](db::Connection &c) { runQuery(c, d, where); }).ms;
-    const double firstOne = bench::coldRead(conn, one).ms;
+    const bench::ColdByTurns first = bench::coldByTurns(conn, 3, [&](db::Connection &c) { runQuery(c, d, where); }, one);
     lists::ListCursor rows;
     const bench::ByTurns warm =
         bench::byTurns(5, [&] { rows.setList(conn, d.list, where, d.totals); }, [&] { one(conn); });
@@ -76,10 +76,10 @@ void timeAgainstOne(db::Connection &conn, QTextStream &out, const QString &windo
     out << QStringLiteral("%1 查询 %2: %3 rows, first %4, warm %5%6")
                .arg(window, filter)
                .arg(rows.count())
-               .arg(bench::againstText(firstQuery, select, firstOne))
+               .arg(bench::againstText(first.ours, select, first.reference))
                .arg(bench::againstText(warm.ours, select, warm.reference, ratio))
                .arg(bench::besideEnd(b, warm.ours, bench::Verdict()
-                                            .ratio(QStringLiteral("first"), bench::ratioOf(firstQuery, firstOne), ratio)
+                                            .ratio(QStringLiteral("first"), bench::ratioOf(first.ours, first.reference), ratio)
                                             .ratio(QStringLiteral("warm"), warm.ratio(), ratio)))
         << Qt::flush;
 }

@@ -186,7 +186,7 @@ void benchGroupings(db::Connection &conn, QTextStream &out)
             const QString one = oneGroupBy(w.desc().list, w.myWhere());
             const bench::ByTurns alone =
                 bench::byTurns(5, run, [&] { conn.eachRow(one, w.myWhere().params, [](const db::Row &) {}); });
-            const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 2, run);
+            const bench::BesideSaver b = bench::runBesideSaver(rt.theAppPath, 3, run);
             out << QStringLiteral("%1 统计 by %2: %3 groups, %4%5")
                        .arg(QString::fromLatin1(m.form), w.myGroupCap())
                        .arg(w.recordCount())
