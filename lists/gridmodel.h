@@ -14,6 +14,7 @@
 //   documents, groupread.h), the line grids below the header grid, and the
 //   grids of dialogs (runList fills them).
 
+#include "lists/groupread.h"
 #include "lists/listquery.h"
 #include "platform/tablemodel.h"
 
@@ -76,6 +77,26 @@ public:
     // statement of its own (runTotals).
     void setList(db::Connection &conn, const Select &select, const Where &where,
                  const QVector<Total> &totals = {}) override;
+    void clear() override;
+
+    // A grouping's rows stay as its read held them (GroupRows) until a
+    // title sort or a clear; each row's values made as they are asked for.
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    void forEachRow(const std::function<void(const QVariantList &)> &row) const override;
+
+protected:
+    const QVariantList *rowValues(int row) const override;
+
+private:
+    // clear(), and the memory of the groups shown, when no copy shares
+    // them, for the next read's groups.
+    std::shared_ptr<GroupRows::Held> clearKeepingRoom();
+
+    bool m_grouped = false;          // the rows are m_groups'
+    GroupRows m_groups;
+    mutable QVariantList m_row;      // the values of row m_rowAt of m_groups
+    mutable qsizetype m_rowAt = -1;
 };
 
 } // namespace lists

@@ -180,6 +180,19 @@ public:
         m_inOrder = true;
     }
     size_t size() const { return m_groups.size(); }
+    size_t measures() const { return m_measures; }
+    // No more groups come: the table of the keys' hashes goes.
+    void dropSearch() { std::vector<quint32>().swap(m_slots); }
+    // An empty table that holds its groups in the memory of `other`'s,
+    // which is left without groups.
+    void takeRoom(GroupTable &other)
+    {
+        other.clear();
+        clear();
+        m_groups.swap(other.m_groups);
+        m_sums.swap(other.m_sums);
+        m_bytes.swap(other.m_bytes);
+    }
     // The key of a group; its bytes last until the next add.
     Key key(size_t g) const
     {
@@ -206,14 +219,15 @@ public:
         return QVariant();
     }
     const Sum *sums(size_t g) const { return &m_sums[g * m_measures]; }
-    // The groups in the order one GROUP BY gives them.
-    std::vector<size_t> ordered() const
+    // The groups in the order one GROUP BY gives them, into `out`.
+    void ordered(std::vector<size_t> *into) const
     {
-        std::vector<size_t> out(m_groups.size());
+        std::vector<size_t> &out = *into;
+        out.resize(m_groups.size());
         if (m_inOrder) {
             for (size_t g = 0; g < out.size(); ++g)
                 out[g] = g;
-            return out;
+            return;
         }
         std::vector<std::pair<quint64, size_t>> order(m_groups.size());
         for (size_t g = 0; g < order.size(); ++g)
@@ -228,7 +242,6 @@ public:
         });
         for (size_t i = 0; i < order.size(); ++i)
             out[i] = order[i].second;
-        return out;
     }
 
 private:
@@ -302,6 +315,20 @@ private:
     std::string m_bytes;
     std::vector<quint32> m_slots;   // a group's place + 1, 0 free; a power of two, at most half full
 };
+
+} // namespace
+
+// The groups shown, and their order.
+struct GroupRows::Held {
+    Held(GroupTable &&groups, std::vector<size_t> &&shown) : table(std::move(groups)), order(std::move(shown))
+    {
+        table.dropSearch();
+    }
+    GroupTable table;
+    std::vector<size_t> order;
+};
+
+namespace {
 
 // A measure: SUM(arg) or COUNT(arg).
 struct Measure {
@@ -478,7 +505,8 @@ QString namesSql(const Select &s, Names names)
         .arg(s.preTable, s.columns.first().expr, marks.join(QStringLiteral(", ")));
 }
 
-Groups readGroups(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals)
+Groups readGroups(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals,
+                  std::shared_ptr<GroupRows::Held> spare)
 {
     requireReadable(s);
     const QVector<Measure> measures = measuresOf(s);
@@ -494,6 +522,12 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
     // In two stages the parts' groups are records, told apart by key.
     const Collation partCollation = twoStages ? Collation::Binary : collation;
     GroupTable groups(partCollation, n);
+    std::vector<size_t> order;
+    if (spare) {
+        groups.takeRoom(spare->table);
+        order.swap(spare->order);
+        spare.reset();
+    }
     GroupTable part(partCollation, n);
     const bool summed = summedByDocument(s);
     const QString lines = lineSql(s, measures, where);
@@ -594,16 +628,7 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
         shownGroups = &named;
     }
 
-    const std::vector<size_t> order = shownGroups->ordered();
-    out.rows.reserve(qsizetype(order.size()));
-    for (const size_t g : order) {
-        QVariantList row;
-        row.reserve(n + 1);
-        row << shownGroups->value(g);
-        for (int i = 0; i < n; ++i)
-            row << shownGroups->sums(g)[i].value();
-        out.rows << row;
-    }
+    shownGroups->ordered(&order);
     for (const Total &t : totals) {
         const int c = s.indexOf(t.column);
         if (c <= 0 || (!t.expr.isEmpty() && t.expr != s.columns.at(c).expr))
@@ -616,7 +641,40 @@ Groups readGroups(db::Connection &conn, const Select &s, const Where &where, con
             v = qlonglong(0);
         out.totals << v;
     }
+    out.rows = GroupRows(std::make_shared<GroupRows::Held>(std::move(twoStages ? named : groups), std::move(order)));
     return out;
+}
+
+std::shared_ptr<GroupRows::Held> GroupRows::release()
+{
+    std::shared_ptr<Held> held = std::move(m_held);
+    return held.use_count() == 1 ? held : nullptr;
+}
+
+qsizetype GroupRows::size() const
+{
+    return m_held ? qsizetype(m_held->order.size()) : 0;
+}
+
+QVariantList GroupRows::at(qsizetype i) const
+{
+    QVariantList row;
+    fill(i, &row);
+    return row;
+}
+
+void GroupRows::fill(qsizetype i, QVariantList *row) const
+{
+    row->clear();
+    if (i < 0 || i >= size())
+        return;
+    const GroupTable &t = m_held->table;
+    const size_t g = m_held->order[size_t(i)];
+    row->reserve(qsizetype(t.measures()) + 1);
+    row->append(t.value(g));
+    const Sum *sums = t.sums(g);
+    for (size_t m = 0; m < t.measures(); ++m)
+        row->append(sums[m].value());
 }
 
 } // namespace lists

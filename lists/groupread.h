@@ -62,15 +62,43 @@
 #include "lists/unitsum.h"
 
 #include <functional>
+#include <memory>
 
 namespace db { class Connection; class Error; }
 
 namespace lists {
 
+// The groups of a read in GROUP BY's order, held as the read added them
+// up (each group's value and sums side by side, in a few blocks of
+// memory): a row's values are made when they are asked for. A grouping of
+// tens of thousands of groups (by document number, by item) then costs no
+// allocation of its own per row, neither as it is read nor as the next
+// 查询 lets it go, however scattered the program's memory has grown.
+// Copies share the groups.
+class GroupRows {
+public:
+    // What a read holds (groupread.cpp); none: no groups.
+    struct Held;
+    explicit GroupRows(std::shared_ptr<Held> held = {}) : m_held(std::move(held)) {}
+
+    qsizetype size() const;
+    // Row `i`'s values: the grouping's value, then each measure's sum.
+    QVariantList at(qsizetype i) const;
+    // The same into `row`, its room used again when no copy shares it.
+    void fill(qsizetype i, QVariantList *row) const;
+
+    // The room of groups no copy shares any more, let go for another read
+    // (readGroups' `spare`); none when they are still shared.
+    std::shared_ptr<Held> release();
+
+private:
+    std::shared_ptr<Held> m_held;
+};
+
 struct Groups {
     QStringList aliases, captions;
-    QVector<QVariantList> rows;   // in GROUP BY's order
-    QVariantList totals;          // one per total
+    GroupRows rows;        // in GROUP BY's order
+    QVariantList totals;   // one per total
 };
 
 // Runs after each part has been read and merged (tests: another copy's
@@ -102,6 +130,11 @@ QString namesSql(const Select &s, Names names);
 // `partTable` at the head of a partFrom) under `where`, with `totals`:
 // each a SUM or COUNT of one of its columns, as that column sums.
 // Statement errors, and a grouping that cannot be read so, are thrown.
-Groups readGroups(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals);
+// The memory of `spare` (the groups of an earlier read no copy shares,
+// GroupRows::release) holds the new groups: a window's 查询 after 查询
+// writes its groups where the last ones lay, with no new memory to be
+// mapped and filled for them.
+Groups readGroups(db::Connection &conn, const Select &s, const Where &where, const QVector<Total> &totals,
+                  std::shared_ptr<GroupRows::Held> spare = {});
 
 } // namespace lists

@@ -51,6 +51,9 @@ protected:
     // For a model that loads its rows itself: the columns and their
     // captions (inside a model reset).
     void setColumns(const QStringList &aliases, const QStringList &captions);
+    // For such a model: the rows it shows, in their order, held from now
+    // on as loaded rows (no row changes, so no signal).
+    void holdRows(QVector<QVariantList> rows) { m_rows = std::move(rows); }
 
 private:
     QStringList m_columns;

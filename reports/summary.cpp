@@ -85,9 +85,12 @@ QHash<qint64, QVariant> byItem(db::Connection &conn, const lists::Select &s, con
 {
     QHash<qint64, QVariant> out;
     const lists::Groups g = lists::readGroups(conn, s, where, {});
-    for (const QVariantList &row : g.rows)
+    QVariantList row;
+    for (qsizetype i = 0; i < g.rows.size(); ++i) {
+        g.rows.fill(i, &row);
         if (!row.at(0).isNull())
             out.insert(row.at(0).toLongLong(), row.at(1));
+    }
     return out;
 }
 

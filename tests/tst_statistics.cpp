@@ -47,6 +47,7 @@ private slots:
     void partsGiveTheOneStatement();
     void partsMergeKindsAndSpellings_data();
     void partsMergeKindsAndSpellings();
+    void titleSortOfTheGroups();
     void failedRunClearsTheBar_data();
     void failedRunClearsTheBar();
 };
@@ -873,9 +874,9 @@ void TestStatistics::partsMergeKindsAndSpellings()
                                       lists::Where{" AND (UCG.myDate > ?) ", {"2099-01-01"}}}) {
         const lists::Groups g = lists::readGroups(env.conn(), s, where, totals);
         QStringList rows;
-        for (const QVariantList &r : g.rows) {
+        for (qsizetype i = 0; i < g.rows.size(); ++i) {
             QStringList cells;
-            for (const QVariant &v : r)
+            for (const QVariant &v : g.rows.at(i))
                 cells << db::valueToText(v);
             rows << cells.join('|');
         }
@@ -885,6 +886,46 @@ void TestStatistics::partsMergeKindsAndSpellings()
             sums << db::valueToText(v);
         QCOMPARE(sums.join('|'), env.rows(lists::totalsSql(one, totals, where), where.params).value(0));
     }
+}
+
+// The groups shown sort both ways as the grid's model sorts any rows (a
+// 统计's titles do not sort it), ties in the order the statement gives
+// them; the current row reads the row it shows; the next 查询, under
+// another grouping, shows that grouping's groups in the statement's order,
+// and the one after it the first grouping's again.
+void TestStatistics::titleSortOfTheGroups()
+{
+    testkit::Env env("2024-02-29");
+    seedMany(env);
+    std::unique_ptr<StatWindow> w(open("TfrmTJ_CG"));
+    auto oneStatement = [&] {
+        lists::Select one = w->desc().list;
+        one.partTable.clear();
+        return foldedRows(env.rows(lists::selectSql(one, w->myWhere()), w->myWhere().params));
+    };
+    auto sortedBy = [](QStringList rows, int column, bool ascending) {
+        std::stable_sort(rows.begin(), rows.end(), [&](const QString &a, const QString &b) {
+            const double x = a.section('|', column, column).toDouble(), y = b.section('|', column, column).toDouble();
+            return ascending ? x < y : x > y;
+        });
+        return rows;
+    };
+    for (const char *group : {"单号", "供应商", "单号"}) {
+        w->groupCombo()->setCurrentText(QString::fromUtf8(group));
+        w->BitBtn1Click();
+        const QStringList rows = oneStatement();
+        QVERIFY(rows.size() >= 3);
+        QCOMPARE(foldedRows(shown(*w->headerModel())), rows);
+        const int money = w->headerModel()->columnCount() - 1;
+        w->headerModel()->sort(money, Qt::AscendingOrder);
+        QCOMPARE(foldedRows(shown(*w->headerModel())), sortedBy(rows, money, true));
+        w->headerModel()->sort(money, Qt::DescendingOrder);
+        const QStringList descending = sortedBy(rows, money, false);
+        QCOMPARE(foldedRows(shown(*w->headerModel())), descending);
+        w->headerGrid()->setCurrentIndex(w->headerModel()->index(1, 0));
+        QCOMPARE(testkit::folded(w->current(w->headerModel()->columns().value(0))), descending.at(1).section('|', 0, 0));
+    }
+    QVERIFY(env.messages.boxes.isEmpty());
 }
 
 void TestStatistics::failedRunClearsTheBar_data()
