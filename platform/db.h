@@ -336,6 +336,9 @@ public:
     void commit();
     void rollback();
     int transactionDepth() const { return m_depth; }
+    // A long action (TurnScope) is under way: work of the event loop that
+    // writes waits for its end, rather than lengthen the turn it keeps.
+    bool longActionUnderWay() const { return m_turnScopes > 0; }
 
     // Number of statements run since the connection was made (benchmarks).
     quint64 statementCount() const { return m_statements; }

@@ -344,8 +344,11 @@ void RunCleaner::ask(QWidget *window, qint64 run)
 void RunCleaner::work()
 {
     db::Connection &conn = m_dm.ADOConnection1;
-    // The event loop of another action's transaction: after it.
-    if (conn.transactionDepth() > 0) {
+    // The event loop of another action's transaction, or of a long action
+    // that keeps its turn (a report's run repainting): after it. A part
+    // taken out there would keep another copy's save waiting for the
+    // action's turn and for this part's write too.
+    if (conn.transactionDepth() > 0 || conn.longActionUnderWay()) {
         m_timer.start(m_pauseMs);
         return;
     }

@@ -884,6 +884,23 @@ void TestPeriodReports::eventsWhileRunning()
     QCOMPARE(seen, values);
     QCOMPARE(w.ProgressBar1->value(), 21);
     QCOMPARE(cell(w, 0, "XS3"), QStringLiteral("10"));
+
+    // The rows of a run let go stay while the next run keeps the file's
+    // turn: the events let through between its statements take none of
+    // them out (another copy's save would wait for that too); they go
+    // once it is over.
+    const qint64 first = w.runKey();
+    const int rows = ubbRows(env, first);
+    QVERIFY(rows > 0);
+    w.BitBtn1Click();   // the first run's rows are asked to go
+    const qint64 second = w.runKey();
+    QCOMPARE(ubbRows(env, first), rows);
+    w.BitBtn1Click();
+    QCOMPARE(ubbRows(env, first), rows);
+    QCOMPARE(ubbRows(env, second), rows);
+    QTRY_COMPARE_WITH_TIMEOUT(ubbRows(env, first) + ubbRows(env, second), 0, testkit::kWaitMs);
+    QCOMPARE(ubbRows(env, w.runKey()), rows);
+    QVERIFY(env.messages.boxes.isEmpty());
 }
 
 // A close that is not the user's (close() of the window or of its MDI
