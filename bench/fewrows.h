@@ -3,8 +3,8 @@
 // one material by its 材料编号 in 材料采购明细 (the material with the fewest
 // lines, whose lines lie far apart, and one of the median count), and the
 // sales lines of one product by its 商品编号 in 商品销售明细. The lines of
-// an item are found by a search in each group of 256 lines of the file,
-// some thousands of searches for a few rows.
+// an item are found by a search in each group of 1,024 lines of the
+// file, some hundreds of searches for a few rows.
 //
 // Each is read as a copy's first read (bench/coldread.h) three times
 // alone, then three times beside one copy saving back to back and three

@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 
 namespace lists {
@@ -198,7 +199,11 @@ std::optional<LookupRead> lookupRead(const Select &s, const Where &where, const 
         find.orderBy = line;
         Where f;
         f.sql = QStringLiteral(" AND (%1 IN (%2)) ").arg(line, schema::itemRowsSql(root, itemIds));
-        f.params << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max()
+        // Each group is looked for where the least item found lies in it
+        // (where the items are not known beforehand, at its start).
+        const qint64 least = ids && !ids->isEmpty() ? *std::min_element(ids->cbegin(), ids->cend())
+                                                    : std::numeric_limits<qint64>::min();
+        f.params << std::numeric_limits<qint64>::min() << least << least << std::numeric_limits<qint64>::max()
                  << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max() << itemParams;
         f.sql += resumeClause(line, line);
         out.findClause = f.params.size();
@@ -233,9 +238,9 @@ db::Params LookupRead::findPart(qint64 first, qint64 last) const
 {
     db::Params out = findParams;
     out[0] = first;
-    out[1] = last;
-    out[2] = first;
     out[3] = last;
+    out[4] = first;
+    out[5] = last;
     return out;
 }
 

@@ -75,14 +75,15 @@ struct LookupRead {
 };
 
 // The keys of a part of the search for lines of some items: 16,000 keys,
-// some 62 groups of 256 lines, a search of a few milliseconds with none of
+// some 16 groups of 1,024 lines, a search of a few milliseconds with none of
 // the file's pages at hand (partKeys() scales it, as it does the parts of
 // every read).
 int lookupPartKeys();
 // The most items whose IDs the search for their lines binds. It costs a
-// search in each group of 256 lines for each item (200 items about half of
-// what a reading of every line of the file costs, on a file of 330,000
-// purchase lines and 10,000 materials): for more, the list is read in
+// search in each group of lines for each item (200 items in groups of 256
+// lines about half of what a reading of every line of the file costs, on a
+// file of 330,000 purchase lines and 10,000 materials; in groups of 1,024
+// lines, a quarter of the searches): for more, the list is read in
 // parts of documents (listkeys.h), each line's item looked up in memory,
 // which costs a reading of every line whatever the items.
 constexpr int kBoundItems = 200;

@@ -45,7 +45,7 @@ namespace {
 
 const QString kKey = QStringLiteral("pcw571");
 // The steps that convert the file of layout 3 (tests/fixtures/layout3.edb).
-constexpr int kLayout3Steps = 74;
+constexpr int kLayout3Steps = 118;
 
 QString fixture()
 {
@@ -103,12 +103,12 @@ QStringList everyRow(Env &env)
     return env.snapshot(tables);
 }
 
-// The indexes of a file of layout 5, the previous version's, as its set-up
-// made them (tests/fixtures/layout5-indexes.sql): a record of their own,
-// not the converter's list of them.
-QStringList layout5Indexes()
+// The indexes of a file of layout 5 or 6, as the set-up of the build that
+// made such files wrote them (tests/fixtures/layout<N>-indexes.sql): a
+// record of their own, not the converter's list of them.
+QStringList recordedIndexes(int layout)
 {
-    QFile f(QFINDTESTDATA("fixtures/layout5-indexes.sql"));
+    QFile f(QFINDTESTDATA(QStringLiteral("fixtures/layout%1-indexes.sql").arg(layout)));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     QStringList out;
@@ -118,13 +118,13 @@ QStringList layout5Indexes()
     return out;
 }
 
-// The statements that turn a new file of this build into a file of layout
-// 5 by that record: the indexes it has that the record has not dropped,
-// the record's it lacks made, and the layout it said.
-QStringList layout5Changes()
+// The statements that turn a new file of this build into a file of that
+// `layout` by its record: the indexes it has that the record has not
+// dropped, the record's it lacks made, and the layout it said.
+QStringList recordedChanges(int layout)
 {
     static const QRegularExpression named(QStringLiteral("^CREATE (?:UNIQUE )?INDEX (\\w+) ON "));
-    const QStringList had = layout5Indexes();
+    const QStringList had = recordedIndexes(layout);
     const QStringList now = thisBuildsIndexes();
     QStringList out;
     for (const QString &s : now)
@@ -133,7 +133,7 @@ QStringList layout5Changes()
     for (const QString &s : had)
         if (!now.contains(s))
             out << s;
-    out << QStringLiteral("PRAGMA user_version = 5");
+    out << QStringLiteral("PRAGMA user_version = %1").arg(layout);
     return out;
 }
 
@@ -341,7 +341,8 @@ private slots:
         // folder: apart from any copy of the program on this desktop.
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
         QVERIFY(!fixture().isEmpty());
-        QVERIFY(!layout5Indexes().isEmpty());
+        for (int layout = 5; layout < schema::kLayout; ++layout)
+            QVERIFY(!recordedIndexes(layout).isEmpty());
     }
     void cleanup() { shell::setConversionProgressFrom(-1); }
 
@@ -369,21 +370,22 @@ private slots:
         // kLayout3Steps: the indexes of layout 3 that this one has not go (the
         // headers' covering ones, the numbers of another shape, the item
         // flow logs' by item and the cash log's by partner without the
-        // keys), and this layout's come.
+        // keys, the lines' by group of 256 lines), and this layout's come.
         QTest::newRow("a file of layout 3, converted")
             << "layout 3" << QStringList() << QString()
             << QStringList{title + shell::kConvertingLabel.arg(0).arg(kLayout3Steps), title + shell::kConvertingLabel.arg(kLayout3Steps).arg(kLayout3Steps)}
             << logs;
         // Files of every earlier layout, made from a new file: those that
         // said nothing of their layout (1 to 4) by the converter's list of
-        // their indexes; the previous build's, which said 5, by the record
-        // of what its set-up made, so that a list of layout 5 that is not
-        // that build's has the file refused.
+        // their indexes; those of the builds that said 5 and 6, by the
+        // record of what their set-up made, so that a list of those
+        // layouts that is not those builds' has the file refused.
         for (int layout = 1; layout < 5; ++layout)
             QTest::addRow("a file of layout %d, converted", layout)
                 << "new" << layoutChanges(layout) << QString() << QStringList{QStringLiteral("*")} << none;
-        QTest::newRow("a file of layout 5 as the previous build made it, converted")
-            << "new" << layout5Changes() << QString() << QStringList{QStringLiteral("*")} << none;
+        for (int layout = 5; layout < now; ++layout)
+            QTest::addRow("a file of layout %d as its build made it, converted", layout)
+                << "new" << recordedChanges(layout) << QString() << QStringList{QStringLiteral("*")} << none;
         QTest::newRow("this build's new file, as it is") << "new" << QStringList() << QString() << QStringList() << none;
         QTest::newRow("a file of this layout that does not say so, marked")
             << "new" << QStringList{"PRAGMA user_version = 0"} << QString() << QStringList() << none;

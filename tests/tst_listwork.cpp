@@ -698,7 +698,8 @@ void TestListWork::fewRowsFarApartMoveOn()
     QFETCH(int, copies);
     testkit::Env env;
     // 30,000 purchase lines of 40 materials, 10 to a purchase; every
-    // 1,000th line is material 1's: 30 lines, four groups of lines apart.
+    // 1,000th line is material 1's: 30 lines, each among 999 of other
+    // materials, about one in each group of lines.
     constexpr int kLines = 30000, kEvery = 1000;
     {
         db::Connection &c = env.conn();

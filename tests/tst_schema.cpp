@@ -9,6 +9,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
+
 class TestSchema : public QObject {
     Q_OBJECT
 private slots:
@@ -19,6 +22,8 @@ private slots:
     void initialNameListsAndSettings();
     void runTimeValuesAndFallbacks();
     void databaseIsNeverOverwritten();
+    void itemLinesFoundInEveryGroup_data();
+    void itemLinesFoundInEveryGroup();
 };
 
 static QStringList column(testkit::Env &env, const QString &sql)
@@ -210,4 +215,69 @@ void TestSchema::databaseIsNeverOverwritten()
 }
 
 QTEST_GUILESS_MAIN(TestSchema)
+// The keys of the lines of some items between two keys, found group by
+// group through the lines' index of items, are those of one plain
+// statement, whichever groups hold them: groups with no line between them
+// (keys set far apart), a group whose items are all less than the least
+// one asked for, one that holds lines without an item, one whose items
+// all lie after it; with the least item known, and not.
+void TestSchema::itemLinesFoundInEveryGroup_data()
+{
+    QTest::addColumn<QVariantList>("items");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    const qint64 g = schema::kLineGroup, all = std::numeric_limits<qint64>::max();
+    QTest::newRow("one item, every key") << QVariantList{5} << qint64(1) << all;
+    QTest::newRow("two items, every key") << QVariantList{9, 7} << qint64(1) << all;
+    QTest::newRow("three items, every key") << QVariantList{5, 7, 9} << qint64(1) << all;
+    QTest::newRow("an item only in the second group") << QVariantList{3} << qint64(1) << all;
+    QTest::newRow("the least item and the greatest") << QVariantList{1, 9} << qint64(1) << all;
+    QTest::newRow("an item of one group alone") << QVariantList{8} << qint64(1) << all;
+    QTest::newRow("an item no line has") << QVariantList{42} << qint64(1) << all;
+    QTest::newRow("keys from within a group to within another") << QVariantList{5, 7, 9} << 2 * g + 2 << 1000 * g + 7;
+    QTest::newRow("keys of one group only") << QVariantList{8, 9} << 6 * g << 6 * g + 10;
+    QTest::newRow("keys between the groups that hold lines") << QVariantList{5, 7, 9} << 10 * g << 900 * g;
+}
+
+void TestSchema::itemLinesFoundInEveryGroup()
+{
+    QFETCH(QVariantList, items);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    testkit::Env env;
+    const qint64 g = schema::kLineGroup;
+    // Lines by key and item (0: none).
+    const std::vector<std::pair<qint64, int>> lines{
+        {1, 5}, {2, 7}, {3, 9}, {4, 0}, {5, 7},      // group 0
+        {g + 1, 1}, {g + 2, 2}, {g + 3, 3},          // group 1: items less than most asked for
+        {2 * g + 1, 0}, {2 * g + 9, 0},              // group 2: lines without an item
+        {5 * g + 3, 7}, {5 * g + 4, 9},              // group 5, after groups without lines
+        {6 * g, 8},                                  // group 6: one item, after the least
+        {1000 * g + 7, 5}, {1001 * g, 9}, {1001 * g + 1, 5}};
+    for (const auto &[id, item] : lines)
+        env.conn().exec(QStringLiteral("INSERT INTO UCG_List (ID, theNum, theID, theCount, thePrice, theMoney, theBH) "
+                                       "VALUES (?, 'CG2401010001', ?, 1, 1, 1, 0)"),
+                        {id, item ? QVariant(item) : QVariant()});
+    QStringList marks;
+    qint64 least = std::numeric_limits<qint64>::max();
+    for (const QVariant &i : items) {
+        marks << QStringLiteral("?");
+        least = qMin(least, i.toLongLong());
+    }
+    const QString sql = schema::itemRowsSql(QStringLiteral("UCG_List"), marks.join(QStringLiteral(", ")));
+    const QStringList expected =
+        env.rows(QStringLiteral("SELECT ID FROM UCG_List WHERE ID BETWEEN ? AND ? AND theID IN (%1) ORDER BY ID")
+                     .arg(marks.join(QStringLiteral(", "))),
+                 db::Params{first, last} + items);
+    for (const qint64 from : {least, std::numeric_limits<qint64>::min()}) {
+        const db::Params params = db::Params{first, from, from, last, first, last} + items;
+        QStringList found = env.rows(sql, params);
+        std::sort(found.begin(), found.end(), [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
+        QCOMPARE(found, expected);
+        // Searches only: no table or index of lines is read whole.
+        for (const QString &step : env.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params).filter(QStringLiteral("SCAN")))
+            QVERIFY2(step.contains(QLatin1String("theGroups")) || step.contains(QLatin1String("SUBQUERY")), qPrintable(step));
+    }
+}
+
 #include "tst_schema.moc"

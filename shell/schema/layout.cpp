@@ -49,6 +49,8 @@ std::vector<Index> layoutIndexes(int layout)
                 continue;   // no index of the lines by item
             } else if (layout == 2) {
                 i.columns = QStringList{item};   // by the item alone
+            } else if (layout <= 6) {
+                i.columns = QStringList{QStringLiteral("ID / 256"), item};   // by group of 256 lines
             }
         } else if (layout <= 5 && i.table == QLatin1String("SA_List") && i.columns.first() == QLatin1String("UID")) {
             i.name = QStringLiteral("IX_SA_List_UID_IMoney_OMoney");

@@ -22,6 +22,7 @@
 //   5  as 4, the item flow logs' index of items by group, as the lines'
 //   6  as 5, the item flow logs indexed by item with the rows' keys and
 //      quantities, the cash log's index of partners with the rows' keys
+//   7  as 6, the lines' index of items by group of 1,024 lines
 //
 // A conversion is one transaction: the indexes the file has and this
 // layout has not are dropped, those it lacks are made, and the file is

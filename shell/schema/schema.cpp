@@ -323,11 +323,18 @@ QString itemRowsSql(const QString &table, const QString &items)
     // The groups that hold rows, from the first row's at the first key
     // asked for to the group of the last key, each searched for the items'
     // rows between the two keys. Each group after the first is the next one
-    // the index holds, found by a search in it: groups without rows (keys
-    // another tool set far apart) cost nothing, so the groups are never
-    // more than the rows.
+    // the index holds. It is looked for where the least of the items lies
+    // in the group after the last one (or, where every item of that group
+    // is less, at its last item before that place), the page the search of
+    // that group for the items reads too; only where that group holds no
+    // line is the next one found by a search from the group's start.
+    // Groups without rows (keys another tool set far apart) cost nothing,
+    // so the groups are never more than the rows.
     return QStringLiteral("WITH RECURSIVE theGroups(n) AS (SELECT (SELECT MIN(ID) FROM %1 WHERE ID >= ?) / %3 UNION ALL "
-                          "SELECT (SELECT %5 FROM %1 INDEXED BY %4 WHERE %5 > theGroups.n ORDER BY %5 LIMIT 1) "
+                          "SELECT COALESCE("
+                          "(SELECT %5 FROM %1 INDEXED BY %4 WHERE %5 = theGroups.n + 1 AND %6 >= ? ORDER BY %6 LIMIT 1), "
+                          "(SELECT %5 FROM %1 INDEXED BY %4 WHERE %5 = theGroups.n + 1 AND %6 < ? ORDER BY %6 DESC LIMIT 1), "
+                          "(SELECT %5 FROM %1 INDEXED BY %4 WHERE %5 > theGroups.n ORDER BY %5 LIMIT 1)) "
                           "FROM theGroups WHERE n < ? / %3) "
                           "SELECT %1.ID FROM theGroups CROSS JOIN %1 INDEXED BY %4 ON %1.%5 = theGroups.n "
                           "WHERE %1.ID BETWEEN ? AND ? AND %1.%6 IN (%2)")

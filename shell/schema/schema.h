@@ -12,7 +12,7 @@ namespace schema {
 
 // The layout of tables and indexes this build makes and reads; a new file
 // says it in its header (shell/schema/layout.h tells the earlier ones).
-constexpr int kLayout = 6;
+constexpr int kLayout = 7;
 
 struct Column {
     QString name;
@@ -57,14 +57,22 @@ QString otherNumbersIndex(const QString &header);
 // their keys, whatever the years the file holds. The lines' holds each line
 // by its group of kLineGroup lines in the order they were written
 // (lineGroup(), from the line's key), then its item: a save of 99 lines of
-// 99 items writes the few pages of its last group, not a page for each item
-// all over the file; itemRowsSql(table, items) is then the statement of the
-// keys of the lines whose item is one of `items` (a statement of item IDs)
-// between two keys, a search in each group that holds lines (never more
-// groups than lines, however far apart the keys lie). Its parameters: the
-// first key, the last, the first and the last again, then those of `items`. itemColumn is empty for a table without such an
-// index; itemsGrouped tells the lines' kind.
-constexpr int kLineGroup = 256;
+// 99 items writes the pages of its last group (some 13), not a page for
+// each item all over the file; an item's lines are found by a search in
+// each group, so the groups' number is what such a read costs beside its
+// rows: groups of 1,024 lines rather than 256 cost a 99-line save some 6
+// pages more and such a read a quarter of the searches. itemRowsSql(table,
+// items) is then the statement of the keys of the lines whose item is one
+// of `items` (a statement of item IDs) between two keys, a search in each
+// group that holds lines (never more groups than lines, however far apart
+// the keys lie). Each group after the first is found where the least of the items
+// would lie in it, so that finding the group and searching it for the
+// items read the same page of the index. Its parameters: the first key,
+// that least item twice (the least a key may be, where it is not known),
+// the last key, the first and the last again, then those of `items`.
+// itemColumn is empty for a table without such an index; itemsGrouped
+// tells the lines' kind.
+constexpr int kLineGroup = 1024;
 QString lineGroup();
 QString itemColumn(const QString &table);
 QString itemRowsIndex(const QString &table);
