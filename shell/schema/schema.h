@@ -65,11 +65,12 @@ QString otherNumbersIndex(const QString &header);
 // items) is then the statement of the keys of the lines whose item is one
 // of `items` (a statement of item IDs) between two keys, a search in each
 // group that holds lines (never more groups than lines, however far apart
-// the keys lie). Each group after the first is found where the least of the items
-// would lie in it, so that finding the group and searching it for the
-// items read the same page of the index. Its parameters: the first key,
-// that least item twice (the least a key may be, where it is not known),
-// the last key, the first and the last again, then those of `items`.
+// the keys lie). Each group after the first is found where the least of
+// the items would lie in it, so that finding the group and searching it
+// for the items read the same page of the index. Its parameters: the
+// first key, that least item's ID twice (the least 64-bit integer where
+// the items are not known beforehand), the last key, the first and the
+// last again, then those of `items`.
 // itemColumn is empty for a table without such an index; itemsGrouped
 // tells the lines' kind.
 constexpr int kLineGroup = 1024;
