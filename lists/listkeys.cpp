@@ -218,9 +218,10 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
             if (!manyItems) {
                 Ordering order(terms, l->orderColumn, true);
                 auto add = [&](const db::Row &r) {
-                    if (r.integer(0) > greatest)
+                    const qint64 key = r.integer(0);
+                    if (key > greatest)
                         return;
-                    order.add(r, r.integer(0));
+                    order.add(r, key);
                     for (int i = 0; i < l->summed.size(); ++i)
                         sums[i].add(r, l->summed.at(i));
                 };
@@ -280,9 +281,10 @@ ListKeys readKeys(db::Connection &conn, const Select &s, const Where &where, con
                 order.reserve(qint64(double(order.rows()) / share * 1.05) + 1024);
         },
         [&](const db::Row &r) {
-            if (r.integer(0) > greatest)
+            const qint64 key = r.integer(0);
+            if (key > greatest)
                 return;
-            order.add(r, r.integer(0));
+            order.add(r, key);
             for (int i = 0; i < summed.size(); ++i)
                 sums[i].add(r, summed.at(i));
         });

@@ -67,8 +67,10 @@ public:
     bool empty() const { return m_values.empty(); }
     bool same(sqlite3_stmt *st) const
     {
+        // The last column first: it changes most often (a row's key after
+        // its document's or its item's).
         const int first = sqlite3_column_count(st) - int(m_values.size());
-        for (size_t i = 0; i < m_values.size(); ++i) {
+        for (size_t i = m_values.size(); i-- > 0;) {
             const int c = first + int(i);
             const Value &v = m_values[i];
             const int type = sqlite3_column_type(st, c);
