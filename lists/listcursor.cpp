@@ -292,9 +292,31 @@ void ListCursor::sort(int column, Qt::SortOrder order)
     for (qsizetype pos = 0; pos < n; ++pos)
         byKey[size_t(pos)] = {m_keys.at(pos), qint32(pos)};
     std::sort(byKey.begin(), byKey.end());
+    // Where the keys fill a fair share of their range (a list's lines, most
+    // of its rows): each key's place looked up in a table of the range, not
+    // searched for among millions of keys.
+    std::vector<qint32> placeOfKey;
+    const quint64 span = n > 0 ? quint64(byKey.back().first) - quint64(byKey.front().first) + 1 : 0;
+    if (n >= 1024 && span != 0 && span / 4 <= quint64(n)) {
+        placeOfKey.assign(size_t(span), -1);
+        for (const auto &[key, pos] : byKey)
+            placeOfKey[size_t(quint64(key) - quint64(byKey.front().first))] = pos;
+    }
+    auto placeOf = [&](qint64 key) -> qint32 {
+        if (!placeOfKey.empty()) {
+            const quint64 at = quint64(key) - quint64(byKey.front().first);
+            return at < placeOfKey.size() ? placeOfKey[size_t(at)] : -1;
+        }
+        const auto it = std::lower_bound(byKey.cbegin(), byKey.cend(), std::pair<qint64, qint32>{key, 0});
+        return it != byKey.cend() && it->first == key ? it->second : -1;
+    };
     QHash<QByteArray, qint32> textIds;
     QVector<QString> texts;
-    auto place = [&](SortValue &v, SortValueOf::Kind kind, double number, const QByteArray &text) {
+    // The text of a value read once for its item or partner (SortValueOf::
+    // once), by that place: one look-up in the texts for each item, not
+    // for each of its lines.
+    std::vector<qint32> textOfOnce;
+    auto place = [&](SortValue &v, SortValueOf::Kind kind, double number, const QByteArray &text, qint32 once = -1) {
         switch (kind) {
         case SortValueOf::Null:
             v.kind = SortValue::Null;
@@ -304,6 +326,11 @@ void ListCursor::sort(int column, Qt::SortOrder order)
             v.order = orderOf(number);
             break;
         case SortValueOf::Text: {
+            v.kind = SortValue::Text;
+            if (once >= 0 && size_t(once) < textOfOnce.size() && textOfOnce[size_t(once)] >= 0) {
+                v.order = quint64(textOfOnce[size_t(once)]);
+                break;
+            }
             // Each text once: looked up as the file holds it, copied
             // only when new.
             auto id = textIds.constFind(text);
@@ -311,8 +338,12 @@ void ListCursor::sort(int column, Qt::SortOrder order)
                 id = textIds.insert(QByteArray(text.constData(), text.size()), qint32(texts.size()));
                 texts.append(QString::fromUtf8(text));
             }
-            v.kind = SortValue::Text;
             v.order = quint64(*id);
+            if (once >= 0) {
+                if (size_t(once) >= textOfOnce.size())
+                    textOfOnce.resize(size_t(once) + 1, -1);
+                textOfOnce[size_t(once)] = *id;
+            }
         }
         }
     };
@@ -321,9 +352,8 @@ void ListCursor::sort(int column, Qt::SortOrder order)
         // Most rows of a list read in parts: its values read in the same
         // parts, through the index of its lines as the 查询 reads them.
         readValues(*m_conn, m_select, m_select.columns.at(column).expr, [&](qint64 key, const SortValueOf &value) {
-            const auto it = std::lower_bound(byKey.cbegin(), byKey.cend(), std::pair<qint64, qint32>{key, 0});
-            if (it != byKey.cend() && it->first == key)
-                place(values[size_t(it->second)], value.kind, value.number, value.text);
+            if (const qint32 pos = placeOf(key); pos >= 0)
+                place(values[size_t(pos)], value.kind, value.number, value.text, value.once);
         });
     }
     Select s;
@@ -345,26 +375,27 @@ void ListCursor::sort(int column, Qt::SortOrder order)
             for (size_t i = 0; i < size_t(kBlockRows); ++i)
                 params.append(byKey[qMin(at + i, end - 1)].first);
         }
-        const auto first = byKey.cbegin() + qsizetype(at), last = byKey.cbegin() + qsizetype(end);
         m_conn->checkFile();
         m_conn->eachRow(asRange ? range : listed, params, [&](const db::Row &r) {
-            const qint64 k = r.integer(0);
-            const auto it = std::lower_bound(first, last, std::pair<qint64, qint32>{k, 0});
-            if (it == last || it->first != k)
+            const qint32 pos = placeOf(r.integer(0));
+            if (pos < 0)
                 return;   // a row of the range outside the list
             switch (r.kind(1)) {
-            case db::Row::Kind::Null: place(values[size_t(it->second)], SortValueOf::Null, 0, {}); break;
+            case db::Row::Kind::Null: place(values[size_t(pos)], SortValueOf::Null, 0, {}); break;
             case db::Row::Kind::Integer:
-            case db::Row::Kind::Real: place(values[size_t(it->second)], SortValueOf::Number, r.real(1), {}); break;
-            default: place(values[size_t(it->second)], SortValueOf::Text, 0, r.utf8(1));
+            case db::Row::Kind::Real: place(values[size_t(pos)], SortValueOf::Number, r.real(1), {}); break;
+            default: place(values[size_t(pos)], SortValueOf::Text, 0, r.utf8(1));
             }
         });
         at = end;
     }
     byKey = {};
+    placeOfKey = {};
+    textOfOnce = {};
     textIds.clear();
 
     // Texts by their rank in the locale's order, equal texts one rank.
+    quint64 ranks = 0;
     {
         const QVector<QByteArray> sortKeys = db::localeSortKeys(texts);
         texts.clear();
@@ -376,6 +407,7 @@ void ListCursor::sort(int column, Qt::SortOrder order)
             if (i > 0 && sortKeys.at(ranked.at(i)) != sortKeys.at(ranked.at(i - 1)))
                 ++r;
             rank[ranked.at(i)] = quint64(r);
+            ranks = quint64(r) + 1;
         }
         for (SortValue &v : values)
             if (v.kind == SortValue::Text)
@@ -387,15 +419,37 @@ void ListCursor::sort(int column, Qt::SortOrder order)
     // in the list's order.
     const auto gone = std::stable_partition(values.begin(), values.end(),
                                             [](const SortValue &v) { return v.kind != SortValue::Gone; });
-    if (order == Qt::DescendingOrder)
-        for (auto v = values.begin(); v != gone; ++v) {
-            v->kind = SortValue::Kind(SortValue::Text - v->kind);
-            v->order = ~v->order;
-        }
-    std::sort(values.begin(), gone);
     QVector<qint32> sorted(n);
-    for (qsizetype i = 0; i < n; ++i)
-        sorted[i] = values[size_t(i)].pos;
+    const bool textsOnly = std::all_of(values.begin(), gone, [](const SortValue &v) { return v.kind != SortValue::Number; });
+    if (textsOnly) {
+        // Texts and NULLs only (a name, a code): each row counted into its
+        // rank (NULL before every text), the rows of one rank in the
+        // list's order as they stand, with no comparison of rows.
+        const bool desc = order == Qt::DescendingOrder;
+        auto bucketOf = [&](const SortValue &v) {
+            if (v.kind == SortValue::Null)
+                return desc ? size_t(ranks) : size_t(0);
+            return desc ? size_t(ranks - 1 - v.order) : size_t(v.order + 1);
+        };
+        std::vector<qint32> start(size_t(ranks) + 2, 0);
+        for (auto v = values.begin(); v != gone; ++v)
+            ++start[bucketOf(*v) + 1];
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (auto v = values.begin(); v != gone; ++v)
+            sorted[start[bucketOf(*v)]++] = v->pos;
+        for (auto v = gone; v != values.end(); ++v)
+            sorted[qsizetype(v - values.begin())] = v->pos;
+    } else {
+        if (order == Qt::DescendingOrder)
+            for (auto v = values.begin(); v != gone; ++v) {
+                v->kind = SortValue::Kind(SortValue::Text - v->kind);
+                v->order = ~v->order;
+            }
+        std::sort(values.begin(), gone);
+        for (qsizetype i = 0; i < n; ++i)
+            sorted[i] = values[size_t(i)].pos;
+    }
     values = {};
 
     const QVector<qint32> was = m_order;

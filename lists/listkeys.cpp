@@ -83,6 +83,7 @@ void readValues(db::Connection &conn, const Select &s, const QString &expr,
         conn.eachRow(sql, {}, [&](const db::Row &r) {
             SortValueOf v = valueOf(r, 1);
             v.text = QByteArray(v.text.constData(), v.text.size());   // kept: bytes of its own
+            v.once = qint32(byId.size());
             byId.insert(r.integer(0), v);
         });
     } else {

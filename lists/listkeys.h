@@ -86,6 +86,9 @@ struct SortValueOf {
     enum Kind { Null, Number, Text } kind = Null;
     double number = 0;
     QByteArray text;
+    // A value read once for its item or partner: its place among those
+    // values (the same for every row of that item), else -1.
+    qint32 once = -1;
 };
 
 // Reads `expr`, a column of `s`, for every row of `s` under its fixed
